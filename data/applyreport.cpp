@@ -1,0 +1,15 @@
+#include "applyreport.h"
+
+#include "dataset.h"
+#include "messages.h"
+
+int applyReported(Dataset& dataset, QWidget* parent)
+{
+    const int refused = dataset.applyUpdates();
+    if (refused > 0) {
+        QStringList errors = dataset.pendingErrors();
+        errors.removeDuplicates();
+        Messages::error(parent, QStringLiteral("Nie zapisano zmian (%1): %2").arg(refused).arg(errors.join(QLatin1Char('\n'))));
+    }
+    return refused;
+}

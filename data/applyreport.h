@@ -1,0 +1,8 @@
+#pragma once
+
+class Dataset;
+class QWidget;
+
+// Applies a dataset's pending changes; when the database refuses rows, the user is told with the engine's
+// text instead of believing the record saved. Returns the number of refused rows.
+int applyReported(Dataset& dataset, QWidget* parent);

@@ -1,0 +1,132 @@
+#include "connection.h"
+
+#include "dberror.h"
+#include "schema.h"
+
+#include <QAtomicInt>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QVariant>
+#include <sqlite3.h>
+
+namespace {
+QAtomicInt g_serial;
+}
+
+Connection::Connection(const QString& name, Schema schema, QObject* parent)
+    : QObject(parent), m_name(name),
+      m_qtName(QStringLiteral("%1#%2").arg(name).arg(g_serial.fetchAndAddRelaxed(1))), m_schema(schema)
+{
+    setObjectName(name);
+}
+
+Connection::~Connection() { disconnect(); }
+
+void Connection::clearParams()
+{
+    disconnect();
+    m_params.clear();
+}
+
+void Connection::addParam(const QString& line)
+{
+    disconnect();
+    m_params.append(line);
+}
+
+void Connection::setParams(const QStringList& lines)
+{
+    disconnect();
+    m_params = lines;
+}
+
+QString Connection::param(const QString& key) const
+{
+    const QString prefix = key + QLatin1Char('=');
+    for (const QString& line : m_params)
+        if (line.startsWith(prefix, Qt::CaseInsensitive))
+            return line.mid(prefix.size());
+    return {};
+}
+
+QString Connection::databasePath() const { return param(QStringLiteral("Database")); }
+
+sqlite3* Connection::handle() const
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("Połączenie %1 nie jest otwarte.").arg(m_name));
+    return m_handle;
+}
+
+void Connection::connect()
+{
+    if (m_handle)
+        return;
+    const QString driver = param(QStringLiteral("DriverID"));
+    if (driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) != 0)
+        throw DbError(QStringLiteral("Połączenie %1: nieobsługiwany sterownik „%2”.").arg(m_name, driver));
+    const QString path = databasePath();
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("Połączenie %1: nie podano pliku bazy danych.").arg(m_name));
+
+    bool busyOk = false;
+    int busyTimeout = param(QStringLiteral("BusyTimeout")).toInt(&busyOk);
+    if (!busyOk)
+        busyTimeout = 2000;
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_qtName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout));
+        if (!db.open()) {
+            const QString text = db.lastError().databaseText().isEmpty() ? db.lastError().text()
+                                                                         : db.lastError().databaseText();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_qtName);
+            throw DbError(text);
+        }
+        const QVariant h = db.driver()->handle();
+        m_handle = h.isValid() ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+    }
+    if (!m_handle) {
+        disconnect();
+        throw DbError(QStringLiteral("Połączenie %1: sterownik nie udostępnia bazy.").arg(m_name));
+    }
+    try {
+        // Synchronous writing stays FULL: a power cut while applying must not corrupt the file.
+        exec(QStringLiteral("PRAGMA cache_size=10000; PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL; "
+                            "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=ON;"));
+        const QStringList statements = schemaStatements(m_schema);
+        if (!statements.isEmpty())
+            exec(statements.join(QLatin1String("; ")));
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+}
+
+void Connection::disconnect()
+{
+    if (!m_handle && !QSqlDatabase::contains(m_qtName))
+        return;
+    if (m_handle)
+        emit aboutToDisconnect();
+    m_handle = nullptr;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_qtName);
+}
+
+void Connection::exec(const QString& sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(m_handle));
+        sqlite3_free(message);
+        throw DbError(text);
+    }
+}

@@ -1,0 +1,778 @@
+#include "dataset.h"
+
+#include "connection.h"
+#include "dberror.h"
+#include "fieldformat.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+FieldType typeFromDeclaration(const char* declared)
+{
+    const QByteArray d = QByteArray(declared ? declared : "").toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::Date;
+    if (d.contains("INT"))
+        return FieldType::Integer;
+    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
+        return FieldType::Text;
+    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") ||
+        d.contains("DECIMAL"))
+        return FieldType::Real;
+    return FieldType::Text;
+}
+
+QString quoted(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+uint64_t doubleBits(double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+double bitsDouble(uint64_t u)
+{
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+// Finalizes a prepared statement however the scope is left.
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    ~Statement() { sqlite3_finalize(stmt); }
+};
+
+} // namespace
+
+class Dataset::RowAccess final : public RowValues {
+public:
+    RowAccess(const Dataset& d, uint32_t row) : m_d(d), m_row(row) {}
+    Value column(int index) const override { return m_d.cellValue(m_row, index); }
+
+private:
+    const Dataset& m_d;
+    uint32_t m_row;
+};
+
+Dataset::Dataset(Connection& connection, const QString& name, const QString& sql, bool cached, QObject* parent)
+    : QObject(parent), m_connection(connection), m_name(name), m_sql(sql), m_cached(cached)
+{
+    setObjectName(name);
+    static const QRegularExpression from(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([^\"\\s;]+)\"?\\s*;?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = from.match(sql);
+    m_table = m.hasMatch() ? m.captured(1) : QString();
+    connect(&connection, &Connection::aboutToDisconnect, this, &Dataset::close);
+}
+
+Dataset::~Dataset() = default;
+
+void Dataset::requireActive() const
+{
+    if (m_state == State::Inactive)
+        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty.").arg(m_name));
+}
+
+void Dataset::open()
+{
+    if (m_state != State::Inactive)
+        return;
+    if (m_table.isEmpty())
+        throw DbError(QStringLiteral("Zbiór danych %1: zapytanie „%2” nie wskazuje jednej tabeli.").arg(m_name, m_sql));
+    sqlite3* db = m_connection.handle();
+    Statement s;
+    const QByteArray sql = QStringLiteral("select rowid, * from %1").arg(quoted(m_table)).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+
+    const int n = sqlite3_column_count(s.stmt) - 1;
+    std::vector<Column> columns;
+    columns.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c)
+        columns.push_back({QString::fromUtf8(sqlite3_column_name(s.stmt, c + 1)),
+                           typeFromDeclaration(sqlite3_column_decltype(s.stmt, c + 1))});
+
+    std::vector<uint64_t> cells;
+    std::vector<uint8_t> tags;
+    std::string arena;
+    std::vector<int64_t> rowids;
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        rowids.push_back(sqlite3_column_int64(s.stmt, 0));
+        for (int c = 1; c <= n; ++c) {
+            switch (sqlite3_column_type(s.stmt, c)) {
+            case SQLITE_INTEGER:
+                cells.push_back(static_cast<uint64_t>(sqlite3_column_int64(s.stmt, c)));
+                tags.push_back(TagInt);
+                break;
+            case SQLITE_FLOAT:
+                cells.push_back(doubleBits(sqlite3_column_double(s.stmt, c)));
+                tags.push_back(TagReal);
+                break;
+            case SQLITE_NULL:
+                cells.push_back(0);
+                tags.push_back(TagNull);
+                break;
+            default: {
+                const auto* text = static_cast<const char*>(sqlite3_column_blob(s.stmt, c));
+                const auto size = static_cast<uint64_t>(sqlite3_column_bytes(s.stmt, c));
+                if (arena.size() + size > UINT32_MAX)
+                    throw DbError(QStringLiteral("Tabela %1 jest zbyt duża, by ją wczytać.").arg(m_table));
+                cells.push_back((static_cast<uint64_t>(arena.size()) << 32) | size);
+                tags.push_back(TagText);
+                arena.append(text ? text : "", size);
+            }
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+
+    emit aboutToReset();
+    m_columns = std::move(columns);
+    m_cells = std::move(cells);
+    m_tags = std::move(tags);
+    m_arena = std::move(arena);
+    m_cells.shrink_to_fit();
+    m_tags.shrink_to_fit();
+    m_arena.shrink_to_fit();
+    m_rowids = std::move(rowids);
+    m_status.assign(m_rowids.size(), Status::Clean);
+    m_rows.resize(m_rowids.size());
+    for (uint32_t r = 0; r < m_rows.size(); ++r)
+        m_rows[r] = r;
+    m_changeLog.clear();
+    m_errors.clear();
+    m_state = State::Browse;
+    if (m_expression) {
+        try {
+            m_expression->bind([this](const QString& column) { return columnIndex(column); });
+        } catch (const DbError&) {
+            m_filtered = false;
+        }
+    }
+    rebuildVisible();
+    m_current = m_visible.empty() ? -1 : 0;
+    m_eof = m_visible.empty();
+    emit reset();
+    emit currentChanged(m_current);
+    emit stateChanged(m_state);
+}
+
+void Dataset::close()
+{
+    if (m_state == State::Inactive)
+        return;
+    emit aboutToReset();
+    m_state = State::Inactive;
+    m_columns.clear();
+    m_cells = {};
+    m_tags = {};
+    m_arena = {};
+    m_rowids = {};
+    m_status = {};
+    m_rows = {};
+    m_visible = {};
+    m_changeLog.clear();
+    m_errors.clear();
+    m_current = -1;
+    m_eof = true;
+    emit reset();
+    emit currentChanged(m_current);
+    emit stateChanged(m_state);
+}
+
+QString Dataset::columnName(int column) const { return m_columns.at(static_cast<size_t>(column)).name; }
+FieldType Dataset::columnType(int column) const { return m_columns.at(static_cast<size_t>(column)).type; }
+
+int Dataset::columnIndex(const QString& name) const
+{
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(c);
+    return -1;
+}
+
+int Dataset::columnOrThrow(const QString& name) const
+{
+    requireActive();
+    const int c = columnIndex(name);
+    if (c < 0)
+        throw DbError(QStringLiteral("Zbiór danych %1: nie ma pola „%2”.").arg(m_name, name));
+    return c;
+}
+
+uint32_t Dataset::physical() const
+{
+    if (m_current < 0 || m_current >= recordCount())
+        throw DbError(QStringLiteral("Zbiór danych %1 nie ma bieżącego rekordu.").arg(m_name));
+    return m_visible[static_cast<size_t>(m_current)];
+}
+
+Value Dataset::cellValue(uint32_t row, int column) const
+{
+    const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
+    switch (m_tags[i]) {
+    case TagInt:
+        return Value::integer(static_cast<int64_t>(m_cells[i]));
+    case TagReal:
+        return Value::real(bitsDouble(m_cells[i]));
+    case TagText:
+        return Value::text(std::string_view(m_arena.data() + (m_cells[i] >> 32), m_cells[i] & 0xFFFFFFFFu));
+    default:
+        return Value::null();
+    }
+}
+
+std::string_view Dataset::cellText(uint32_t row, int column) const { return cellValue(row, column).s; }
+
+QVariant Dataset::toVariant(uint32_t row, int column) const
+{
+    const Value v = cellValue(row, column);
+    switch (v.kind) {
+    case Value::Kind::Int:
+        return QVariant(static_cast<qlonglong>(v.i));
+    case Value::Kind::Real:
+        return QVariant(v.d);
+    case Value::Kind::Text: {
+        const QString text = QString::fromUtf8(v.s.data(), static_cast<qsizetype>(v.s.size()));
+        if (m_columns[static_cast<size_t>(column)].type == FieldType::Date) {
+            const QDate d = parseStoredDate(text);
+            if (d.isValid())
+                return QVariant(d);
+        }
+        return QVariant(text);
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant Dataset::fieldValue(const QString& name) const
+{
+    const int c = columnOrThrow(name);
+    if (m_current < 0)
+        return {};
+    return toVariant(physical(), c);
+}
+
+QVariant Dataset::value(int row, int column) const
+{
+    return toVariant(m_visible.at(static_cast<size_t>(row)), column);
+}
+
+QString Dataset::displayText(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(shortDateFormat());
+    return v.toString();
+}
+
+void Dataset::storeText(uint32_t row, int column, std::string_view text)
+{
+    if (m_arena.size() + text.size() > UINT32_MAX)
+        throw DbError(QStringLiteral("Zbiór danych %1 jest zbyt duży.").arg(m_name));
+    const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
+    m_cells[i] = (static_cast<uint64_t>(m_arena.size()) << 32) | text.size();
+    m_tags[i] = TagText;
+    m_arena.append(text);
+}
+
+void Dataset::storeNull(uint32_t row, int column)
+{
+    const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
+    m_cells[i] = 0;
+    m_tags[i] = TagNull;
+}
+
+void Dataset::setFieldValue(const QString& name, const QVariant& value)
+{
+    const int c = columnOrThrow(name);
+    if (m_state != State::Insert && m_state != State::Edit)
+        throw DbError(QStringLiteral("Zbiór danych %1 nie jest w trybie edycji.").arg(m_name));
+    const uint32_t row = physical();
+    const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(c);
+    const FieldType type = m_columns[static_cast<size_t>(c)].type;
+    const QString field = m_columns[static_cast<size_t>(c)].name;
+
+    const bool isString = value.typeId() == QMetaType::QString;
+    const QString text = isString ? value.toString() : QString();
+    if (value.isNull() || !value.isValid() || (isString && type != FieldType::Text && text.trimmed().isEmpty())) {
+        storeNull(row, c);
+    } else {
+        switch (type) {
+        case FieldType::Text: {
+            const QByteArray utf8 = (value.typeId() == QMetaType::QDate ? formatStoredDate(value.toDate())
+                                                                        : value.toString())
+                                        .toUtf8();
+            storeText(row, c, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+            break;
+        }
+        case FieldType::Integer: {
+            bool ok = false;
+            const qlonglong n = isString ? text.trimmed().toLongLong(&ok) : value.toLongLong(&ok);
+            if (!ok || (!isString && value.typeId() == QMetaType::Double && value.toDouble() != double(n)))
+                throw DbError(QStringLiteral("„%1” nie jest poprawną liczbą całkowitą dla pola %2.")
+                                  .arg(value.toString(), field));
+            m_cells[i] = static_cast<uint64_t>(n);
+            m_tags[i] = TagInt;
+            break;
+        }
+        case FieldType::Real: {
+            bool ok = false;
+            const double d = isString ? QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
+                                      : value.toDouble(&ok);
+            if (!ok)
+                throw DbError(QStringLiteral("„%1” nie jest poprawną liczbą dla pola %2.").arg(value.toString(), field));
+            m_cells[i] = doubleBits(d);
+            m_tags[i] = TagReal;
+            break;
+        }
+        case FieldType::Date: {
+            QDate d;
+            if (value.typeId() == QMetaType::QDate)
+                d = value.toDate();
+            else if (value.typeId() == QMetaType::QDateTime)
+                d = value.toDateTime().date();
+            else
+                d = parseTypedDate(text.trimmed());
+            if (!d.isValid())
+                throw DbError(QStringLiteral("„%1” nie jest poprawną datą dla pola %2.").arg(value.toString(), field));
+            const QByteArray iso = formatStoredDate(d).toUtf8();
+            storeText(row, c, std::string_view(iso.constData(), static_cast<size_t>(iso.size())));
+            break;
+        }
+        }
+    }
+    m_modified = true;
+    emit rowChanged(m_current);
+}
+
+uint32_t Dataset::appendPhysicalRow()
+{
+    const auto row = static_cast<uint32_t>(m_rowids.size());
+    m_cells.resize(m_cells.size() + m_columns.size(), 0);
+    m_tags.resize(m_tags.size() + m_columns.size(), TagNull);
+    m_rowids.push_back(0);
+    m_status.push_back(Status::Dead);
+    return row;
+}
+
+void Dataset::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+void Dataset::insert()
+{
+    requireActive();
+    if (m_state != State::Browse)
+        post();
+    const uint32_t row = appendPhysicalRow();
+    const int at = m_current < 0 ? 0 : m_current;
+    const auto rowsAt = static_cast<size_t>(at) < m_visible.size()
+                            ? std::find(m_rows.begin(), m_rows.end(), m_visible[static_cast<size_t>(at)])
+                            : m_rows.end();
+    emit rowsAboutToBeInserted(at);
+    m_rows.insert(rowsAt, row);
+    m_visible.insert(m_visible.begin() + at, row);
+    m_current = at;
+    m_eof = false;
+    m_modified = false;
+    emit rowsInserted();
+    setState(State::Insert);
+    emit currentChanged(m_current);
+}
+
+void Dataset::edit()
+{
+    requireActive();
+    if (m_state == State::Insert || m_state == State::Edit)
+        return;
+    if (isEmpty()) {
+        insert();
+        return;
+    }
+    const size_t base = static_cast<size_t>(physical()) * m_columns.size();
+    m_backupCells.assign(m_cells.begin() + static_cast<ptrdiff_t>(base),
+                         m_cells.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
+    m_backupTags.assign(m_tags.begin() + static_cast<ptrdiff_t>(base),
+                        m_tags.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
+    m_modified = false;
+    setState(State::Edit);
+}
+
+bool Dataset::rowEqualsBackup(uint32_t row) const
+{
+    const size_t base = static_cast<size_t>(row) * m_columns.size();
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        const uint8_t tag = m_tags[base + c];
+        if (tag != m_backupTags[c])
+            return false;
+        if (tag == TagText) {
+            const uint64_t now = m_cells[base + c], before = m_backupCells[c];
+            const std::string_view a(m_arena.data() + (now >> 32), now & 0xFFFFFFFFu);
+            const std::string_view b(m_arena.data() + (before >> 32), before & 0xFFFFFFFFu);
+            if (a != b)
+                return false;
+        } else if (m_cells[base + c] != m_backupCells[c]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Dataset::markPending(uint32_t row, Status status)
+{
+    if (std::find(m_changeLog.begin(), m_changeLog.end(), row) == m_changeLog.end())
+        m_changeLog.push_back(row);
+    m_status[row] = status;
+}
+
+bool Dataset::passesFilter(uint32_t row) const
+{
+    if (!m_filtered || !m_expression)
+        return true;
+    return m_expression->matches(RowAccess(*this, row));
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Insert && m_state != State::Edit)
+        return;
+    for (FieldEditor* editor : m_editors)
+        editor->writeToField();
+
+    const uint32_t row = physical();
+    if (m_state == State::Insert && !m_modified) {
+        cancel(); // nothing was typed into the new row
+        return;
+    }
+    if (m_state == State::Edit && rowEqualsBackup(row)) {
+        setState(State::Browse);
+        emit rowChanged(m_current);
+        return;
+    }
+    if (!m_cached) {
+        const bool inserting = m_state == State::Insert;
+        writeRow(row);
+        if (inserting)
+            m_rowids[row] = sqlite3_last_insert_rowid(m_connection.handle());
+        m_status[row] = Status::Clean;
+    } else {
+        markPending(row, m_status[row] == Status::Clean ? Status::Modified
+                         : m_status[row] == Status::Dead ? Status::Inserted
+                                                         : m_status[row]);
+    }
+    setState(State::Browse);
+    emit rowChanged(m_current);
+    if (!passesFilter(row)) {
+        emit rowsAboutToBeRemoved(m_current);
+        m_visible.erase(m_visible.begin() + m_current);
+        emit rowsRemoved();
+        setCurrentInternal(std::min(m_current, recordCount() - 1));
+    }
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        const uint32_t row = physical();
+        emit rowsAboutToBeRemoved(m_current);
+        m_visible.erase(m_visible.begin() + m_current);
+        m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
+        m_status[row] = Status::Dead;
+        emit rowsRemoved();
+        m_state = State::Browse;
+        setCurrentInternal(std::min(m_current, recordCount() - 1));
+        emit stateChanged(m_state);
+    } else if (m_state == State::Edit) {
+        const size_t base = static_cast<size_t>(physical()) * m_columns.size();
+        std::copy(m_backupCells.begin(), m_backupCells.end(), m_cells.begin() + static_cast<ptrdiff_t>(base));
+        std::copy(m_backupTags.begin(), m_backupTags.end(), m_tags.begin() + static_cast<ptrdiff_t>(base));
+        setState(State::Browse);
+        emit rowChanged(m_current);
+    }
+}
+
+void Dataset::remove()
+{
+    requireActive();
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    const uint32_t row = physical();
+    if (m_status[row] == Status::Inserted) {
+        m_status[row] = Status::Dead;
+        m_changeLog.erase(std::find(m_changeLog.begin(), m_changeLog.end(), row));
+        std::erase_if(m_errors, [row](const auto& entry) { return entry.first == row; });
+    } else if (!m_cached) {
+        m_status[row] = Status::Deleted;
+        try {
+            writeRow(row);
+        } catch (...) {
+            m_status[row] = Status::Clean;
+            throw;
+        }
+        m_status[row] = Status::Dead;
+    } else {
+        markPending(row, Status::Deleted);
+    }
+    emit rowsAboutToBeRemoved(m_current);
+    m_visible.erase(m_visible.begin() + m_current);
+    m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
+    emit rowsRemoved();
+    setCurrentInternal(std::min(m_current, recordCount() - 1));
+}
+
+void Dataset::writeRow(uint32_t row)
+{
+    sqlite3* db = m_connection.handle();
+    QStringList names;
+    std::vector<int> columns;
+    QString sql;
+    const Status status = m_status[row];
+    const bool inserting = status == Status::Inserted || status == Status::Dead;
+    if (status == Status::Deleted) {
+        sql = QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(m_table));
+    } else if (inserting) {
+        QStringList marks;
+        for (int c = 0; c < columnCount(); ++c) {
+            if (cellValue(row, c).kind == Value::Kind::Null)
+                continue;
+            names << quoted(m_columns[static_cast<size_t>(c)].name);
+            marks << QStringLiteral("?");
+            columns.push_back(c);
+        }
+        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
+                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(quoted(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    } else {
+        for (int c = 0; c < columnCount(); ++c) {
+            names << quoted(m_columns[static_cast<size_t>(c)].name) + QStringLiteral("=?");
+            columns.push_back(c);
+        }
+        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoted(m_table), names.join(QLatin1Char(',')));
+    }
+
+    Statement s;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    int slot = 1;
+    for (int c : columns) {
+        const Value v = cellValue(row, c);
+        switch (v.kind) {
+        case Value::Kind::Int:
+            sqlite3_bind_int64(s.stmt, slot, v.i);
+            break;
+        case Value::Kind::Real:
+            sqlite3_bind_double(s.stmt, slot, v.d);
+            break;
+        case Value::Kind::Text:
+            sqlite3_bind_text(s.stmt, slot, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+            break;
+        default:
+            sqlite3_bind_null(s.stmt, slot);
+        }
+        ++slot;
+    }
+    if (!inserting)
+        sqlite3_bind_int64(s.stmt, slot, m_rowids[row]);
+    if (sqlite3_step(s.stmt) != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+int Dataset::applyUpdates()
+{
+    requireActive();
+    post();
+    if (m_changeLog.empty())
+        return 0;
+    sqlite3* db = m_connection.handle();
+    auto run = [db](const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+            sqlite3_free(message);
+            throw DbError(text);
+        }
+    };
+
+    std::vector<std::pair<uint32_t, int64_t>> written; // row, new rowid for inserts
+    std::vector<std::pair<uint32_t, QString>> refused;
+    try {
+        run("BEGIN");
+    } catch (const DbError& e) {
+        m_errors.clear();
+        for (uint32_t row : m_changeLog)
+            m_errors.emplace_back(row, e.text());
+        return static_cast<int>(m_changeLog.size());
+    }
+    for (uint32_t row : m_changeLog) {
+        try {
+            run("SAVEPOINT apply_row");
+            try {
+                writeRow(row);
+                written.emplace_back(row, m_status[row] == Status::Inserted ? sqlite3_last_insert_rowid(db) : 0);
+                run("RELEASE apply_row");
+            } catch (const DbError& e) {
+                refused.emplace_back(row, e.text());
+                run("ROLLBACK TO apply_row");
+                run("RELEASE apply_row");
+            }
+        } catch (const DbError& e) {
+            refused.emplace_back(row, e.text());
+        }
+    }
+    try {
+        run("COMMIT");
+    } catch (const DbError& e) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_errors.clear();
+        for (uint32_t row : m_changeLog)
+            m_errors.emplace_back(row, e.text());
+        return static_cast<int>(m_changeLog.size());
+    }
+    for (const auto& [row, rowid] : written) {
+        if (m_status[row] == Status::Inserted)
+            m_rowids[row] = rowid;
+        m_status[row] = m_status[row] == Status::Deleted ? Status::Dead : Status::Clean;
+    }
+    m_changeLog.clear();
+    for (const auto& entry : refused)
+        m_changeLog.push_back(entry.first);
+    m_errors = std::move(refused);
+    return static_cast<int>(m_changeLog.size());
+}
+
+int Dataset::pendingCount() const { return static_cast<int>(m_changeLog.size()); }
+
+QStringList Dataset::pendingErrors() const
+{
+    QStringList texts;
+    for (const auto& entry : m_errors)
+        texts << entry.second;
+    return texts;
+}
+
+void Dataset::rebuildVisible()
+{
+    if (!m_filtered || !m_expression) {
+        m_visible = m_rows;
+        return;
+    }
+    m_visible.clear();
+    for (uint32_t row : m_rows)
+        if (m_expression->matches(RowAccess(*this, row)))
+            m_visible.push_back(row);
+}
+
+void Dataset::resetTo(int current)
+{
+    emit aboutToReset();
+    rebuildVisible();
+    m_current = m_visible.empty() ? -1 : std::clamp(current, 0, recordCount() - 1);
+    m_eof = m_visible.empty();
+    emit reset();
+    emit currentChanged(m_current);
+}
+
+void Dataset::setFilter(const QString& expression)
+{
+    if (expression.trimmed().isEmpty()) {
+        m_expression.reset();
+    } else {
+        FilterExpression parsed = FilterExpression::parse(expression);
+        if (m_state != State::Inactive)
+            parsed.bind([this](const QString& column) { return columnIndex(column); });
+        m_expression = std::move(parsed);
+    }
+    m_filterText = expression;
+    if (m_filtered && m_state != State::Inactive) {
+        post();
+        resetTo(0);
+    }
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    if (m_state != State::Inactive) {
+        post();
+        resetTo(0);
+    }
+}
+
+void Dataset::setCurrentInternal(int row)
+{
+    m_current = m_visible.empty() ? -1 : std::clamp(row, 0, recordCount() - 1);
+    emit currentChanged(m_current);
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    requireActive();
+    if (row == m_current)
+        return;
+    if (m_state != State::Browse)
+        post();
+    m_eof = m_visible.empty();
+    setCurrentInternal(row);
+}
+
+void Dataset::first()
+{
+    setCurrentRow(0);
+    m_eof = m_visible.empty();
+}
+
+void Dataset::next()
+{
+    if (m_current + 1 < recordCount())
+        setCurrentRow(m_current + 1);
+    else
+        m_eof = true;
+}
+
+void Dataset::prior()
+{
+    if (m_current > 0)
+        setCurrentRow(m_current - 1);
+}
+
+void Dataset::last() { setCurrentRow(recordCount() - 1); }
+
+void Dataset::registerEditor(FieldEditor* editor) { m_editors.push_back(editor); }
+
+void Dataset::unregisterEditor(FieldEditor* editor)
+{
+    m_editors.erase(std::remove(m_editors.begin(), m_editors.end(), editor), m_editors.end());
+}
+
+size_t Dataset::storageBytes() const
+{
+    return m_cells.capacity() * sizeof(uint64_t) + m_tags.capacity() + m_arena.capacity() +
+           m_rowids.capacity() * sizeof(int64_t) + m_status.capacity() + m_rows.capacity() * sizeof(uint32_t) +
+           m_visible.capacity() * sizeof(uint32_t);
+}

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "filterexpression.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Connection;
+
+enum class FieldType { Integer, Real, Date, Text };
+
+// A control bound to a field of the current row; the dataset asks it to write its value before posting.
+class FieldEditor {
+public:
+    virtual ~FieldEditor() = default;
+    virtual void writeToField() = 0;
+};
+
+// A dataset reads one whole table ("select * from <table>") into memory with each row's rowid.
+// Navigation, record count and fields work on the rows that pass the filter. Changes are posted into the
+// dataset; a cached dataset keeps them pending until applyUpdates(), a non-cached one writes each at once.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+
+    Dataset(Connection& connection, const QString& name, const QString& sql, bool cached, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    const QString& name() const { return m_name; }
+    const QString& tableName() const { return m_table; }
+    bool isCached() const { return m_cached; }
+    State state() const { return m_state; }
+    bool isActive() const { return m_state != State::Inactive; }
+
+    // Reads all rows; raises DbError with the engine's text. Filter and filter switch survive close/open.
+    void open();
+    void close();
+
+    // Columns of the table.
+    int columnCount() const { return static_cast<int>(m_columns.size()); }
+    QString columnName(int column) const;
+    FieldType columnType(int column) const;
+    int columnIndex(const QString& name) const; // -1 when absent; case-insensitive
+
+    // Rows that pass the filter (with a row being inserted counted).
+    int recordCount() const { return static_cast<int>(m_visible.size()); }
+    bool isEmpty() const { return m_visible.empty(); }
+    int currentRow() const { return m_current; }
+    void setCurrentRow(int row); // posts a pending insert or edit first
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return m_eof; }
+
+    // Fields of the current row, typed by the column's declared type (QDate for dates, null QVariant for NULL).
+    QVariant fieldValue(const QString& name) const;
+    QVariant value(int row, int column) const;
+    QString displayText(int row, int column) const;
+    // In insert or edit state only; a value the column cannot hold is refused with DbError naming the field.
+    void setFieldValue(const QString& name, const QVariant& value);
+
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    // Writes every pending change in one transaction; returns the number of refused rows, which stay pending
+    // with the engine's error text.
+    int applyUpdates();
+    int pendingCount() const;
+    QStringList pendingErrors() const;
+
+    // The filter: an expression and a switch. Setting the expression parses it (DbError when malformed).
+    void setFilter(const QString& expression);
+    const QString& filter() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered; }
+
+    void registerEditor(FieldEditor* editor);
+    void unregisterEditor(FieldEditor* editor);
+
+    // Memory the rows take, for measurements.
+    size_t storageBytes() const;
+
+signals:
+    void aboutToReset();
+    void reset();
+    void rowsAboutToBeInserted(int row);
+    void rowsInserted();
+    void rowsAboutToBeRemoved(int row);
+    void rowsRemoved();
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(Dataset::State state);
+
+private:
+    enum Tag : uint8_t { TagNull, TagInt, TagReal, TagText };
+    enum class Status : uint8_t { Clean, Inserted, Modified, Deleted, Dead };
+
+    struct Column {
+        QString name;
+        FieldType type;
+    };
+
+    class RowAccess;
+
+    uint32_t physical() const;
+    uint32_t appendPhysicalRow();
+    Value cellValue(uint32_t row, int column) const;
+    QVariant toVariant(uint32_t row, int column) const;
+    std::string_view cellText(uint32_t row, int column) const;
+    void storeText(uint32_t row, int column, std::string_view text);
+    void storeNull(uint32_t row, int column);
+    bool rowEqualsBackup(uint32_t row) const;
+    bool passesFilter(uint32_t row) const;
+    void rebuildVisible();
+    void resetTo(int current);
+    void setCurrentInternal(int row);
+    void setState(State state);
+    void requireActive() const;
+    void requireBrowse(const char* operation);
+    void writeRow(uint32_t row); // raises DbError
+    void markPending(uint32_t row, Status status);
+    int columnOrThrow(const QString& name) const;
+
+    Connection& m_connection;
+    QString m_name;
+    QString m_sql;
+    QString m_table;
+    bool m_cached;
+    State m_state = State::Inactive;
+
+    std::vector<Column> m_columns;
+    // Cells of physical row r live at [r * columns, (r + 1) * columns); text is kept in the arena as UTF-8.
+    std::vector<uint64_t> m_cells;
+    std::vector<uint8_t> m_tags;
+    std::string m_arena;
+    std::vector<int64_t> m_rowids;
+    std::vector<Status> m_status;
+    std::vector<uint32_t> m_rows;    // live rows in order
+    std::vector<uint32_t> m_visible; // live rows that pass the filter
+    std::vector<uint32_t> m_changeLog;
+    std::vector<std::pair<uint32_t, QString>> m_errors;
+
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_modified = false;
+    std::vector<uint64_t> m_backupCells;
+    std::vector<uint8_t> m_backupTags;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    std::optional<FilterExpression> m_expression;
+
+    std::vector<FieldEditor*> m_editors;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+class Dataset;
+
+struct GridColumn {
+    QString field;
+    QString title; // empty: the field's own name
+    int width = 0; // 0: the view's default
+};
+
+// A table model over the rows of a dataset that pass its filter; no copy of the data is kept.
+// The vertical header marks the current row, as a row indicator does.
+class DatasetModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // With no columns given, every field of the dataset is shown under its own name.
+    DatasetModel(Dataset& dataset, QVector<GridColumn> columns = {}, QObject* parent = nullptr);
+
+    Dataset& dataset() const { return m_dataset; }
+    const QVector<GridColumn>& columns() const { return m_columns; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    void refreshFieldIndices();
+    int fieldIndex(int column) const;
+
+    Dataset& m_dataset;
+    QVector<GridColumn> m_requested;
+    QVector<GridColumn> m_columns;
+    QVector<int> m_fieldIndex;
+    int m_indicatorRow = -1;
+};

@@ -1,0 +1,106 @@
+#include "ffdb.h"
+
+#include "dberror.h"
+#include "schema.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+QString all(const char* table) { return QStringLiteral("select * from %1").arg(QLatin1String(table)); }
+} // namespace
+
+Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
+    : QObject(parent), adConnection1(QStringLiteral("adConnection1"), Connection::Schema::Documents, this),
+      adConnection2(QStringLiteral("adConnection2"), Connection::Schema::Ids, this),
+      aDConnection3(QStringLiteral("aDConnection3"), Connection::Schema::Declarations, this),
+      aDConnection4(QStringLiteral("aDConnection4"), Connection::Schema::Fleet, this),
+      addok(adConnection1, QStringLiteral("addok"), all(Tables::documents), false, this),
+      addekl(aDConnection3, QStringLiteral("addekl"), all(Tables::documents), false, this),
+      adprac(adConnection1, QStringLiteral("adprac"), all(Tables::employees), true, this),
+      adid(adConnection2, QStringLiteral("adid"), all("id"), true, this),
+      adauta(aDConnection4, QStringLiteral("adauta"), all("auta"), true, this),
+      adac(aDConnection4, QStringLiteral("adac"), all("ac"), true, this),
+      adoc(aDConnection4, QStringLiteral("adoc"), all("oc"), true, this),
+      adnw(aDConnection4, QStringLiteral("adnw"), all("nw"), true, this),
+      adwin(aDConnection4, QStringLiteral("adwin"), all("wineta"), true, this),
+      adspoz(adConnection1, QStringLiteral("adspoz"), all(Tables::lateness), true, this),
+      adl4(adConnection1, QStringLiteral("adl4"), all(Tables::sickLeave), true, this),
+      adurlopy(adConnection1, QStringLiteral("adurlopy"), all(Tables::vacations), true, this),
+      adakta(adConnection1, QStringLiteral("adakta"), all(Tables::personnelFiles), true, this),
+      adzatr(adConnection1, QStringLiteral("adzatr"), all(Tables::employment), true, this),
+      adkontr(adConnection1, QStringLiteral("adkontr"), all(Tables::contractors), true, this), Datadok(addok),
+      Datadekl(addekl), Dataprac(adprac), Dataauta(adauta), Dataac(adac), Dataoc(adoc), Datanw(adnw), Datawin(adwin),
+      Dataspoz(adspoz), Datal4(adl4), Dataurlopy(adurlopy), Datakta(adakta), Datazatr(adzatr), DataKONTR(adkontr),
+      m_folder(executableFolder)
+{
+    setObjectName(QStringLiteral("fdb"));
+}
+
+Tfdb::~Tfdb()
+{
+    // Datasets close before their connections go.
+    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4})
+        c->disconnect();
+}
+
+QString Tfdb::filePath(const QString& name) const { return QDir(m_folder).filePath(name); }
+
+void Tfdb::replaceDeclarations()
+{
+    const QString waiting = filePath(QStringLiteral("deklaracje.db.NEW"));
+    if (!QFile::exists(waiting))
+        return;
+    const QString current = filePath(QStringLiteral("deklaracje.db"));
+    QFile::remove(current); // a failed deletion shows up as a failed rename
+    if (!QFile::rename(waiting, current))
+        throw DbError(QStringLiteral("Błąd wejścia/wyjścia: nie można zmienić nazwy pliku „%1” na „%2”.")
+                          .arg(QDir::toNativeSeparators(waiting), QDir::toNativeSeparators(current)));
+}
+
+void Tfdb::setUpConnection(Connection& connection, const QString& file)
+{
+    connection.clearParams();
+    connection.addParam(QStringLiteral("DriverID=sqlite"));
+    connection.addParam(QStringLiteral("Database=") + filePath(file));
+    connection.connect();
+}
+
+void Tfdb::openDatasets()
+{
+    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4,
+                       &adurlopy, &adakta, &adzatr, &adkontr})
+        d->open();
+}
+
+void Tfdb::seedIds()
+{
+    if (adid.recordCount() > 0)
+        return;
+    adid.insert();
+    adid.setFieldValue(QStringLiteral("id"), 1);
+    if (adid.applyUpdates() > 0)
+        throw DbError(adid.pendingErrors().value(0));
+}
+
+qint64 Tfdb::takeId()
+{
+    adid.first();
+    return adid.fieldValue(QStringLiteral("id")).toLongLong();
+}
+
+void Tfdb::advanceId()
+{
+    adid.first();
+    adid.edit();
+    adid.setFieldValue(QStringLiteral("id"), adid.fieldValue(QStringLiteral("id")).toLongLong() + 1);
+    const int refused = adid.applyUpdates();
+    if (refused > 0) {
+        const QString text = adid.pendingErrors().value(0);
+        adid.close();
+        adid.open();
+        throw DbError(text);
+    }
+    adid.close();
+    adid.open();
+}

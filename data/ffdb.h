@@ -1,0 +1,51 @@
+#pragma once
+
+#include "connection.h"
+#include "dataset.h"
+
+#include <QObject>
+
+// The link a grid or an input binds to; it shows exactly its dataset.
+class DataSource {
+public:
+    explicit DataSource(Dataset& dataset) : m_dataset(dataset) {}
+    Dataset& dataset() const { return m_dataset; }
+
+private:
+    Dataset& m_dataset;
+};
+
+// The data module: owns every connection and dataset for the life of the process.
+class Tfdb : public QObject {
+    Q_OBJECT
+public:
+    explicit Tfdb(const QString& executableFolder, QObject* parent = nullptr);
+    ~Tfdb() override;
+
+    const QString& executableFolder() const { return m_folder; }
+    QString filePath(const QString& name) const;
+
+    Connection adConnection1; // document database of the edition
+    Connection adConnection2; // identifier table
+    Connection aDConnection3; // declarations
+    Connection aDConnection4; // fleet
+
+    Dataset addok, addekl, adprac, adid, adauta, adac, adoc, adnw, adwin, adspoz, adl4, adurlopy, adakta, adzatr,
+        adkontr;
+
+    DataSource Datadok, Datadekl, Dataprac, Dataauta, Dataac, Dataoc, Datanw, Datawin, Dataspoz, Datal4, Dataurlopy,
+        Datakta, Datazatr, DataKONTR;
+
+    // Start-up work, in the order the main window's first show calls it.
+    void replaceDeclarations();                                   // "deklaracje.db.NEW" → "deklaracje.db"
+    void setUpConnection(Connection& connection, const QString& file); // clear, two lines, connect
+    void openDatasets();
+    void seedIds();
+
+    // The identifier counter: the next identifier, read without advancing, and the advance after a store.
+    qint64 takeId();
+    void advanceId();
+
+private:
+    QString m_folder;
+};

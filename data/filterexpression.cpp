@@ -1,0 +1,630 @@
+#include "filterexpression.h"
+
+#include "dberror.h"
+
+#include <charconv>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Advances one code point in UTF-8 text.
+size_t nextCodePoint(std::string_view s, size_t p)
+{
+    ++p;
+    while (p < s.size() && isContinuation(static_cast<unsigned char>(s[p])))
+        ++p;
+    return p;
+}
+
+bool isAscii(std::string_view s)
+{
+    for (unsigned char c : s)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// A LIKE pattern split at its % signs. '_' inside a segment stands for one character.
+struct LikePattern {
+    std::vector<std::string> segments;
+    std::vector<bool> hasUnderscore;
+
+    void compile(std::string_view pattern)
+    {
+        segments.clear();
+        hasUnderscore.clear();
+        std::string current;
+        for (char c : pattern) {
+            if (c == '%') {
+                segments.push_back(std::move(current));
+                current.clear();
+            } else {
+                current.push_back(c);
+            }
+        }
+        segments.push_back(std::move(current));
+        for (const auto& s : segments)
+            hasUnderscore.push_back(s.find('_') != std::string::npos);
+    }
+
+    // End of a match of segment k starting at p, or npos.
+    size_t matchAt(std::string_view text, size_t p, size_t k) const
+    {
+        const std::string& seg = segments[k];
+        if (!hasUnderscore[k]) {
+            if (p + seg.size() > text.size())
+                return std::string_view::npos;
+            return text.compare(p, seg.size(), seg) == 0 ? p + seg.size() : std::string_view::npos;
+        }
+        for (char c : seg) {
+            if (p >= text.size())
+                return std::string_view::npos;
+            if (c == '_')
+                p = nextCodePoint(text, p);
+            else if (text[p] == c)
+                ++p;
+            else
+                return std::string_view::npos;
+        }
+        return p;
+    }
+
+    // Leftmost match of segment k at or after p: returns its end, or npos.
+    size_t find(std::string_view text, size_t p, size_t k) const
+    {
+        if (!hasUnderscore[k]) {
+            const size_t at = text.find(segments[k], p);
+            return at == std::string_view::npos ? at : at + segments[k].size();
+        }
+        for (; p <= text.size(); ++p) {
+            if (p < text.size() && isContinuation(static_cast<unsigned char>(text[p])))
+                continue;
+            const size_t end = matchAt(text, p, k);
+            if (end != std::string_view::npos)
+                return end;
+        }
+        return std::string_view::npos;
+    }
+
+    bool matches(std::string_view text) const
+    {
+        const size_t n = segments.size();
+        if (n == 1)
+            return matchAt(text, 0, 0) == text.size();
+        size_t pos = 0;
+        if (!segments[0].empty()) {
+            pos = matchAt(text, 0, 0);
+            if (pos == std::string_view::npos)
+                return false;
+        }
+        for (size_t k = 1; k + 1 < n; ++k) {
+            if (segments[k].empty())
+                continue;
+            pos = find(text, pos, k);
+            if (pos == std::string_view::npos)
+                return false;
+        }
+        const size_t last = n - 1;
+        if (segments[last].empty())
+            return true;
+        if (!hasUnderscore[last])
+            return text.size() >= pos + segments[last].size() &&
+                   text.compare(text.size() - segments[last].size(), segments[last].size(), segments[last]) == 0;
+        for (size_t s = pos; s <= text.size(); ++s) {
+            if (s < text.size() && isContinuation(static_cast<unsigned char>(text[s])))
+                continue;
+            if (matchAt(text, s, last) == text.size())
+                return true;
+        }
+        return false;
+    }
+};
+
+bool toNumber(const Value& v, double& out)
+{
+    switch (v.kind) {
+    case Value::Kind::Int:
+        out = static_cast<double>(v.i);
+        return true;
+    case Value::Kind::Real:
+        out = v.d;
+        return true;
+    case Value::Kind::Bool:
+        out = v.b ? 1 : 0;
+        return true;
+    case Value::Kind::Text: {
+        std::string_view s = v.s;
+        while (!s.empty() && s.front() == ' ')
+            s.remove_prefix(1);
+        while (!s.empty() && s.back() == ' ')
+            s.remove_suffix(1);
+        if (s.empty())
+            return false;
+        const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+    }
+    case Value::Kind::Null:
+        return false;
+    }
+    return false;
+}
+
+enum class Tri { False, True, Unknown };
+
+Tri truth(const Value& v)
+{
+    switch (v.kind) {
+    case Value::Kind::Null:
+        return Tri::Unknown;
+    case Value::Kind::Bool:
+        return v.b ? Tri::True : Tri::False;
+    case Value::Kind::Int:
+        return v.i != 0 ? Tri::True : Tri::False;
+    case Value::Kind::Real:
+        return v.d != 0 ? Tri::True : Tri::False;
+    case Value::Kind::Text: {
+        double d = 0;
+        return toNumber(v, d) && d != 0 ? Tri::True : Tri::False;
+    }
+    }
+    return Tri::Unknown;
+}
+
+Value fromTri(Tri t) { return t == Tri::Unknown ? Value::null() : Value::boolean(t == Tri::True); }
+
+} // namespace
+
+struct FilterExpression::Node {
+    enum class Kind { Literal, Column, Lower, Upper, Compare, Like, IsNull, And, Or, Not };
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
+
+    Kind kind;
+    Op op = Op::Eq;
+    bool negate = false;
+    std::unique_ptr<Node> a, b;
+    Value literal;
+    std::string literalText; // owns the text of a text literal
+    QString columnName;
+    int columnIndex = -1;
+    LikePattern pattern; // compiled once when the pattern is a literal
+    bool patternCompiled = false;
+    mutable std::string scratch;
+    mutable LikePattern dynamicPattern;
+
+    explicit Node(Kind k) : kind(k) {}
+
+    Value eval(const RowValues& row) const
+    {
+        switch (kind) {
+        case Kind::Literal:
+            return literal;
+        case Kind::Column:
+            return row.column(columnIndex);
+        case Kind::Lower:
+        case Kind::Upper:
+            return caseFold(a->eval(row));
+        case Kind::Compare:
+            return compare(a->eval(row), b->eval(row));
+        case Kind::Like:
+            return like(row);
+        case Kind::IsNull: {
+            const bool isNull = a->eval(row).kind == Value::Kind::Null;
+            return Value::boolean(isNull != negate);
+        }
+        case Kind::And: {
+            const Tri l = truth(a->eval(row));
+            if (l == Tri::False)
+                return Value::boolean(false);
+            const Tri r = truth(b->eval(row));
+            if (r == Tri::False)
+                return Value::boolean(false);
+            return fromTri(l == Tri::True && r == Tri::True ? Tri::True : Tri::Unknown);
+        }
+        case Kind::Or: {
+            const Tri l = truth(a->eval(row));
+            if (l == Tri::True)
+                return Value::boolean(true);
+            const Tri r = truth(b->eval(row));
+            if (r == Tri::True)
+                return Value::boolean(true);
+            return fromTri(l == Tri::False && r == Tri::False ? Tri::False : Tri::Unknown);
+        }
+        case Kind::Not: {
+            const Tri t = truth(a->eval(row));
+            return fromTri(t == Tri::Unknown ? t : (t == Tri::True ? Tri::False : Tri::True));
+        }
+        }
+        return Value::null();
+    }
+
+    Value caseFold(const Value& v) const
+    {
+        if (v.kind == Value::Kind::Null)
+            return v;
+        std::string_view s;
+        std::string number;
+        if (v.kind == Value::Kind::Text) {
+            s = v.s;
+        } else {
+            number = v.kind == Value::Kind::Int ? std::to_string(v.i) : std::to_string(v.d);
+            s = number;
+        }
+        const bool lower = kind == Kind::Lower;
+        if (isAscii(s)) {
+            scratch.assign(s);
+            for (char& c : scratch) {
+                if (lower && c >= 'A' && c <= 'Z')
+                    c = static_cast<char>(c + 32);
+                else if (!lower && c >= 'a' && c <= 'z')
+                    c = static_cast<char>(c - 32);
+            }
+        } else {
+            const QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+            const QByteArray folded = (lower ? q.toLower() : q.toUpper()).toUtf8();
+            scratch.assign(folded.constData(), static_cast<size_t>(folded.size()));
+        }
+        return Value::text(scratch);
+    }
+
+    Value compare(const Value& l, const Value& r) const
+    {
+        if (l.kind == Value::Kind::Null || r.kind == Value::Kind::Null)
+            return Value::null();
+        int c = 0;
+        if (l.kind == Value::Kind::Text && r.kind == Value::Kind::Text) {
+            c = l.s.compare(r.s);
+        } else {
+            double x = 0, y = 0;
+            if (!toNumber(l, x) || !toNumber(r, y))
+                return Value::boolean(op == Op::Ne);
+            c = x < y ? -1 : (x > y ? 1 : 0);
+        }
+        switch (op) {
+        case Op::Eq:
+            return Value::boolean(c == 0);
+        case Op::Ne:
+            return Value::boolean(c != 0);
+        case Op::Lt:
+            return Value::boolean(c < 0);
+        case Op::Le:
+            return Value::boolean(c <= 0);
+        case Op::Gt:
+            return Value::boolean(c > 0);
+        case Op::Ge:
+            return Value::boolean(c >= 0);
+        }
+        return Value::null();
+    }
+
+    static std::string_view textOf(const Value& v, std::string& buffer)
+    {
+        switch (v.kind) {
+        case Value::Kind::Text:
+            return v.s;
+        case Value::Kind::Int:
+            buffer = std::to_string(v.i);
+            return buffer;
+        case Value::Kind::Real:
+            buffer = std::to_string(v.d);
+            return buffer;
+        default:
+            return {};
+        }
+    }
+
+    Value like(const RowValues& row) const
+    {
+        const Value text = a->eval(row);
+        if (text.kind == Value::Kind::Null)
+            return Value::null();
+        std::string textBuffer;
+        const std::string_view subject = textOf(text, textBuffer);
+        bool result = false;
+        if (patternCompiled) {
+            result = pattern.matches(subject);
+        } else {
+            const Value p = b->eval(row);
+            if (p.kind == Value::Kind::Null)
+                return Value::null();
+            std::string patternBuffer;
+            dynamicPattern.compile(textOf(p, patternBuffer));
+            result = dynamicPattern.matches(subject);
+        }
+        return Value::boolean(result != negate);
+    }
+};
+
+namespace {
+
+using Node = FilterExpression::Node;
+
+class Parser {
+public:
+    explicit Parser(const QString& text) : m_text(text) {}
+
+    std::unique_ptr<Node> parseAll()
+    {
+        skipSpace();
+        if (atEnd())
+            fail(QStringLiteral("wyrażenie jest puste"));
+        auto node = parseOr();
+        skipSpace();
+        if (!atEnd())
+            fail(QStringLiteral("nieoczekiwany tekst „%1”").arg(m_text.mid(m_pos, 12)));
+        return node;
+    }
+
+private:
+    const QString& m_text;
+    qsizetype m_pos = 0;
+
+    [[noreturn]] void fail(const QString& what) const
+    {
+        throw DbError(QStringLiteral("Błędne wyrażenie filtru „%1”: %2 (znak %3).").arg(m_text, what).arg(m_pos + 1));
+    }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    QChar peek() const { return atEnd() ? QChar() : m_text.at(m_pos); }
+
+    void skipSpace()
+    {
+        while (!atEnd() && m_text.at(m_pos).isSpace())
+            ++m_pos;
+    }
+
+    static bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+    // Consumes a keyword when it stands next as a whole word.
+    bool keyword(QLatin1StringView word)
+    {
+        skipSpace();
+        const qsizetype end = m_pos + word.size();
+        if (end > m_text.size())
+            return false;
+        if (QStringView(m_text).mid(m_pos, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+            return false;
+        if (end < m_text.size() && isWordChar(m_text.at(end)))
+            return false;
+        m_pos = end;
+        return true;
+    }
+
+    bool symbol(QLatin1StringView s)
+    {
+        skipSpace();
+        if (QStringView(m_text).mid(m_pos).startsWith(s)) {
+            m_pos += s.size();
+            return true;
+        }
+        return false;
+    }
+
+    std::unique_ptr<Node> binary(Node::Kind kind, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
+    {
+        auto n = std::make_unique<Node>(kind);
+        n->a = std::move(a);
+        n->b = std::move(b);
+        return n;
+    }
+
+    std::unique_ptr<Node> parseOr()
+    {
+        auto left = parseAnd();
+        while (keyword(QLatin1StringView("or")))
+            left = binary(Node::Kind::Or, std::move(left), parseAnd());
+        return left;
+    }
+
+    std::unique_ptr<Node> parseAnd()
+    {
+        auto left = parseNot();
+        while (keyword(QLatin1StringView("and")))
+            left = binary(Node::Kind::And, std::move(left), parseNot());
+        return left;
+    }
+
+    std::unique_ptr<Node> parseNot()
+    {
+        if (keyword(QLatin1StringView("not"))) {
+            auto n = std::make_unique<Node>(Node::Kind::Not);
+            n->a = parseNot();
+            return n;
+        }
+        return parsePredicate();
+    }
+
+    std::unique_ptr<Node> parsePredicate()
+    {
+        auto left = parsePrimary();
+        skipSpace();
+        const qsizetype save = m_pos;
+        const bool negated = keyword(QLatin1StringView("not"));
+        if (keyword(QLatin1StringView("like"))) {
+            auto n = binary(Node::Kind::Like, std::move(left), parsePrimary());
+            n->negate = negated;
+            if (n->b->kind == Node::Kind::Literal && n->b->literal.kind == Value::Kind::Text) {
+                n->pattern.compile(n->b->literalText);
+                n->patternCompiled = true;
+            }
+            return n;
+        }
+        if (negated) {
+            m_pos = save;
+            fail(QStringLiteral("po NOT oczekiwano LIKE"));
+        }
+        if (keyword(QLatin1StringView("is"))) {
+            auto n = std::make_unique<Node>(Node::Kind::IsNull);
+            n->negate = keyword(QLatin1StringView("not"));
+            if (!keyword(QLatin1StringView("null")))
+                fail(QStringLiteral("po IS oczekiwano NULL"));
+            n->a = std::move(left);
+            return n;
+        }
+        static const std::pair<QLatin1StringView, Node::Op> ops[] = {
+            {QLatin1StringView("<>"), Node::Op::Ne}, {QLatin1StringView("!="), Node::Op::Ne},
+            {QLatin1StringView("<="), Node::Op::Le}, {QLatin1StringView(">="), Node::Op::Ge},
+            {QLatin1StringView("<"), Node::Op::Lt},  {QLatin1StringView(">"), Node::Op::Gt},
+            {QLatin1StringView("="), Node::Op::Eq},
+        };
+        for (const auto& [text, op] : ops) {
+            if (symbol(text)) {
+                auto n = binary(Node::Kind::Compare, std::move(left), parsePrimary());
+                n->op = op;
+                return n;
+            }
+        }
+        return left;
+    }
+
+    std::unique_ptr<Node> parsePrimary()
+    {
+        skipSpace();
+        if (atEnd())
+            fail(QStringLiteral("nieoczekiwany koniec wyrażenia"));
+        const QChar c = peek();
+        if (c == QLatin1Char('(')) {
+            ++m_pos;
+            auto inner = parseOr();
+            if (!symbol(QLatin1StringView(")")))
+                fail(QStringLiteral("oczekiwano „)”"));
+            return inner;
+        }
+        if (c == QLatin1Char('\''))
+            return parseString();
+        if (c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('.'))
+            return parseNumber();
+        if (c.isLetter() || c == QLatin1Char('_'))
+            return parseName();
+        fail(QStringLiteral("nieoczekiwany znak „%1”").arg(c));
+    }
+
+    std::unique_ptr<Node> parseString()
+    {
+        ++m_pos; // opening quote
+        QString value;
+        for (;;) {
+            if (atEnd())
+                fail(QStringLiteral("niezakończony napis"));
+            const QChar c = m_text.at(m_pos++);
+            if (c == QLatin1Char('\'')) {
+                if (peek() == QLatin1Char('\'')) {
+                    value += c;
+                    ++m_pos;
+                    continue;
+                }
+                break;
+            }
+            value += c;
+        }
+        auto n = std::make_unique<Node>(Node::Kind::Literal);
+        n->literalText = value.toStdString();
+        n->literal = Value::text(n->literalText);
+        return n;
+    }
+
+    std::unique_ptr<Node> parseNumber()
+    {
+        const qsizetype start = m_pos;
+        if (peek() == QLatin1Char('-'))
+            ++m_pos;
+        bool real = false;
+        while (!atEnd() && (peek().isDigit() || peek() == QLatin1Char('.'))) {
+            real = real || peek() == QLatin1Char('.');
+            ++m_pos;
+        }
+        const QString text = m_text.mid(start, m_pos - start);
+        auto n = std::make_unique<Node>(Node::Kind::Literal);
+        bool ok = false;
+        if (real) {
+            n->literal = Value::real(text.toDouble(&ok));
+        } else {
+            n->literal = Value::integer(text.toLongLong(&ok));
+        }
+        if (!ok || (!atEnd() && isWordChar(peek()))) {
+            m_pos = start;
+            fail(QStringLiteral("błędna liczba"));
+        }
+        return n;
+    }
+
+    std::unique_ptr<Node> parseName()
+    {
+        const qsizetype start = m_pos;
+        while (!atEnd() && isWordChar(peek()))
+            ++m_pos;
+        const QString name = m_text.mid(start, m_pos - start);
+        if (name.compare(QLatin1String("null"), Qt::CaseInsensitive) == 0)
+            return std::make_unique<Node>(Node::Kind::Literal);
+        skipSpace();
+        if (peek() == QLatin1Char('(')) {
+            Node::Kind kind;
+            if (name.compare(QLatin1String("lower"), Qt::CaseInsensitive) == 0) {
+                kind = Node::Kind::Lower;
+            } else if (name.compare(QLatin1String("upper"), Qt::CaseInsensitive) == 0) {
+                kind = Node::Kind::Upper;
+            } else {
+                m_pos = start;
+                fail(QStringLiteral("nieznana funkcja „%1”").arg(name));
+            }
+            ++m_pos;
+            auto n = std::make_unique<Node>(kind);
+            n->a = parseOr();
+            if (!symbol(QLatin1StringView(")")))
+                fail(QStringLiteral("oczekiwano „)”"));
+            return n;
+        }
+        static const char* const reserved[] = {"and", "or", "not", "like", "is"};
+        for (const char* word : reserved) {
+            if (name.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) {
+                m_pos = start;
+                fail(QStringLiteral("oczekiwano wartości, a jest „%1”").arg(name));
+            }
+        }
+        auto n = std::make_unique<Node>(Node::Kind::Column);
+        n->columnName = name;
+        return n;
+    }
+};
+
+void bindNode(Node* node, const std::function<int(const QString&)>& columnIndex, const QString& text)
+{
+    if (!node)
+        return;
+    if (node->kind == Node::Kind::Column) {
+        node->columnIndex = columnIndex(node->columnName);
+        if (node->columnIndex < 0)
+            throw DbError(QStringLiteral("Błędne wyrażenie filtru „%1”: nieznane pole „%2”.").arg(text, node->columnName));
+    }
+    bindNode(node->a.get(), columnIndex, text);
+    bindNode(node->b.get(), columnIndex, text);
+}
+
+} // namespace
+
+FilterExpression::FilterExpression() = default;
+FilterExpression::~FilterExpression() = default;
+FilterExpression::FilterExpression(FilterExpression&&) noexcept = default;
+FilterExpression& FilterExpression::operator=(FilterExpression&&) noexcept = default;
+
+FilterExpression FilterExpression::parse(const QString& text)
+{
+    FilterExpression e;
+    e.m_text = text;
+    e.m_root = Parser(text).parseAll();
+    return e;
+}
+
+void FilterExpression::bind(const std::function<int(const QString&)>& columnIndex)
+{
+    bindNode(m_root.get(), columnIndex, m_text);
+}
+
+bool FilterExpression::matches(const RowValues& row) const
+{
+    return m_root && truth(m_root->eval(row)) == Tri::True;
+}
+
+const QString& FilterExpression::text() const { return m_text; }

@@ -1,0 +1,58 @@
+#include "schema.h"
+
+namespace {
+
+QString table(const char* name, const char* columns)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(QLatin1String(name), QLatin1String(columns));
+}
+
+} // namespace
+
+QStringList schemaStatements(Connection::Schema schema)
+{
+    switch (schema) {
+    case Connection::Schema::None:
+        return {};
+    case Connection::Schema::Ids:
+        return {table("id", "\"id\" INTEGER")};
+    case Connection::Schema::Declarations:
+        return {table(Tables::documents, "\"nazwa\" TEXT, \"patch\" TEXT")};
+    case Connection::Schema::Documents:
+        return {
+            table(Tables::documents, "\"nazwa\" TEXT, \"patch\" TEXT"),
+            table(Tables::employees, "\"id\" INTEGER, \"NAZWISKOIMIE\" TEXT, \"forma\" TEXT, \"DATAZAT\" DATE, "
+                                     "\"DATAKONCAUMOWY\" DATE, \"URLOP\" INTEGER, \"URLOPUZAOST\" INTEGER"),
+            table(Tables::lateness, "\"idprac\" INTEGER, \"DATA\" DATE, \"OPIS\" VARCHAR(255)"),
+            table(Tables::sickLeave, "\"id\" INTEGER, \"DATAROZ\" DATE, \"DATAZAK\" DATE, \"ILEDNI\" VARCHAR(255)"),
+            table(Tables::vacations, "\"idprac\" INTEGER, \"od\" DATE, \"do\" DATE"),
+            table(Tables::personnelFiles,
+                  "\"id\" INTEGER, \"NAZWISKOIMIE\" TEXT, \"NAZWISKOROD\" TEXT, \"IMIONARODZ\" TEXT, "
+                  "\"NAZWISKORODMATKI\" TEXT, \"DATAURODZ\" DATE, \"MIEJSCEURODZ\" TEXT, \"OBYWATELSTWO\" TEXT, "
+                  "\"NIP\" TEXT, \"PESEL\" TEXT, \"MIEJSCEZAMELD\" TEXT, \"TELEFON\" TEXT, \"FAX\" TEXT, "
+                  "\"EMAIL\" TEXT, \"SERIADOW\" TEXT, \"NRDOW\" TEXT, \"WYKSZTAUCENIE\" TEXT, \"NAZWASZKOLY\" TEXT, "
+                  "\"ZAWOD\" TEXT, \"SPECJALNOSC\" TEXT, \"STOPIEN\" TEXT, \"TYTUL\" TEXT, \"WYKSZTUZUP\" TEXT, "
+                  "\"KURSY\" TEXT, \"STUDIAPOD\" TEXT, \"STOSUNEKDOWOJSKA\" TEXT, \"STOPIENWOJ\" TEXT, "
+                  "\"NUMSPECWOJ\" TEXT, \"WKU\" TEXT, \"NRKSWOJ\" TEXT, \"PRZYDZIALMOB\" TEXT, \"OSOBADOWYP\" TEXT"),
+            table(Tables::employment,
+                  "\"id\" INTEGER, \"PRACODAWCA\" TEXT, \"STANOWISKO\" TEXT, \"OD\" DATE, \"DOZAT\" DATE"),
+            table(Tables::contractors, "\"NAZWA\" TEXT, \"ULICA\" TEXT, \"KOD\" TEXT, \"MIASTO\" TEXT, \"NUP\" TEXT, "
+                                       "\"REGON\" TEXT, \"BANK\" TEXT, \"NRRACH\" TEXT, \"TELEFON\" TEXT, "
+                                       "\"FAX\" TEXT, \"NOTATKI\" TEXT"),
+        };
+    case Connection::Schema::Fleet:
+        return {
+            table("auta", "\"id\" INTEGER, \"NRREJ\" TEXT, \"NRREJWEW\" TEXT, \"MARKA\" TEXT, \"TYP\" TEXT, "
+                          "\"PRZEZNACZENIE\" TEXT, \"NRSIL\" TEXT, \"NRNAD\" TEXT, \"NRINW\" TEXT, \"NRDOW\" TEXT, "
+                          "\"NRKARTY\" TEXT, \"ROKPR\" INTEGER, \"DATAREJ\" DATE, \"KOLOR\" TEXT, \"DOPMASA\" TEXT, "
+                          "\"MASAWL\" TEXT, \"LADOWNOSC\" TEXT, \"UDZWIG\" TEXT, \"RODZAJOPP\" TEXT, "
+                          "\"RODZOPT\" TEXT, \"POJEMNOSC\" TEXT, \"LICZPAS\" INTEGER, \"RODZPAL\" TEXT, "
+                          "\"SPALANIE\" TEXT, \"PRZEBIEG\" TEXT, \"UWAGI\" TEXT"),
+            table("oc", "\"WAZNADO\" DATE, \"UBEZPIECZYCIEL\" TEXT, \"NRPOLISY\" TEXT, \"WART\" REAL"),
+            table("ac", "\"WAZNA\" DATE, \"UBEZP\" TEXT, \"NR\" TEXT, \"WART\" REAL"),
+            table("nw", "\"WAZNA\" DATE, \"UBEZP\" TEXT, \"NRPOLISY\" TEXT, \"WARTOSC\" REAL"),
+            table("wineta", "\"WAZNA\" DATE, \"UBEZP\" TEXT, \"NRPOLISY\" TEXT, \"WARTOSC\" REAL"),
+        };
+    }
+    return {};
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "connection.h"
+
+// Table names of the registers kept in the document database.
+namespace Tables {
+inline constexpr const char* documents = "dokumenty";
+inline constexpr const char* employees = "pracownicy";
+inline constexpr const char* lateness = "spoznienia";
+inline constexpr const char* sickLeave = "zwolnienia";
+inline constexpr const char* vacations = "urlopy";
+inline constexpr const char* personnelFiles = "akta";
+inline constexpr const char* employment = "zatrudnienie";
+inline constexpr const char* contractors = "kontrahenci";
+} // namespace Tables
+
+// CREATE TABLE IF NOT EXISTS statements for the tables a file of this kind holds.
+QStringList schemaStatements(Connection::Schema schema);

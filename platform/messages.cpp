@@ -1,0 +1,61 @@
+#include "messages.h"
+
+#include "error.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace Messages {
+namespace {
+
+Handler* g_handler = nullptr;
+
+QMessageBox::StandardButton showReal(QWidget* parent, Kind kind, const QString& text,
+                                     QMessageBox::StandardButtons buttons)
+{
+    const QString title = QApplication::applicationDisplayName();
+    switch (kind) {
+    case Kind::Information:
+        return QMessageBox::information(parent, title, text, buttons);
+    case Kind::Warning:
+        return QMessageBox::warning(parent, title, text, buttons);
+    case Kind::Error:
+        return QMessageBox::critical(parent, title, text, buttons);
+    case Kind::Question:
+        return QMessageBox::question(parent, title, text, buttons);
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text, QMessageBox::StandardButtons buttons)
+{
+    if (g_handler)
+        return g_handler->show(parent, kind, text, buttons);
+    return showReal(parent, kind, text, buttons);
+}
+
+} // namespace
+
+void setHandler(Handler* handler) { g_handler = handler; }
+
+void information(QWidget* parent, const QString& text) { show(parent, Kind::Information, text, QMessageBox::Ok); }
+void warning(QWidget* parent, const QString& text) { show(parent, Kind::Warning, text, QMessageBox::Ok); }
+void error(QWidget* parent, const QString& text) { show(parent, Kind::Error, text, QMessageBox::Ok); }
+
+bool confirm(QWidget* parent, const QString& text)
+{
+    return show(parent, Kind::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+} // namespace Messages
+
+void runGuarded(QWidget* parent, const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const Error& e) {
+        Messages::error(parent, e.text());
+    } catch (const std::exception& e) {
+        Messages::error(parent, QString::fromUtf8(e.what()));
+    }
+}

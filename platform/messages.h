@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Every message box of the program goes through here, so tests can read the texts and pre-answer questions.
+namespace Messages {
+
+enum class Kind { Information, Warning, Error, Question };
+
+struct Shown {
+    Kind kind;
+    QString text;
+};
+
+class Handler {
+public:
+    virtual ~Handler() = default;
+    // Returns the button pressed.
+    virtual QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text,
+                                             QMessageBox::StandardButtons buttons) = 0;
+};
+
+// nullptr restores the real message boxes.
+void setHandler(Handler* handler);
+
+void information(QWidget* parent, const QString& text);
+void warning(QWidget* parent, const QString& text);
+void error(QWidget* parent, const QString& text);
+bool confirm(QWidget* parent, const QString& text);
+
+} // namespace Messages
+
+// Runs a handler; an error raised in it ends it and is shown in the standard error box.
+// Exceptions never cross Qt's event loop.
+void runGuarded(QWidget* parent, const std::function<void()>& handler);
+
+// Connects a signal to a handler that runs guarded.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, QWidget* context, Handler handler)
+{
+    return QObject::connect(sender, signal, context,
+                            [context, handler](auto&&...) { runGuarded(context, [&] { handler(); }); });
+}

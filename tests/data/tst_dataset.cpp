@@ -1,0 +1,380 @@
+#include "applyreport.h"
+#include "connection.h"
+#include "dataset.h"
+#include "datasetmodel.h"
+#include "dberror.h"
+#include "recordingmessages.h"
+
+#include <QAbstractItemModelTester>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+namespace {
+
+// Reads rows straight from the database through the connection, joined as "a|b" per row.
+QStringList fileRows(Connection& connection, const QString& sql)
+{
+    QStringList rows;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(connection.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+} // namespace
+
+class TestDataset : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void statesAndTransitions();
+    void cachedVersusNonCached_data();
+    void cachedVersusNonCached();
+    void applyKeepsRefusedRowPending();
+    void applyReportedShowsTheEngineText();
+    void typedValues_data();
+    void typedValues();
+    void filterMovesToFirstMatchAndSurvivesReopen();
+    void postedRowOutsideFilterLeavesTheList();
+    void engineErrorsCarryTheirText();
+    void modelFollowsTheDataset();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Connection> m_connection;
+};
+
+void TestDataset::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_connection = std::make_unique<Connection>(QStringLiteral("test"));
+    m_connection->setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + m_dir->filePath("t.db")});
+    m_connection->connect();
+    m_connection->exec(QStringLiteral(
+        "CREATE TABLE t (id INTEGER UNIQUE, name TEXT, born DATE, salary REAL);"
+        "INSERT INTO t VALUES (1, 'Anna', '1990-05-01', 1000.5), (2, 'Łucja', NULL, NULL), (3, 'Piotr', NULL, 0);"));
+}
+
+void TestDataset::cleanup()
+{
+    m_connection.reset();
+    m_dir.reset();
+}
+
+void TestDataset::statesAndTransitions()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    QCOMPARE(d.state(), Dataset::State::Inactive);
+    d.open();
+    QCOMPARE(d.state(), Dataset::State::Browse);
+    QCOMPARE(d.recordCount(), 3);
+    QCOMPARE(d.currentRow(), 0);
+    QCOMPARE(d.fieldValue("NAME").toString(), QStringLiteral("Anna")); // names are case-insensitive
+    QCOMPARE(d.fieldValue("born").toDate(), QDate(1990, 5, 1));
+
+    // A new row into which nothing was typed is dropped by post.
+    d.next();
+    d.insert();
+    QCOMPARE(d.state(), Dataset::State::Insert);
+    QCOMPARE(d.currentRow(), 1); // shown in place of the selected row
+    QCOMPARE(d.recordCount(), 4);
+    d.post();
+    QCOMPARE(d.state(), Dataset::State::Browse);
+    QCOMPARE(d.recordCount(), 3);
+    QCOMPARE(d.pendingCount(), 0);
+
+    // An edit without changes returns to browse with nothing pending.
+    d.first();
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Anna"));
+    d.post();
+    QCOMPARE(d.state(), Dataset::State::Browse);
+    QCOMPARE(d.pendingCount(), 0);
+
+    // Cancel restores an edited row and removes a new one.
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Zmiana"));
+    d.cancel();
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Anna"));
+    d.insert();
+    d.setFieldValue("name", QStringLiteral("Nowy"));
+    d.cancel();
+    QCOMPARE(d.recordCount(), 3);
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Anna"));
+
+    // Delete of a row inserted and never applied leaves nothing pending.
+    d.insert();
+    d.setFieldValue("id", 9);
+    d.post();
+    QCOMPARE(d.pendingCount(), 1);
+    d.remove();
+    QCOMPARE(d.pendingCount(), 0);
+    QCOMPARE(d.recordCount(), 3);
+
+    // Navigation.
+    d.last();
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Piotr"));
+    QVERIFY(!d.eof());
+    d.next();
+    QVERIFY(d.eof());
+    d.first();
+    QVERIFY(!d.eof());
+
+    // Setting a field outside insert or edit is refused.
+    QVERIFY_THROWS_EXCEPTION(DbError, d.setFieldValue("name", QStringLiteral("x")));
+    d.close();
+    QCOMPARE(d.state(), Dataset::State::Inactive);
+    QCOMPARE(d.recordCount(), 0);
+}
+
+void TestDataset::cachedVersusNonCached_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::newRow("cached") << true;
+    QTest::newRow("not cached") << false;
+}
+
+void TestDataset::cachedVersusNonCached()
+{
+    QFETCH(bool, cached);
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), cached);
+    d.open();
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Anna Maria"));
+    d.post();
+    d.last();
+    d.remove(); // Piotr
+    d.insert();
+    d.setFieldValue("id", 4);
+    d.setFieldValue("name", QStringLiteral("Zofia"));
+    d.post();
+
+    const QString sql = QStringLiteral("select id, name from t order by id");
+    const QStringList before{"1|Anna", "2|Łucja", "3|Piotr"};
+    const QStringList after{"1|Anna Maria", "2|Łucja", "4|Zofia"};
+    QCOMPARE(fileRows(*m_connection, sql), cached ? before : after);
+    QCOMPARE(d.pendingCount(), cached ? 3 : 0);
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(fileRows(*m_connection, sql), after);
+    QCOMPARE(d.pendingCount(), 0);
+
+    // What was written reads back the same.
+    d.close();
+    d.open();
+    QCOMPARE(d.recordCount(), 3);
+}
+
+void TestDataset::applyKeepsRefusedRowPending()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    for (int id : {5, 1, 6}) { // 1 breaks the unique constraint
+        d.insert();
+        d.setFieldValue("id", id);
+        d.post();
+    }
+    QCOMPARE(d.applyUpdates(), 1);
+    QCOMPARE(d.pendingCount(), 1);
+    QVERIFY2(d.pendingErrors().value(0).contains(QStringLiteral("UNIQUE constraint failed")),
+             qPrintable(d.pendingErrors().join(';')));
+    QCOMPARE(fileRows(*m_connection, QStringLiteral("select id from t order by id")),
+             QStringList({"1", "2", "3", "5", "6"}));
+
+    // Mending the refused row writes it at the next apply, and only it.
+    d.first();
+    while (d.fieldValue("id").toInt() != 1 || d.fieldValue("name").isValid())
+        d.next();
+    d.edit();
+    d.setFieldValue("id", 7);
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(d.pendingCount(), 0);
+    QCOMPARE(fileRows(*m_connection, QStringLiteral("select id from t order by id")),
+             QStringList({"1", "2", "3", "5", "6", "7"}));
+}
+
+void TestDataset::applyReportedShowsTheEngineText()
+{
+    RecordingMessages messages;
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    d.insert();
+    d.setFieldValue("id", 2);
+    QCOMPARE(applyReported(d, nullptr), 1);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+    QVERIFY(messages.last().contains(QStringLiteral("UNIQUE constraint failed: t.id")));
+
+    d.cancel(); // nothing to cancel: the row was posted; remove it instead
+    d.remove();
+    messages.clear();
+    QCOMPARE(applyReported(d, nullptr), 0);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestDataset::typedValues_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QVariant>("input");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("integer from text") << "id" << QVariant("12") << QVariant(12LL) << "";
+    QTest::newRow("integer with blanks") << "id" << QVariant(" 12 ") << QVariant(12LL) << "";
+    QTest::newRow("letters in integer") << "id" << QVariant("abc")
+                                        << QVariant() << "„abc” nie jest poprawną liczbą całkowitą dla pola id.";
+    QTest::newRow("fraction in integer") << "id" << QVariant("1,5") << QVariant() << "liczbą całkowitą";
+    QTest::newRow("empty integer is null") << "id" << QVariant("") << QVariant() << "";
+    QTest::newRow("real with comma") << "salary" << QVariant("3,5") << QVariant(3.5) << "";
+    QTest::newRow("real with point") << "salary" << QVariant("1234.25") << QVariant(1234.25) << "";
+    QTest::newRow("letters in real") << "salary" << QVariant("dużo") << QVariant()
+                                     << "„dużo” nie jest poprawną liczbą dla pola salary.";
+    QTest::newRow("date iso") << "born" << QVariant("2024-02-29") << QVariant(QDate(2024, 2, 29)) << "";
+    QTest::newRow("date short format") << "born" << QVariant("15.12.2026") << QVariant(QDate(2026, 12, 15)) << "";
+    QTest::newRow("date value") << "born" << QVariant(QDate(2001, 1, 2)) << QVariant(QDate(2001, 1, 2)) << "";
+    QTest::newRow("impossible date") << "born" << QVariant("2023-02-30") << QVariant()
+                                     << "„2023-02-30” nie jest poprawną datą dla pola born.";
+    QTest::newRow("text keeps everything") << "name" << QVariant(" Ą'\"; drop ") << QVariant(" Ą'\"; drop ") << "";
+}
+
+void TestDataset::typedValues()
+{
+    QFETCH(QString, field);
+    QFETCH(QVariant, input);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, error);
+
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    d.insert();
+    d.setFieldValue("name", QStringLiteral("wiersz"));
+    if (!error.isEmpty()) {
+        try {
+            d.setFieldValue(field, input);
+            QFAIL("the value was taken");
+        } catch (const DbError& e) {
+            QVERIFY2(e.text().contains(error), qPrintable(e.text()));
+        }
+        QCOMPARE(d.state(), Dataset::State::Insert);
+        QVERIFY(!d.fieldValue(field).isValid());
+        return;
+    }
+    d.setFieldValue(field, input);
+    QCOMPARE(d.applyUpdates(), 0);
+    d.close();
+    d.open();
+    d.last();
+    QCOMPARE(d.fieldValue(field), stored);
+    if (field == QLatin1String("born") && stored.isValid())
+        QCOMPARE(fileRows(*m_connection, QStringLiteral("select born from t where rowid=4")),
+                 QStringList{stored.toDate().toString(Qt::ISODate)});
+}
+
+void TestDataset::filterMovesToFirstMatchAndSurvivesReopen()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), false);
+    d.open();
+    d.last();
+    d.setFiltered(false);
+    d.setFilter(QStringLiteral("LOWER(name) like '%a%'"));
+    d.setFiltered(true);
+    QCOMPARE(d.recordCount(), 2); // Anna, Łucja
+    QCOMPARE(d.currentRow(), 0);
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Anna"));
+
+    d.setFilter(QStringLiteral("LOWER(name) like 'ł%'"));
+    QCOMPARE(d.recordCount(), 1);
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Łucja"));
+
+    d.close();
+    d.open();
+    QVERIFY(d.isFiltered());
+    QCOMPARE(d.recordCount(), 1);
+
+    d.setFiltered(false);
+    QCOMPARE(d.recordCount(), 3);
+
+    // A malformed expression is refused and leaves the previous one in force.
+    QVERIFY_THROWS_EXCEPTION(DbError, d.setFilter(QStringLiteral("name like")));
+    d.setFiltered(true);
+    QCOMPARE(d.recordCount(), 1);
+}
+
+void TestDataset::postedRowOutsideFilterLeavesTheList()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    d.setFilter(QStringLiteral("id=2"));
+    d.setFiltered(true);
+    QCOMPARE(d.recordCount(), 1);
+    d.insert();
+    d.setFieldValue("id", 3);
+    d.post();
+    QCOMPARE(d.recordCount(), 1);
+    QCOMPARE(d.fieldValue("id").toInt(), 2);
+    QCOMPARE(d.pendingCount(), 1);
+    d.insert();
+    d.setFieldValue("id", 2);
+    d.post();
+    QCOMPARE(d.recordCount(), 2);
+}
+
+void TestDataset::engineErrorsCarryTheirText()
+{
+    Dataset missing(*m_connection, QStringLiteral("m"), QStringLiteral("select * from dokumenty"), false);
+    try {
+        missing.open();
+        QFAIL("opened a missing table");
+    } catch (const DbError& e) {
+        QCOMPARE(e.text(), QStringLiteral("no such table: dokumenty"));
+    }
+
+    // Disconnecting closes the datasets of the connection.
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    m_connection->disconnect();
+    QVERIFY(!d.isActive());
+    QVERIFY_THROWS_EXCEPTION(DbError, d.open());
+}
+
+void TestDataset::modelFollowsTheDataset()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    DatasetModel model(d, {{"name", "NAZWISKO", 100}, {"born", "", 0}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+    d.open();
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAZWISKO"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("born"));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("01.05.1990"));
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("▶"));
+
+    d.insert();
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("*"));
+    d.setFieldValue("name", QStringLiteral("Nowa"));
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Nowa"));
+    d.cancel();
+    QCOMPARE(model.rowCount(), 3);
+    d.setFilter(QStringLiteral("id>1"));
+    d.setFiltered(true);
+    QCOMPARE(model.rowCount(), 2);
+    d.remove();
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Piotr"));
+    d.close();
+    QCOMPARE(model.rowCount(), 0);
+}
+
+QTEST_MAIN(TestDataset)
+#include "tst_dataset.moc"
