@@ -53,6 +53,26 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// Sizes the row storage from the table's largest rowid and the file's size, so reading does not
+// copy it over and over while it grows.
+void reserveFor(sqlite3* db, int columns, std::vector<uint64_t>& cells, std::vector<uint8_t>& tags,
+                std::string& arena, std::vector<int64_t>& rowids, const QString& table)
+{
+    Statement s;
+    const QByteArray sql = QStringLiteral("select max(rowid), (select page_count * page_size from pragma_page_count, "
+                                          "pragma_page_size) from %1")
+                               .arg(quoted(table))
+                               .toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s.stmt, nullptr) != SQLITE_OK || sqlite3_step(s.stmt) != SQLITE_ROW)
+        return;
+    const auto rows = std::clamp<int64_t>(sqlite3_column_int64(s.stmt, 0), 0, 50'000'000);
+    const auto bytes = std::clamp<int64_t>(sqlite3_column_int64(s.stmt, 1), 0, 1'000'000'000);
+    rowids.reserve(static_cast<size_t>(rows));
+    cells.reserve(static_cast<size_t>(rows * columns));
+    tags.reserve(static_cast<size_t>(rows * columns));
+    arena.reserve(static_cast<size_t>(bytes));
+}
+
 } // namespace
 
 class Dataset::RowAccess final : public RowValues {
@@ -107,6 +127,7 @@ void Dataset::open()
     std::vector<uint8_t> tags;
     std::string arena;
     std::vector<int64_t> rowids;
+    reserveFor(db, n, cells, tags, arena, rowids, m_table);
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         rowids.push_back(sqlite3_column_int64(s.stmt, 0));
@@ -144,9 +165,13 @@ void Dataset::open()
     m_cells = std::move(cells);
     m_tags = std::move(tags);
     m_arena = std::move(arena);
-    m_cells.shrink_to_fit();
-    m_tags.shrink_to_fit();
-    m_arena.shrink_to_fit();
+    // Give back what the estimate over-reserved, unless it is little.
+    if (m_arena.capacity() > m_arena.size() + m_arena.size() / 2 + 4096)
+        m_arena.shrink_to_fit();
+    if (m_cells.capacity() > m_cells.size() + m_cells.size() / 2 + 512) {
+        m_cells.shrink_to_fit();
+        m_tags.shrink_to_fit();
+    }
     m_rowids = std::move(rowids);
     m_status.assign(m_rowids.size(), Status::Clean);
     m_rows.resize(m_rowids.size());

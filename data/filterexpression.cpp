@@ -19,11 +19,52 @@ size_t nextCodePoint(std::string_view s, size_t p)
     return p;
 }
 
-bool isAscii(std::string_view s)
+// Case mappings of the first 0x800 code points whose result is one code point of the same UTF-8 length,
+// taken from Qt's Unicode tables; 0 marks a code point that needs the general path.
+struct CaseTable {
+    char16_t lower[0x800];
+    char16_t upper[0x800];
+    CaseTable()
+    {
+        for (char16_t cp = 0; cp < 0x800; ++cp) {
+            const QString one(QChar{cp});
+            const QString l = one.toLower(), u = one.toUpper();
+            const auto fits = [cp](const QString& r) {
+                return r.size() == 1 && (cp < 0x80) == (r.at(0).unicode() < 0x80) && r.at(0).unicode() < 0x800;
+            };
+            lower[cp] = fits(l) ? l.at(0).unicode() : 0;
+            upper[cp] = fits(u) ? u.at(0).unicode() : 0;
+        }
+    }
+};
+
+const CaseTable& caseTable()
 {
-    for (unsigned char c : s)
-        if (c >= 0x80)
+    static const CaseTable table;
+    return table;
+}
+
+// Folds UTF-8 text made of one- and two-byte characters in place; false when a character needs the
+// general path (longer sequences or mappings that change length).
+bool foldShort(std::string& s, bool lower)
+{
+    const char16_t* map = lower ? caseTable().lower : caseTable().upper;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            s[i] = static_cast<char>(map[c]);
+            continue;
+        }
+        if ((c & 0xE0) != 0xC0 || i + 1 >= s.size())
             return false;
+        const char16_t cp = static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
+        const char16_t m = map[cp];
+        if (m == 0)
+            return false;
+        s[i] = static_cast<char>(0xC0 | (m >> 6));
+        s[i + 1] = static_cast<char>(0x80 | (m & 0x3F));
+        ++i;
+    }
     return true;
 }
 
@@ -253,15 +294,8 @@ struct FilterExpression::Node {
             s = number;
         }
         const bool lower = kind == Kind::Lower;
-        if (isAscii(s)) {
-            scratch.assign(s);
-            for (char& c : scratch) {
-                if (lower && c >= 'A' && c <= 'Z')
-                    c = static_cast<char>(c + 32);
-                else if (!lower && c >= 'a' && c <= 'z')
-                    c = static_cast<char>(c - 32);
-            }
-        } else {
+        scratch.assign(s);
+        if (!foldShort(scratch, lower)) {
             const QString q = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
             const QByteArray folded = (lower ? q.toLower() : q.toUpper()).toUtf8();
             scratch.assign(folded.constData(), static_cast<size_t>(folded.size()));

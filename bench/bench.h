@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTextStream>
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+// Median of several runs, in milliseconds.
+inline double medianMs(const std::function<void()>& work, int runs = 5)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Medians of two pieces of work run in alternation, so both see the same machine.
+inline std::pair<double, double> sideBySide(const std::function<void()>& ours, const std::function<void()>& baseline,
+                                            int runs = 7)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(medianMs(ours, 1));
+        b.push_back(medianMs(baseline, 1));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+inline void printRatio(QTextStream& out, const QString& what, double ours, double baseline, double target)
+{
+    out << QStringLiteral("%1: %2 ms vs %3 ms → ratio %4 (target ≤ %5)\n")
+               .arg(what)
+               .arg(ours, 0, 'f', 2)
+               .arg(baseline, 0, 'f', 2)
+               .arg(ours / baseline, 0, 'f', 2)
+               .arg(target);
+    out.flush();
+}
+
+// Resident set size of this process.
+size_t residentBytes();

@@ -1,0 +1,30 @@
+#include "bench.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+void benchDataLayer(QTextStream& out, const QString& folder, int rows);
+
+size_t residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toULongLong() * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int rows = args.contains(QStringLiteral("--quick")) ? 20000 : 200000;
+    QTemporaryDir dir;
+    QTextStream out(stdout);
+    out << "Rendo2 benchmarks (" << rows << " catalogue rows)\n";
+    benchDataLayer(out, dir.path(), rows);
+    return 0;
+}
