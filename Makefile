@@ -18,7 +18,7 @@ build: configure
 	@cmake --build $(BUILD) -j2
 
 run: build
-	@scripts/run-demo "$(BUILD)"
+	@scripts/run "$(BUILD)"
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j2 --timeout 300

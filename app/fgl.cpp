@@ -1,0 +1,216 @@
+#include "fgl.h"
+
+#include "connectioncheck.h"
+#include "dberror.h"
+#include "ffdb.h"
+#include "icons.h"
+#include "messages.h"
+#include "ribbon.h"
+#include "ribbonlayout.h"
+#include "shell.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* addTabSheet(QTabWidget* pages, const char* name)
+{
+    auto* sheet = new QWidget(pages);
+    sheet->setObjectName(QLatin1String(name));
+    pages->addTab(sheet, QLatin1String(name));
+    return sheet;
+}
+
+} // namespace
+
+Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shell, QWidget* parent)
+    : QWidget(parent), m_buildTitle(buildTitle), m_folder(executableFolder), m_shell(shell),
+      m_terminate([] { QCoreApplication::quit(); })
+{
+    setObjectName(QStringLiteral("gl"));
+    setWindowTitle(QStringLiteral("gl"));
+    setWindowFlag(Qt::FramelessWindowHint);
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    AdvToolBarPager1 = new Ribbon(this);
+    AdvToolBarPager1->setCaption(Editions::halvik);
+    column->addWidget(AdvToolBarPager1);
+
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* panel1Layout = new QVBoxLayout(panel1);
+    panel1Layout->setContentsMargins(0, 0, 0, 0);
+    PageControl1 = new QTabWidget(panel1);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setDocumentMode(true);
+    QFont pagesFont(QStringLiteral("Tahoma"));
+    pagesFont.setPixelSize(13);
+    PageControl1->setFont(pagesFont);
+    TabSheet1 = addTabSheet(PageControl1, "TabSheet1");
+    TabSheet2 = addTabSheet(PageControl1, "TabSheet2");
+    TabSheet3 = addTabSheet(PageControl1, "TabSheet3");
+    TabSheet4 = addTabSheet(PageControl1, "TabSheet4");
+    TabSheet5 = addTabSheet(PageControl1, "TabSheet5");
+    TabSheet6 = addTabSheet(PageControl1, "TabSheet6");
+    TabSheet9 = addTabSheet(PageControl1, "TabSheet9");
+    TabSheet8 = addTabSheet(PageControl1, "TabSheet8");
+    TabSheet10 = addTabSheet(PageControl1, "TabSheet10");
+    panel1Layout->addWidget(PageControl1);
+    column->addWidget(panel1, 1);
+
+    Panel5 = new QWidget(this);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    Button1 = new QPushButton(QStringLiteral("Button1"), Panel5);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Panel5->hide();
+    column->addWidget(Panel5);
+
+    buildRibbon();
+    connect(AdvToolBarPager1, &Ribbon::closeClicked, this,
+            [this] { runGuarded(this, [this] { AdvToolBarPager1CloseButtonClick(); }); });
+
+    checkInternetConnection();
+}
+
+Tgl::~Tgl() = default;
+
+void Tgl::attachDataModule(Tfdb& fdb) { m_fdb = &fdb; }
+
+void Tgl::attachDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
+
+QHash<QString, std::function<void()>> Tgl::handlers()
+{
+    return {
+        {QStringLiteral("AdvToolBarButton11Click"), [this] { AdvToolBarButton11Click(); }},
+        {QStringLiteral("AdvToolBarButton2Click"), [this] { AdvToolBarButton2Click(); }},
+        {QStringLiteral("AdvToolBarButton3Click"), [this] { AdvToolBarButton3Click(); }},
+        {QStringLiteral("AdvToolBarButton1Click"), [this] { AdvToolBarButton1Click(); }},
+        {QStringLiteral("AdvToolBarButton4Click"), [this] { AdvToolBarButton4Click(); }},
+    };
+}
+
+void Tgl::buildRibbon()
+{
+    const auto& pages = ribbonPages();
+    QHash<QString, RibbonPage*> holders;
+    for (const RibbonPageSpec& spec : pages) {
+        RibbonPage* page =
+            AdvToolBarPager1->addPage(QLatin1String(spec.name), QString::fromUtf8(spec.caption));
+        holders.insert(QString::number(AdvToolBarPager1->pageCount() - 1),
+                       spec.innerName ? page->addInnerPage(QLatin1String(spec.innerName),
+                                                           QString::fromUtf8(spec.innerCaption))
+                                      : page);
+    }
+    AdvToolBarPager1->setPageVisible(0, false);
+
+    QHash<QString, RibbonToolBar*> bars;
+    for (const RibbonToolBarSpec& spec : ribbonToolBars())
+        bars.insert(QLatin1String(spec.name),
+                    holders.value(QString::number(spec.page))
+                        ->addToolBar(QLatin1String(spec.name), QString::fromUtf8(spec.caption)));
+
+    const auto actions = handlers();
+    for (const RibbonButtonSpec& spec : ribbonButtons()) {
+        QToolButton* button = bars.value(QLatin1String(spec.toolbar))
+                                  ->addButton(QLatin1String(spec.name), QString::fromUtf8(spec.caption),
+                                              ribbonIcon(QLatin1String(spec.icon)),
+                                              spec.accessible ? QString::fromUtf8(spec.accessible) : QString());
+        const auto action = actions.value(QLatin1String(spec.handler));
+        if (action)
+            connect(button, &QToolButton::clicked, this, [this, action] { runGuarded(this, action); });
+    }
+    AdvToolBarPager1->setActivePage(2);
+}
+
+QToolButton* Tgl::ribbonButton(const QString& name) const { return AdvToolBarPager1->findChild<QToolButton*>(name); }
+
+void Tgl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // Runs once the window is on the screen, so an error box has a window to stand over.
+    QTimer::singleShot(0, this, [this] { runGuarded(this, [this] { FormShow(); }); });
+}
+
+void Tgl::step(int number, const std::function<void()>& work)
+{
+    work();
+    m_stepsDone = number;
+}
+
+void Tgl::FormShow()
+{
+    m_stepsDone = 0;
+    if (!m_fdb)
+        throw Error(QStringLiteral("Brak modułu danych."));
+    Tfdb& fdb = *m_fdb;
+
+    step(1, [this] { soft = m_buildTitle; });
+    step(2, [this] {
+        m_profile = editionProfile(soft);
+        AdvToolBarPager1->setCaption(m_profile.mainCaption);
+        AdvToolBarPager1->setPageCaption(1, m_profile.page1Caption);
+        for (int page : m_profile.hiddenPages)
+            AdvToolBarPager1->setPageVisible(page, false);
+        AdvToolBarPager1->setActivePage(m_profile.firstRibbonPage);
+    });
+    step(3, [&] { fdb.replaceDeclarations(); });
+    step(4, [] {});
+    step(5, [&] { fdb.setUpConnection(fdb.adConnection1, m_profile.documentDatabase); });
+    step(6, [&] {
+        QToolButton* portal = ribbonButton(QStringLiteral("AdvGlowButton29"));
+        portal->setText(QStringLiteral("Potral budowlany"));
+        if (m_profile.reopenOnRolnik) {
+            fdb.setUpConnection(fdb.adConnection1, QStringLiteral("rolnik.db"));
+            portal->setText(QStringLiteral("E-kontor QZ"));
+        }
+        portal->setAccessibleName(portal->text());
+    });
+    step(7, [&] {
+        fdb.setUpConnection(fdb.adConnection2, QStringLiteral("rendo.db"));
+        fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
+        fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+    });
+    step(8, [&] { fdb.openDatasets(); });
+    step(9, [&] { fdb.seedIds(); });
+    step(10, [] {});
+    step(11, [this] {
+        PageControl1->tabBar()->hide();
+        PageControl1->setCurrentIndex(0);
+    });
+    step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
+    step(13, [] {});
+}
+
+void Tgl::showWorkArea(int index) { PageControl1->setCurrentIndex(index); }
+
+void Tgl::dodajid()
+{
+    if (m_fdb)
+        m_fdb->advanceId();
+}
+
+void Tgl::AdvToolBarButton11Click() { showWorkArea(0); }
+void Tgl::AdvToolBarButton2Click() { showWorkArea(1); }
+void Tgl::AdvToolBarButton3Click() { showWorkArea(2); }
+void Tgl::AdvToolBarButton1Click() { showWorkArea(3); }
+void Tgl::AdvToolBarButton4Click() { showWorkArea(7); }
+
+void Tgl::AdvToolBarPager1CloseButtonClick()
+{
+    if (m_fdb)
+        m_fdb->adConnection2.disconnect();
+    m_terminate();
+}

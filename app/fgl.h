@@ -1,0 +1,106 @@
+#pragma once
+
+#include "editionprofile.h"
+
+#include <QHash>
+#include <QWidget>
+#include <functional>
+
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+class Ribbon;
+class Shell;
+class Tfdb;
+class Tdprac;
+class Tdkontr;
+class Tinstr;
+class Tszukdok;
+class Takta;
+class Tdauta;
+class Tspozn;
+class Tl44;
+class Turlopy1;
+class Tzatrud;
+
+// The dialogs created at start-up after the data module, in this order.
+struct Dialogs {
+    Tdprac* dprac = nullptr;
+    Tdkontr* dkontr = nullptr;
+    Tinstr* instr = nullptr;
+    Tszukdok* szukdok = nullptr;
+    Takta* akta = nullptr;
+    Tdauta* dauta = nullptr;
+    Tspozn* spozn = nullptr;
+    Tl44* l44 = nullptr;
+    Turlopy1* urlopy1 = nullptr;
+    Tzatrud* zatrud = nullptr;
+};
+
+// The main window: the ribbon standing in for the title bar, and below it the nine work areas.
+class Tgl : public QWidget {
+    Q_OBJECT
+public:
+    Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shell, QWidget* parent = nullptr);
+    ~Tgl() override;
+
+    // Nothing in the window's creation uses the data module; it is attached once it exists.
+    void attachDataModule(Tfdb& fdb);
+    void attachDialogs(const Dialogs& dialogs);
+
+    QString soft; // the edition title, fixed by the first show
+
+    Ribbon* AdvToolBarPager1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1; // documents
+    QWidget* TabSheet2; // employees
+    QWidget* TabSheet3; // contractors
+    QWidget* TabSheet4; // personnel files
+    QWidget* TabSheet5; // declaration forms
+    QWidget* TabSheet6; // web browser
+    QWidget* TabSheet9; // downloaded files
+    QWidget* TabSheet8; // vehicles
+    QWidget* TabSheet10; // empty
+    QWidget* Panel5;
+    QPushButton* Button1;
+
+    // The first-show sequence; raises on the first failing step, leaving the later ones undone.
+    void FormShow();
+    // How many steps of the last first show completed.
+    int firstShowSteps() const { return m_stepsDone; }
+
+    void showWorkArea(int index);
+    QToolButton* ribbonButton(const QString& name) const;
+
+    // Advances the identifier counter after a dialog stored its record.
+    void dodajid();
+
+    // How the program ends; tests replace it.
+    void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
+
+    // Ribbon handlers.
+    void AdvToolBarButton11Click();
+    void AdvToolBarButton2Click();
+    void AdvToolBarButton3Click();
+    void AdvToolBarButton1Click();
+    void AdvToolBarButton4Click();
+    void AdvToolBarPager1CloseButtonClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildRibbon();
+    QHash<QString, std::function<void()>> handlers();
+    void step(int number, const std::function<void()>& work);
+
+    QString m_buildTitle;
+    QString m_folder;
+    Shell& m_shell;
+    Tfdb* m_fdb = nullptr;
+    Dialogs m_dialogs;
+    EditionProfile m_profile;
+    int m_stepsDone = 0;
+    bool m_shown = false;
+    std::function<void()> m_terminate;
+};

@@ -1,0 +1,55 @@
+#include "appearance.h"
+#include "fdauta.h"
+#include "fdkontr.h"
+#include "fdprac.h"
+#include "ffdb.h"
+#include "fgl.h"
+#include "finstr.h"
+#include "fakta.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "fszukdok.h"
+#include "furlopy1.h"
+#include "fzatrud.h"
+#include "instanceguard.h"
+#include "messages.h"
+#include "shell.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rendo2"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Rendo2"));
+    if (!applySilverStyle(app))
+        Messages::error(nullptr, QStringLiteral("Nie można zastosować stylu „Silver”."));
+    loadSubstituteFonts();
+    useIconTheme();
+
+    const QString folder = QCoreApplication::applicationDirPath();
+    InstanceGuard guard(folder);
+    if (!guard.acquire()) {
+        Messages::information(nullptr, QStringLiteral("Program jest już uruchomiony."));
+        return 0;
+    }
+
+    DesktopShell shell;
+    Tgl gl(QStringLiteral(RENDO_EDITION), folder, shell);
+    Tfdb fdb(folder);
+    gl.attachDataModule(fdb);
+    Tdprac dprac(fdb, &gl);
+    Tdkontr dkontr(fdb, &gl);
+    Tinstr instr(fdb, &gl);
+    Tszukdok szukdok(fdb, &gl);
+    Takta akta(fdb, &gl);
+    Tdauta dauta(fdb, &gl);
+    Tspozn spozn(fdb, &gl);
+    Tl44 l44(fdb, &gl);
+    Turlopy1 urlopy1(fdb, &gl);
+    Tzatrud zatrud(fdb, &gl);
+    gl.attachDialogs({&dprac, &dkontr, &instr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
+    gl.showMaximized();
+    return app.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+// The ribbon as data: pages in index order, their toolbars, and every button with its handler.
+struct RibbonPageSpec {
+    const char* name;
+    const char* caption;
+    const char* innerName = nullptr; // a content holder inside the page
+    const char* innerCaption = nullptr;
+};
+
+struct RibbonToolBarSpec {
+    int page;
+    const char* name;
+    const char* caption;
+};
+
+struct RibbonButtonSpec {
+    const char* toolbar;
+    const char* name;
+    const char* caption;
+    const char* handler;
+    const char* icon;       // a theme icon name, or "family:<letters>" for a drawn declaration sheet
+    const char* accessible; // for buttons without caption text
+};
+
+const std::vector<RibbonPageSpec>& ribbonPages();
+const std::vector<RibbonToolBarSpec>& ribbonToolBars();
+const std::vector<RibbonButtonSpec>& ribbonButtons();

@@ -1,0 +1,57 @@
+#include "appearance.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+bool applySilverStyle(QApplication& app)
+{
+    QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"));
+    if (!style)
+        return false;
+    app.setStyle(style);
+    QPalette p = style->standardPalette();
+    p.setColor(QPalette::Window, QColor(0xe6, 0xe8, 0xeb));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor(0xf2, 0xf3, 0xf5));
+    p.setColor(QPalette::Button, QColor(0xdc, 0xdf, 0xe3));
+    p.setColor(QPalette::Highlight, QColor(0x7d, 0x9e, 0xc8));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Mid, QColor(0xa9, 0xae, 0xb5));
+    p.setColor(QPalette::Dark, QColor(0x8d, 0x93, 0x9c));
+    app.setPalette(p);
+    return true;
+}
+
+void loadSubstituteFonts()
+{
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+        if (QFile::exists(QLatin1String(file)))
+            QFontDatabase::addApplicationFont(QLatin1String(file));
+}
+
+#include <QDialog>
+
+void setUpDialogFrame(QDialog* dialog, const QString& objectName, const QString& caption, int width, int height)
+{
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(caption);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    dialog->setModal(true);
+    dialog->resize(width, height);
+}
+
+#include <QIcon>
+
+void useIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const char* path : {"/usr/share/icons", "/usr/local/share/icons"})
+        if (!paths.contains(QLatin1String(path)))
+            paths << QLatin1String(path);
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("Tango"));
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+class QApplication;
+
+// "Silver": the Fusion style with a light silver palette. Returns false when the style cannot be applied.
+bool applySilverStyle(QApplication& app);
+
+// Registers free stand-ins for the Windows fonts the windows ask for, where the desktop has them
+// (Wine's Tahoma). Fonts asked for by name fall back through fontconfig otherwise.
+void loadSubstituteFonts();
+
+class QDialog;
+class QString;
+
+// A dialog without title-bar buttons (it is left through its own buttons), of the given client size.
+void setUpDialogFrame(QDialog* dialog, const QString& objectName, const QString& caption, int width, int height);
+
+// The free icon theme the ribbon's pictures come from (Tango, installed as a Debian package).
+void useIconTheme();

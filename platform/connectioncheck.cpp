@@ -1,0 +1,9 @@
+#include "connectioncheck.h"
+
+#include <QNetworkInformation>
+
+void checkInternetConnection()
+{
+    if (QNetworkInformation::loadDefaultBackend())
+        (void)QNetworkInformation::instance()->reachability();
+}

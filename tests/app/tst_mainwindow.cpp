@@ -1,0 +1,215 @@
+#include "dberror.h"
+#include "editionprofile.h"
+#include "ffdb.h"
+#include "fgl.h"
+#include "recordingmessages.h"
+#include "recordingshell.h"
+#include "ribbon.h"
+
+#include <QFile>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A main window over its own data module in a temporary executable folder.
+struct Fixture {
+    explicit Fixture(const QString& title) : gl(title, dir.path(), shell), fdb(dir.path())
+    {
+        gl.attachDataModule(fdb);
+    }
+    QTemporaryDir dir;
+    RecordingShell shell;
+    Tgl gl;
+    Tfdb fdb;
+};
+
+QList<int> visiblePages(const Ribbon& ribbon)
+{
+    QList<int> pages;
+    for (int i = 0; i < ribbon.pageCount(); ++i)
+        if (ribbon.isPageVisible(i))
+            pages << i;
+    return pages;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void editionProfiles_data();
+    void editionProfiles();
+    void ribbonLayout();
+    void failingStepStopsTheSequence();
+    void panelButtons_data();
+    void panelButtons();
+    void closeEndsTheProgram();
+};
+
+void TestMainWindow::editionProfiles_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("page1");
+    QTest::addColumn<QList<int>>("visible");
+    QTest::addColumn<int>("firstPage");
+    QTest::addColumn<int>("workArea");
+    QTest::addColumn<QString>("database");
+    QTest::addColumn<QString>("portal");
+
+    const QString base = QStringLiteral("Baza dokumentów"), plain = QStringLiteral("Dokumenty");
+    const QString budowlany = QStringLiteral("Potral budowlany");
+    const QList<int> all{1, 2, 3, 4, 5, 6, 7, 8};
+    QTest::newRow("centrum") << Editions::centrum << Editions::centrum << base << QList<int>{1, 5} << 1 << 0
+                             << "halvik.db" << budowlany;
+    QTest::newRow("przetargi") << Editions::przetargi << Editions::przetargi << base << QList<int>{1, 5} << 1 << 0
+                               << "przetargi.db" << budowlany;
+    QTest::newRow("deklaracje") << Editions::deklaracje << Editions::deklaracje << base << QList<int>{2, 5} << 2 << 4
+                                << "halvik.db" << budowlany;
+    QTest::newRow("transport") << Editions::transport << Editions::transport << base << QList<int>{3, 5} << 3 << 7
+                               << "halvik.db" << budowlany;
+    QTest::newRow("wyceny") << Editions::wyceny << Editions::wyceny << base << QList<int>{6, 8} << 6 << 8
+                            << "halvik.db" << budowlany;
+    QTest::newRow("dodatki") << Editions::dodatki << Editions::dodatki << base << QList<int>{7, 8} << 7 << 8
+                             << "halvik.db" << budowlany;
+    QTest::newRow("mirvos") << Editions::mirvos << Editions::halvik << plain << all << 2 << 8 << "halvik.db"
+                            << budowlany;
+    QTest::newRow("rendo") << Editions::rendo << Editions::halvik << plain << all << 2 << 0 << "rolnik.db"
+                           << "E-kontor QZ";
+    QTest::newRow("halvik") << Editions::halvik << Editions::halvik << plain << all << 2 << 0 << "halvik.db"
+                            << budowlany;
+    QTest::newRow("letter case differs") << "mirvos 2015-deklaracje" << Editions::halvik << plain << all << 2 << 0
+                                         << "halvik.db" << budowlany;
+    QTest::newRow("spacing differs") << "MIRVOS 2015 - DEKLARACJE" << Editions::halvik << plain << all << 2 << 0
+                                     << "halvik.db" << budowlany;
+}
+
+void TestMainWindow::editionProfiles()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, caption);
+    QFETCH(QString, page1);
+    QFETCH(QList<int>, visible);
+    QFETCH(int, firstPage);
+    QFETCH(int, workArea);
+    QFETCH(QString, database);
+    QFETCH(QString, portal);
+
+    RecordingMessages messages;
+    Fixture f(title);
+    f.gl.FormShow();
+    QCOMPARE(f.gl.firstShowSteps(), 13);
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(f.gl.soft, title);
+    QCOMPARE(f.gl.AdvToolBarPager1->caption(), caption);
+    QCOMPARE(f.gl.AdvToolBarPager1->page(1)->caption(), page1);
+    QCOMPARE(visiblePages(*f.gl.AdvToolBarPager1), visible);
+    QCOMPARE(f.gl.AdvToolBarPager1->activePage(), firstPage);
+    QCOMPARE(f.gl.PageControl1->currentIndex(), workArea);
+    QVERIFY(f.gl.PageControl1->tabBar()->isHidden());
+    QCOMPARE(f.fdb.adConnection1.databasePath(), f.dir.filePath(database));
+    QVERIFY(f.fdb.addok.isActive()); // the catalogue is open in every edition
+    QCOMPARE(f.gl.ribbonButton("AdvGlowButton29")->text(), portal);
+    QCOMPARE(f.gl.ribbonButton("AdvGlowButton63")->text(), QStringLiteral("E-Kontor"));
+    if (title == Editions::rendo) // opened first, so created empty
+        QVERIFY(QFile::exists(f.dir.filePath("halvik.db")));
+}
+
+void TestMainWindow::ribbonLayout()
+{
+    Fixture f(Editions::halvik);
+    const Ribbon& ribbon = *f.gl.AdvToolBarPager1;
+    QCOMPARE(ribbon.pageCount(), 9);
+    QStringList captions;
+    for (int i = 0; i < ribbon.pageCount(); ++i)
+        captions << ribbon.page(i)->objectName() + '=' + ribbon.page(i)->caption();
+    QCOMPARE(captions, QStringList({"AdvToolBarPager11=Bazy danych", "AdvPage1=Dokumenty", "AdvPage2=e - deklaracje",
+                                    "AdvPage3=Flota samochodowa", "AdvPage4=Dodatki", "AdvPage5=Ustawienia",
+                                    "AdvPage6=Wyceny i Kosztorysy", "AdvPage8=Dodatki", "AdvPage10=Ustawienia"}));
+    QVERIFY(!ribbon.isPageVisible(0));
+    QVERIFY(ribbon.findChild<QWidget*>("AdvPage7"));
+    QVERIFY(ribbon.findChild<QWidget*>("AdvPage9"));
+    QCOMPARE(ribbon.orbButton()->text(), QStringLiteral("QZ"));
+
+    // The family buttons: a picture and an accessible name, no caption text.
+    const QList<std::pair<const char*, const char*>> families{
+        {"AdvToolBarButton10", "CIT"}, {"AdvToolBarButton9", "PIT"}, {"AdvToolBarButton8", "UPL"},
+        {"AdvToolBarButton7", "UPO"},  {"AdvToolBarButton6", "VAT"}, {"AdvToolBarButton5", "INNE"}};
+    for (const auto& [name, letters] : families) {
+        QToolButton* b = f.gl.ribbonButton(name);
+        QVERIFY(b);
+        QVERIFY(b->text().isEmpty());
+        QCOMPARE(b->accessibleName(), QString::fromLatin1(letters));
+        QVERIFY(!b->icon().isNull());
+    }
+    // Every button has a picture and a name a screen reader can read.
+    const auto buttons = ribbon.findChildren<QToolButton*>(QRegularExpression("^Adv(ToolBar|Glow)Button"));
+    QCOMPARE(buttons.size(), 43);
+    for (QToolButton* b : buttons) {
+        QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QVERIFY2(!b->accessibleName().isEmpty(), qPrintable(b->objectName()));
+    }
+    QCOMPARE(f.gl.ribbonButton("AdvGlowButton50")->text(), QStringLiteral("Kody CPV,CPC"));
+    QCOMPARE(f.gl.ribbonButton("AdvToolBarButton15")->text(), QStringLiteral("Moje dokumenty"));
+}
+
+void TestMainWindow::failingStepStopsTheSequence()
+{
+    RecordingMessages messages;
+    Fixture f(Editions::deklaracje);
+    QFile junk(f.dir.filePath("halvik.db"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray("To nie jest baza danych.\n").repeated(100));
+    junk.close();
+
+    runGuarded(&f.gl, [&] { f.gl.FormShow(); });
+    QCOMPARE(messages.texts(), QStringList{"file is not a database"});
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+    QCOMPARE(f.gl.firstShowSteps(), 4); // step 5 failed
+    QVERIFY(!f.gl.PageControl1->tabBar()->isHidden());
+    QVERIFY(!f.fdb.adConnection2.isConnected());
+    QCOMPARE(f.gl.AdvToolBarPager1->caption(), Editions::deklaracje); // earlier steps stand
+}
+
+void TestMainWindow::panelButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("panel");
+    QTest::newRow("Dokumenty") << "AdvToolBarButton11" << 0;
+    QTest::newRow("Szefa") << "AdvToolBarButton2" << 1;
+    QTest::newRow("Sekretarki") << "AdvToolBarButton3" << 2;
+    QTest::newRow("Akta osobowe") << "AdvToolBarButton1" << 3;
+    QTest::newRow("Samochody") << "AdvToolBarButton4" << 7;
+}
+
+void TestMainWindow::panelButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, panel);
+    Fixture f(Editions::mirvos);
+    f.gl.FormShow();
+    QCOMPARE(f.gl.PageControl1->currentIndex(), 8);
+    f.gl.ribbonButton(button)->click();
+    QCOMPARE(f.gl.PageControl1->currentIndex(), panel);
+}
+
+void TestMainWindow::closeEndsTheProgram()
+{
+    Fixture f(Editions::transport);
+    f.gl.FormShow();
+    int terminated = 0;
+    f.gl.setTerminate([&] { ++terminated; });
+    f.fdb.adauta.insert(); // held changes do not stop it
+    f.fdb.adauta.setFieldValue("MARKA", QStringLiteral("Fiat"));
+    f.gl.AdvToolBarPager1CloseButtonClick();
+    QCOMPARE(terminated, 1);
+    QVERIFY(!f.fdb.adConnection2.isConnected());
+    QVERIFY(f.fdb.aDConnection4.isConnected());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
