@@ -2,6 +2,8 @@
 
 #include "connectioncheck.h"
 #include "dberror.h"
+#include "documentsarea.h"
+#include "fszukdok.h"
 #include "ffdb.h"
 #include "icons.h"
 #include "messages.h"
@@ -10,6 +12,7 @@
 #include "shell.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -84,7 +87,11 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
 
 Tgl::~Tgl() = default;
 
-void Tgl::attachDataModule(Tfdb& fdb) { m_fdb = &fdb; }
+void Tgl::attachDataModule(Tfdb& fdb)
+{
+    m_fdb = &fdb;
+    m_documents = new DocumentsArea(TabSheet1, fdb);
+}
 
 void Tgl::attachDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
 
@@ -92,6 +99,7 @@ QHash<QString, std::function<void()>> Tgl::handlers()
 {
     return {
         {QStringLiteral("AdvToolBarButton11Click"), [this] { AdvToolBarButton11Click(); }},
+        {QStringLiteral("AdvToolBarButton12Click"), [this] { AdvToolBarButton12Click(); }},
         {QStringLiteral("AdvToolBarButton2Click"), [this] { AdvToolBarButton2Click(); }},
         {QStringLiteral("AdvToolBarButton3Click"), [this] { AdvToolBarButton3Click(); }},
         {QStringLiteral("AdvToolBarButton1Click"), [this] { AdvToolBarButton1Click(); }},
@@ -152,6 +160,7 @@ void Tgl::step(int number, const std::function<void()>& work)
 
 void Tgl::FormShow()
 {
+    m_shown = true; // once per window, also when called before the window shows
     m_stepsDone = 0;
     if (!m_fdb)
         throw Error(QStringLiteral("Brak modułu danych."));
@@ -167,7 +176,7 @@ void Tgl::FormShow()
         AdvToolBarPager1->setActivePage(m_profile.firstRibbonPage);
     });
     step(3, [&] { fdb.replaceDeclarations(); });
-    step(4, [] {});
+    step(4, [this] { m_documents->createSplitter(); });
     step(5, [&] { fdb.setUpConnection(fdb.adConnection1, m_profile.documentDatabase); });
     step(6, [&] {
         QToolButton* portal = ribbonButton(QStringLiteral("AdvGlowButton29"));
@@ -185,13 +194,13 @@ void Tgl::FormShow()
     });
     step(8, [&] { fdb.openDatasets(); });
     step(9, [&] { fdb.seedIds(); });
-    step(10, [] {});
+    step(10, [this] { m_documents->setStartFonts(); });
     step(11, [this] {
         PageControl1->tabBar()->hide();
         PageControl1->setCurrentIndex(0);
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
-    step(13, [] {});
+    step(13, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
 }
 
 void Tgl::showWorkArea(int index) { PageControl1->setCurrentIndex(index); }
@@ -203,6 +212,19 @@ void Tgl::dodajid()
 }
 
 void Tgl::AdvToolBarButton11Click() { showWorkArea(0); }
+void Tgl::AdvToolBarButton12Click()
+{
+    if (!m_dialogs.szukdok || !m_documents)
+        return;
+    Tszukdok& szukdok = *m_dialogs.szukdok;
+    szukdok.Edit1->clear();
+    szukdok.exec();
+    const int found = m_documents->searchByName(szukdok.Edit1->text());
+    showWorkArea(0);
+    if (found == 0)
+        Messages::information(this, QStringLiteral("nie znalazłem żadnego dokumentu"));
+}
+
 void Tgl::AdvToolBarButton2Click() { showWorkArea(1); }
 void Tgl::AdvToolBarButton3Click() { showWorkArea(2); }
 void Tgl::AdvToolBarButton1Click() { showWorkArea(3); }

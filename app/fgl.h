@@ -9,6 +9,7 @@
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class DocumentsArea;
 class Ribbon;
 class Shell;
 class Tfdb;
@@ -79,7 +80,10 @@ public:
     void setTerminate(std::function<void()> terminate) { m_terminate = std::move(terminate); }
 
     // Ribbon handlers.
+    DocumentsArea* documents() const { return m_documents; }
+
     void AdvToolBarButton11Click();
+    void AdvToolBarButton12Click();
     void AdvToolBarButton2Click();
     void AdvToolBarButton3Click();
     void AdvToolBarButton1Click();
@@ -98,6 +102,7 @@ private:
     QString m_folder;
     Shell& m_shell;
     Tfdb* m_fdb = nullptr;
+    DocumentsArea* m_documents = nullptr;
     Dialogs m_dialogs;
     EditionProfile m_profile;
     int m_stepsDone = 0;

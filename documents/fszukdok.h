@@ -2,13 +2,24 @@
 
 #include <QDialog>
 
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
 class Tfdb;
 
+// The document search dialog: one phrase, one "Ok"; the search runs whenever it closes.
 class Tszukdok : public QDialog {
     Q_OBJECT
 public:
     explicit Tszukdok(Tfdb& fdb, QWidget* parent = nullptr);
 
-private:
-    Tfdb& m_fdb;
+    QTabWidget* PageControl1;
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QWidget* Panel1;
+    QPushButton* AdvGlowButton2;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -1,0 +1,81 @@
+#include "dbgrid.h"
+
+#include "dataset.h"
+#include "ffdb.h"
+#include "messages.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+DBGrid::DBGrid(const QString& objectName, QWidget* parent) : QTableView(parent)
+{
+    setObjectName(objectName);
+    setAccessibleName(objectName);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSortingEnabled(false);
+    setWordWrap(false);
+    setAlternatingRowColors(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionsClickable(false);
+    verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    verticalHeader()->setFixedWidth(14);
+    setRowFont(font());
+}
+
+void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
+{
+    m_model = new DatasetModel(source.dataset(), columns, this);
+    setModel(m_model);
+    for (int c = 0; c < m_model->columns().size(); ++c)
+        if (m_model->columns()[c].width > 0)
+            setColumnWidth(c, m_model->columns()[c].width);
+    Dataset& dataset = source.dataset();
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, &dataset](const QModelIndex& now) {
+        if (m_syncing || !now.isValid() || now.row() == dataset.currentRow())
+            return;
+        runGuarded(this, [&] { dataset.setCurrentRow(now.row()); });
+        followDataset(dataset.currentRow());
+    });
+    connect(&dataset, &Dataset::currentChanged, this, &DBGrid::followDataset);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this, &dataset] { followDataset(dataset.currentRow()); });
+    followDataset(dataset.currentRow());
+}
+
+void DBGrid::followDataset(int row)
+{
+    if (!m_model || m_syncing)
+        return;
+    m_syncing = true;
+    if (row < 0 || row >= m_model->rowCount()) {
+        selectionModel()->clear();
+    } else if (currentIndex().row() != row) {
+        const QModelIndex index = m_model->index(row, qMax(0, currentIndex().column()));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(index);
+    }
+    m_syncing = false;
+}
+
+void DBGrid::setRowFont(const QFont& font)
+{
+    const QFont header = horizontalHeader()->font();
+    setFont(font);
+    horizontalHeader()->setFont(header);
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+}
+
+void DBGrid::setTitleFont(const QFont& font) { horizontalHeader()->setFont(font); }
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        emit rowDoubleClicked();
+}
