@@ -42,7 +42,7 @@ inline void printRatio(QTextStream& out, const QString& what, double ours, doubl
                .arg(ours, 0, 'f', 2)
                .arg(baseline, 0, 'f', 2)
                .arg(ours / baseline, 0, 'f', 2)
-               .arg(target);
+               .arg(target > 0 ? QString::number(target) : QStringLiteral("—"));
     out.flush();
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 void benchDataLayer(QTextStream& out, const QString& folder, int rows);
+void benchCatalogue(QTextStream& out, const QString& folder, int rows);
 
 size_t residentBytes()
 {
@@ -26,5 +27,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     out << "Rendo2 benchmarks (" << rows << " catalogue rows)\n";
     benchDataLayer(out, dir.path(), rows);
+    QTemporaryDir catalogue;
+    benchCatalogue(out, catalogue.path(), rows);
     return 0;
 }

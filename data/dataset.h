@@ -84,6 +84,10 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
 
+    // While disabled, grids and inputs are not told of changes; enabling tells them once.
+    void disableControls();
+    void enableControls();
+
     void registerEditor(FieldEditor* editor);
     void unregisterEditor(FieldEditor* editor);
 
@@ -161,4 +165,17 @@ private:
     std::optional<FilterExpression> m_expression;
 
     std::vector<FieldEditor*> m_editors;
+    int m_controlsDisabled = 0;
+};
+
+// Disables a dataset's controls for a scope.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(Dataset& dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
+    ~ControlsDisabled() { m_dataset.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Dataset& m_dataset;
 };

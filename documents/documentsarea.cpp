@@ -170,6 +170,7 @@ void DocumentsArea::TreeView2Click()
     if (!selected.isValid() || !TreeView2->selectionModel()->isSelected(selected))
         return;
     Dataset& addok = m_fdb.addok;
+    ControlsDisabled quiet(addok); // the grid redraws once, for the final filter
     addok.setFiltered(false);
     addok.setFilter(QStringLiteral("LOWER(patch) like '%") + filterLiteral(selected.data().toString()) +
                     QStringLiteral("%'"));
@@ -193,6 +194,7 @@ void DocumentsArea::collapseCategories() { TreeView2->collapseAll(); }
 int DocumentsArea::searchByName(const QString& phrase)
 {
     Dataset& addok = m_fdb.addok;
+    ControlsDisabled quiet(addok);
     addok.setFiltered(false);
     addok.setFilter(QStringLiteral("LOWER(nazwa) like '%") + filterLiteral(phrase) + QStringLiteral("%'"));
     addok.setFiltered(true);

@@ -1,0 +1,83 @@
+// The catalogue work area measured against the plainest way to do the same work.
+#include "bench.h"
+#include "dbgrid.h"
+#include "documentsarea.h"
+#include "ffdb.h"
+#include "generator.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <sqlite3.h>
+
+namespace {
+
+QByteArray treeText(int lines)
+{
+    QByteArray text("\xEF\xBB\xBF");
+    for (int i = 0; i < lines; ++i) {
+        const int depth = i % 3;
+        text += QByteArray(depth, '\t') + "Kategoria " + QByteArray::number(i) + " \xC5\x82\xC3\xB3" "d\xC5\xBA\r\n";
+    }
+    return text;
+}
+
+} // namespace
+
+void benchCatalogue(QTextStream& out, const QString& folder, int rows)
+{
+    const QString treeFile = folder + QStringLiteral("/tree.txt");
+    {
+        QFile f(treeFile);
+        f.open(QIODevice::WriteOnly);
+        f.write(treeText(20000));
+    }
+    writeCatalogue(folder + QStringLiteral("/halvik.db"), rows);
+    Tfdb fdb(folder);
+    fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+    fdb.addok.open();
+    QWidget sheet;
+    sheet.resize(1200, 700);
+    DocumentsArea area(&sheet, fdb);
+    area.createSplitter();
+    sheet.show();
+    QApplication::processEvents();
+
+    const auto [load, split] = sideBySide(
+        [&] {
+            area.loadCategoryTree(treeFile);
+            QApplication::processEvents();
+        },
+        [&] {
+            QFile f(treeFile);
+            f.open(QIODevice::ReadOnly);
+            const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+            (void)lines.size();
+        });
+    printRatio(out, QStringLiteral("category tree of 20000 lines into the tree view vs reading and splitting the file"),
+               load, split, 0);
+
+    // A category click: the filter is set and the grid shows the result.
+    auto* model = static_cast<QStandardItemModel*>(area.TreeView2->model());
+    model->clear();
+    model->appendRow(new QStandardItem(QStringLiteral("Umowy")));
+    const QModelIndex umowy = model->index(0, 0);
+    sqlite3* db = fdb.adConnection1.handle();
+    const auto [click, scan] = sideBySide(
+        [&] {
+            area.TreeView2->setCurrentIndex(umowy);
+            area.TreeView2Click();
+            area.DBGrid2->viewport()->repaint();
+        },
+        [&] {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db, "select nazwa, patch from dokumenty where patch like '%umowy%'", -1, &stmt,
+                               nullptr);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+            }
+            sqlite3_finalize(stmt);
+        });
+    printRatio(out, QStringLiteral("category click on %1 rows, grid updated, vs SQLite like scan").arg(rows), click,
+               scan, 1.0);
+}
