@@ -2,6 +2,10 @@
 
 #include "connectioncheck.h"
 #include "dberror.h"
+#include "dbgrid.h"
+#include "declarationsarea.h"
+#include "documentfetcher.h"
+#include "webcopy.h"
 #include "documentsarea.h"
 #include "fszukdok.h"
 #include "ffdb.h"
@@ -12,6 +16,7 @@
 #include "shell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -78,6 +83,9 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     Panel5->hide();
     column->addWidget(Panel5);
 
+    WebCopy1 = new WebCopy(m_shell, this, this);
+    setDocumentServer(QStringLiteral(RENDO_DOCUMENT_SERVER));
+
     buildRibbon();
     connect(AdvToolBarPager1, &Ribbon::closeClicked, this,
             [this] { runGuarded(this, [this] { AdvToolBarPager1CloseButtonClick(); }); });
@@ -91,7 +99,53 @@ void Tgl::attachDataModule(Tfdb& fdb)
 {
     m_fdb = &fdb;
     m_documents = new DocumentsArea(TabSheet1, fdb);
+    m_declarations = new DeclarationsArea(TabSheet5, fdb);
+    connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
+            [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
+    connect(m_declarations, &DeclarationsArea::formDoubleClicked, this,
+            [this] { runGuarded(this, [this] { DBGrid4DblClick(); }); });
 }
+
+void Tgl::setDocumentServer(const QString& address)
+{
+    m_documentServer = address;
+    m_fetcher = std::make_unique<DocumentFetcher>(*WebCopy1, m_shell, address);
+}
+
+QString Tgl::downloadsFolder() const { return QDir(m_folder).filePath(QStringLiteral("Pobrane")); }
+
+QString Tgl::declarationsFolder() const { return QDir(downloadsFolder()).filePath(QStringLiteral("e-deklaracje")); }
+
+void Tgl::DBGrid2DblClick()
+{
+    Dataset& addok = m_fdb->addok;
+    if (addok.isEmpty())
+        return;
+    m_fetcher->fetchOrOpen(addok.fieldValue(QStringLiteral("nazwa")), addok.fieldValue(QStringLiteral("patch")),
+                           DocumentFetcher::serverFolderFor(AdvToolBarPager1->caption()), downloadsFolder(), this);
+}
+
+void Tgl::DBGrid4DblClick()
+{
+    Dataset& addekl = m_fdb->addekl;
+    if (addekl.isEmpty())
+        return;
+    m_fetcher->fetchOrOpen(addekl.fieldValue(QStringLiteral("nazwa")), addekl.fieldValue(QStringLiteral("patch")),
+                           QStringLiteral("deklaracje/"), declarationsFolder(), this);
+}
+
+void Tgl::showFamily(const QString& letters)
+{
+    showWorkArea(4);
+    m_declarations->showFamily(letters);
+}
+
+void Tgl::AdvToolBarButton10Click() { showFamily(QStringLiteral("CIT")); }
+void Tgl::AdvToolBarButton9Click() { showFamily(QStringLiteral("PIT")); }
+void Tgl::AdvToolBarButton8Click() { showFamily(QStringLiteral("UPL")); }
+void Tgl::AdvToolBarButton7Click() { showFamily(QStringLiteral("UPO")); }
+void Tgl::AdvToolBarButton6Click() { showFamily(QStringLiteral("VAT")); }
+void Tgl::AdvToolBarButton5Click() { showFamily(QStringLiteral("INNE")); }
 
 void Tgl::attachDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
 
@@ -100,6 +154,12 @@ QHash<QString, std::function<void()>> Tgl::handlers()
     return {
         {QStringLiteral("AdvToolBarButton11Click"), [this] { AdvToolBarButton11Click(); }},
         {QStringLiteral("AdvToolBarButton12Click"), [this] { AdvToolBarButton12Click(); }},
+        {QStringLiteral("AdvToolBarButton10Click"), [this] { AdvToolBarButton10Click(); }},
+        {QStringLiteral("AdvToolBarButton9Click"), [this] { AdvToolBarButton9Click(); }},
+        {QStringLiteral("AdvToolBarButton8Click"), [this] { AdvToolBarButton8Click(); }},
+        {QStringLiteral("AdvToolBarButton7Click"), [this] { AdvToolBarButton7Click(); }},
+        {QStringLiteral("AdvToolBarButton6Click"), [this] { AdvToolBarButton6Click(); }},
+        {QStringLiteral("AdvToolBarButton5Click"), [this] { AdvToolBarButton5Click(); }},
         {QStringLiteral("AdvToolBarButton2Click"), [this] { AdvToolBarButton2Click(); }},
         {QStringLiteral("AdvToolBarButton3Click"), [this] { AdvToolBarButton3Click(); }},
         {QStringLiteral("AdvToolBarButton1Click"), [this] { AdvToolBarButton1Click(); }},
@@ -194,7 +254,10 @@ void Tgl::FormShow()
     });
     step(8, [&] { fdb.openDatasets(); });
     step(9, [&] { fdb.seedIds(); });
-    step(10, [this] { m_documents->setStartFonts(); });
+    step(10, [this] {
+        m_documents->setStartFonts();
+        m_declarations->setStartFonts();
+    });
     step(11, [this] {
         PageControl1->tabBar()->hide();
         PageControl1->setCurrentIndex(0);

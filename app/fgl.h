@@ -5,11 +5,15 @@
 #include <QHash>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class DeclarationsArea;
+class DocumentFetcher;
 class DocumentsArea;
+class WebCopy;
 class Ribbon;
 class Shell;
 class Tfdb;
@@ -81,6 +85,22 @@ public:
 
     // Ribbon handlers.
     DocumentsArea* documents() const { return m_documents; }
+    DeclarationsArea* declarations() const { return m_declarations; }
+    WebCopy* WebCopy1 = nullptr;
+
+    // The publisher's document server, ending with a slash.
+    void setDocumentServer(const QString& address);
+    QString downloadsFolder() const;
+    QString declarationsFolder() const;
+
+    void DBGrid2DblClick();
+    void DBGrid4DblClick();
+    void AdvToolBarButton10Click();
+    void AdvToolBarButton9Click();
+    void AdvToolBarButton8Click();
+    void AdvToolBarButton7Click();
+    void AdvToolBarButton6Click();
+    void AdvToolBarButton5Click();
 
     void AdvToolBarButton11Click();
     void AdvToolBarButton12Click();
@@ -97,12 +117,16 @@ private:
     void buildRibbon();
     QHash<QString, std::function<void()>> handlers();
     void step(int number, const std::function<void()>& work);
+    void showFamily(const QString& letters);
 
     QString m_buildTitle;
     QString m_folder;
     Shell& m_shell;
     Tfdb* m_fdb = nullptr;
     DocumentsArea* m_documents = nullptr;
+    DeclarationsArea* m_declarations = nullptr;
+    std::unique_ptr<DocumentFetcher> m_fetcher;
+    QString m_documentServer;
     Dialogs m_dialogs;
     EditionProfile m_profile;
     int m_stepsDone = 0;

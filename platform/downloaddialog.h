@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The progress dialog of a download: file, progress, rate and times, and at the end the ways to open the file.
+class DownloadDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DownloadDialog(QWidget* owner);
+
+    void start(const QString& fileName);
+    void progress(qint64 done, qint64 total, double bytesPerSecond, qint64 elapsedMs);
+    // Turns "Anuluj" into "Zamknij"; the open buttons work unless the transfer failed or was cancelled.
+    void finish(bool ok);
+
+    QLabel* fileLabel;
+    QLabel* progressLabel;
+    QLabel* rateLabel;
+    QLabel* remainingLabel;
+    QLabel* elapsedLabel;
+    QProgressBar* bar;
+    QPushButton* cancelButton;
+    QPushButton* openFileButton;
+    QPushButton* openFolderButton;
+
+    static QString sizeText(qint64 bytes);
+    static QString timeText(qint64 seconds);
+
+signals:
+    void cancelRequested();
+    void openFileRequested();
+    void openFolderRequested();
+
+private:
+    bool m_finished = false;
+};

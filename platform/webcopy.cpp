@@ -1,0 +1,158 @@
+#include "webcopy.h"
+
+#include "downloaddialog.h"
+#include "shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+
+struct WebCopy::Transfer {
+    Item item;
+    QNetworkReply* reply = nullptr;
+    std::unique_ptr<QSaveFile> file;
+    QElapsedTimer clock;
+    qint64 done = 0;
+    bool failed = false;
+    bool cancelled = false;
+};
+
+WebCopy::WebCopy(Shell& shell, QWidget* owner, QObject* parent)
+    : QObject(parent), m_shell(shell), m_owner(owner), m_network(new QNetworkAccessManager(this))
+{
+    setObjectName(QStringLiteral("WebCopy1"));
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+WebCopy::~WebCopy()
+{
+    if (m_current && m_current->reply) {
+        m_current->reply->disconnect(this);
+        m_current->reply->abort();
+    }
+}
+
+QString WebCopy::targetFile(const QUrl& url, const QString& targetFolder)
+{
+    return QDir(targetFolder).filePath(url.fileName(QUrl::FullyDecoded));
+}
+
+bool WebCopy::fetch(const QUrl& url, const QString& targetFolder)
+{
+    const QString file = QDir::cleanPath(targetFile(url, targetFolder));
+    if (m_current && m_current->item.file == file)
+        return false;
+    for (const Item& waiting : m_queue)
+        if (waiting.file == file)
+            return false;
+    m_queue.push_back({url, targetFolder, file});
+    if (!m_current)
+        startNext();
+    return true;
+}
+
+void WebCopy::startNext()
+{
+    if (m_queue.empty())
+        return;
+    m_current = std::make_unique<Transfer>();
+    m_current->item = m_queue.front();
+    m_queue.pop_front();
+
+    m_dialog = new DownloadDialog(m_owner);
+    DownloadDialog* dialog = m_dialog;
+    const QString file = m_current->item.file;
+    const QString folder = m_current->item.folder;
+    connect(dialog, &DownloadDialog::cancelRequested, this, &WebCopy::cancel);
+    connect(dialog, &DownloadDialog::openFileRequested, this, [this, file] { m_shell.open(file); });
+    connect(dialog, &DownloadDialog::openFolderRequested, this, [this, folder] { m_shell.open(folder); });
+    dialog->start(QFileInfo(file).fileName());
+
+    QNetworkRequest request(m_current->item.url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("WebCopy"));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache");
+    m_current->clock.start();
+    QNetworkReply* reply = m_network->get(request);
+    // Back-pressure: the reply never holds more than this, whatever the file's size.
+    reply->setReadBufferSize(1 << 20);
+    m_current->reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &WebCopy::onReadyRead);
+    connect(reply, &QNetworkReply::finished, this, &WebCopy::onFinished);
+}
+
+void WebCopy::onReadyRead()
+{
+    Transfer& t = *m_current;
+    if (t.failed)
+        return;
+    const int status = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 || status == 0) {
+        t.failed = true;
+        t.reply->abort();
+        return;
+    }
+    if (!t.file) {
+        // The folder comes into being only for a body that will be kept.
+        QDir().mkpath(t.item.folder);
+        t.file = std::make_unique<QSaveFile>(t.item.file);
+        if (!t.file->open(QIODevice::WriteOnly)) {
+            t.failed = true;
+            t.reply->abort();
+            return;
+        }
+    }
+    const QByteArray chunk = t.reply->readAll();
+    if (t.file->write(chunk) != chunk.size()) {
+        t.failed = true;
+        t.reply->abort();
+        return;
+    }
+    t.done += chunk.size();
+    const qint64 elapsed = qMax<qint64>(1, t.clock.elapsed());
+    const qint64 total = t.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (m_dialog)
+        m_dialog->progress(t.done, total, double(t.done) * 1000.0 / double(elapsed), elapsed);
+}
+
+void WebCopy::onFinished()
+{
+    Transfer& t = *m_current;
+    if (!t.failed && !t.cancelled && t.reply->error() == QNetworkReply::NoError)
+        onReadyRead();
+    const int status = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool ok = !t.failed && !t.cancelled && t.reply->error() == QNetworkReply::NoError && status > 0 && status < 300;
+    if (ok && !t.file) { // an empty body
+        QDir().mkpath(t.item.folder);
+        t.file = std::make_unique<QSaveFile>(t.item.file);
+        ok = t.file->open(QIODevice::WriteOnly);
+    }
+    if (ok)
+        ok = t.file->commit();
+    else if (t.file)
+        t.file->cancelWriting();
+    end(ok);
+}
+
+void WebCopy::cancel()
+{
+    if (!m_current)
+        return;
+    m_current->cancelled = true;
+    m_current->reply->abort(); // finished follows, and the partial file is dropped
+}
+
+void WebCopy::end(bool ok)
+{
+    std::unique_ptr<Transfer> t = std::move(m_current);
+    t->reply->deleteLater();
+    t->file.reset(); // an uncommitted temporary file is removed here
+    if (m_dialog)
+        m_dialog->finish(ok);
+    emit finished(t->item.file, ok);
+    startNext();
+}
