@@ -7,6 +7,7 @@
 
 void benchDataLayer(QTextStream& out, const QString& folder, int rows);
 void benchCatalogue(QTextStream& out, const QString& folder, int rows);
+void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 
 size_t residentBytes()
 {
@@ -26,6 +27,11 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QTextStream out(stdout);
     out << "Rendo2 benchmarks (" << rows << " catalogue rows)\n";
+    {
+        // First, so the peak resident size is measured over an idle start.
+        QTemporaryDir downloads;
+        benchDownload(out, downloads.path(), args.contains(QStringLiteral("--quick")) ? (64 << 20) : (qint64(512) << 20));
+    }
     benchDataLayer(out, dir.path(), rows);
     QTemporaryDir catalogue;
     benchCatalogue(out, catalogue.path(), rows);

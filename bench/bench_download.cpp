@@ -1,0 +1,80 @@
+// The download component against curl, fetching the same large body from the same loopback server.
+#include "bench.h"
+#include "shell.h"
+#include "webcopy.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <httplib.h>
+#include <thread>
+
+namespace {
+
+class NoShell final : public Shell {
+public:
+    bool open(const QString&, Show, QWidget*) override { return true; }
+};
+
+size_t peakResident()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+    return 0;
+}
+
+} // namespace
+
+void benchDownload(QTextStream& out, const QString& folder, qint64 size)
+{
+    const size_t before = peakResident();
+    httplib::Server server;
+    const std::string chunk(1 << 20, 'r');
+    server.Get("/duzy.bin", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
+                                 [&](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     const size_t n = std::min(length, chunk.size() - offset % chunk.size());
+                                     sink.write(chunk.data(), n);
+                                     return true;
+                                 });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const QString url = QStringLiteral("http://127.0.0.1:%1/duzy.bin").arg(port);
+
+    NoShell shell;
+    WebCopy webCopy(shell, nullptr);
+    const auto [ours, curl] = sideBySide(
+        [&] {
+            QEventLoop loop;
+            QObject::connect(&webCopy, &WebCopy::finished, &loop, &QEventLoop::quit);
+            QFile::remove(folder + QStringLiteral("/ours/duzy.bin"));
+            webCopy.fetch(QUrl(url), folder + QStringLiteral("/ours"));
+            loop.exec();
+            if (webCopy.dialog())
+                webCopy.dialog()->close();
+        },
+        [&] {
+            QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                       folder + QStringLiteral("/curl.bin"), url});
+        },
+        3);
+    const size_t after = peakResident();
+    server.stop();
+    thread.join();
+    const double mib = double(size) / 1048576.0;
+    out << QStringLiteral("download of %1 MiB: component %2 MiB/s vs curl %3 MiB/s → throughput ratio %4 "
+                          "(target ≥ 0.8); peak resident growth %5 MiB (target ≤ 32)\n")
+               .arg(mib, 0, 'f', 0)
+               .arg(mib / (ours / 1000.0), 0, 'f', 0)
+               .arg(mib / (curl / 1000.0), 0, 'f', 0)
+               .arg(curl / ours, 0, 'f', 2)
+               .arg(double(after - before) / 1048576.0, 0, 'f', 1);
+    out << QStringLiteral("  saved file %1 bytes\n").arg(QFile(folder + QStringLiteral("/ours/duzy.bin")).size());
+    out.flush();
+}

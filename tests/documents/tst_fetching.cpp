@@ -1,0 +1,380 @@
+#include "connection.h"
+#include "dbgrid.h"
+#include "declarationsarea.h"
+#include "documentfetcher.h"
+#include "documentsarea.h"
+#include "downloaddialog.h"
+#include "editionprofile.h"
+#include "ffdb.h"
+#include "fgl.h"
+#include "recordingmessages.h"
+#include "recordingshell.h"
+#include "testserver.h"
+#include "webcopy.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// A main window over a small document and declaration catalogue, fetching from a loopback server.
+struct Fixture {
+    explicit Fixture(const QString& title = Editions::halvik)
+    {
+        for (const auto& [file, rows] :
+             {std::pair{"halvik.db", "('Umowa najmu.doc', 'Umowy\\Najem\\'), ('Pismo.rtf', ''),"
+                                     "('Zażółć gęślą jaźń #1 50%.doc', 'Wzory umów\\Różne\\'),"
+                                     "('Drugi.doc', 'Pisma\\'), ('Zły.doc', '..\\..\\'), ('Bez ukośnika.doc', 'Pisma')"},
+              {"deklaracje.db", "('PIT-37.pdf', 'PIT\\2024\\'), ('pit-36.pdf', 'pit\\'), ('CIT-8.pdf', 'CIT\\'),"
+                                "('VAT-7.pdf', 'Zeznania\\VAT\\'), ('UPL-1.pdf', 'UPL\\'), ('ORD-ZU.pdf', 'INNE\\')"}}) {
+            Connection c(QStringLiteral("seed"), Connection::Schema::Declarations);
+            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath(file)});
+            c.connect();
+            c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS dokumenty (nazwa TEXT, patch TEXT);"
+                                  "INSERT INTO dokumenty VALUES %1")
+                       .arg(QString::fromUtf8(rows)));
+        }
+        gl = std::make_unique<Tgl>(title, dir.path(), shell);
+        fdb = std::make_unique<Tfdb>(dir.path());
+        gl->attachDataModule(*fdb);
+        gl->setDocumentServer(server.base());
+        gl->FormShow();
+    }
+
+    void pick(Dataset& d, const QString& nazwa)
+    {
+        d.first();
+        while (!d.eof() && d.fieldValue("nazwa").toString() != nazwa)
+            d.next();
+        QCOMPARE(d.fieldValue("nazwa").toString(), nazwa);
+    }
+
+    bool waitForTransfer(QSignalSpy& spy, int count = 1)
+    {
+        while (spy.count() < count)
+            if (!spy.wait(5000))
+                return false;
+        return true;
+    }
+
+    QStringList filesUnder(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+
+    QTemporaryDir dir;
+    TestServer server;
+    RecordingShell shell;
+    std::unique_ptr<Tgl> gl;
+    std::unique_ptr<Tfdb> fdb;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TestFetching : public QObject {
+    Q_OBJECT
+private slots:
+    void serverFolders_data();
+    void serverFolders();
+    void targets_data();
+    void targets();
+    void downloadThenOpenTheLocalCopy();
+    void failedAnswersWriteNothing_data();
+    void failedAnswersWriteNothing();
+    void redirectIsFollowed();
+    void cancelLeavesNoFile();
+    void secondFetchWaitsItsTurn();
+    void refusedRowRequestsNothing();
+    void declarationFamilies_data();
+    void declarationFamilies();
+    void declarationFormsGoToTheirFolder();
+};
+
+void TestFetching::serverFolders_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("Halvik QZ") << Editions::halvik << "halvik/";
+    QTest::newRow("centrum") << Editions::centrum << "halvik/";
+    QTest::newRow("przetargi") << Editions::przetargi << "przetargi/";
+    QTest::newRow("deklaracje") << Editions::deklaracje << "rendo/";
+    QTest::newRow("Rendo QZ shows Halvik QZ") << Editions::rendo << "halvik/";
+    QTest::newRow("transport") << Editions::transport << "rendo/";
+}
+
+void TestFetching::serverFolders()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, folder);
+    // The folder follows the main caption the edition shows.
+    QCOMPARE(DocumentFetcher::serverFolderFor(editionProfile(title).mainCaption), folder);
+}
+
+void TestFetching::targets_data()
+{
+    QTest::addColumn<QVariant>("nazwa");
+    QTest::addColumn<QVariant>("patch");
+    QTest::addColumn<QString>("path");  // decoded path on the server
+    QTest::addColumn<QString>("local"); // relative to the downloads folder; empty when refused
+
+    QTest::newRow("empty patch") << QVariant("a.doc") << QVariant("") << "/halvik/a.doc" << "a.doc";
+    QTest::newRow("two segments") << QVariant("a.doc") << QVariant("Umowy\\Najem\\") << "/halvik/Umowy/Najem/a.doc"
+                                  << "Umowy/Najem/a.doc";
+    QTest::newRow("spaces and polish letters") << QVariant("Zażółć gęślą.doc") << QVariant("Wzory umów\\")
+                                               << "/halvik/Wzory umów/Zażółć gęślą.doc" << "Wzory umów/Zażółć gęślą.doc";
+    QTest::newRow("hash and percent are names") << QVariant("a #1 50%.doc") << QVariant("x\\") << "/halvik/x/a #1 50%.doc"
+                                                << "x/a #1 50%.doc";
+    QTest::newRow("patch without final backslash") << QVariant("a.doc") << QVariant("Pisma") << "/halvik/Pismaa.doc"
+                                                   << "Pisma/a.doc";
+    QTest::newRow("parent segment") << QVariant("a.doc") << QVariant("..\\..\\") << "" << "";
+    QTest::newRow("parent in the middle") << QVariant("a.doc") << QVariant("Umowy\\..\\..\\x\\") << "" << "";
+    QTest::newRow("absolute patch") << QVariant("a.doc") << QVariant("\\etc\\") << "" << "";
+    QTest::newRow("absolute with slash") << QVariant("a.doc") << QVariant("/etc/") << "" << "";
+    QTest::newRow("drive letter") << QVariant("a.doc") << QVariant("C:\\Windows\\") << "" << "";
+    QTest::newRow("parent as name") << QVariant("..") << QVariant("") << "" << "";
+    QTest::newRow("folder in name") << QVariant("x/../../a.doc") << QVariant("") << "" << "";
+    QTest::newRow("NUL in name") << QVariant(QString("a") + QChar(0) + ".doc") << QVariant("") << "" << "";
+    QTest::newRow("empty name") << QVariant("") << QVariant("x\\") << "" << "";
+    QTest::newRow("null name") << QVariant() << QVariant("x\\") << "" << "";
+    QTest::newRow("null patch") << QVariant("a.doc") << QVariant() << "" << "";
+}
+
+void TestFetching::targets()
+{
+    QFETCH(QVariant, nazwa);
+    QFETCH(QVariant, patch);
+    QFETCH(QString, path);
+    QFETCH(QString, local);
+    RecordingShell shell;
+    WebCopy webCopy(shell, nullptr);
+    DocumentFetcher fetcher(webCopy, shell, QStringLiteral("http://127.0.0.1:1/"));
+    const auto t = fetcher.target(nazwa, patch, QStringLiteral("halvik/"), QStringLiteral("/srv/Pobrane"));
+    if (local.isEmpty()) {
+        QVERIFY(!t.error.isEmpty());
+        return;
+    }
+    QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
+    QCOMPARE(t.url.path(QUrl::FullyDecoded), path);
+    QCOMPARE(t.url.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(t.localFile, QStringLiteral("/srv/Pobrane/") + local);
+}
+
+void TestFetching::downloadThenOpenTheLocalCopy()
+{
+    Fixture f;
+    const std::string body = std::string("{\\rtf1 Umowa najmu}") + std::string(300000, 'x');
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", {200, body});
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+
+    // A real double-click on the row.
+    f.gl->resize(1000, 600);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.gl->documents()->DBGrid2;
+    f.gl->showWorkArea(0);
+    const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(done.at(0).at(1).toBool(), true);
+
+    const QString file = f.gl->downloadsFolder() + "/Umowy/Najem/Umowa najmu.doc";
+    QCOMPARE(readFile(file), QByteArray::fromStdString(body));
+    QCOMPARE(f.filesUnder(f.gl->downloadsFolder()), QStringList{"Umowy/Najem/Umowa najmu.doc"});
+    const auto requests = f.server.requests();
+    QCOMPARE(requests.size(), size_t(1));
+    QCOMPARE(requests[0].userAgent, std::string("WebCopy"));
+
+    DownloadDialog* dialog = f.gl->WebCopy1->dialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Zamknij"));
+    QCOMPARE(dialog->fileLabel->text(), QStringLiteral("Umowa najmu.doc"));
+    QVERIFY(dialog->openFileButton->isEnabled());
+    QVERIFY(!dialog->isModal());
+    dialog->openFileButton->click();
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls[0].target, file);
+    QVERIFY(!dialog->isVisible());
+
+    // The second double-click opens the copy and asks the server nothing.
+    f.gl->DBGrid2DblClick();
+    QCOMPARE(f.server.requests().size(), size_t(1));
+    QCOMPARE(f.shell.calls.size(), 2);
+    QCOMPARE(f.shell.calls[1].target, file);
+    QCOMPARE(f.shell.calls[1].show, Shell::Show::Restored);
+}
+
+void TestFetching::failedAnswersWriteNothing_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("drop");
+    QTest::newRow("404") << 404 << false;
+    QTest::newRow("401") << 401 << false;
+    QTest::newRow("500") << 500 << false;
+    QTest::newRow("dropped mid-body") << 200 << true;
+}
+
+void TestFetching::failedAnswersWriteNothing()
+{
+    QFETCH(int, status);
+    QFETCH(bool, drop);
+    Fixture f;
+    TestServer::Answer a{status, std::string(200000, 'd')};
+    a.drop = drop;
+    f.server.answer("/halvik/Zażółć gęślą jaźń #1 50%.doc", a);
+    f.server.answer("/halvik/Wzory umów/Różne/Zażółć gęślą jaźń #1 50%.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Zażółć gęślą jaźń #1 50%.doc"));
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(done.at(0).at(1).toBool(), false);
+    QCOMPARE(f.server.requests().back().path, std::string("/halvik/Wzory umów/Różne/Zażółć gęślą jaźń #1 50%.doc"));
+    QCOMPARE(f.filesUnder(f.gl->downloadsFolder()), QStringList{});
+    DownloadDialog* dialog = f.gl->WebCopy1->dialog();
+    QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Zamknij"));
+    QVERIFY(!dialog->openFileButton->isEnabled());
+    QVERIFY(!dialog->openFolderButton->isEnabled());
+}
+
+void TestFetching::redirectIsFollowed()
+{
+    Fixture f;
+    f.server.answer("/halvik/Pismo.rtf", {302, "", "/elsewhere/Pismo.rtf"});
+    f.server.answer("/elsewhere/Pismo.rtf", {200, "{\\rtf1 Pismo}"});
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Pismo.rtf"));
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(readFile(f.gl->downloadsFolder() + "/Pismo.rtf"), QByteArray("{\\rtf1 Pismo}"));
+}
+
+void TestFetching::cancelLeavesNoFile()
+{
+    Fixture f;
+    TestServer::Answer a{200, std::string(400000, 's')};
+    a.stall = true;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    DownloadDialog* dialog = f.gl->WebCopy1->dialog();
+    QTRY_VERIFY(dialog->progressLabel->text() != DownloadDialog::sizeText(0)); // part of the body arrived
+    QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Anuluj"));
+    dialog->cancelButton->click();
+    QVERIFY(f.waitForTransfer(done));
+    f.server.release();
+    QCOMPARE(done.at(0).at(1).toBool(), false);
+    QCOMPARE(f.filesUnder(f.gl->downloadsFolder()), QStringList{}); // no partial or temporary file
+    QVERIFY(!dialog->openFileButton->isEnabled());
+
+    // The next double-click downloads again.
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", {200, "ok"});
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done, 2));
+    QCOMPARE(readFile(f.gl->downloadsFolder() + "/Umowy/Najem/Umowa najmu.doc"), QByteArray("ok"));
+}
+
+void TestFetching::secondFetchWaitsItsTurn()
+{
+    Fixture f;
+    TestServer::Answer slow{200, std::string(200000, 'a')};
+    slow.stall = true;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", slow);
+    f.server.answer("/halvik/Pisma/Drugi.doc", {200, "drugi"});
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    f.gl->DBGrid2DblClick(); // already downloading: not asked twice
+    f.pick(f.fdb->addok, QStringLiteral("Drugi.doc"));
+    f.gl->DBGrid2DblClick();
+    f.gl->DBGrid2DblClick(); // already waiting
+    QVERIFY(f.gl->WebCopy1->isBusy());
+    QCOMPARE(f.gl->WebCopy1->queued(), 1);
+    QTest::qWait(50);
+    QCOMPARE(f.server.requests().size(), size_t(1));
+    f.server.release();
+    QVERIFY(f.waitForTransfer(done, 2));
+    QCOMPARE(done.at(0).at(0).toString(), f.gl->downloadsFolder() + "/Umowy/Najem/Umowa najmu.doc");
+    QCOMPARE(done.at(1).at(0).toString(), f.gl->downloadsFolder() + "/Pisma/Drugi.doc");
+    QCOMPARE(f.server.requests().size(), size_t(2));
+    QCOMPARE(readFile(f.gl->downloadsFolder() + "/Pisma/Drugi.doc"), QByteArray("drugi"));
+}
+
+void TestFetching::refusedRowRequestsNothing()
+{
+    RecordingMessages messages;
+    Fixture f;
+    f.pick(f.fdb->addok, QStringLiteral("Zły.doc"));
+    f.gl->DBGrid2DblClick();
+    QTest::qWait(20);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.last().contains(QStringLiteral("poza folderem pobranych dokumentów")));
+    QVERIFY(f.server.requests().empty());
+    QVERIFY(!f.gl->WebCopy1->isBusy());
+    QVERIFY(!QDir(f.gl->downloadsFolder()).exists());
+}
+
+void TestFetching::declarationFamilies_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("forms");
+    QTest::newRow("PIT, small letters too") << "AdvToolBarButton9" << QStringList{"PIT-37.pdf", "pit-36.pdf"};
+    QTest::newRow("CIT") << "AdvToolBarButton10" << QStringList{"CIT-8.pdf"};
+    QTest::newRow("VAT only in a later segment") << "AdvToolBarButton6" << QStringList{};
+    QTest::newRow("UPL") << "AdvToolBarButton8" << QStringList{"UPL-1.pdf"};
+    QTest::newRow("UPO is empty") << "AdvToolBarButton7" << QStringList{};
+    QTest::newRow("INNE") << "AdvToolBarButton5" << QStringList{"ORD-ZU.pdf"};
+}
+
+void TestFetching::declarationFamilies()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, forms);
+    RecordingMessages messages;
+    Fixture f(Editions::transport);
+    f.gl->showWorkArea(7);
+    f.gl->ribbonButton(button)->click();
+    QCOMPARE(f.gl->PageControl1->currentIndex(), 4);
+    QStringList listed;
+    for (int r = 0; r < f.fdb->addekl.recordCount(); ++r)
+        listed << f.fdb->addekl.value(r, 0).toString();
+    QCOMPARE(listed, forms);
+    QCOMPARE(f.fdb->addekl.currentRow(), forms.isEmpty() ? -1 : 0);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestFetching::declarationFormsGoToTheirFolder()
+{
+    Fixture f(Editions::deklaracje);
+    f.server.answer("/deklaracje/PIT/2024/PIT-37.pdf", {200, "%PDF-1.4 PIT-37"});
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.gl->ribbonButton("AdvToolBarButton9")->click();
+    f.gl->DBGrid4DblClick();
+    QVERIFY(f.waitForTransfer(done));
+    const QString file = f.gl->declarationsFolder() + "/PIT/2024/PIT-37.pdf";
+    QCOMPARE(readFile(file), QByteArray("%PDF-1.4 PIT-37"));
+    f.gl->DBGrid4DblClick();
+    QCOMPARE(f.server.requests().size(), size_t(1));
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls[0].target, file);
+}
+
+QTEST_MAIN(TestFetching)
+#include "tst_fetching.moc"
