@@ -8,7 +8,9 @@
 #include "webcopy.h"
 #include "documentsarea.h"
 #include "fszukdok.h"
+#include "fdauta.h"
 #include "ffdb.h"
+#include "fleetarea.h"
 #include "icons.h"
 #include "messages.h"
 #include "ribbon.h"
@@ -100,6 +102,7 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_fdb = &fdb;
     m_documents = new DocumentsArea(TabSheet1, fdb);
     m_declarations = new DeclarationsArea(TabSheet5, fdb);
+    m_fleet = new FleetArea(TabSheet8, fdb);
     connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
             [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
     connect(m_declarations, &DeclarationsArea::formDoubleClicked, this,
@@ -147,7 +150,12 @@ void Tgl::AdvToolBarButton7Click() { showFamily(QStringLiteral("UPO")); }
 void Tgl::AdvToolBarButton6Click() { showFamily(QStringLiteral("VAT")); }
 void Tgl::AdvToolBarButton5Click() { showFamily(QStringLiteral("INNE")); }
 
-void Tgl::attachDialogs(const Dialogs& dialogs) { m_dialogs = dialogs; }
+void Tgl::attachDialogs(const Dialogs& dialogs)
+{
+    m_dialogs = dialogs;
+    if (m_fleet)
+        m_fleet->setCard(dialogs.dauta);
+}
 
 QHash<QString, std::function<void()>> Tgl::handlers()
 {

@@ -13,6 +13,7 @@ class QToolButton;
 class DeclarationsArea;
 class DocumentFetcher;
 class DocumentsArea;
+class FleetArea;
 class WebCopy;
 class Ribbon;
 class Shell;
@@ -86,6 +87,7 @@ public:
     // Ribbon handlers.
     DocumentsArea* documents() const { return m_documents; }
     DeclarationsArea* declarations() const { return m_declarations; }
+    FleetArea* fleet() const { return m_fleet; }
     WebCopy* WebCopy1 = nullptr;
 
     // The publisher's document server, ending with a slash.
@@ -125,6 +127,7 @@ private:
     Tfdb* m_fdb = nullptr;
     DocumentsArea* m_documents = nullptr;
     DeclarationsArea* m_declarations = nullptr;
+    FleetArea* m_fleet = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_documentServer;
     Dialogs m_dialogs;

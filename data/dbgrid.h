@@ -23,9 +23,12 @@ public:
 signals:
     // A double-click on a row, after it became the current one.
     void rowDoubleClicked();
+    // Ctrl+Delete on the grid.
+    void deleteRequested();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void followDataset(int row);

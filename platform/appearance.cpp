@@ -55,3 +55,16 @@ void useIconTheme()
     QIcon::setThemeSearchPaths(paths);
     QIcon::setThemeName(QStringLiteral("Tango"));
 }
+
+#include <QPushButton>
+
+QPushButton* glowButton(const QString& objectName, const QString& caption, QWidget* parent)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(objectName);
+    b->setAccessibleName(caption.trimmed());
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setMinimumSize(110, 32);
+    return b;
+}

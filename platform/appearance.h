@@ -17,3 +17,10 @@ void setUpDialogFrame(QDialog* dialog, const QString& objectName, const QString&
 
 // The free icon theme the ribbon's pictures come from (Tango, installed as a Debian package).
 void useIconTheme();
+
+class QPushButton;
+class QWidget;
+
+// A push button of the work areas' and dialogs' button bars. It is never a default button, so Enter does
+// nothing of its own.
+QPushButton* glowButton(const QString& objectName, const QString& caption, QWidget* parent);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dataset.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+class DataSource;
+
+// What every data-aware input shares: it shows its field of the current row, puts the row into edit mode
+// when the user types, and writes what was typed into the field when the row is posted.
+class FieldLink : public QObject, public FieldEditor {
+    Q_OBJECT
+public:
+    FieldLink(QWidget* input, DataSource& source, const QString& field, std::function<QVariant()> read,
+              std::function<void(const QVariant&)> show);
+    ~FieldLink() override;
+
+    void userChanged();
+    void writeToField() override;
+    void refresh();
+    Dataset& dataset() const { return m_dataset; }
+
+private:
+    QWidget* m_input;
+    Dataset& m_dataset;
+    QString m_field;
+    std::function<QVariant()> m_read;
+    std::function<void(const QVariant&)> m_show;
+    bool m_dirty = false;
+    bool m_showing = false;
+};
+
+// A single-line input bound to a field.
+class DBEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    DBEdit(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);
+    FieldLink* link() const { return m_link; }
+
+private:
+    FieldLink* m_link;
+};
+
+// A multi-line input bound to a field: no word wrap, a right-margin line, web addresses underlined in blue.
+class DBMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    DBMemo(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);
+    FieldLink* link() const { return m_link; }
+    int rightMargin() const { return m_margin; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FieldLink* m_link;
+    int m_margin = 80; // characters
+};
+
+// A date input that may be empty: date only, with a drop-down calendar. Delete or Backspace on the whole
+// text empties it.
+class DBDatePicker : public QDateEdit {
+    Q_OBJECT
+public:
+    DBDatePicker(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);
+    FieldLink* link() const { return m_link; }
+
+    QDate value() const; // invalid when empty
+    void setValue(const QDate& date);
+    bool isEmpty() const { return date() == minimumDate(); }
+
+signals:
+    void userEdited();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    FieldLink* m_link;
+};

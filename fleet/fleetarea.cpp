@@ -1,0 +1,92 @@
+#include "fleetarea.h"
+
+#include "applyreport.h"
+#include "appearance.h"
+#include "dbgrid.h"
+#include "fdauta.h"
+#include "ffdb.h"
+#include "messages.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(tabSheet), m_fdb(fdb)
+{
+    auto* column = new QVBoxLayout(tabSheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    DBGrid6 = new DBGrid(QStringLiteral("DBGrid6"), tabSheet);
+    DBGrid6->setAccessibleName(QStringLiteral("Pojazdy"));
+    DBGrid6->bind(fdb.Dataauta, {{QStringLiteral("MARKA"), QString(), 300},
+                                 {QStringLiteral("ROKPR"), QStringLiteral("ROK PROUKCJI"), 200},
+                                 {QStringLiteral("NRREJ"), QStringLiteral("NR REJESTRACYJNY"), 200},
+                                 {QStringLiteral("NRDOW"), QStringLiteral("NR DOWODU"), 200},
+                                 {QStringLiteral("POJEMNOSC"), QString(), 200},
+                                 {QStringLiteral("NRSIL"), QStringLiteral("NR SILNIKA"), 200},
+                                 {QStringLiteral("PRZEBIEG"), QString(), 200}});
+    QFont title(QStringLiteral("Tahoma"));
+    title.setPixelSize(13);
+    DBGrid6->setTitleFont(title);
+    column->addWidget(DBGrid6, 1);
+
+    Panel = new QWidget(tabSheet);
+    Panel->setObjectName(QStringLiteral("Panel16"));
+    auto* bar = new QHBoxLayout(Panel);
+    bar->setContentsMargins(8, 6, 8, 6);
+    AdvGlowButton40 = glowButton(QStringLiteral("AdvGlowButton40"), QStringLiteral("Dodaj "), Panel);
+    AdvGlowButton42 = glowButton(QStringLiteral("AdvGlowButton42"), QStringLiteral("Edytuj"), Panel);
+    AdvGlowButton41 = glowButton(QStringLiteral("AdvGlowButton41"), QStringLiteral("Usuń "), Panel);
+    AdvGlowButton43 = glowButton(QStringLiteral("AdvGlowButton43"), QStringLiteral("Dokumenty"), Panel);
+    AdvGlowButton44 = glowButton(QStringLiteral("AdvGlowButton44"), QStringLiteral("Drukuj"), Panel);
+    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41})
+        bar->addWidget(b);
+    bar->addStretch(1);
+    bar->addWidget(AdvGlowButton43);
+    bar->addWidget(AdvGlowButton44);
+    AdvGlowButton43->hide();
+    AdvGlowButton44->hide();
+    column->addWidget(Panel);
+
+    connectGuarded(AdvGlowButton40, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton40Click(); });
+    connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton42Click(); });
+    connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton41Click(); });
+    connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid6DeleteKey(); });
+}
+
+void FleetArea::AdvGlowButton40Click()
+{
+    const qint64 id = m_fdb.takeId();
+    m_fdb.adauta.insert();
+    m_fdb.adauta.setFieldValue(QStringLiteral("id"), id);
+    m_card->exec();
+}
+
+void FleetArea::AdvGlowButton42Click()
+{
+    if (m_fdb.adauta.recordCount() < 1) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz pojazd"));
+        return;
+    }
+    m_fdb.adauta.edit();
+    m_card->exec();
+}
+
+void FleetArea::AdvGlowButton41Click()
+{
+    if (m_fdb.adauta.recordCount() < 1) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz pojazd"));
+        return;
+    }
+    m_fdb.adauta.remove();
+    applyReported(m_fdb.adauta, m_sheet);
+}
+
+void FleetArea::DBGrid6DeleteKey()
+{
+    // Written at once, like "Usuń ": a deletion left pending would come back at the next start.
+    if (m_fdb.adauta.recordCount() < 1 || !Messages::confirm(m_sheet, QStringLiteral("Usunąć rekord?")))
+        return;
+    m_fdb.adauta.remove();
+    applyReported(m_fdb.adauta, m_sheet);
+}

@@ -1,0 +1,240 @@
+#include "appfixture.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "fdauta.h"
+#include "fieldlinks.h"
+#include "fleetarea.h"
+#include "recordingmessages.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+struct Fleet : AppFixture {
+    Fleet() : AppFixture(Editions::transport)
+    {
+        card = std::make_unique<Tdauta>(*fdb, gl.get());
+        Dialogs d;
+        d.dauta = card.get();
+        start(d);
+    }
+    FleetArea& area() { return *gl->fleet(); }
+    template <typename T = DBEdit> T* input(const char* field) { return card->findChild<T*>(field); }
+    QStringList vehicles() { return fileRows(fdb->aDConnection4, "select id, NRREJ, TYP, MARKA from auta order by rowid"); }
+    // Presses a button of the register and runs work inside the card it opens.
+    void withCard(QPushButton* button, std::function<void()> work)
+    {
+        whenShown(card.get(), std::move(work));
+        button->click();
+    }
+    void addVehicle(const QString& plate, const QString& type)
+    {
+        withCard(area().AdvGlowButton40, [&] {
+            QTest::keyClicks(input("NRREJ"), plate);
+            QTest::keyClicks(input("TYP"), type);
+            card->AdvGlowButton25->click();
+        });
+    }
+    std::unique_ptr<Tdauta> card;
+};
+
+} // namespace
+
+class TestFleet : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void addAndOkStoresTheVehicle();
+    void okOnAnEmptyCardStoresTheIdentifier();
+    void addAndCancelLeavesNothing();
+    void editAndCancelRestoresEveryInput();
+    void emptyRegister_data();
+    void emptyRegister();
+    void deleteIsWrittenAtOnce();
+    void ctrlDelete_data();
+    void ctrlDelete();
+    void refusedValueKeepsTheCardOpen();
+    void cardKeepsItsPageAndIgnoresEscape();
+};
+
+void TestFleet::layout()
+{
+    Fleet f;
+    QCOMPARE(f.gl->PageControl1->currentIndex(), 7);
+    QStringList titles;
+    for (int c = 0; c < f.area().DBGrid6->model()->columnCount(); ++c)
+        titles << f.area().DBGrid6->model()->headerData(c, Qt::Horizontal).toString() + '/' +
+                      QString::number(f.area().DBGrid6->columnWidth(c));
+    QCOMPARE(titles, QStringList({"MARKA/300", "ROK PROUKCJI/200", "NR REJESTRACYJNY/200", "NR DOWODU/200",
+                                  "POJEMNOSC/200", "NR SILNIKA/200", "PRZEBIEG/200"}));
+    QVERIFY(f.area().AdvGlowButton43->isHidden());
+    QVERIFY(f.area().AdvGlowButton44->isHidden());
+    QCOMPARE(f.area().AdvGlowButton40->text(), QStringLiteral("Dodaj "));
+    QCOMPARE(f.area().AdvGlowButton41->text(), QStringLiteral("Usuń "));
+    QCOMPARE(f.card->windowTitle(), QStringLiteral("Samochody"));
+    QStringList shown;
+    for (int i = 0; i < f.card->PageControl1->count(); ++i)
+        if (f.card->PageControl1->isTabVisible(i))
+            shown << f.card->PageControl1->tabText(i);
+    QCOMPARE(shown, QStringList({"Ogólne", "Dane techniczne", "Uwagi"}));
+    QCOMPARE(f.card->ocList->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Ważna do"));
+    QCOMPARE(f.card->nwList->datasetModel()->columns().at(3).field, QStringLiteral("WARTOSC"));
+    QCOMPARE(f.card->acList->datasetModel()->columns().at(2).field, QStringLiteral("NR"));
+    QVERIFY(f.input<DBMemo>("UWAGI")->lineWrapMode() == QPlainTextEdit::NoWrap);
+}
+
+void TestFleet::addAndOkStoresTheVehicle()
+{
+    Fleet f;
+    QCOMPARE(f.counter(), QStringLiteral("1"));
+    f.addVehicle("WE 12345", "Ducato");
+    QVERIFY(!f.card->isVisible());
+    QCOMPARE(f.vehicles(), QStringList{"1|WE 12345|Ducato|"});
+    QCOMPARE(f.counter(), QStringLiteral("2"));
+    f.addVehicle("KR 777", "Octavia");
+    QCOMPARE(f.vehicles(), QStringList({"1|WE 12345|Ducato|", "2|KR 777|Octavia|"}));
+    QCOMPARE(f.counter(), QStringLiteral("3"));
+
+    // The text typed into "Typ" shows again when the vehicle is reopened.
+    f.fdb->adauta.last();
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        QCOMPARE(f.input("TYP")->text(), QStringLiteral("Ducato"));
+        f.card->AdvGlowButton26->click();
+    });
+}
+
+void TestFleet::okOnAnEmptyCardStoresTheIdentifier()
+{
+    Fleet f;
+    f.withCard(f.area().AdvGlowButton40, [&] { f.card->AdvGlowButton25->click(); });
+    QCOMPARE(f.vehicles(), QStringList{"1|||"});
+    QCOMPARE(f.counter(), QStringLiteral("2"));
+}
+
+void TestFleet::addAndCancelLeavesNothing()
+{
+    Fleet f;
+    f.withCard(f.area().AdvGlowButton40, [&] {
+        QTest::keyClicks(f.input("MARKA"), "Fiat");
+        f.card->AdvGlowButton26->click();
+    });
+    QCOMPARE(f.vehicles(), QStringList{});
+    QCOMPARE(f.fdb->adauta.recordCount(), 0);
+    QCOMPARE(f.counter(), QStringLiteral("1"));
+    f.addVehicle("A1", "B");
+    QCOMPARE(f.vehicles(), QStringList{"1|A1|B|"}); // the same identifier again
+}
+
+void TestFleet::editAndCancelRestoresEveryInput()
+{
+    Fleet f;
+    f.addVehicle("WE 1", "Transit");
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        QCOMPARE(f.fdb->adauta.state(), Dataset::State::Edit);
+        f.input("TYP")->clear();
+        QTest::keyClicks(f.input("TYP"), "Zmieniony");
+        QTest::keyClicks(f.input("MARKA"), "Ford");
+        QTest::keyClicks(f.input<DBMemo>("UWAGI"), "www.przyklad.pl");
+        f.card->AdvGlowButton26->click();
+    });
+    QCOMPARE(f.fdb->adauta.state(), Dataset::State::Browse);
+    QCOMPARE(f.fdb->adauta.fieldValue("TYP").toString(), QStringLiteral("Transit"));
+    QCOMPARE(f.vehicles(), QStringList{"1|WE 1|Transit|"});
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        QCOMPARE(f.input("TYP")->text(), QStringLiteral("Transit"));
+        QCOMPARE(f.input("MARKA")->text(), QString());
+        QCOMPARE(f.input<DBMemo>("UWAGI")->toPlainText(), QString());
+        f.card->AdvGlowButton26->click();
+    });
+}
+
+void TestFleet::emptyRegister_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Edytuj") << "AdvGlowButton42";
+    QTest::newRow("Usuń ") << "AdvGlowButton41";
+}
+
+void TestFleet::emptyRegister()
+{
+    QFETCH(QString, button);
+    RecordingMessages messages;
+    Fleet f;
+    f.area().Panel->findChild<QPushButton*>(button)->click();
+    QCOMPARE(messages.texts(), QStringList{"Wybierz pojazd"});
+    QVERIFY(!f.card->isVisible());
+}
+
+void TestFleet::deleteIsWrittenAtOnce()
+{
+    RecordingMessages messages;
+    Fleet f;
+    f.addVehicle("A", "1");
+    f.addVehicle("B", "2");
+    f.fdb->adauta.first(); // B
+    f.area().AdvGlowButton41->click();
+    QCOMPARE(f.vehicles(), QStringList{"1|A|1|"});
+    QVERIFY(messages.shown.isEmpty()); // no question asked
+}
+
+void TestFleet::ctrlDelete_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("confirmed") << true;
+    QTest::newRow("refused") << false;
+}
+
+void TestFleet::ctrlDelete()
+{
+    QFETCH(bool, confirmed);
+    RecordingMessages messages;
+    messages.answers.enqueue(confirmed ? QMessageBox::Ok : QMessageBox::Cancel);
+    Fleet f;
+    f.addVehicle("A", "1");
+    QTest::keyClick(f.area().DBGrid6, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(messages.texts(), QStringList{"Usunąć rekord?"});
+    QCOMPARE(f.vehicles(), confirmed ? QStringList{} : QStringList{"1|A|1|"});
+    QCOMPARE(f.fdb->adauta.pendingCount(), 0);
+}
+
+void TestFleet::refusedValueKeepsTheCardOpen()
+{
+    RecordingMessages messages;
+    Fleet f;
+    f.withCard(f.area().AdvGlowButton40, [&] {
+        QTest::keyClicks(f.input("ROKPR"), "dwa tysiace");
+        f.card->AdvGlowButton25->click();
+        QCOMPARE(messages.texts(), QStringList{"„dwa tysiace” nie jest poprawną liczbą całkowitą dla pola ROKPR."});
+        QVERIFY(f.card->isVisible());
+        QCOMPARE(f.fdb->adauta.state(), Dataset::State::Insert);
+        QCOMPARE(f.vehicles(), QStringList{});
+        QCOMPARE(f.counter(), QStringLiteral("1"));
+        f.input("ROKPR")->clear();
+        QTest::keyClicks(f.input("ROKPR"), "2019");
+        f.card->AdvGlowButton25->click();
+    });
+    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select id, ROKPR from auta"), QStringList{"1|2019"});
+}
+
+void TestFleet::cardKeepsItsPageAndIgnoresEscape()
+{
+    Fleet f;
+    f.addVehicle("A", "1");
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        f.card->PageControl1->setCurrentIndex(1);
+        QTest::keyClick(f.card.get(), Qt::Key_Escape);
+        QTest::keyClick(f.card.get(), Qt::Key_Return);
+        QVERIFY(f.card->isVisible());
+        f.card->AdvGlowButton26->click();
+    });
+    f.fdb->adauta.first();
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        QCOMPARE(f.card->PageControl1->currentIndex(), 1);
+        QCOMPARE(f.card->PageControl1->tabText(1), QStringLiteral("Dane techniczne"));
+        f.card->AdvGlowButton26->click();
+    });
+}
+
+QTEST_MAIN(TestFleet)
+#include "tst_fleet.moc"
