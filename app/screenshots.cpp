@@ -1,7 +1,9 @@
 // Renders the main window of every edition to PNG files in the given folder, for a look without a desktop.
 #include "appearance.h"
 #include "editionprofile.h"
+#include "fdauta.h"
 #include "ffdb.h"
+#include "fszukdok.h"
 #include "fgl.h"
 #include "messages.h"
 #include "shell.h"
@@ -39,6 +41,23 @@ int main(int argc, char** argv)
         const QString file = QDir(out).filePath(QStringLiteral("gl-%1.png").arg(name));
         gl.grab().save(file);
         log << file << '\n';
+    }
+    // The dialogs, over an empty data module.
+    QTemporaryDir dir;
+    Tgl gl(Editions::transport, dir.path(), shell);
+    Tfdb fdb(dir.path());
+    gl.attachDataModule(fdb);
+    runGuarded(&gl, [&] { gl.FormShow(); });
+    Tdauta dauta(fdb, &gl);
+    Tszukdok szukdok(fdb, &gl);
+    fdb.adauta.insert();
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&dauta, &szukdok}) {
+        dialog->show();
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(QStringLiteral("dialog-%1.png").arg(dialog->objectName()));
+        dialog->grab().save(file);
+        log << file << '\n';
+        dialog->hide();
     }
     return 0;
 }

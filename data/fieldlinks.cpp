@@ -150,8 +150,6 @@ void DBDatePicker::setValue(const QDate& d)
 {
     const QSignalBlocker quiet(this);
     setDate(d.isValid() ? d : minimumDate());
-    if (!d.isValid())
-        calendarWidget()->setSelectedDate(Clock::today());
 }
 
 bool DBDatePicker::eventFilter(QObject* watched, QEvent* event)

@@ -107,8 +107,21 @@ void TestFleet::addAndOkStoresTheVehicle()
 void TestFleet::okOnAnEmptyCardStoresTheIdentifier()
 {
     Fleet f;
-    f.withCard(f.area().AdvGlowButton40, [&] { f.card->AdvGlowButton25->click(); });
+    f.withCard(f.area().AdvGlowButton40, [&] {
+        QVERIFY(f.input<DBDatePicker>("DATAREJ")->isEmpty());
+        f.card->AdvGlowButton25->click();
+    });
     QCOMPARE(f.vehicles(), QStringList{"1|||"});
+    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select typeof(DATAREJ) from auta"), QStringList{"null"});
+
+    // A date picked in the calendar is stored as a date.
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        auto* picker = f.input<DBDatePicker>("DATAREJ");
+        picker->setDate(QDate(2020, 3, 9));
+        emit picker->userEdited();
+        f.card->AdvGlowButton25->click();
+    });
+    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select DATAREJ from auta"), QStringList{"2020-03-09"});
     QCOMPARE(f.counter(), QStringLiteral("2"));
 }
 
