@@ -122,7 +122,7 @@ void TestFleet::okOnAnEmptyCardStoresTheIdentifier()
         f.card->AdvGlowButton25->click();
     });
     QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select DATAREJ from auta"), QStringList{"2020-03-09"});
-    QCOMPARE(f.counter(), QStringLiteral("2"));
+    QCOMPARE(f.counter(), QStringLiteral("3")); // every Ok advances, an edit's too
 }
 
 void TestFleet::addAndCancelLeavesNothing()
