@@ -11,6 +11,11 @@
 #include "fdauta.h"
 #include "ffdb.h"
 #include "fleetarea.h"
+#include "employeesarea.h"
+#include "fdprac.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "furlopy1.h"
 #include "icons.h"
 #include "messages.h"
 #include "ribbon.h"
@@ -103,6 +108,7 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_documents = new DocumentsArea(TabSheet1, fdb);
     m_declarations = new DeclarationsArea(TabSheet5, fdb);
     m_fleet = new FleetArea(TabSheet8, fdb);
+    m_employees = new EmployeesArea(TabSheet2, fdb);
     connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
             [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
     connect(m_declarations, &DeclarationsArea::formDoubleClicked, this,
@@ -155,6 +161,8 @@ void Tgl::attachDialogs(const Dialogs& dialogs)
     m_dialogs = dialogs;
     if (m_fleet)
         m_fleet->setCard(dialogs.dauta);
+    if (m_employees && dialogs.dprac)
+        m_employees->setDialogs(dialogs.dprac, dialogs.spozn, dialogs.l44, dialogs.urlopy1);
 }
 
 QHash<QString, std::function<void()>> Tgl::handlers()
@@ -242,6 +250,9 @@ void Tgl::FormShow()
         for (int page : m_profile.hiddenPages)
             AdvToolBarPager1->setPageVisible(page, false);
         AdvToolBarPager1->setActivePage(m_profile.firstRibbonPage);
+#ifdef RENDO_SHOW_DATABASES
+        AdvToolBarPager1->setPageVisible(0, true); // a build option opens the registers to the user
+#endif
     });
     step(3, [&] { fdb.replaceDeclarations(); });
     step(4, [this] { m_documents->createSplitter(); });
@@ -260,7 +271,10 @@ void Tgl::FormShow()
         fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
     });
-    step(8, [&] { fdb.openDatasets(); });
+    step(8, [&] {
+        fdb.openDatasets();
+        m_employees->refilterAbsences(); // the lists start on the first employee
+    });
     step(9, [&] { fdb.seedIds(); });
     step(10, [this] {
         m_documents->setStartFonts();

@@ -13,6 +13,7 @@ class QToolButton;
 class DeclarationsArea;
 class DocumentFetcher;
 class DocumentsArea;
+class EmployeesArea;
 class FleetArea;
 class WebCopy;
 class Ribbon;
@@ -88,6 +89,7 @@ public:
     DocumentsArea* documents() const { return m_documents; }
     DeclarationsArea* declarations() const { return m_declarations; }
     FleetArea* fleet() const { return m_fleet; }
+    EmployeesArea* employees() const { return m_employees; }
     WebCopy* WebCopy1 = nullptr;
 
     // The publisher's document server, ending with a slash.
@@ -128,6 +130,7 @@ private:
     DocumentsArea* m_documents = nullptr;
     DeclarationsArea* m_declarations = nullptr;
     FleetArea* m_fleet = nullptr;
+    EmployeesArea* m_employees = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_documentServer;
     Dialogs m_dialogs;

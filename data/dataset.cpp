@@ -333,8 +333,11 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value)
     const QString field = m_columns[static_cast<size_t>(c)].name;
 
     const bool isString = value.typeId() == QMetaType::QString;
+    const bool emptyDate = (value.typeId() == QMetaType::QDate && !value.toDate().isValid()) ||
+                           (value.typeId() == QMetaType::QDateTime && !value.toDateTime().isValid());
     const QString text = isString ? value.toString() : QString();
-    if (value.isNull() || !value.isValid() || (isString && type != FieldType::Text && text.trimmed().isEmpty())) {
+    if (value.isNull() || !value.isValid() || emptyDate ||
+        (isString && type != FieldType::Text && text.trimmed().isEmpty())) {
         storeNull(row, c);
     } else {
         switch (type) {

@@ -152,6 +152,12 @@ void DBDatePicker::setValue(const QDate& d)
     setDate(d.isValid() ? d : minimumDate());
 }
 
+void DBDatePicker::preset(const QDate& date)
+{
+    setValue(date);
+    m_link->markTyped();
+}
+
 bool DBDatePicker::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == calendarWidget() && event->type() == QEvent::Show && isEmpty()) {

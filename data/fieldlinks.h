@@ -18,6 +18,8 @@ public:
     ~FieldLink() override;
 
     void userChanged();
+    // Counts what the input shows as typed, so posting writes it.
+    void markTyped() { m_dirty = true; }
     void writeToField() override;
     void refresh();
     Dataset& dataset() const { return m_dataset; }
@@ -69,6 +71,8 @@ public:
 
     QDate value() const; // invalid when empty
     void setValue(const QDate& date);
+    // Shows a date that posting the row will write, as if the user had picked it.
+    void preset(const QDate& date);
     bool isEmpty() const { return date() == minimumDate(); }
 
 signals:

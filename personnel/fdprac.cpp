@@ -1,9 +1,59 @@
 #include "fdprac.h"
 
+#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
+#include "fieldlinks.h"
+#include "formlayout.h"
 
-Tdprac::Tdprac(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton2"), QStringLiteral("AdvGlowButton1")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("dprac"), QStringLiteral("Pracownik"), 462, 336);
+    auto* layout = new QVBoxLayout(content());
+    PageControl1 = new QTabWidget(content());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    auto* page = new QWidget(PageControl1);
+    auto* grid = new QGridLayout(page);
+    DataSource& source = fdb.Dataprac;
+    DBEdit1 = new DBEdit(QStringLiteral("DBEdit1"), source, QStringLiteral("NAZWISKOIMIE"), page);
+    AdvDBDateTimePicker1 = new DBDatePicker(QStringLiteral("AdvDBDateTimePicker1"), source, QStringLiteral("DATAZAT"), page);
+    AdvDBDateTimePicker2 =
+        new DBDatePicker(QStringLiteral("AdvDBDateTimePicker2"), source, QStringLiteral("DATAKONCAUMOWY"), page);
+    DBEdit2 = new DBEdit(QStringLiteral("DBEdit2"), source, QStringLiteral("URLOP"), page);
+    DBEdit3 = new DBEdit(QStringLiteral("DBEdit3"), source, QStringLiteral("URLOPUZAOST"), page);
+    DBEdit4 = new DBEdit(QStringLiteral("DBEdit4"), source, QStringLiteral("forma"), page);
+    captionAbove(grid, 0, 0, QStringLiteral("Nazwisko i imię"), DBEdit1, 2);
+    captionAbove(grid, 1, 0, QStringLiteral("Data zatrudnienia"), AdvDBDateTimePicker1);
+    Label3 = captionAbove(grid, 1, 1, QStringLiteral("Data końca umowy"), AdvDBDateTimePicker2);
+    captionAbove(grid, 2, 0, QStringLiteral("Liczba dni urlopu"), DBEdit2);
+    captionAbove(grid, 2, 1, QStringLiteral("Pozostała liczba dni urlopu"), DBEdit3);
+    captionAbove(grid, 3, 0, QStringLiteral("Stanowisko"), DBEdit4, 2);
+    grid->setRowStretch(8, 1);
+    PageControl1->addTab(page, QStringLiteral("Dane pracownika"));
+    layout->addWidget(PageControl1);
+    setTabOrder(DBEdit1, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit3);
+    setTabOrder(DBEdit3, DBEdit4);
+    setTabOrder(DBEdit4, AdvDBDateTimePicker1);
+    setTabOrder(AdvDBDateTimePicker1, AdvDBDateTimePicker2);
+}
+
+void Tdprac::AdvGlowButton2Click()
+{
+    applyReported(m_fdb.adprac, this);
+    m_fdb.adprac.close();
+    m_fdb.adprac.open();
+    m_fdb.advanceId();
+    emit saved();
+    closeWith(QDialog::Accepted);
+}
+
+void Tdprac::AdvGlowButton1Click()
+{
+    m_fdb.adprac.cancel();
+    closeWith(QDialog::Rejected);
 }

@@ -1,13 +1,38 @@
 #pragma once
 
-#include <QDialog>
+#include "okcanceldialog.h"
 
+class DBDatePicker;
+class DBEdit;
+class QLabel;
+class QTabWidget;
 class Tfdb;
 
-class Tdprac : public QDialog {
+// The employee dialog: edits the current row of the employee register in place.
+class Tdprac : public OkCancelDialog {
     Q_OBJECT
 public:
     explicit Tdprac(Tfdb& fdb, QWidget* parent = nullptr);
+
+    QTabWidget* PageControl1;
+    DBEdit* DBEdit1; // NAZWISKOIMIE
+    DBEdit* DBEdit2; // URLOP
+    DBEdit* DBEdit3; // URLOPUZAOST
+    DBEdit* DBEdit4; // forma
+    DBDatePicker* AdvDBDateTimePicker1; // DATAZAT
+    DBDatePicker* AdvDBDateTimePicker2; // DATAKONCAUMOWY
+    QLabel* Label3;
+
+    void AdvGlowButton2Click(); // Ok
+    void AdvGlowButton1Click(); // Anuluj
+
+signals:
+    // After Ok stored the record and re-read the register: the absence lists follow the current employee.
+    void saved();
+
+protected:
+    void ok() override { AdvGlowButton2Click(); }
+    void cancel() override { AdvGlowButton1Click(); }
 
 private:
     Tfdb& m_fdb;

@@ -1,9 +1,40 @@
 #include "fspozn.h"
 
+#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
+#include "fieldlinks.h"
+#include "formlayout.h"
 
-Tspozn::Tspozn(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+Tspozn::Tspozn(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("spozn"), QStringLiteral("Spóźnienia"), 597, 190);
+    DataSource& source = fdb.Dataspoz;
+    auto* grid = new QGridLayout(content());
+    dateDATA = new DBDatePicker(QStringLiteral("DATA"), source, QStringLiteral("DATA"), content());
+    editOPIS = new DBEdit(QStringLiteral("OPIS"), source, QStringLiteral("OPIS"), content());
+    editOPIS->setMaxLength(255);
+    captionAbove(grid, 0, 0, QStringLiteral("Data spóźnienia"), dateDATA);
+    captionAbove(grid, 1, 0, QStringLiteral("Opis"), editOPIS, 2);
+    grid->setColumnStretch(1, 1);
+}
+
+void Tspozn::presetDates(const QDate& today)
+{
+    dateDATA->preset(today);
+}
+
+void Tspozn::AdvGlowButton1Click()
+{
+    // The date shown in the picker is the lateness date, also when the user left the preset one.
+    m_fdb.adspoz.setFieldValue(QStringLiteral("DATA"), dateDATA->value());
+    applyReported(m_fdb.adspoz, this);
+    closeWith(QDialog::Accepted);
+}
+
+void Tspozn::AdvGlowButton2Click()
+{
+    m_fdb.adspoz.cancel();
+    closeWith(QDialog::Rejected);
 }

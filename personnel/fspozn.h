@@ -1,13 +1,31 @@
 #pragma once
 
-#include <QDialog>
+#include "okcanceldialog.h"
 
+#include <QDate>
+
+class DBDatePicker;
+class DBEdit;
 class Tfdb;
 
-class Tspozn : public QDialog {
+// An absence record of the current employee, edited in place.
+class Tspozn : public OkCancelDialog {
     Q_OBJECT
 public:
     explicit Tspozn(Tfdb& fdb, QWidget* parent = nullptr);
+
+    DBDatePicker* dateDATA;
+    DBEdit* editOPIS;
+
+    // Sets the date pickers to the given day, so "Ok" stores it unless the user picks another.
+    void presetDates(const QDate& today);
+
+    void AdvGlowButton1Click(); // Ok
+    void AdvGlowButton2Click(); // Anuluj
+
+protected:
+    void ok() override { AdvGlowButton1Click(); }
+    void cancel() override { AdvGlowButton2Click(); }
 
 private:
     Tfdb& m_fdb;

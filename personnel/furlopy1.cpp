@@ -1,9 +1,37 @@
 #include "furlopy1.h"
 
+#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
+#include "fieldlinks.h"
+#include "formlayout.h"
 
-Turlopy1::Turlopy1(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+Turlopy1::Turlopy1(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("urlopy1"), QStringLiteral("urlopy1"), 438, 157);
+    DataSource& source = fdb.Dataurlopy;
+    auto* grid = new QGridLayout(content());
+    dateOd = new DBDatePicker(QStringLiteral("od"), source, QStringLiteral("od"), content());
+    dateDo = new DBDatePicker(QStringLiteral("do"), source, QStringLiteral("do"), content());
+    captionAbove(grid, 0, 0, QStringLiteral("Data rozpoczęcia"), dateOd);
+    captionAbove(grid, 0, 1, QStringLiteral("Data zakończenia"), dateDo);
+}
+
+void Turlopy1::presetDates(const QDate& today)
+{
+    dateOd->preset(today);
+    dateDo->preset(today);
+}
+
+void Turlopy1::AdvGlowButton1Click()
+{
+    applyReported(m_fdb.adurlopy, this);
+    closeWith(QDialog::Accepted);
+}
+
+void Turlopy1::AdvGlowButton2Click()
+{
+    m_fdb.adurlopy.cancel();
+    closeWith(QDialog::Rejected);
 }

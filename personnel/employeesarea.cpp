@@ -1,0 +1,282 @@
+#include "employeesarea.h"
+
+#include "applyreport.h"
+#include "appearance.h"
+#include "clock.h"
+#include "dbgrid.h"
+#include "fdprac.h"
+#include "ffdb.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "furlopy1.h"
+#include "messages.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QFont pixelFont(int pixels)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    return f;
+}
+
+DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridColumn>& columns, QWidget* parent)
+{
+    auto* grid = new DBGrid(name, parent);
+    grid->bind(source, columns);
+    grid->verticalHeader()->setFixedWidth(20);
+    return grid;
+}
+
+} // namespace
+
+EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(tabSheet), m_fdb(fdb)
+{
+    auto* row = new QHBoxLayout(tabSheet);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+
+    auto* left = new QVBoxLayout;
+    DBGrid1 = new DBGrid(QStringLiteral("DBGrid1"), tabSheet);
+    DBGrid1->setAccessibleName(QStringLiteral("Pracownicy"));
+    DBGrid1->bind(fdb.Dataprac, {{QStringLiteral("NAZWISKOIMIE"), QStringLiteral("NAZWISKO I IMIĘ"), 255},
+                                 {QStringLiteral("forma"), QStringLiteral("STANOWISKO"), 355},
+                                 {QStringLiteral("DATAZAT"), QStringLiteral("DATA ZATRUDNIENIA"), 133},
+                                 {QStringLiteral("DATAKONCAUMOWY"), QStringLiteral("DATA KOŃCA UMOWY"), 133},
+                                 {QStringLiteral("URLOP"), QString(), 0}});
+    DBGrid1->setRowFont(pixelFont(13));
+    DBGrid1->setTitleFont(pixelFont(11));
+    left->addWidget(DBGrid1, 1);
+    auto* panel2 = new QWidget(tabSheet);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    panel2->setFixedHeight(49);
+    auto* strip = new QHBoxLayout(panel2);
+    AdvGlowButton3 = glowButton(QStringLiteral("AdvGlowButton3"), QStringLiteral("Dodaj pracownika"), panel2);
+    AdvGlowButton5 = glowButton(QStringLiteral("AdvGlowButton5"), QStringLiteral("Edytuj pracownika"), panel2);
+    AdvGlowButton4 = glowButton(QStringLiteral("AdvGlowButton4"), QStringLiteral("Usuń pracownika"), panel2);
+    AdvGlowButton9 = glowButton(QStringLiteral("AdvGlowButton9"), QStringLiteral("Drukuj"), panel2);
+    strip->addWidget(AdvGlowButton3);
+    strip->addWidget(AdvGlowButton5);
+    strip->addWidget(AdvGlowButton4);
+    strip->addStretch(1);
+    strip->addWidget(AdvGlowButton9);
+    left->addWidget(panel2);
+    row->addLayout(left, 1);
+
+    PageControl2 = new QTabWidget(tabSheet);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    PageControl2->setFixedWidth(427);
+    DBAdvGrid2 = absenceGrid(QStringLiteral("DBAdvGrid2"), fdb.Dataspoz,
+                             {{QStringLiteral("DATA"), QStringLiteral("DATA"), 100},
+                              {QStringLiteral("OPIS"), QStringLiteral("OPIS"), 300}},
+                             PageControl2);
+    DBAdvGrid3 = absenceGrid(QStringLiteral("DBAdvGrid3"), fdb.Datal4,
+                             {{QStringLiteral("DATAROZ"), QStringLiteral("DATA ROZPOCZĘCIA"), 144},
+                              {QStringLiteral("DATAZAK"), QStringLiteral("DATA ZAKOŃCZENIA"), 144},
+                              {QStringLiteral("ILEDNI"), QStringLiteral("ILE DNI"), 134}},
+                             PageControl2);
+    DBAdvGrid1 = absenceGrid(QStringLiteral("DBAdvGrid1"), fdb.Dataurlopy,
+                             {{QStringLiteral("od"), QStringLiteral("OD"), 200},
+                              {QStringLiteral("do"), QStringLiteral("DO"), 200}},
+                             PageControl2);
+    auto button = [this](const char* name, const char* caption) {
+        return glowButton(QLatin1String(name), QString::fromUtf8(caption), PageControl2);
+    };
+    AdvGlowButton20 = button("AdvGlowButton20", "Dodaj ");
+    AdvGlowButton21 = button("AdvGlowButton21", "Edytuj");
+    AdvGlowButton22 = button("AdvGlowButton22", "Usuń ");
+    AdvGlowButton23 = button("AdvGlowButton23", "Dodaj ");
+    AdvGlowButton24 = button("AdvGlowButton24", "Edytuj");
+    AdvGlowButton25 = button("AdvGlowButton25", "Usuń ");
+    AdvGlowButton31 = button("AdvGlowButton31", "Dodaj ");
+    AdvGlowButton32 = button("AdvGlowButton32", "Edytuj");
+    AdvGlowButton33 = button("AdvGlowButton33", "Usuń ");
+    PageControl2->addTab(absenceTab(QStringLiteral("Spóźnienia"), DBAdvGrid2, AdvGlowButton20, AdvGlowButton21,
+                                    AdvGlowButton22, false),
+                         QStringLiteral("Spóźnienia"));
+    PageControl2->addTab(
+        absenceTab(QStringLiteral("L4"), DBAdvGrid3, AdvGlowButton23, AdvGlowButton24, AdvGlowButton25, true),
+        QStringLiteral("L4"));
+    PageControl2->addTab(
+        absenceTab(QStringLiteral("Urlopy"), DBAdvGrid1, AdvGlowButton31, AdvGlowButton32, AdvGlowButton33, true),
+        QStringLiteral("Urlopy"));
+    PageControl2->setCurrentIndex(0);
+    row->addWidget(PageControl2);
+
+    const std::pair<QPushButton*, void (EmployeesArea::*)()> handlers[] = {
+        {AdvGlowButton3, &EmployeesArea::AdvGlowButton3Click},   {AdvGlowButton5, &EmployeesArea::AdvGlowButton5Click},
+        {AdvGlowButton4, &EmployeesArea::AdvGlowButton4Click},   {AdvGlowButton20, &EmployeesArea::AdvGlowButton20Click},
+        {AdvGlowButton21, &EmployeesArea::AdvGlowButton21Click}, {AdvGlowButton22, &EmployeesArea::AdvGlowButton22Click},
+        {AdvGlowButton23, &EmployeesArea::AdvGlowButton23Click}, {AdvGlowButton24, &EmployeesArea::AdvGlowButton24Click},
+        {AdvGlowButton25, &EmployeesArea::AdvGlowButton25Click}, {AdvGlowButton31, &EmployeesArea::AdvGlowButton31Click},
+        {AdvGlowButton32, &EmployeesArea::AdvGlowButton32Click}, {AdvGlowButton33, &EmployeesArea::AdvGlowButton33Click},
+    };
+    for (const auto& [b, handler] : handlers)
+        connectGuarded(b, &QPushButton::clicked, m_sheet, [this, handler = handler] { (this->*handler)(); });
+    connectGuarded(DBGrid1, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid1DblClick(); });
+    connectGuarded(DBGrid1, &QAbstractItemView::clicked, m_sheet, [this] { DBGrid1CellClick(); });
+    // The lists follow the current employee however it moves: click, keyboard, deletion, re-reading.
+    connect(&fdb.adprac, &Dataset::currentChanged, this, [this] { runGuarded(m_sheet, [this] { refilterAbsences(); }); });
+}
+
+QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit,
+                                   QPushButton* remove, bool printShown)
+{
+    auto* tab = new QWidget(PageControl2);
+    tab->setAccessibleName(caption);
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(2, 2, 2, 2);
+    auto* strip = new QWidget(tab);
+    strip->setFixedHeight(47);
+    auto* buttons = new QHBoxLayout(strip);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    auto* print = glowButton(QStringLiteral("Drukuj") + caption, QStringLiteral("Drukuj"), strip);
+    for (QPushButton* b : {add, edit, remove, print}) {
+        b->setParent(strip);
+        b->setMinimumWidth(90);
+        buttons->addWidget(b);
+    }
+    print->setVisible(printShown);
+    buttons->addStretch(1);
+    column->addWidget(strip);
+    grid->setParent(tab);
+    column->addWidget(grid, 1);
+    return tab;
+}
+
+void EmployeesArea::setDialogs(Tdprac* dprac, Tspozn* spozn, Tl44* l44, Turlopy1* urlopy1)
+{
+    m_dprac = dprac;
+    m_spozn = spozn;
+    m_l44 = l44;
+    m_urlopy1 = urlopy1;
+    connect(dprac, &Tdprac::saved, this, &EmployeesArea::refilterAbsences);
+}
+
+void EmployeesArea::AdvGlowButton3Click()
+{
+    const qint64 id = m_fdb.takeId();
+    m_fdb.adprac.insert();
+    m_fdb.adprac.setFieldValue(QStringLiteral("id"), id);
+    m_dprac->exec();
+}
+
+void EmployeesArea::AdvGlowButton5Click()
+{
+    if (m_fdb.adprac.recordCount() < 1) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
+        return;
+    }
+    m_dprac->exec(); // the row enters edit mode at the first change
+}
+
+void EmployeesArea::AdvGlowButton4Click()
+{
+    if (m_fdb.adprac.recordCount() < 1) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
+        return;
+    }
+    m_fdb.adprac.remove();
+    applyReported(m_fdb.adprac, m_sheet);
+}
+
+void EmployeesArea::refilterAbsences()
+{
+    Dataset& adprac = m_fdb.adprac;
+    const bool none = !adprac.isActive() || adprac.isEmpty();
+    const qint64 id = none ? 0 : adprac.fieldValue(QStringLiteral("id")).toLongLong();
+    const std::pair<Dataset*, const char*> lists[] = {
+        {&m_fdb.adspoz, "idprac="}, {&m_fdb.adl4, "id="}, {&m_fdb.adurlopy, "idprac="}};
+    for (const auto& [dataset, prefix] : lists) {
+        if (!dataset->isActive())
+            continue;
+        ControlsDisabled quiet(*dataset);
+        dataset->setFiltered(false);
+        if (id > 0)
+            dataset->setFilter(QLatin1String(prefix) + QString::number(id));
+        else if (none)
+            dataset->setFilter(QStringLiteral("1=0")); // no employee: no records under an empty name
+        dataset->setFiltered(true);
+    }
+}
+
+bool EmployeesArea::beginAbsence(Dataset& dataset, const QString& linkColumn)
+{
+    if (m_fdb.adprac.isEmpty())
+        return false;
+    const QVariant id = m_fdb.adprac.fieldValue(QStringLiteral("id"));
+    dataset.insert();
+    dataset.setFieldValue(linkColumn, id);
+    return true;
+}
+
+void EmployeesArea::deleteAbsence(Dataset& dataset)
+{
+    if (dataset.recordCount() < 1)
+        return;
+    dataset.remove();
+    applyReported(dataset, m_sheet);
+}
+
+void EmployeesArea::AdvGlowButton20Click()
+{
+    if (!beginAbsence(m_fdb.adspoz, QStringLiteral("idprac")))
+        return;
+    m_spozn->presetDates(Clock::today());
+    m_spozn->exec();
+}
+
+void EmployeesArea::AdvGlowButton21Click()
+{
+    if (m_fdb.adspoz.recordCount() < 1) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz spóźnienie do edycji"));
+        return;
+    }
+    m_fdb.adspoz.edit();
+    m_spozn->exec();
+}
+
+void EmployeesArea::AdvGlowButton22Click() { deleteAbsence(m_fdb.adspoz); }
+
+void EmployeesArea::AdvGlowButton23Click()
+{
+    if (!beginAbsence(m_fdb.adl4, QStringLiteral("id")))
+        return;
+    m_l44->presetDates(Clock::today());
+    m_l44->exec();
+}
+
+void EmployeesArea::AdvGlowButton24Click()
+{
+    // Edits the current sick leave like the other tabs do; an empty list does nothing.
+    if (m_fdb.adl4.recordCount() < 1)
+        return;
+    m_fdb.adl4.edit();
+    m_l44->exec();
+}
+
+void EmployeesArea::AdvGlowButton25Click() { deleteAbsence(m_fdb.adl4); }
+
+void EmployeesArea::AdvGlowButton31Click()
+{
+    if (!beginAbsence(m_fdb.adurlopy, QStringLiteral("idprac")))
+        return;
+    m_urlopy1->presetDates(Clock::today());
+    m_urlopy1->exec();
+}
+
+void EmployeesArea::AdvGlowButton32Click()
+{
+    if (m_fdb.adurlopy.recordCount() < 1)
+        return;
+    m_fdb.adurlopy.edit();
+    m_urlopy1->exec();
+}
+
+void EmployeesArea::AdvGlowButton33Click() { deleteAbsence(m_fdb.adurlopy); }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QObject>
+
+class DBGrid;
+class QPushButton;
+class QTabWidget;
+class Tdprac;
+class Tfdb;
+class Tl44;
+class Tspozn;
+class Turlopy1;
+
+// Work area 1: the employee register, and beside it the lateness, sick-leave and vacation lists of the
+// current employee.
+class EmployeesArea : public QObject {
+    Q_OBJECT
+public:
+    EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
+    void setDialogs(Tdprac* dprac, Tspozn* spozn, Tl44* l44, Turlopy1* urlopy1);
+
+    DBGrid* DBGrid1;
+    QPushButton* AdvGlowButton3; // "Dodaj pracownika"
+    QPushButton* AdvGlowButton5; // "Edytuj pracownika"
+    QPushButton* AdvGlowButton4; // "Usuń pracownika"
+    QPushButton* AdvGlowButton9; // "Drukuj"
+    QTabWidget* PageControl2;
+    DBGrid* DBAdvGrid2; // lateness
+    DBGrid* DBAdvGrid3; // sick leave
+    DBGrid* DBAdvGrid1; // vacations
+    QPushButton *AdvGlowButton20, *AdvGlowButton21, *AdvGlowButton22; // lateness: add, edit, delete
+    QPushButton *AdvGlowButton23, *AdvGlowButton24, *AdvGlowButton25; // sick leave
+    QPushButton *AdvGlowButton31, *AdvGlowButton32, *AdvGlowButton33; // vacations
+
+    void AdvGlowButton3Click();
+    void AdvGlowButton5Click();
+    void AdvGlowButton4Click();
+    void DBGrid1DblClick() { AdvGlowButton5Click(); }
+    void DBGrid1CellClick() { refilterAbsences(); }
+    // The three absence lists show the current employee's records.
+    void refilterAbsences();
+
+    void AdvGlowButton20Click();
+    void AdvGlowButton21Click();
+    void AdvGlowButton22Click();
+    void AdvGlowButton23Click();
+    void AdvGlowButton24Click();
+    void AdvGlowButton25Click();
+    void AdvGlowButton31Click();
+    void AdvGlowButton32Click();
+    void AdvGlowButton33Click();
+
+private:
+    QWidget* absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit,
+                        QPushButton* remove, bool printShown);
+    bool beginAbsence(class Dataset& dataset, const QString& linkColumn);
+    void deleteAbsence(class Dataset& dataset);
+
+    QWidget* m_sheet;
+    Tfdb& m_fdb;
+    Tdprac* m_dprac = nullptr;
+    Tspozn* m_spozn = nullptr;
+    Tl44* m_l44 = nullptr;
+    Turlopy1* m_urlopy1 = nullptr;
+};

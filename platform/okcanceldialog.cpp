@@ -1,0 +1,34 @@
+#include "okcanceldialog.h"
+
+#include "appearance.h"
+#include "messages.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QString& cancelName) : QDialog(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_content = new QWidget(this);
+    column->addWidget(m_content, 1);
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("Panel1"));
+    strip->setFixedHeight(64);
+    auto* row = new QHBoxLayout(strip);
+    row->addStretch(1);
+    m_ok = glowButton(okName, QStringLiteral("Ok"), strip);
+    m_cancel = glowButton(cancelName, QStringLiteral("Anuluj"), strip);
+    row->addWidget(m_ok);
+    row->addWidget(m_cancel);
+    column->addWidget(strip);
+    connectGuarded(m_ok, &QPushButton::clicked, this, [this] { ok(); });
+    connectGuarded(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void OkCancelDialog::reject()
+{
+    runGuarded(this, [this] { cancel(); });
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+
+// A record dialog: its content above a bottom strip with "Ok" and, to its right, "Anuluj". Closing it by the
+// window manager counts as "Anuluj". Errors raised by either button are shown and leave the dialog open.
+class OkCancelDialog : public QDialog {
+    Q_OBJECT
+public:
+    OkCancelDialog(QWidget* parent, const QString& okName, const QString& cancelName);
+
+    QWidget* content() const { return m_content; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+    void reject() override;
+
+protected:
+    virtual void ok() = 0;
+    virtual void cancel() = 0;
+    // Ends the modal run after the work of a button.
+    void closeWith(int result) { QDialog::done(result); }
+
+private:
+    QWidget* m_content;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};

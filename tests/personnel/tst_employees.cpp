@@ -1,0 +1,299 @@
+#include "appfixture.h"
+#include "clock.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "employeesarea.h"
+#include "fdprac.h"
+#include "fieldlinks.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "furlopy1.h"
+#include "recordingmessages.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+struct Employees : AppFixture {
+    explicit Employees(const QString& seed = {}) : AppFixture(Editions::halvik)
+    {
+        Clock::setToday(QDate(2026, 3, 15));
+        if (!seed.isEmpty()) {
+            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
+            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
+            c.connect();
+            c.exec(seed);
+        }
+        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
+        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
+        l44 = std::make_unique<Tl44>(*fdb, gl.get());
+        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
+        Dialogs d;
+        d.dprac = dprac.get();
+        d.spozn = spozn.get();
+        d.l44 = l44.get();
+        d.urlopy1 = urlopy1.get();
+        start(d);
+    }
+    ~Employees() { Clock::setToday({}); }
+    EmployeesArea& area() { return *gl->employees(); }
+    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    void addEmployee(const QString& name)
+    {
+        whenShown(dprac.get(), [this, name] {
+            QTest::keyClicks(dprac->DBEdit1, name);
+            dprac->okButton()->click();
+        });
+        area().AdvGlowButton3->click();
+    }
+    void pickEmployee(const QString& name)
+    {
+        Dataset& d = fdb->adprac;
+        for (d.first(); !d.eof(); d.next())
+            if (d.fieldValue("NAZWISKOIMIE").toString() == name)
+                return;
+        QFAIL("no such employee");
+    }
+    std::unique_ptr<Tdprac> dprac;
+    std::unique_ptr<Tspozn> spozn;
+    std::unique_ptr<Tl44> l44;
+    std::unique_ptr<Turlopy1> urlopy1;
+};
+
+} // namespace
+
+class TestEmployees : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void emptyRegister_data();
+    void emptyRegister();
+    void addAndCancelLeavesNoRow();
+    void identifiers();
+    void refusedValueKeepsTheDialogOpen();
+    void deleteKeepsAbsenceRecords();
+    void listsFollowTheCurrentEmployee();
+    void addAbsence_data();
+    void addAbsence();
+    void editAndDeleteRules_data();
+    void editAndDeleteRules();
+    void editLateness();
+};
+
+void TestEmployees::layout()
+{
+    Employees f;
+    QStringList titles;
+    for (int c = 0; c < f.area().DBGrid1->model()->columnCount(); ++c)
+        titles << f.area().DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, QStringList({"NAZWISKO I IMIĘ", "STANOWISKO", "DATA ZATRUDNIENIA", "DATA KOŃCA UMOWY", "URLOP"}));
+    QTabWidget* tabs = f.area().PageControl2;
+    QCOMPARE(tabs->width(), 427);
+    QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2), QStringLiteral("SpóźnieniaL4Urlopy"));
+    QCOMPARE(tabs->currentIndex(), 0);
+    QVERIFY(tabs->findChild<QPushButton*>("DrukujSpóźnienia")->isHidden());
+    QVERIFY(!tabs->findChild<QPushButton*>("DrukujL4")->isHidden());
+    QCOMPARE(f.area().DBAdvGrid3->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("DATA ROZPOCZĘCIA"));
+    QCOMPARE(f.dprac->windowTitle(), QStringLiteral("Pracownik"));
+    // Focus moves through the names and day counts before the dates.
+    QCOMPARE(f.dprac->DBEdit1->nextInFocusChain(), f.dprac->DBEdit2);
+    QCOMPARE(f.dprac->DBEdit4->nextInFocusChain(), f.dprac->AdvDBDateTimePicker1);
+}
+
+void TestEmployees::emptyRegister_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Edytuj pracownika") << "edit";
+    QTest::newRow("Usuń pracownika") << "delete";
+    QTest::newRow("double-click") << "double";
+}
+
+void TestEmployees::emptyRegister()
+{
+    QFETCH(QString, action);
+    RecordingMessages messages;
+    Employees f;
+    if (action == "edit")
+        f.area().AdvGlowButton5->click();
+    else if (action == "delete")
+        f.area().AdvGlowButton4->click();
+    else
+        emit f.area().DBGrid1->rowDoubleClicked();
+    QCOMPARE(messages.texts(), QStringList{"Wybierz pracownika"});
+    QVERIFY(!f.dprac->isVisible());
+}
+
+void TestEmployees::addAndCancelLeavesNoRow()
+{
+    Employees f;
+    f.whenShown(f.dprac.get(), [&] {
+        QTest::keyClicks(f.dprac->DBEdit1, "Nowak Jan");
+        f.dprac->cancelButton()->click();
+    });
+    f.area().AdvGlowButton3->click();
+    QCOMPARE(f.rows("select count(*) from pracownicy"), QStringList{"0"});
+    QCOMPARE(f.fdb->adprac.recordCount(), 0);
+    QCOMPARE(f.counter(), QStringLiteral("1"));
+}
+
+void TestEmployees::identifiers()
+{
+    Employees f;
+    f.addEmployee("Nowak Jan");
+    f.addEmployee("Kowalska Ewa");
+    QCOMPARE(f.rows("select id, NAZWISKOIMIE from pracownicy order by id"),
+             QStringList({"1|Nowak Jan", "2|Kowalska Ewa"}));
+    // An edit confirmed with Ok moves the counter too: the next one skips a value.
+    f.pickEmployee("Nowak Jan");
+    f.whenShown(f.dprac.get(), [&] { f.dprac->okButton()->click(); });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(f.fdb->adprac.currentRow(), 0); // re-read: the first employee is current
+    f.addEmployee("Zieba Adam");
+    QCOMPARE(f.rows("select id from pracownicy order by id"), QStringList({"1", "2", "4"}));
+    QCOMPARE(f.counter(), QStringLiteral("5"));
+}
+
+void TestEmployees::refusedValueKeepsTheDialogOpen()
+{
+    RecordingMessages messages;
+    Employees f;
+    f.whenShown(f.dprac.get(), [&] {
+        QTest::keyClicks(f.dprac->DBEdit1, "Nowak Jan");
+        QTest::keyClicks(f.dprac->DBEdit2, "dwadziescia");
+        f.dprac->okButton()->click();
+        QCOMPARE(messages.texts(), QStringList{"„dwadziescia” nie jest poprawną liczbą całkowitą dla pola URLOP."});
+        QVERIFY(f.dprac->isVisible());
+        QCOMPARE(f.counter(), QStringLiteral("1"));
+        f.dprac->DBEdit2->clear();
+        QTest::keyClicks(f.dprac->DBEdit2, "26");
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton3->click();
+    QCOMPARE(f.rows("select NAZWISKOIMIE, URLOP, typeof(URLOP) from pracownicy"),
+             QStringList{"Nowak Jan|26|integer"});
+}
+
+void TestEmployees::deleteKeepsAbsenceRecords()
+{
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan');"
+                "INSERT INTO spoznienia VALUES (7, '2026-01-02', 'korek');"
+                "INSERT INTO urlopy VALUES (7, '2026-02-01', '2026-02-05')");
+    QCOMPARE(f.fdb->adspoz.recordCount(), 1);
+    f.area().AdvGlowButton4->click();
+    QCOMPARE(f.rows("select count(*) from pracownicy"), QStringList{"0"});
+    QCOMPARE(f.rows("select idprac, OPIS from spoznienia"), QStringList{"7|korek"});
+    QCOMPARE(f.fdb->adspoz.recordCount(), 0); // shown under nobody
+}
+
+void TestEmployees::listsFollowTheCurrentEmployee()
+{
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (3, 'A'), (7, 'B'), (NULL, 'Bez numeru');"
+                "INSERT INTO spoznienia VALUES (3, '2026-01-02', 'a'), (7, '2026-01-03', 'b');"
+                "INSERT INTO zwolnienia VALUES (7, '2026-01-05', '2026-01-09', '5');"
+                "INSERT INTO urlopy VALUES (3, '2026-02-01', '2026-02-05')");
+    // At start: the first employee's records.
+    QCOMPARE(f.fdb->adspoz.filter(), QStringLiteral("idprac=3"));
+    QCOMPARE(f.fdb->adl4.filter(), QStringLiteral("id=3"));
+    QCOMPARE(f.fdb->adurlopy.filter(), QStringLiteral("idprac=3"));
+    QCOMPARE(f.fdb->adurlopy.recordCount(), 1);
+
+    // A click on employee 7.
+    DBGrid* grid = f.area().DBGrid1;
+    f.gl->showWorkArea(1);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+    QCOMPARE(f.fdb->adspoz.filter(), QStringLiteral("idprac=7"));
+    QCOMPARE(f.fdb->adl4.filter(), QStringLiteral("id=7"));
+    QCOMPARE(f.fdb->adurlopy.filter(), QStringLiteral("idprac=7"));
+    QCOMPARE(f.fdb->adl4.recordCount(), 1);
+    QCOMPARE(f.fdb->adurlopy.recordCount(), 0);
+
+    // An employee without an identifier keeps the previous filters.
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(f.fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Bez numeru"));
+    QCOMPARE(f.fdb->adspoz.filter(), QStringLiteral("idprac=7"));
+
+    // The keyboard moves the lists along.
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(f.fdb->adspoz.filter(), QStringLiteral("idprac=3"));
+}
+
+void TestEmployees::addAbsence_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("lateness") << "AdvGlowButton20" << "select idprac, DATA, OPIS from spoznienia" << "7|2026-03-15|";
+    QTest::newRow("sick leave") << "AdvGlowButton23" << "select id, DATAROZ, DATAZAK, ILEDNI from zwolnienia"
+                                << "7|2026-03-15|2026-03-15|";
+    QTest::newRow("vacation") << "AdvGlowButton31" << "select idprac, od, do from urlopy" << "7|2026-03-15|2026-03-15";
+}
+
+void TestEmployees::addAbsence()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, sql);
+    QFETCH(QString, stored);
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan')");
+    QDialog* dialog = button == "AdvGlowButton20"   ? static_cast<QDialog*>(f.spozn.get())
+                      : button == "AdvGlowButton23" ? static_cast<QDialog*>(f.l44.get())
+                                                    : static_cast<QDialog*>(f.urlopy1.get());
+    f.whenShown(dialog, [dialog] { dialog->findChild<QPushButton*>("AdvGlowButton1")->click(); });
+    f.area().PageControl2->findChild<QPushButton*>(button)->click();
+    QCOMPARE(f.rows(sql), QStringList{stored});
+}
+
+void TestEmployees::editAndDeleteRules_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("lateness edit") << "AdvGlowButton21" << QStringList{"Wybierz spóźnienie do edycji"};
+    QTest::newRow("sick leave edit") << "AdvGlowButton24" << QStringList{};
+    QTest::newRow("vacation edit") << "AdvGlowButton32" << QStringList{};
+    QTest::newRow("lateness delete") << "AdvGlowButton22" << QStringList{};
+    QTest::newRow("sick leave delete") << "AdvGlowButton25" << QStringList{};
+    QTest::newRow("vacation delete") << "AdvGlowButton33" << QStringList{};
+}
+
+void TestEmployees::editAndDeleteRules()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, messages);
+    RecordingMessages shown;
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan');"
+                "INSERT INTO spoznienia VALUES (8, '2026-01-02', 'cudze')");
+    f.area().PageControl2->findChild<QPushButton*>(button)->click(); // the lists of employee 7 are empty
+    QCOMPARE(shown.texts(), messages);
+    QCOMPARE(f.rows("select count(*) from spoznienia"), QStringList{"1"});
+}
+
+void TestEmployees::editLateness()
+{
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan');"
+                "INSERT INTO spoznienia VALUES (7, '2026-01-02', 'korek'), (7, '2026-01-09', 'zaspał');"
+                "INSERT INTO zwolnienia VALUES (7, '2026-01-05', '2026-01-09', '5')");
+    f.whenShown(f.spozn.get(), [&] {
+        QCOMPARE(f.spozn->editOPIS->text(), QStringLiteral("korek"));
+        QTest::keyClicks(f.spozn->editOPIS, " na moscie");
+        f.spozn->okButton()->click();
+    });
+    f.area().AdvGlowButton21->click();
+    f.whenShown(f.l44.get(), [&] {
+        f.l44->editILEDNI->clear();
+        QTest::keyClicks(f.l44->editILEDNI, "4");
+        f.l44->okButton()->click();
+    });
+    f.area().AdvGlowButton24->click(); // sick leaves are edited too
+    QCOMPARE(f.rows("select DATA, OPIS from spoznienia order by rowid"),
+             QStringList({"2026-01-02|korek na moscie", "2026-01-09|zaspał"}));
+    QCOMPARE(f.rows("select ILEDNI from zwolnienia"), QStringList{"4"});
+    f.area().AdvGlowButton22->click();
+    QCOMPARE(f.rows("select OPIS from spoznienia"), QStringList{"zaspał"});
+}
+
+QTEST_MAIN(TestEmployees)
+#include "tst_employees.moc"
