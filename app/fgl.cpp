@@ -11,7 +11,12 @@
 #include "fdauta.h"
 #include "ffdb.h"
 #include "fleetarea.h"
+#include "contractorsarea.h"
 #include "employeesarea.h"
+#include "fakta.h"
+#include "fdkontr.h"
+#include "fzatrud.h"
+#include "personnelfilesarea.h"
 #include "fdprac.h"
 #include "fl44.h"
 #include "fspozn.h"
@@ -109,6 +114,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_declarations = new DeclarationsArea(TabSheet5, fdb);
     m_fleet = new FleetArea(TabSheet8, fdb);
     m_employees = new EmployeesArea(TabSheet2, fdb);
+    m_personnelFiles = new PersonnelFilesArea(TabSheet4, fdb);
+    m_contractors = new ContractorsArea(TabSheet3, fdb);
     connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
             [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
     connect(m_declarations, &DeclarationsArea::formDoubleClicked, this,
@@ -163,6 +170,12 @@ void Tgl::attachDialogs(const Dialogs& dialogs)
         m_fleet->setCard(dialogs.dauta);
     if (m_employees && dialogs.dprac)
         m_employees->setDialogs(dialogs.dprac, dialogs.spozn, dialogs.l44, dialogs.urlopy1);
+    if (m_personnelFiles)
+        m_personnelFiles->setDialog(dialogs.akta);
+    if (dialogs.akta)
+        dialogs.akta->setEmploymentDialog(dialogs.zatrud);
+    if (m_contractors)
+        m_contractors->setDialog(dialogs.dkontr);
 }
 
 QHash<QString, std::function<void()>> Tgl::handlers()

@@ -12,7 +12,9 @@ class QTabWidget;
 class QToolButton;
 class DeclarationsArea;
 class DocumentFetcher;
+class ContractorsArea;
 class DocumentsArea;
+class PersonnelFilesArea;
 class EmployeesArea;
 class FleetArea;
 class WebCopy;
@@ -90,6 +92,8 @@ public:
     DeclarationsArea* declarations() const { return m_declarations; }
     FleetArea* fleet() const { return m_fleet; }
     EmployeesArea* employees() const { return m_employees; }
+    PersonnelFilesArea* personnelFiles() const { return m_personnelFiles; }
+    ContractorsArea* contractors() const { return m_contractors; }
     WebCopy* WebCopy1 = nullptr;
 
     // The publisher's document server, ending with a slash.
@@ -131,6 +135,8 @@ private:
     DeclarationsArea* m_declarations = nullptr;
     FleetArea* m_fleet = nullptr;
     EmployeesArea* m_employees = nullptr;
+    PersonnelFilesArea* m_personnelFiles = nullptr;
+    ContractorsArea* m_contractors = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_documentServer;
     Dialogs m_dialogs;

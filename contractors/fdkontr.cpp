@@ -1,9 +1,62 @@
 #include "fdkontr.h"
 
+#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
+#include "fieldlinks.h"
+#include "formlayout.h"
 
-Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton2"), QStringLiteral("AdvGlowButton1")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("dkontr"), QStringLiteral("Kontrahenci"), 527, 384);
+    setKeysInert(true);
+    DataSource& source = fdb.DataKONTR;
+    auto* layout = new QVBoxLayout(content());
+    PageControl1 = new QTabWidget(content());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl1);
+
+    auto* data = new QWidget(PageControl1);
+    auto* grid = new QGridLayout(data);
+    auto edit = [&](const char* column) {
+        return new DBEdit(QLatin1String(column), source, QLatin1String(column), data);
+    };
+    captionAbove(grid, 0, 0, QStringLiteral("Nazwa firmy"), edit("NAZWA"), 2);
+    captionAbove(grid, 1, 0, QStringLiteral("Ulica"), edit("ULICA"), 2);
+    DBEdit* postCode = edit("KOD");
+    postCode->setMaximumWidth(90);
+    captionAbove(grid, 2, 0, QStringLiteral("Kod"), postCode);
+    captionAbove(grid, 2, 1, QStringLiteral("Miejscowość"), edit("MIASTO"));
+    captionAbove(grid, 3, 0, QStringLiteral("NIP"), edit("NUP"));
+    captionAbove(grid, 3, 1, QStringLiteral("Regon"), edit("REGON"));
+    captionAbove(grid, 4, 0, QStringLiteral("Bank"), edit("BANK"));
+    captionAbove(grid, 4, 1, QStringLiteral("Nr rachunku"), edit("NRRACH"));
+    captionAbove(grid, 5, 0, QStringLiteral("Telefon"), edit("TELEFON"));
+    captionAbove(grid, 5, 1, QStringLiteral("Fax"), edit("FAX"));
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(12, 1);
+    PageControl1->addTab(data, QStringLiteral("Dane kontrahenta"));
+
+    auto* notes = new QWidget(PageControl1);
+    auto* notesLayout = new QVBoxLayout(notes);
+    auto* memo = new DBMemo(QStringLiteral("NOTATKI"), source, QStringLiteral("NOTATKI"), notes);
+    memo->setAccessibleName(QStringLiteral("Notatki"));
+    notesLayout->addWidget(memo);
+    PageControl1->addTab(notes, QStringLiteral("Notatki"));
+}
+
+void Tdkontr::AdvGlowButton2Click()
+{
+    applyReported(m_fdb.adkontr, this);
+    closeWith(QDialog::Accepted);
+}
+
+void Tdkontr::AdvGlowButton1Click()
+{
+    m_fdb.adkontr.cancel();
+    closeWith(QDialog::Rejected);
 }

@@ -1,9 +1,200 @@
 #include "fakta.h"
 
+#include "applyreport.h"
 #include "appearance.h"
+#include "dbgrid.h"
 #include "ffdb.h"
+#include "fieldlinks.h"
+#include "formlayout.h"
+#include "fzatrud.h"
 
-Takta::Takta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Field {
+    const char* caption;
+    const char* column;
+};
+
+// Single-line inputs, so many to a row, in the given order; the birth date is a date picker.
+QWidget* fieldsPage(QWidget* parent, DataSource& source, const std::vector<std::vector<Field>>& rows)
+{
+    auto* page = new QWidget(parent);
+    auto* grid = new QGridLayout(page);
+    int r = 0;
+    int widest = 1;
+    for (const auto& row : rows)
+        widest = std::max(widest, static_cast<int>(row.size()));
+    for (const auto& row : rows) {
+        int c = 0;
+        for (const Field& f : row) {
+            QWidget* input;
+            if (QLatin1String(f.column) == QLatin1String("DATAURODZ"))
+                input = new DBDatePicker(QLatin1String(f.column), source, QLatin1String(f.column), page);
+            else
+                input = new DBEdit(QLatin1String(f.column), source, QLatin1String(f.column), page);
+            const int span = row.size() == 1 ? widest : 1;
+            captionAbove(grid, r, c, QString::fromUtf8(f.caption), input, span);
+            c += span;
+        }
+        ++r;
+    }
+    grid->setRowStretch(r * 2, 1);
+    return page;
+}
+
+QWidget* memoPage(QWidget* parent, DataSource& source, const char* column, const QString& caption)
+{
+    auto* page = new QWidget(parent);
+    auto* layout = new QVBoxLayout(page);
+    auto* memo = new DBMemo(QLatin1String(column), source, QLatin1String(column), page);
+    memo->setAccessibleName(caption);
+    layout->addWidget(memo);
+    return page;
+}
+
+} // namespace
+
+Takta::Takta(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton2"), QStringLiteral("AdvGlowButton1")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("akta"), QStringLiteral("Akta osobowe"), 745, 447);
+    DataSource& source = fdb.Datakta;
+    auto* layout = new QVBoxLayout(content());
+    PageControl1 = new QTabWidget(content());
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl1);
+
+    PageControl1->addTab(fieldsPage(PageControl1, source,
+                                    {{{"Nazwisko, imię (imiona)", "NAZWISKOIMIE"}},
+                                     {{"Nazwisko rodowe", "NAZWISKOROD"},
+                                      {"Imiona rodziców", "IMIONARODZ"},
+                                      {"Nazwisko rodowe matki", "NAZWISKORODMATKI"}},
+                                     {{"Data urodzenia", "DATAURODZ"},
+                                      {"Miejsce urodzenia", "MIEJSCEURODZ"},
+                                      {"Obywatelstwo", "OBYWATELSTWO"}},
+                                     {{"NIP", "NIP"}, {"PESEL", "PESEL"}, {"Miejsce zameldowania", "MIEJSCEZAMELD"}},
+                                     {{"Telefon", "TELEFON"}, {"Fax", "FAX"}, {"Email", "EMAIL"}},
+                                     {{"Seria dowodu osobistego", "SERIADOW"}, {"Nr dowodu osobistego", "NRDOW"}}}),
+                         QStringLiteral("Dane podstawowe"));
+
+    auto* employment = new QWidget(PageControl1);
+    auto* employmentLayout = new QVBoxLayout(employment);
+    auto* strip = new QHBoxLayout;
+    AdvGlowButton15 = glowButton(QStringLiteral("AdvGlowButton15"), QStringLiteral("Dodaj "), employment);
+    AdvGlowButton17 = glowButton(QStringLiteral("AdvGlowButton17"), QStringLiteral("Edytuj"), employment);
+    AdvGlowButton16 = glowButton(QStringLiteral("AdvGlowButton16"), QStringLiteral("Usuń "), employment);
+    strip->addWidget(AdvGlowButton15);
+    strip->addWidget(AdvGlowButton17);
+    strip->addWidget(AdvGlowButton16);
+    strip->addStretch(1);
+    employmentLayout->addLayout(strip);
+    historyGrid = new DBGrid(QStringLiteral("historyGrid"), employment);
+    historyGrid->setAccessibleName(QStringLiteral("Zatrudnienie"));
+    historyGrid->bind(fdb.Datazatr, {{QStringLiteral("PRACODAWCA"), QStringLiteral("PRACODAWCA"), 300},
+                                     {QStringLiteral("STANOWISKO"), QStringLiteral("STANOWISKO"), 220},
+                                     {QStringLiteral("OD"), QStringLiteral("OD"), 100},
+                                     {QStringLiteral("DOZAT"), QStringLiteral("DO"), 100}});
+    employmentLayout->addWidget(historyGrid);
+    PageControl1->addTab(employment, QStringLiteral("Zatrudnienie"));
+
+    educationPages = new QTabWidget(PageControl1);
+    educationPages->setObjectName(QStringLiteral("PageControl2"));
+    educationPages->addTab(fieldsPage(educationPages, source,
+                                      {{{"Wykształcenie", "WYKSZTAUCENIE"}},
+                                       {{"Nazwa szkoły i rok jej ukończenia", "NAZWASZKOLY"}},
+                                       {{"Zawód", "ZAWOD"}, {"Specjalność", "SPECJALNOSC"}},
+                                       {{"Stopień", "STOPIEN"}, {"Tytuł zawodowy - naukowy", "TYTUL"}}}),
+                           QStringLiteral("Wykształcenie"));
+    educationPages->addTab(memoPage(educationPages, source, "WYKSZTUZUP", QStringLiteral("Wykształcenie uzupełniające")),
+                           QStringLiteral("Wykształcenie uzupełniające"));
+    educationPages->addTab(memoPage(educationPages, source, "KURSY", QStringLiteral("Kursy")), QStringLiteral("Kursy"));
+    educationPages->addTab(memoPage(educationPages, source, "STUDIAPOD", QStringLiteral("Studia podyplomowe")),
+                           QStringLiteral("Studia podyplomowe"));
+    PageControl1->addTab(educationPages, QStringLiteral("Edukacja"));
+
+    PageControl1->addTab(fieldsPage(PageControl1, source,
+                                    {{{"Stosunek do powszechnego obowiązku obrony", "STOSUNEKDOWOJSKA"},
+                                      {"Stopień wojskowy", "STOPIENWOJ"}},
+                                     {{"Numer specjalności wojskowej", "NUMSPECWOJ"},
+                                      {"Przynależność ewidencyjna do WKU", "WKU"}},
+                                     {{"Numer książeczki wojskowej", "NRKSWOJ"},
+                                      {"Przydział mobilizacyjny do sił zbrojnych RP", "PRZYDZIALMOB"}}}),
+                         QStringLiteral("Wojsko"));
+    PageControl1->addTab(
+        fieldsPage(PageControl1, source, {{{"Osoba, którą należy zawiadomić w razie wypadku", "OSOBADOWYP"}}}),
+        QStringLiteral("Inne"));
+
+    connectGuarded(AdvGlowButton15, &QPushButton::clicked, this, [this] { AdvGlowButton15Click(); });
+    connectGuarded(AdvGlowButton17, &QPushButton::clicked, this, [this] { AdvGlowButton17Click(); });
+    connectGuarded(AdvGlowButton16, &QPushButton::clicked, this, [this] { AdvGlowButton16Click(); });
+}
+
+int Takta::showOnFirstPage()
+{
+    PageControl1->setCurrentIndex(0);
+    return exec();
+}
+
+void Takta::filterHistoryToCurrentFile()
+{
+    Dataset& history = m_fdb.adzatr;
+    const qint64 id = m_fdb.adakta.isEmpty() ? 0 : m_fdb.adakta.fieldValue(QStringLiteral("id")).toLongLong();
+    ControlsDisabled quiet(history);
+    history.setFiltered(false);
+    if (id > 0)
+        history.setFilter(QStringLiteral("id=") + QString::number(id));
+    history.setFiltered(true);
+}
+
+void Takta::AdvGlowButton2Click()
+{
+    applyReported(m_fdb.adakta, this);
+    m_fdb.advanceId();
+    filterHistoryToCurrentFile();
+    closeWith(QDialog::Accepted);
+}
+
+void Takta::AdvGlowButton1Click()
+{
+    // Entries written for a file that is now dropped would turn up under the next file given the same
+    // identifier; they go with it.
+    if (m_fdb.adakta.state() == Dataset::State::Insert && m_fdb.adzatr.recordCount() > 0) {
+        Dataset& history = m_fdb.adzatr;
+        while (history.recordCount() > 0) {
+            history.first();
+            history.remove();
+        }
+        applyReported(history, this);
+    }
+    m_fdb.adakta.cancel();
+    closeWith(QDialog::Rejected);
+}
+
+void Takta::AdvGlowButton15Click()
+{
+    const QVariant id = m_fdb.adakta.fieldValue(QStringLiteral("id"));
+    m_fdb.adzatr.insert();
+    m_fdb.adzatr.setFieldValue(QStringLiteral("id"), id);
+    m_zatrud->exec();
+}
+
+void Takta::AdvGlowButton17Click()
+{
+    if (m_fdb.adzatr.recordCount() < 1)
+        return;
+    m_fdb.adzatr.edit();
+    m_zatrud->exec();
+}
+
+void Takta::AdvGlowButton16Click()
+{
+    if (m_fdb.adzatr.recordCount() < 1)
+        return;
+    m_fdb.adzatr.remove();
+    applyReported(m_fdb.adzatr, this);
 }

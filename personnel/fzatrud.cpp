@@ -1,9 +1,38 @@
 #include "fzatrud.h"
 
+#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
+#include "fieldlinks.h"
+#include "formlayout.h"
 
-Tzatrud::Tzatrud(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+Tzatrud::Tzatrud(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("zatrud"), QStringLiteral("Zatrudnienie"), 487, 235);
+    DataSource& source = fdb.Datazatr;
+    auto* grid = new QGridLayout(content());
+    editPRACODAWCA = new DBEdit(QStringLiteral("PRACODAWCA"), source, QStringLiteral("PRACODAWCA"), content());
+    editSTANOWISKO = new DBEdit(QStringLiteral("STANOWISKO"), source, QStringLiteral("STANOWISKO"), content());
+    dateOD = new DBDatePicker(QStringLiteral("OD"), source, QStringLiteral("OD"), content());
+    dateDOZAT = new DBDatePicker(QStringLiteral("DOZAT"), source, QStringLiteral("DOZAT"), content());
+    captionAbove(grid, 0, 0, QStringLiteral("Pracodawca"), editPRACODAWCA, 2);
+    captionAbove(grid, 1, 0, QStringLiteral("Stanowisko"), editSTANOWISKO, 2);
+    captionAbove(grid, 2, 0, QStringLiteral("Od"), dateOD);
+    captionAbove(grid, 2, 1, QStringLiteral("Do"), dateDOZAT);
+    setTabOrder(editPRACODAWCA, editSTANOWISKO);
+    setTabOrder(editSTANOWISKO, dateOD);
+    setTabOrder(dateOD, dateDOZAT);
+}
+
+void Tzatrud::AdvGlowButton1Click()
+{
+    applyReported(m_fdb.adzatr, this);
+    closeWith(QDialog::Accepted);
+}
+
+void Tzatrud::AdvGlowButton2Click()
+{
+    m_fdb.adzatr.cancel();
+    closeWith(QDialog::Rejected);
 }

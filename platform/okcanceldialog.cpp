@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,4 +32,14 @@ OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QSt
 void OkCancelDialog::reject()
 {
     runGuarded(this, [this] { cancel(); });
+}
+
+void OkCancelDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (m_keysInert && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+                        event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }

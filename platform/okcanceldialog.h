@@ -17,7 +17,11 @@ public:
 
     void reject() override;
 
+    // Neither button is the default or the cancel button: Enter and Escape do nothing of their own.
+    void setKeysInert(bool inert) { m_keysInert = inert; }
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     virtual void ok() = 0;
     virtual void cancel() = 0;
     // Ends the modal run after the work of a button.
@@ -27,4 +31,5 @@ private:
     QWidget* m_content;
     QPushButton* m_ok;
     QPushButton* m_cancel;
+    bool m_keysInert = false;
 };

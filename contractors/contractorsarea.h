@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+class DBGrid;
+class QPushButton;
+class Tdkontr;
+class Tfdb;
+
+// Work area 2: the contractor register.
+class ContractorsArea : public QObject {
+    Q_OBJECT
+public:
+    ContractorsArea(QWidget* tabSheet, Tfdb& fdb);
+    void setDialog(Tdkontr* dkontr) { m_dkontr = dkontr; }
+
+    DBGrid* DBGrid3;
+    QPushButton* AdvGlowButton10; // "Dodaj kontrahenta"
+    QPushButton* AdvGlowButton12; // "Edytuj kontrahenta"
+    QPushButton* AdvGlowButton11; // "Usuń kontrahenta"
+    QPushButton* AdvGlowButton13; // "Dokumenty", hidden
+    QPushButton* AdvGlowButton14; // "Drukuj"
+
+    void AdvGlowButton10Click();
+    void AdvGlowButton12Click();
+    void AdvGlowButton11Click();
+    void DBGrid3DblClick() { AdvGlowButton12Click(); }
+    void DBGrid3DeleteKey();
+
+private:
+    QWidget* m_sheet;
+    Tfdb& m_fdb;
+    Tdkontr* m_dkontr = nullptr;
+};

@@ -1,0 +1,86 @@
+#include "personnelfilesarea.h"
+
+#include "applyreport.h"
+#include "appearance.h"
+#include "dbgrid.h"
+#include "fakta.h"
+#include "ffdb.h"
+#include "messages.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QFont pixelFont(int pixels)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    return f;
+}
+} // namespace
+
+PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(tabSheet), m_fdb(fdb)
+{
+    auto* column = new QVBoxLayout(tabSheet);
+    column->setContentsMargins(0, 0, 0, 0);
+    DBGrid5 = new DBGrid(QStringLiteral("DBGrid5"), tabSheet);
+    DBGrid5->setAccessibleName(QStringLiteral("Akta osobowe"));
+    DBGrid5->bind(fdb.Datakta, {{QStringLiteral("NAZWISKOIMIE"), QStringLiteral("NAZWISKO  I IMIE"), 355},
+                                {QStringLiteral("MIEJSCEZAMELD"), QStringLiteral("MIEJSCE ZAMELDOWANIA"), 355},
+                                {QStringLiteral("NRDOW"), QStringLiteral("NR DOWODU"), 99},
+                                {QStringLiteral("NIP"), QString(), 99},
+                                {QStringLiteral("PESEL"), QString(), 99},
+                                {QStringLiteral("TELEFON"), QString(), 99},
+                                {QStringLiteral("EMAIL"), QString(), 155}});
+    DBGrid5->setRowFont(pixelFont(13));
+    DBGrid5->setTitleFont(pixelFont(11));
+    column->addWidget(DBGrid5, 1);
+    auto* panel = new QWidget(tabSheet);
+    panel->setObjectName(QStringLiteral("Panel15"));
+    panel->setFixedHeight(49);
+    auto* strip = new QHBoxLayout(panel);
+    AdvGlowButton15 = glowButton(QStringLiteral("AdvGlowButton15"), QStringLiteral("Dodaj "), panel);
+    AdvGlowButton17 = glowButton(QStringLiteral("AdvGlowButton17"), QStringLiteral("Edytuj"), panel);
+    AdvGlowButton16 = glowButton(QStringLiteral("AdvGlowButton16"), QStringLiteral("Usuń "), panel);
+    AdvGlowButton19 = glowButton(QStringLiteral("AdvGlowButton19"), QStringLiteral("Drukuj"), panel);
+    strip->addWidget(AdvGlowButton15);
+    strip->addWidget(AdvGlowButton17);
+    strip->addWidget(AdvGlowButton16);
+    strip->addStretch(1);
+    strip->addWidget(AdvGlowButton19);
+    column->addWidget(panel);
+
+    connectGuarded(AdvGlowButton15, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton15Click(); });
+    connectGuarded(AdvGlowButton17, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton17Click(); });
+    connectGuarded(AdvGlowButton16, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton16Click(); });
+    connectGuarded(DBGrid5, &DBGrid::rowDoubleClicked, m_sheet, [this] { AdvGlowButton17Click(); });
+}
+
+void PersonnelFilesArea::AdvGlowButton15Click()
+{
+    const qint64 id = m_fdb.takeId();
+    m_fdb.adakta.insert();
+    m_fdb.adakta.setFieldValue(QStringLiteral("id"), id);
+    m_akta->filterHistoryToCurrentFile();
+    m_akta->showOnFirstPage();
+}
+
+void PersonnelFilesArea::AdvGlowButton17Click()
+{
+    if (m_fdb.adakta.recordCount() < 1) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
+        return;
+    }
+    m_akta->filterHistoryToCurrentFile();
+    m_fdb.adakta.edit();
+    m_akta->showOnFirstPage();
+}
+
+void PersonnelFilesArea::AdvGlowButton16Click()
+{
+    if (m_fdb.adakta.recordCount() < 1)
+        return;
+    m_fdb.adakta.remove();
+    applyReported(m_fdb.adakta, m_sheet);
+}

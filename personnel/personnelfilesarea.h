@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class DBGrid;
+class QPushButton;
+class Takta;
+class Tfdb;
+
+// Work area 3: the personnel files.
+class PersonnelFilesArea : public QObject {
+    Q_OBJECT
+public:
+    PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb);
+    void setDialog(Takta* akta) { m_akta = akta; }
+
+    DBGrid* DBGrid5;
+    QPushButton* AdvGlowButton15; // "Dodaj "
+    QPushButton* AdvGlowButton17; // "Edytuj"
+    QPushButton* AdvGlowButton16; // "Usuń "
+    QPushButton* AdvGlowButton19; // "Drukuj"
+
+    void AdvGlowButton15Click();
+    void AdvGlowButton17Click();
+    void AdvGlowButton16Click();
+
+private:
+    QWidget* m_sheet;
+    Tfdb& m_fdb;
+    Takta* m_akta = nullptr;
+};
