@@ -7,6 +7,7 @@
 #include "fieldlinks.h"
 #include "formlayout.h"
 #include "fzatrud.h"
+#include "messages.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
