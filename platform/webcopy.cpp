@@ -126,6 +126,11 @@ void WebCopy::onFinished()
         onReadyRead();
     const int status = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     bool ok = !t.failed && !t.cancelled && t.reply->error() == QNetworkReply::NoError && status > 0 && status < 300;
+    // A connection dropped mid-body is not always reported as an error: the length tells.
+    const QVariant length = t.reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = t.reply->rawHeader("Content-Encoding").toLower();
+    if (ok && length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != t.done)
+        ok = false;
     if (ok && !t.file) { // an empty body
         QDir().mkpath(t.item.folder);
         t.file = std::make_unique<QSaveFile>(t.item.file);

@@ -1,0 +1,155 @@
+#include "appfixture.h"
+#include "contractorsarea.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "fdkontr.h"
+#include "fieldlinks.h"
+#include "recordingmessages.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+struct Contractors : AppFixture {
+    explicit Contractors(const QString& seed = {}) : AppFixture(Editions::halvik)
+    {
+        if (!seed.isEmpty()) {
+            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
+            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
+            c.connect();
+            c.exec(seed);
+        }
+        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
+        Dialogs d;
+        d.dkontr = dkontr.get();
+        start(d);
+    }
+    ContractorsArea& area() { return *gl->contractors(); }
+    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    void withDialog(QPushButton* button, std::function<void()> work)
+    {
+        whenShown(dkontr.get(), std::move(work));
+        button->click();
+    }
+    DBEdit* input(const char* column) { return dkontr->findChild<DBEdit*>(column); }
+    std::unique_ptr<Tdkontr> dkontr;
+};
+
+} // namespace
+
+class TestContractors : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void emptyList_data();
+    void emptyList();
+    void okOnAnEmptyNewContractorStoresNothing();
+    void nipIsStoredInNUP();
+    void deletions_data();
+    void deletions();
+    void dialogKeepsItsPage();
+};
+
+void TestContractors::layout()
+{
+    Contractors f;
+    QStringList titles;
+    for (int c = 0; c < f.area().DBGrid3->model()->columnCount(); ++c)
+        titles << f.area().DBGrid3->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titles, QStringList({"NAZWA", "ULICA", "KOD", "MIASTO", "NIP", "REGON", "TELEFON", "FAX", "BANK",
+                                  "NRRACH"}));
+    QVERIFY(f.area().AdvGlowButton13->isHidden());
+    QVERIFY(!f.area().AdvGlowButton14->isHidden());
+    QCOMPARE(f.dkontr->windowTitle(), QStringLiteral("Kontrahenci"));
+    QCOMPARE(f.input("NUP")->accessibleName(), QStringLiteral("NIP"));
+    QCOMPARE(f.dkontr->findChildren<QLineEdit*>().size(), 10); // no unbound inputs
+}
+
+void TestContractors::emptyList_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Edytuj kontrahenta") << "edit";
+    QTest::newRow("Usuń kontrahenta") << "delete";
+    QTest::newRow("double-click") << "double";
+}
+
+void TestContractors::emptyList()
+{
+    QFETCH(QString, action);
+    RecordingMessages messages;
+    Contractors f;
+    if (action == "edit")
+        f.area().AdvGlowButton12->click();
+    else if (action == "delete")
+        f.area().AdvGlowButton11->click();
+    else
+        emit f.area().DBGrid3->rowDoubleClicked();
+    QCOMPARE(messages.texts(), QStringList{"Wybierz kontrahenta"});
+}
+
+void TestContractors::okOnAnEmptyNewContractorStoresNothing()
+{
+    Contractors f;
+    f.withDialog(f.area().AdvGlowButton10, [&] { f.dkontr->okButton()->click(); });
+    QCOMPARE(f.rows("select count(*) from kontrahenci"), QStringList{"0"});
+    QCOMPARE(f.fdb->adkontr.recordCount(), 0);
+}
+
+void TestContractors::nipIsStoredInNUP()
+{
+    Contractors f;
+    f.withDialog(f.area().AdvGlowButton10, [&] {
+        QTest::keyClicks(f.input("NAZWA"), "Budex Sp. z o.o.");
+        QTest::keyClicks(f.input("NUP"), "525-000-00-00");
+        f.dkontr->okButton()->click();
+    });
+    QCOMPARE(f.rows("select NAZWA, NUP from kontrahenci"), QStringList{"Budex Sp. z o.o.|525-000-00-00"});
+    QCOMPARE(f.area().DBGrid3->model()->index(0, 4).data().toString(), QStringLiteral("525-000-00-00"));
+    // Editing and Anuluj return the stored values.
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        QTest::keyClicks(f.input("NAZWA"), " zmiana");
+        f.dkontr->cancelButton()->click();
+    });
+    QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), QStringLiteral("Budex Sp. z o.o."));
+}
+
+void TestContractors::deletions_data()
+{
+    QTest::addColumn<bool>("key");
+    QTest::newRow("Usuń kontrahenta") << false;
+    QTest::newRow("Ctrl+Delete") << true;
+}
+
+void TestContractors::deletions()
+{
+    QFETCH(bool, key);
+    RecordingMessages messages;
+    Contractors f("INSERT INTO kontrahenci (NAZWA) VALUES ('A'), ('B')");
+    if (key)
+        QTest::keyClick(f.area().DBGrid3, Qt::Key_Delete, Qt::ControlModifier);
+    else
+        f.area().AdvGlowButton11->click();
+    QCOMPARE(f.rows("select NAZWA from kontrahenci"), QStringList{"B"});
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+}
+
+void TestContractors::dialogKeepsItsPage()
+{
+    Contractors f("INSERT INTO kontrahenci (NAZWA) VALUES ('A'), ('B')");
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        f.dkontr->PageControl1->setCurrentIndex(1);
+        QTest::keyClick(f.dkontr.get(), Qt::Key_Escape); // no cancel button
+        QVERIFY(f.dkontr->isVisible());
+        f.dkontr->cancelButton()->click();
+    });
+    f.fdb->adkontr.last();
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        QCOMPARE(f.dkontr->PageControl1->tabText(f.dkontr->PageControl1->currentIndex()), QStringLiteral("Notatki"));
+        f.dkontr->cancelButton()->click();
+    });
+}
+
+QTEST_MAIN(TestContractors)
+#include "tst_contractors.moc"

@@ -1,0 +1,199 @@
+#include "appfixture.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "fakta.h"
+#include "fieldlinks.h"
+#include "fzatrud.h"
+#include "personnelfilesarea.h"
+#include "recordingmessages.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+struct Files : AppFixture {
+    explicit Files(const QString& seed = {}) : AppFixture(Editions::halvik)
+    {
+        if (!seed.isEmpty()) {
+            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
+            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
+            c.connect();
+            c.exec(seed);
+        }
+        akta = std::make_unique<Takta>(*fdb, gl.get());
+        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
+        Dialogs d;
+        d.akta = akta.get();
+        d.zatrud = zatrud.get();
+        start(d);
+    }
+    PersonnelFilesArea& area() { return *gl->personnelFiles(); }
+    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    void withFile(QPushButton* button, std::function<void()> work)
+    {
+        whenShown(akta.get(), std::move(work));
+        button->click();
+    }
+    // Adds an employment entry from inside the file dialog.
+    void addEntry(const QString& employer)
+    {
+        whenShown(zatrud.get(), [this, employer] {
+            QTest::keyClicks(zatrud->editPRACODAWCA, employer);
+            zatrud->okButton()->click();
+        });
+        akta->AdvGlowButton15->click();
+    }
+    std::unique_ptr<Takta> akta;
+    std::unique_ptr<Tzatrud> zatrud;
+};
+
+} // namespace
+
+class TestPersonnelFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void layout();
+    void newFileEntriesAreWrittenFirst();
+    void cancelledNewFileTakesItsEntries();
+    void editShowsTheFilesEntries();
+    void okWithoutChangeAdvancesTheCounter();
+    void deleteLeavesTheEntries();
+    void emptyRegisterAndEmptyHistory();
+    void reopensOnTheFirstPageKeepingTheEducationPage();
+};
+
+void TestPersonnelFiles::layout()
+{
+    Files f;
+    QCOMPARE(f.area().DBGrid5->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAZWISKO  I IMIE"));
+    QStringList pages;
+    for (int i = 0; i < f.akta->PageControl1->count(); ++i)
+        pages << f.akta->PageControl1->tabText(i);
+    QCOMPARE(pages, QStringList({"Dane podstawowe", "Zatrudnienie", "Edukacja", "Wojsko", "Inne"}));
+    QCOMPARE(f.akta->educationPages->count(), 4);
+    QCOMPARE(f.akta->historyGrid->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("DO"));
+    QVERIFY(f.akta->findChild<DBMemo*>("KURSY")->lineWrapMode() == QPlainTextEdit::NoWrap);
+    QCOMPARE(f.akta->findChild<DBEdit*>("NIP")->accessibleName(), QStringLiteral("NIP"));
+    QCOMPARE(f.zatrud->windowTitle(), QStringLiteral("Zatrudnienie"));
+    QCOMPARE(f.zatrud->editPRACODAWCA->nextInFocusChain(), f.zatrud->editSTANOWISKO);
+}
+
+void TestPersonnelFiles::newFileEntriesAreWrittenFirst()
+{
+    Files f;
+    f.withFile(f.area().AdvGlowButton15, [&] {
+        QCOMPARE(f.akta->PageControl1->currentIndex(), 0);
+        QTest::keyClicks(f.akta->findChild<DBEdit*>("NAZWISKOIMIE"), "Nowak Jan");
+        f.akta->PageControl1->setCurrentIndex(1);
+        f.addEntry("Firma A");
+        f.addEntry("Firma B");
+        QCOMPARE(f.rows("select id, PRACODAWCA from zatrudnienie order by rowid"),
+                 QStringList({"1|Firma A", "1|Firma B"}));
+        QCOMPARE(f.rows("select count(*) from akta"), QStringList{"0"});
+        QCOMPARE(f.fdb->adzatr.recordCount(), 2);
+        f.akta->okButton()->click();
+    });
+    QCOMPARE(f.rows("select id, NAZWISKOIMIE from akta"), QStringList{"1|Nowak Jan"});
+    QCOMPARE(f.counter(), QStringLiteral("2"));
+    QCOMPARE(f.fdb->adakta.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Nowak Jan")); // not re-read
+}
+
+void TestPersonnelFiles::cancelledNewFileTakesItsEntries()
+{
+    Files f;
+    f.withFile(f.area().AdvGlowButton15, [&] {
+        f.addEntry("Porzucona");
+        f.akta->cancelButton()->click();
+    });
+    QCOMPARE(f.rows("select count(*) from zatrudnienie"), QStringList{"0"});
+    QCOMPARE(f.rows("select count(*) from akta"), QStringList{"0"});
+    QCOMPARE(f.counter(), QStringLiteral("1"));
+    // The next file gets the same identifier and a clean history.
+    f.withFile(f.area().AdvGlowButton15, [&] {
+        QCOMPARE(f.fdb->adzatr.recordCount(), 0);
+        f.akta->okButton()->click();
+    });
+}
+
+void TestPersonnelFiles::editShowsTheFilesEntries()
+{
+    Files f("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (12, 'A'), (13, 'B');"
+            "INSERT INTO zatrudnienie (id, PRACODAWCA) VALUES (12, 'X'), (13, 'Y'), (12, 'Z')");
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        QCOMPARE(f.fdb->adakta.fieldValue("id").toInt(), 12);
+        QCOMPARE(f.fdb->adzatr.recordCount(), 2);
+        QCOMPARE(f.akta->historyGrid->model()->index(1, 0).data().toString(), QStringLiteral("Z"));
+        // Editing and deleting an entry write at once and keep the file's identifier.
+        f.whenShown(f.zatrud.get(), [&] {
+            QTest::keyClicks(f.zatrud->editSTANOWISKO, "kierowca");
+            f.zatrud->okButton()->click();
+        });
+        f.akta->AdvGlowButton17->click();
+        f.akta->AdvGlowButton16->click();
+        f.akta->cancelButton()->click();
+    });
+    QCOMPARE(f.rows("select id, PRACODAWCA, STANOWISKO from zatrudnienie order by rowid"),
+             QStringList({"13|Y|", "12|Z|"}));
+}
+
+void TestPersonnelFiles::okWithoutChangeAdvancesTheCounter()
+{
+    Files f("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (5, 'A')");
+    f.withFile(f.area().AdvGlowButton17, [&] { f.akta->okButton()->click(); });
+    QCOMPARE(f.counter(), QStringLiteral("2"));
+    QCOMPARE(f.rows("select id, NAZWISKOIMIE from akta"), QStringList{"5|A"});
+}
+
+void TestPersonnelFiles::deleteLeavesTheEntries()
+{
+    RecordingMessages messages;
+    Files f("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (5, 'A');"
+            "INSERT INTO zatrudnienie (id, PRACODAWCA) VALUES (5, 'X')");
+    f.area().AdvGlowButton16->click();
+    QCOMPARE(f.rows("select count(*) from akta"), QStringList{"0"});
+    QCOMPARE(f.rows("select id, PRACODAWCA from zatrudnienie"), QStringList{"5|X"});
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestPersonnelFiles::emptyRegisterAndEmptyHistory()
+{
+    RecordingMessages messages;
+    Files f;
+    f.area().AdvGlowButton17->click();
+    QCOMPARE(messages.texts(), QStringList{"Wybierz pracownika"});
+    messages.clear();
+    f.area().AdvGlowButton16->click(); // silent
+    f.withFile(f.area().AdvGlowButton15, [&] {
+        f.akta->AdvGlowButton17->click(); // no entries: nothing
+        f.akta->AdvGlowButton16->click();
+        QVERIFY(!f.zatrud->isVisible());
+        f.akta->cancelButton()->click();
+    });
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestPersonnelFiles::reopensOnTheFirstPageKeepingTheEducationPage()
+{
+    Files f("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (5, 'A')");
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        f.akta->PageControl1->setCurrentIndex(2);
+        f.akta->educationPages->setCurrentIndex(2);
+        f.akta->PageControl1->setCurrentIndex(3);
+        f.akta->cancelButton()->click();
+    });
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        QCOMPARE(f.akta->PageControl1->currentIndex(), 0);
+        QCOMPARE(f.akta->educationPages->currentIndex(), 2);
+        f.akta->cancelButton()->click();
+    });
+    // A double-click on a row opens the file as "Edytuj" does.
+    f.whenShown(f.akta.get(), [&] {
+        QCOMPARE(f.fdb->adakta.state(), Dataset::State::Edit);
+        f.akta->cancelButton()->click();
+    });
+    emit f.area().DBGrid5->rowDoubleClicked();
+}
+
+QTEST_MAIN(TestPersonnelFiles)
+#include "tst_personnelfiles.moc"
