@@ -5,6 +5,8 @@
 #include "dbgrid.h"
 #include "declarationsarea.h"
 #include "documentfetcher.h"
+#include "downloadsarea.h"
+#include "finstr.h"
 #include "webcopy.h"
 #include "documentsarea.h"
 #include "fszukdok.h"
@@ -116,6 +118,7 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_employees = new EmployeesArea(TabSheet2, fdb);
     m_personnelFiles = new PersonnelFilesArea(TabSheet4, fdb);
     m_contractors = new ContractorsArea(TabSheet3, fdb);
+    m_downloads = new DownloadsArea(TabSheet9, downloadsFolder(), m_shell);
     connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
             [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
     connect(m_declarations, &DeclarationsArea::formDoubleClicked, this,
@@ -183,6 +186,8 @@ QHash<QString, std::function<void()>> Tgl::handlers()
     return {
         {QStringLiteral("AdvToolBarButton11Click"), [this] { AdvToolBarButton11Click(); }},
         {QStringLiteral("AdvToolBarButton12Click"), [this] { AdvToolBarButton12Click(); }},
+        {QStringLiteral("AdvToolBarButton14Click"), [this] { AdvToolBarButton14Click(); }},
+        {QStringLiteral("AdvToolBarButton13Click"), [this] { AdvToolBarButton13Click(); }},
         {QStringLiteral("AdvToolBarButton10Click"), [this] { AdvToolBarButton10Click(); }},
         {QStringLiteral("AdvToolBarButton9Click"), [this] { AdvToolBarButton9Click(); }},
         {QStringLiteral("AdvToolBarButton8Click"), [this] { AdvToolBarButton8Click(); }},
@@ -321,6 +326,18 @@ void Tgl::AdvToolBarButton12Click()
     showWorkArea(0);
     if (found == 0)
         Messages::information(this, QStringLiteral("nie znalazłem żadnego dokumentu"));
+}
+
+void Tgl::AdvToolBarButton14Click()
+{
+    m_downloads->showDownloads();
+    showWorkArea(6);
+}
+
+void Tgl::AdvToolBarButton13Click()
+{
+    if (m_dialogs.instr)
+        m_dialogs.instr->showHelp();
 }
 
 void Tgl::AdvToolBarButton2Click() { showWorkArea(1); }

@@ -14,6 +14,7 @@ class DeclarationsArea;
 class DocumentFetcher;
 class ContractorsArea;
 class DocumentsArea;
+class DownloadsArea;
 class PersonnelFilesArea;
 class EmployeesArea;
 class FleetArea;
@@ -94,6 +95,7 @@ public:
     EmployeesArea* employees() const { return m_employees; }
     PersonnelFilesArea* personnelFiles() const { return m_personnelFiles; }
     ContractorsArea* contractors() const { return m_contractors; }
+    DownloadsArea* downloads() const { return m_downloads; }
     WebCopy* WebCopy1 = nullptr;
 
     // The publisher's document server, ending with a slash.
@@ -112,6 +114,8 @@ public:
 
     void AdvToolBarButton11Click();
     void AdvToolBarButton12Click();
+    void AdvToolBarButton14Click();
+    void AdvToolBarButton13Click();
     void AdvToolBarButton2Click();
     void AdvToolBarButton3Click();
     void AdvToolBarButton1Click();
@@ -137,6 +141,7 @@ private:
     EmployeesArea* m_employees = nullptr;
     PersonnelFilesArea* m_personnelFiles = nullptr;
     ContractorsArea* m_contractors = nullptr;
+    DownloadsArea* m_downloads = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_documentServer;
     Dialogs m_dialogs;

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     gl.attachDataModule(fdb);
     Tdprac dprac(fdb, &gl);
     Tdkontr dkontr(fdb, &gl);
-    Tinstr instr(fdb, &gl);
+    Tinstr instr(shell, &gl);
     Tszukdok szukdok(fdb, &gl);
     Takta akta(fdb, &gl);
     Tdauta dauta(fdb, &gl);

@@ -8,6 +8,7 @@
 void benchDataLayer(QTextStream& out, const QString& folder, int rows);
 void benchCatalogue(QTextStream& out, const QString& folder, int rows);
 void benchDownload(QTextStream& out, const QString& folder, qint64 size);
+void benchDownloadsScan(QTextStream& out, const QString& folder);
 
 size_t residentBytes()
 {
@@ -35,5 +36,7 @@ int main(int argc, char** argv)
     benchDataLayer(out, dir.path(), rows);
     QTemporaryDir catalogue;
     benchCatalogue(out, catalogue.path(), rows);
+    QTemporaryDir scanned;
+    benchDownloadsScan(out, scanned.path());
     return 0;
 }
