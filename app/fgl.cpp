@@ -30,6 +30,7 @@
 #include "shell.h"
 
 #include <QApplication>
+#include <QWebEngineView>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +102,7 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     setDocumentServer(QStringLiteral(RENDO_DOCUMENT_SERVER));
 
     buildRibbon();
+    connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(AdvToolBarPager1, &Ribbon::closeClicked, this,
             [this] { runGuarded(this, [this] { AdvToolBarPager1CloseButtonClick(); }); });
 
@@ -188,6 +190,21 @@ QHash<QString, std::function<void()>> Tgl::handlers()
         {QStringLiteral("AdvToolBarButton12Click"), [this] { AdvToolBarButton12Click(); }},
         {QStringLiteral("AdvToolBarButton14Click"), [this] { AdvToolBarButton14Click(); }},
         {QStringLiteral("AdvToolBarButton13Click"), [this] { AdvToolBarButton13Click(); }},
+        {QStringLiteral("AdvGlowButton26Click"), [this] { AdvGlowButton26Click(); }},
+        {QStringLiteral("AdvGlowButton27Click"), [this] { AdvGlowButton27Click(); }},
+        {QStringLiteral("AdvGlowButton28Click"), [this] { AdvGlowButton28Click(); }},
+        {QStringLiteral("AdvGlowButton38Click"), [this] { AdvGlowButton38Click(); }},
+        {QStringLiteral("AdvGlowButton29Click"), [this] { AdvGlowButton29Click(); }},
+        {QStringLiteral("AdvGlowButton50Click"), [this] { AdvGlowButton50Click(); }},
+        {QStringLiteral("AdvGlowButton52Click"), [this] { AdvGlowButton52Click(); }},
+        {QStringLiteral("AdvGlowButton53Click"), [this] { AdvGlowButton53Click(); }},
+        {QStringLiteral("AdvGlowButton54Click"), [this] { AdvGlowButton54Click(); }},
+        {QStringLiteral("AdvGlowButton56Click"), [this] { AdvGlowButton56Click(); }},
+        {QStringLiteral("AdvGlowButton36Click"), [this] { AdvGlowButton36Click(); }},
+        {QStringLiteral("AdvGlowButton37Click"), [this] { AdvGlowButton37Click(); }},
+        {QStringLiteral("AdvGlowButton39Click"), [this] { AdvGlowButton39Click(); }},
+        {QStringLiteral("AdvGlowButton48Click"), [this] { AdvGlowButton48Click(); }},
+        {QStringLiteral("AdvGlowButton45Click"), [this] { AdvGlowButton45Click(); }},
         {QStringLiteral("AdvToolBarButton10Click"), [this] { AdvToolBarButton10Click(); }},
         {QStringLiteral("AdvToolBarButton9Click"), [this] { AdvToolBarButton9Click(); }},
         {QStringLiteral("AdvToolBarButton8Click"), [this] { AdvToolBarButton8Click(); }},
@@ -349,5 +366,58 @@ void Tgl::AdvToolBarPager1CloseButtonClick()
 {
     if (m_fdb)
         m_fdb->adConnection2.disconnect();
+    m_terminate();
+}
+
+QWebEngineView* Tgl::webBrowser()
+{
+    if (!m_browser) {
+        // Made on first use: the browser engine is heavy, and most sessions never open a link.
+        m_browser = new QWebEngineView(TabSheet6);
+        m_browser->setObjectName(QStringLiteral("WebBrowser1"));
+        m_browser->setAccessibleName(QStringLiteral("Przeglądarka"));
+        auto* layout = new QVBoxLayout(TabSheet6);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_browser);
+    }
+    return m_browser;
+}
+
+void Tgl::navigate(const QUrl& address)
+{
+    webBrowser()->setUrl(address);
+    showWorkArea(5);
+}
+
+void Tgl::AdvGlowButton26Click() { navigate(m_links.translator); }
+void Tgl::AdvGlowButton27Click() { navigate(m_links.maps); }
+void Tgl::AdvGlowButton28Click() { navigate(m_links.legalActs); }
+void Tgl::AdvGlowButton38Click() { navigate(m_links.news); }
+void Tgl::AdvGlowButton29Click() { navigate(m_links.portal); } // whatever the button's caption reads
+void Tgl::AdvGlowButton50Click() { navigate(m_links.cpvCodes); }
+void Tgl::AdvGlowButton52Click() { navigate(m_links.euProcurement); }
+void Tgl::AdvGlowButton53Click() { navigate(m_links.eAuctions); }
+void Tgl::AdvGlowButton54Click() { navigate(m_links.eBidding); }
+void Tgl::AdvGlowButton56Click() { navigate(m_links.polishProcurement); }
+
+void Tgl::launch(const QString& program)
+{
+    if (program.isEmpty() || !m_shell.open(program, Shell::Show::Normal, this))
+        Messages::error(this, program.isEmpty()
+                                  ? QStringLiteral("Nie można uruchomić programu: nie znaleziono edytora tekstu.")
+                                  : QStringLiteral("Nie można uruchomić programu „%1”.")
+                                        .arg(QDir::toNativeSeparators(program)));
+}
+
+void Tgl::AdvGlowButton36Click() { launch(AddOns::scheduler(m_folder)); }
+void Tgl::AdvGlowButton37Click() { launch(AddOns::textEditor()); }
+void Tgl::AdvGlowButton39Click() { launch(AddOns::estimating(m_folder)); }
+void Tgl::AdvGlowButton48Click() { launch(AddOns::calculations(m_folder)); }
+
+void Tgl::AdvGlowButton45Click() { Button1->click(); }
+
+void Tgl::Button1Click()
+{
+    runUpdateCheck(soft, m_folder, m_update, m_shell, this);
     m_terminate();
 }

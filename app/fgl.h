@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editionprofile.h"
+#include "updatecheck.h"
+#include "weblinks.h"
 
 #include <QHash>
 #include <QWidget>
@@ -19,6 +21,7 @@ class PersonnelFilesArea;
 class EmployeesArea;
 class FleetArea;
 class WebCopy;
+class QWebEngineView;
 class Ribbon;
 class Shell;
 class Tfdb;
@@ -103,6 +106,13 @@ public:
     QString downloadsFolder() const;
     QString declarationsFolder() const;
 
+    // The addresses of the web links and the update check's settings; the build's unless a test sets others.
+    void setWebLinks(const WebLinks& links) { m_links = links; }
+    void setUpdateSettings(const UpdateSettings& settings) { m_update = settings; }
+    // The embedded browser, made on first use.
+    QWebEngineView* webBrowser();
+    void navigate(const QUrl& address);
+
     void DBGrid2DblClick();
     void DBGrid4DblClick();
     void AdvToolBarButton10Click();
@@ -121,6 +131,23 @@ public:
     void AdvToolBarButton1Click();
     void AdvToolBarButton4Click();
     void AdvToolBarPager1CloseButtonClick();
+
+    void AdvGlowButton26Click(); // translator
+    void AdvGlowButton27Click(); // maps
+    void AdvGlowButton28Click(); // legal acts
+    void AdvGlowButton38Click(); // news
+    void AdvGlowButton29Click(); // portal
+    void AdvGlowButton50Click(); // CPV codes
+    void AdvGlowButton52Click(); // EU procurement
+    void AdvGlowButton53Click(); // e-auctions
+    void AdvGlowButton54Click(); // e-bidding
+    void AdvGlowButton56Click(); // Polish procurement
+    void AdvGlowButton36Click(); // scheduler
+    void AdvGlowButton37Click(); // text editor
+    void AdvGlowButton39Click(); // estimating
+    void AdvGlowButton48Click(); // calculations
+    void AdvGlowButton45Click(); // update check
+    void Button1Click();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -144,6 +171,10 @@ private:
     DownloadsArea* m_downloads = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_documentServer;
+    WebLinks m_links = WebLinks::fromBuild();
+    UpdateSettings m_update = UpdateSettings::fromBuild();
+    QWebEngineView* m_browser = nullptr;
+    void launch(const QString& program);
     Dialogs m_dialogs;
     EditionProfile m_profile;
     int m_stepsDone = 0;

@@ -17,9 +17,14 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // The browser engine's sandbox cannot run as root; only then is it switched off.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rendo2"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rendo2"));

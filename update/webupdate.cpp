@@ -1,0 +1,212 @@
+#include "webupdate.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+
+struct WebUpdate::Download {
+    std::unique_ptr<QTemporaryDir> staging;
+    int index = 0;
+    qint64 totalDone = 0;
+    qint64 total = 0;
+    qint64 fileDone = 0;
+    QNetworkReply* reply = nullptr;
+    std::unique_ptr<QFile> file;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    bool cancelled = false;
+};
+
+WebUpdate::WebUpdate(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{
+    setObjectName(QStringLiteral("WebUpdate1"));
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+WebUpdate::~WebUpdate()
+{
+    if (m_download && m_download->reply) {
+        m_download->reply->disconnect(this);
+        m_download->reply->abort();
+    }
+}
+
+void WebUpdate::log(const QString& text) const
+{
+    QFile f(QDir(folder).filePath(LogFileName));
+    if (f.open(QIODevice::Append | QIODevice::Text))
+        f.write((QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + QLatin1String("  ") +
+                 text + QLatin1Char('\n'))
+                    .toUtf8());
+}
+
+void WebUpdate::check()
+{
+    log(QStringLiteral("Sprawdzanie listy %1").arg(URL.toString()));
+    QNetworkRequest request(URL);
+    request.setHeader(QNetworkRequest::UserAgentHeader, Agent);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = m_network->get(request);
+    reply->setReadBufferSize(0);
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0) {
+            log(QStringLiteral("Brak połączenia z serwerem: %1").arg(reply->errorString()));
+            emit checked(Check::CannotConnect, reply->errorString());
+            return;
+        }
+        if (status >= 300) {
+            log(QStringLiteral("Serwer odpowiedział %1: brak listy aktualizacji").arg(status));
+            emit checked(Check::NoUpdateOnServer, QString::number(status));
+            return;
+        }
+        const QString refused = UpdateList::parse(reply->readAll(), publicKey, m_list);
+        if (!refused.isEmpty()) {
+            log(refused);
+            emit checked(Check::Refused, refused);
+            return;
+        }
+        if (!UpdateList::isNewer(m_list.version, currentVersion)) {
+            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)").arg(m_list.version, currentVersion));
+            emit checked(Check::NoNewVersion, m_list.version);
+            return;
+        }
+        log(QStringLiteral("Znaleziono wersję %1 z %2 %3").arg(m_list.version, m_list.date, m_list.time));
+        emit checked(m_list.files.isEmpty() ? Check::NoUpdateOnServer : Check::NewVersion, m_list.version);
+    });
+}
+
+void WebUpdate::download()
+{
+    m_download = std::make_unique<Download>();
+    m_download->staging = std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".aktualizacja-XXXXXX")));
+    if (!m_download->staging->isValid()) {
+        fail(QStringLiteral("Nie można utworzyć folderu tymczasowego w %1").arg(folder));
+        return;
+    }
+    for (const UpdateList::File& f : m_list.files)
+        m_download->total += f.size;
+    nextFile();
+}
+
+void WebUpdate::cancel()
+{
+    if (m_download && m_download->reply) {
+        m_download->cancelled = true;
+        m_download->reply->abort();
+    }
+}
+
+void WebUpdate::fail(const QString& detail)
+{
+    log(QStringLiteral("Aktualizacja nieudana: %1").arg(detail));
+    m_download.reset(); // the staged files go with their folder
+    emit installed(false, detail);
+}
+
+void WebUpdate::nextFile()
+{
+    Download& d = *m_download;
+    if (d.index >= m_list.files.size()) {
+        install();
+        return;
+    }
+    const UpdateList::File& f = m_list.files[d.index];
+    d.fileDone = 0;
+    d.hash.reset();
+    d.file = std::make_unique<QFile>(d.staging->filePath(QString::number(d.index)));
+    if (!d.file->open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("Nie można zapisać pliku %1").arg(d.file->fileName()));
+        return;
+    }
+    QUrl url = URL.resolved(QUrl(QStringLiteral("./")));
+    url.setPath(url.path() + f.name, QUrl::DecodedMode);
+    log(QStringLiteral("Pobieranie %1").arg(url.toString()));
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, Agent);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    d.reply = m_network->get(request);
+    d.reply->setReadBufferSize(1 << 20);
+    connect(d.reply, &QNetworkReply::readyRead, this, [this] {
+        Download& d = *m_download;
+        const QByteArray chunk = d.reply->readAll();
+        d.fileDone += chunk.size();
+        d.totalDone += chunk.size();
+        d.hash.addData(chunk);
+        const UpdateList::File& f = m_list.files[d.index];
+        if (d.fileDone > f.size || d.file->write(chunk) != chunk.size()) {
+            d.reply->abort();
+            return;
+        }
+        emit progress(f.name, d.fileDone, f.size, d.totalDone, d.total);
+    });
+    connect(d.reply, &QNetworkReply::finished, this, [this] {
+        Download& d = *m_download;
+        QNetworkReply* reply = d.reply;
+        d.reply = nullptr;
+        reply->deleteLater();
+        const UpdateList::File& f = m_list.files[d.index];
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (d.cancelled) {
+            fail(QStringLiteral("przerwano pobieranie"));
+            return;
+        }
+        if (reply->error() != QNetworkReply::NoError || status >= 300) {
+            fail(QStringLiteral("nie pobrano pliku %1 (%2)").arg(f.name, reply->errorString()));
+            return;
+        }
+        d.file->close();
+        if (d.fileDone != f.size || d.hash.result() != f.sha256) {
+            fail(QStringLiteral("plik %1 nie zgadza się z listą aktualizacji (rozmiar lub skrót SHA-256)").arg(f.name));
+            return;
+        }
+        ++d.index;
+        nextFile();
+    });
+}
+
+void WebUpdate::install()
+{
+    Download& d = *m_download;
+    const QDir target(folder);
+    struct Placed {
+        QString path;
+        QString backup; // empty when there was no file before
+    };
+    QList<Placed> placed;
+    auto rollBack = [&] {
+        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+            QFile::remove(it->path);
+            if (!it->backup.isEmpty())
+                QFile::rename(it->backup, it->path);
+        }
+    };
+    for (int i = 0; i < m_list.files.size(); ++i) {
+        const QString path = target.filePath(m_list.files[i].name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        Placed p{path, {}};
+        if (QFile::exists(path)) {
+            p.backup = d.staging->filePath(QStringLiteral("poprzedni-%1").arg(i));
+            if (!QFile::rename(path, p.backup)) {
+                rollBack();
+                fail(QStringLiteral("nie można zastąpić pliku %1").arg(path));
+                return;
+            }
+        }
+        if (!QFile::rename(d.staging->filePath(QString::number(i)), path)) {
+            if (!p.backup.isEmpty())
+                QFile::rename(p.backup, path);
+            rollBack();
+            fail(QStringLiteral("nie można zastąpić pliku %1").arg(path));
+            return;
+        }
+        placed.append(p);
+    }
+    log(QStringLiteral("Zainstalowano wersję %1 (%2 plików)").arg(m_list.version).arg(m_list.files.size()));
+    m_download.reset();
+    emit installed(true, m_list.version);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "updatelist.h"
+
+#include <QObject>
+#include <QUrl>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The web-update component: fetches the edition's update list, tells whether it holds a newer version,
+// downloads its files, checks each against its size and SHA-256 digest, and only then replaces the
+// installed files, all or none. Every step is written to the log.
+class WebUpdate : public QObject {
+    Q_OBJECT
+public:
+    enum class Check { CannotConnect, NoUpdateOnServer, Refused, NoNewVersion, NewVersion };
+
+    explicit WebUpdate(QObject* parent = nullptr);
+    ~WebUpdate() override;
+
+    QUrl URL;                           // the list's address
+    QString Agent = QStringLiteral("TWebUpdate");
+    QString folder;                     // where files are installed and the log is kept
+    QString LogFileName = QStringLiteral("WUPDATE.LOG");
+    QString currentVersion;
+    QByteArray publicKey;               // Ed25519, 32 bytes
+
+    void check();                       // emits checked()
+    void download();                    // emits progress() and installed()
+    void cancel();
+    const UpdateList& list() const { return m_list; }
+    void log(const QString& text) const;
+
+signals:
+    void checked(WebUpdate::Check result, const QString& detail);
+    void progress(const QString& file, qint64 fileDone, qint64 fileTotal, qint64 totalDone, qint64 total);
+    void installed(bool ok, const QString& detail);
+
+private:
+    struct Download;
+    void nextFile();
+    void install();
+    void fail(const QString& detail);
+
+    QNetworkAccessManager* m_network;
+    UpdateList m_list;
+    std::unique_ptr<Download> m_download;
+};
