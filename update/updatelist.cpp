@@ -131,3 +131,16 @@ bool UpdateList::isNewer(const QString& a, const QString& b)
     }
     return false;
 }
+
+std::pair<QByteArray, QByteArray> UpdateList::generateKeyPair()
+{
+    if (sodium_init() < 0)
+        return {};
+    unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+    unsigned char sk[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_keypair(pk, sk);
+    std::pair<QByteArray, QByteArray> keys{QByteArray(reinterpret_cast<const char*>(pk), sizeof pk),
+                                           QByteArray(reinterpret_cast<const char*>(sk), sizeof sk)};
+    sodium_memzero(sk, sizeof sk);
+    return keys;
+}

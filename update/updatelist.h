@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <utility>
 
 // The update list a publisher puts on the update server, signed with Ed25519:
 //
@@ -35,6 +36,9 @@ struct UpdateList {
     // The unsigned text of a list; sign() appends the signature line.
     QByteArray text() const;
     static QByteArray sign(const QByteArray& text, const QByteArray& secretKey);
+
+    // A new Ed25519 key pair: {public, secret}.
+    static std::pair<QByteArray, QByteArray> generateKeyPair();
 
     // True when version a is later than b ("2.10" > "2.9").
     static bool isNewer(const QString& a, const QString& b);

@@ -18,6 +18,7 @@ struct WebUpdate::Download {
     std::unique_ptr<QFile> file;
     QCryptographicHash hash{QCryptographicHash::Sha256};
     bool cancelled = false;
+    bool tooLong = false;
 };
 
 WebUpdate::WebUpdate(QObject* parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
@@ -138,7 +139,8 @@ void WebUpdate::nextFile()
         d.totalDone += chunk.size();
         d.hash.addData(chunk);
         const UpdateList::File& f = m_list.files[d.index];
-        if (d.fileDone > f.size || d.file->write(chunk) != chunk.size()) {
+        d.tooLong = d.fileDone > f.size;
+        if (d.tooLong || d.file->write(chunk) != chunk.size()) {
             d.reply->abort();
             return;
         }
@@ -155,13 +157,19 @@ void WebUpdate::nextFile()
             fail(QStringLiteral("przerwano pobieranie"));
             return;
         }
+        const QString mismatch =
+            QStringLiteral("plik %1 nie zgadza się z listą aktualizacji (rozmiar lub skrót SHA-256)").arg(f.name);
+        if (d.tooLong) {
+            fail(mismatch);
+            return;
+        }
         if (reply->error() != QNetworkReply::NoError || status >= 300) {
             fail(QStringLiteral("nie pobrano pliku %1 (%2)").arg(f.name, reply->errorString()));
             return;
         }
         d.file->close();
         if (d.fileDone != f.size || d.hash.result() != f.sha256) {
-            fail(QStringLiteral("plik %1 nie zgadza się z listą aktualizacji (rozmiar lub skrót SHA-256)").arg(f.name));
+            fail(mismatch);
             return;
         }
         ++d.index;

@@ -39,8 +39,10 @@ TestServer::TestServer() : m_server(std::make_unique<httplib::Server>())
                                      });
             return;
         }
-        res.set_content(a.body, "application/octet-stream");
+        res.set_content(a.body, a.contentType.c_str());
     });
+    // One request per connection: a browser's idle keep-alive connections would hold every worker.
+    m_server->set_keep_alive_max_count(1);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
     while (!m_server->is_running())

@@ -26,6 +26,7 @@ public:
         std::string location;   // for redirects
         bool stall = false;     // sends the first part, then waits for release()
         bool drop = false;      // sends half the body, then closes the connection
+        std::string contentType = "application/octet-stream";
     };
     struct Request {
         std::string path; // decoded, as the server sees it

@@ -1,0 +1,254 @@
+#include "appfixture.h"
+#include "editionprofile.h"
+#include "testserver.h"
+#include "updatecheck.h"
+#include "updatelist.h"
+#include "updatewizard.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+namespace {
+
+QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(brak)");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+struct Update : AppFixture {
+    Update() : AppFixture(Editions::halvik)
+    {
+        std::tie(publicKey, secretKey) = UpdateList::generateKeyPair();
+        start({});
+        gl->setUpdateSettings({server.base(), publicKey, QStringLiteral("1.0")});
+        gl->setTerminate([this] { ++terminated; });
+    }
+    // Publishes a signed list at the edition's path.
+    void publish(UpdateList list, const QByteArray& key = {})
+    {
+        list.date = QStringLiteral("15/12/2026");
+        list.time = QStringLiteral("10:00");
+        server.answer("/update/halupt.txt", {200, UpdateList::sign(list.text(), key.isEmpty() ? secretKey : key)
+                                                      .toStdString()});
+    }
+    // Presses "Sprawdź aktualizacje" and, once the wizard settles, answers it as the user would.
+    UpdateWizard::Step run(const std::function<void(UpdateWizard&)>& atLicense = {})
+    {
+        UpdateWizard::Step last = UpdateWizard::Step::Welcome;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            UpdateWizard* wizard = nullptr;
+            QTRY_VERIFY((wizard = qApp->activeModalWidget() ? qobject_cast<UpdateWizard*>(qApp->activeModalWidget())
+                                                            : nullptr));
+            using S = UpdateWizard::Step;
+            QTRY_VERIFY_WITH_TIMEOUT(wizard->step() == S::Done || wizard->step() == S::Failed ||
+                                         wizard->step() == S::NothingNew || wizard->step() == S::License,
+                                     10000);
+            if (wizard->step() == S::License && atLicense) {
+                atLicense(*wizard);
+                QTRY_VERIFY_WITH_TIMEOUT(wizard->step() == S::Done || wizard->step() == S::Failed, 10000);
+            }
+            last = wizard->step();
+            shownTitle = wizard->title->text();
+            shownMessage = wizard->message->text();
+            QVERIFY(wizard->windowTitle() == QStringLiteral("Aktualizator"));
+            (last == S::Done ? wizard->restartButton : wizard->exitButton)->click();
+        });
+        gl->ribbonButton("AdvGlowButton45")->click();
+        return last;
+    }
+    QString log() { return QString::fromUtf8(readFile(dir.filePath("WUPDATE.LOG"))); }
+
+    TestServer server;
+    QByteArray publicKey, secretKey;
+    int terminated = 0;
+    QString shownTitle, shownMessage;
+};
+
+} // namespace
+
+class TestUpdate : public QObject {
+    Q_OBJECT
+private slots:
+    void listPaths_data();
+    void listPaths();
+    void noNewerVersion();
+    void newerVersionIsInstalled();
+    void licenseWaitsForTheUser();
+    void tamperedFileReplacesNothing();
+    void badSignatureIsRefused();
+    void noServer();
+    void versions_data();
+    void versions();
+};
+
+void TestUpdate::listPaths_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("Halvik QZ") << Editions::halvik << "update/halupt.txt";
+    QTest::newRow("Rendo QZ") << Editions::rendo << "update/renupt.txt";
+    QTest::newRow("centrum") << Editions::centrum << "update/mirvoscentrum.txt";
+    QTest::newRow("przetargi") << Editions::przetargi << "update/mirvosprzetargi.txt";
+    QTest::newRow("deklaracje") << Editions::deklaracje << "update/mirvosdeklaracje.txt";
+    QTest::newRow("mirvos") << Editions::mirvos << "update/mirvos.txt";
+    QTest::newRow("transport") << Editions::transport << "update/mirvostransport.txt";
+    QTest::newRow("wyceny") << Editions::wyceny << "update/renupt.txt";
+    QTest::newRow("dodatki") << Editions::dodatki << "update/renupt.txt";
+    QTest::newRow("near miss in case") << "Mirvos 2015 - Transport" << "update/renupt.txt";
+    QTest::newRow("near miss in spacing") << "MIRVOS 2015 -TRANSPORT" << "update/renupt.txt";
+}
+
+void TestUpdate::listPaths()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, path);
+    QCOMPARE(updateListPath(title), path);
+}
+
+void TestUpdate::noNewerVersion()
+{
+    Update f;
+    UpdateList list;
+    list.version = QStringLiteral("1.0");
+    f.publish(list);
+    QDir::setCurrent(QDir::tempPath());
+    QCOMPARE(f.run(), UpdateWizard::Step::NothingNew);
+    QCOMPARE(f.shownTitle, QStringLiteral("Nie znaleziono nowszej wersji"));
+    // Whatever the wizard found, the updater is started from the executable folder and the program ends.
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.shell.calls[0].target, f.dir.filePath("Aktualizator.exe"));
+    QCOMPARE(f.terminated, 1);
+    QCOMPARE(QDir::current().canonicalPath(), QDir(f.dir.path()).canonicalPath());
+    const auto requests = f.server.requests();
+    QCOMPARE(requests.at(0).userAgent, std::string("TWebUpdate"));
+    QVERIFY(f.log().contains(QStringLiteral("Brak nowszej wersji")));
+}
+
+void TestUpdate::newerVersionIsInstalled()
+{
+    Update f;
+    writeFile(f.dir.filePath("dodatki/opis.txt"), "stary");
+    const QByteArray db = "nowa baza deklaracji", text = "nowy opis";
+    f.server.answer("/update/deklaracje.db.NEW", {200, db.toStdString()});
+    f.server.answer("/update/dodatki/opis.txt", {200, text.toStdString()});
+    UpdateList list;
+    list.version = QStringLiteral("1.2");
+    list.whatsNew = QStringLiteral("Nowe formularze\nPoprawki");
+    list.files = {{"deklaracje.db.NEW", db.size(), sha(db)}, {"dodatki/opis.txt", text.size(), sha(text)}};
+    f.publish(list);
+    QCOMPARE(f.run(), UpdateWizard::Step::Done);
+    QCOMPARE(f.shownTitle, QStringLiteral("Aktualizacja zakończona!"));
+    QCOMPARE(f.shownMessage, QStringLiteral("Naciśnij zakończ"));
+    QCOMPARE(readFile(f.dir.filePath("deklaracje.db.NEW")), db);
+    QCOMPARE(readFile(f.dir.filePath("dodatki/opis.txt")), text);
+    QVERIFY(f.log().contains(QStringLiteral("Zainstalowano wersję 1.2")));
+    QCOMPARE(f.terminated, 1);
+    QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"dodatki"}); // no staging folder left
+}
+
+void TestUpdate::licenseWaitsForTheUser()
+{
+    Update f;
+    const QByteArray body = "x";
+    f.server.answer("/update/plik.txt", {200, body.toStdString()});
+    UpdateList list;
+    list.version = QStringLiteral("2.0");
+    list.license = QStringLiteral("Licencja użytkownika");
+    list.files = {{"plik.txt", 1, sha(body)}};
+    f.publish(list);
+    QCOMPARE(f.run([](UpdateWizard& w) {
+        QVERIFY(!w.nextButton->isEnabled());
+        QCOMPARE(w.accept->text(), QStringLiteral("Akceptujê licencjê"));
+        w.accept->click();
+        w.nextButton->click();
+    }),
+             UpdateWizard::Step::Done);
+    QCOMPARE(readFile(f.dir.filePath("plik.txt")), body);
+}
+
+void TestUpdate::tamperedFileReplacesNothing()
+{
+    Update f;
+    writeFile(f.dir.filePath("a.txt"), "stary a");
+    writeFile(f.dir.filePath("b.txt"), "stary b");
+    const QByteArray a = "nowy a", b = "nowy b";
+    f.server.answer("/update/a.txt", {200, a.toStdString()});
+    f.server.answer("/update/b.txt", {200, "podmieniony"});
+    UpdateList list;
+    list.version = QStringLiteral("3.0");
+    list.files = {{"a.txt", a.size(), sha(a)}, {"b.txt", b.size(), sha(b)}};
+    f.publish(list);
+    QCOMPARE(f.run(), UpdateWizard::Step::Failed);
+    QCOMPARE(f.shownTitle, QStringLiteral("Nie udało sie pobrać aktualizacji"));
+    QVERIFY(f.shownMessage.contains(QStringLiteral("b.txt")));
+    QCOMPARE(readFile(f.dir.filePath("a.txt")), QByteArray("stary a"));
+    QCOMPARE(readFile(f.dir.filePath("b.txt")), QByteArray("stary b"));
+    QVERIFY(f.log().contains(QStringLiteral("SHA-256")));
+    QCOMPARE(f.terminated, 1);
+}
+
+void TestUpdate::badSignatureIsRefused()
+{
+    Update f;
+    const QByteArray body = "zły";
+    f.server.answer("/update/plik.txt", {200, body.toStdString()});
+    UpdateList list;
+    list.version = QStringLiteral("9.0");
+    list.files = {{"plik.txt", body.size(), sha(body)}};
+    f.publish(list, UpdateList::generateKeyPair().second); // somebody else's key
+    QCOMPARE(f.run(), UpdateWizard::Step::Failed);
+    QVERIFY(f.shownMessage.contains(QStringLiteral("nieprawidłowy podpis")));
+    QVERIFY(!QFile::exists(f.dir.filePath("plik.txt")));
+    QVERIFY(f.log().contains(QStringLiteral("nieprawidłowy podpis")));
+    QCOMPARE(f.server.requests().size(), size_t(1)); // no file was fetched
+}
+
+void TestUpdate::noServer()
+{
+    Update f;
+    f.gl->setUpdateSettings({QStringLiteral("http://127.0.0.1:1/"), f.publicKey, QStringLiteral("1.0")});
+    QCOMPARE(f.run(), UpdateWizard::Step::Failed);
+    QCOMPARE(f.shownTitle, QStringLiteral("Brak połączenia z serwerem"));
+    QCOMPARE(f.shell.calls.size(), 1);
+    QCOMPARE(f.terminated, 1);
+}
+
+void TestUpdate::versions_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("newer");
+    QTest::newRow("minor") << "1.1" << "1.0" << true;
+    QTest::newRow("equal") << "1.0" << "1.0" << false;
+    QTest::newRow("numeric not text") << "1.10" << "1.9" << true;
+    QTest::newRow("older") << "0.9" << "1.0" << false;
+    QTest::newRow("longer") << "1.0.1" << "1.0" << true;
+}
+
+void TestUpdate::versions()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, newer);
+    QCOMPARE(UpdateList::isNewer(a, b), newer);
+}
+
+QTEST_MAIN(TestUpdate)
+#include "tst_update.moc"
