@@ -1,5 +1,6 @@
 // Renders the main window of every edition to PNG files in the given folder, for a look without a desktop.
 #include "appearance.h"
+#include "demoinstallation.h"
 #include "editionprofile.h"
 #include "fdauta.h"
 #include "ffdb.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
     applySilverStyle(app);
     loadSubstituteFonts();
     useIconTheme();
-    const QString out = app.arguments().value(1, QStringLiteral("."));
+    const QString out = QDir(app.arguments().value(1, QStringLiteral("."))).absolutePath();
+    const QString demo = app.arguments().value(2); // the demo sources, for windows with data in them
     QDir().mkpath(out);
     const QStringList titles{Editions::centrum, Editions::przetargi, Editions::deklaracje, Editions::transport,
                              Editions::wyceny,  Editions::dodatki,   Editions::mirvos,     Editions::rendo,
@@ -29,6 +31,9 @@ int main(int argc, char** argv)
     QTextStream log(stdout);
     for (const QString& title : titles) {
         QTemporaryDir dir;
+        if (!demo.isEmpty())
+            buildDemoInstallation(demo, dir.path());
+        QDir::setCurrent(dir.path());
         Tgl gl(title, dir.path(), shell);
         Tfdb fdb(dir.path());
         gl.attachDataModule(fdb);
@@ -41,6 +46,16 @@ int main(int argc, char** argv)
         const QString file = QDir(out).filePath(QStringLiteral("gl-%1.png").arg(name));
         gl.grab().save(file);
         log << file << '\n';
+        if (title == Editions::halvik) {
+            // The other work areas of the same window.
+            for (int area : {0, 1, 7}) {
+                gl.showWorkArea(area);
+                QApplication::processEvents();
+                const QString areaFile = QDir(out).filePath(QStringLiteral("area-%1.png").arg(area));
+                gl.grab().save(areaFile);
+                log << areaFile << '\n';
+            }
+        }
     }
     // The dialogs, over an empty data module.
     QTemporaryDir dir;

@@ -1,0 +1,205 @@
+#include "demoinstallation.h"
+
+#include "connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <httplib.h>
+#include <sqlite3.h>
+#include <thread>
+
+namespace {
+
+void insertRows(Connection& c, const QString& table, const QStringList& columns, const QList<QStringList>& rows)
+{
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << QLatin1Char('"') + column + QLatin1Char('"');
+    const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                               .arg(table, quoted.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    c.exec(QStringLiteral("BEGIN"));
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr);
+    for (const QStringList& row : rows) {
+        for (int i = 0; i < columns.size(); ++i) {
+            const QByteArray value = row.value(i).toUtf8();
+            if (value.isEmpty() && columns[i] != QLatin1String("patch"))
+                sqlite3_bind_null(stmt, i + 1);
+            else
+                sqlite3_bind_text(stmt, i + 1, value.constData(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        }
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    c.exec(QStringLiteral("COMMIT"));
+}
+
+void makeDatabase(const QString& file, Connection::Schema schema,
+                  const std::function<void(Connection&)>& fill)
+{
+    QFile::remove(file);
+    Connection c(QStringLiteral("demo"), schema);
+    c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + file});
+    c.connect();
+    fill(c);
+}
+
+QString rtfText(const QString& text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128 && ch != QLatin1Char('\\') && ch != QLatin1Char('{') && ch != QLatin1Char('}'))
+            out += ch;
+        else
+            out += QStringLiteral("\\u%1?").arg(static_cast<short>(ch.unicode()));
+    }
+    return out;
+}
+
+} // namespace
+
+QList<QStringList> readDemoTable(const QString& file)
+{
+    QFile f(file);
+    QList<QStringList> rows;
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith('#'))
+            continue;
+        rows << QString::fromUtf8(line).remove(QLatin1Char('\r')).split(QLatin1Char('\t'));
+    }
+    return rows;
+}
+
+void buildDemoInstallation(const QString& source, const QString& target)
+{
+    const QDir from(source), to(target);
+    QDir().mkpath(target);
+    const auto documents = readDemoTable(from.filePath(QStringLiteral("dokumenty.tsv")));
+    for (const char* name : {"halvik.db", "przetargi.db", "rolnik.db"})
+        makeDatabase(to.filePath(QLatin1String(name)), Connection::Schema::Documents, [&](Connection& c) {
+            insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")}, documents);
+        });
+    makeDatabase(to.filePath(QStringLiteral("deklaracje.db")), Connection::Schema::Declarations, [&](Connection& c) {
+        insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")},
+                   readDemoTable(from.filePath(QStringLiteral("deklaracje.tsv"))));
+    });
+    makeDatabase(to.filePath(QStringLiteral("auta.db")), Connection::Schema::Fleet, [&](Connection& c) {
+        QList<QStringList> cars = readDemoTable(from.filePath(QStringLiteral("auta.tsv")));
+        int id = 1;
+        for (QStringList& car : cars)
+            car.prepend(QString::number(1000 + id++));
+        insertRows(c, QStringLiteral("auta"),
+                   QStringLiteral("id NRREJ NRREJWEW MARKA TYP PRZEZNACZENIE NRSIL NRNAD NRINW NRDOW NRKARTY ROKPR "
+                                  "DATAREJ KOLOR DOPMASA MASAWL LADOWNOSC UDZWIG RODZAJOPP RODZOPT POJEMNOSC LICZPAS "
+                                  "RODZPAL SPALANIE PRZEBIEG")
+                       .split(QLatin1Char(' ')),
+                   cars);
+    });
+    makeDatabase(to.filePath(QStringLiteral("rendo.db")), Connection::Schema::Ids,
+                 [](Connection& c) { c.exec(QStringLiteral("INSERT INTO id VALUES (2000)")); });
+    for (const char* tree : {"tree.txt", "tree2.txt"}) {
+        QFile::remove(to.filePath(QLatin1String(tree)));
+        QFile::copy(from.filePath(QLatin1String(tree)), to.filePath(QLatin1String(tree)));
+    }
+}
+
+struct DemoServer::Impl {
+    httplib::Server server;
+    std::thread thread;
+    QHash<QString, QByteArray> documents; // "folder/patch/nazwa" with slashes → body
+};
+
+DemoServer::DemoServer(const QString& source) : d(std::make_unique<Impl>())
+{
+    const QDir from(source);
+    for (const auto& [file, folders] :
+         {std::pair{"dokumenty.tsv", QStringList{"halvik/", "przetargi/", "rendo/"}},
+          std::pair{"deklaracje.tsv", QStringList{"deklaracje/"}}}) {
+        for (const QStringList& row : readDemoTable(from.filePath(QLatin1String(file)))) {
+            const QString nazwa = row.value(0), patch = row.value(1);
+            QString path = patch;
+            path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            for (const QString& folder : folders)
+                d->documents.insert(QLatin1Char('/') + folder + path + nazwa, placeholder(nazwa, patch));
+        }
+    }
+    d->server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+        const auto found = d->documents.constFind(QString::fromStdString(req.path));
+        if (found == d->documents.constEnd()) {
+            res.status = 404;
+            res.set_content("Nie ma takiego dokumentu.", "text/plain; charset=utf-8");
+            return;
+        }
+        res.set_content(found->constData(), static_cast<size_t>(found->size()), "application/octet-stream");
+    });
+}
+
+DemoServer::~DemoServer() { stop(); }
+
+int DemoServer::start(int port)
+{
+    const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
+                                : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0)
+        return 0;
+    d->thread = std::thread([this] { d->server.listen_after_bind(); });
+    while (!d->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return bound;
+}
+
+void DemoServer::stop()
+{
+    if (d->thread.joinable()) {
+        d->server.stop();
+        d->thread.join();
+    }
+}
+
+QByteArray DemoServer::placeholder(const QString& nazwa, const QString& patch)
+{
+    const QString lower = nazwa.toLower();
+    const QString about = QStringLiteral("Dokument demonstracyjny „%1” z folderu „%2”. W prawdziwej instalacji w tym "
+                                         "miejscu jest gotowy wzór dokumentu wydawcy.")
+                              .arg(nazwa, patch);
+    if (lower.endsWith(QLatin1String(".txt")))
+        return about.toUtf8() + '\n';
+    if (lower.endsWith(QLatin1String(".pdf"))) {
+        // A one-page PDF; the text is plain ASCII so every reader shows it.
+        QString ascii = QStringLiteral("Formularz demonstracyjny: ") + nazwa;
+        ascii = ascii.normalized(QString::NormalizationForm_D);
+        ascii.remove(QRegularExpression(QStringLiteral("[^\\x20-\\x7E]")));
+        ascii.replace(QLatin1Char('('), QLatin1String("\\(")).replace(QLatin1Char(')'), QLatin1String("\\)"));
+        const QByteArray stream = "BT /F1 14 Tf 60 760 Td (" + ascii.toLatin1() + ") Tj ET";
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        const QList<QByteArray> objects{
+            "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+            ">> >>",
+            "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
+            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+        for (int i = 0; i < objects.size(); ++i) {
+            offsets << pdf.size();
+            pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 6\n0000000000 65535 f \n";
+        for (qsizetype o : offsets)
+            pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+        return pdf;
+    }
+    return ("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs28 " + rtfText(nazwa) + "\\par\\fs22 " +
+            rtfText(about) + "\\par}\n")
+        .toLatin1();
+}
