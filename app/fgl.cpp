@@ -1,5 +1,6 @@
 #include "fgl.h"
 
+#include "appearance.h"
 #include "connectioncheck.h"
 #include "dberror.h"
 #include "dbgrid.h"
@@ -76,9 +77,7 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     PageControl1 = new QTabWidget(panel1);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(true);
-    QFont pagesFont(QStringLiteral("Tahoma"));
-    pagesFont.setPixelSize(13);
-    PageControl1->setFont(pagesFont);
+    PageControl1->setFont(tahomaPixels(13));
     TabSheet1 = addTabSheet(PageControl1, "TabSheet1");
     TabSheet2 = addTabSheet(PageControl1, "TabSheet2");
     TabSheet3 = addTabSheet(PageControl1, "TabSheet3");

@@ -11,15 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QFont pixelFont(int pixels)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    return f;
-}
-} // namespace
-
 ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(tabSheet), m_fdb(fdb)
 {
     auto* column = new QVBoxLayout(tabSheet);
@@ -36,8 +27,8 @@ ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabShee
                                   {QStringLiteral("FAX"), QString(), 99},
                                   {QStringLiteral("BANK"), QString(), 155},
                                   {QStringLiteral("NRRACH"), QString(), 155}});
-    DBGrid3->setRowFont(pixelFont(13));
-    DBGrid3->setTitleFont(pixelFont(11));
+    DBGrid3->setRowFont(tahomaPixels(13));
+    DBGrid3->setTitleFont(tahomaPixels(11));
     column->addWidget(DBGrid3, 1);
     auto* panel = new QWidget(tabSheet);
     auto* bar = new QHBoxLayout(panel);

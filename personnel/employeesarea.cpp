@@ -19,13 +19,6 @@
 
 namespace {
 
-QFont pixelFont(int pixels)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    return f;
-}
-
 DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridColumn>& columns, QWidget* parent)
 {
     auto* grid = new DBGrid(name, parent);
@@ -50,8 +43,8 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
                                  {QStringLiteral("DATAZAT"), QStringLiteral("DATA ZATRUDNIENIA"), 133},
                                  {QStringLiteral("DATAKONCAUMOWY"), QStringLiteral("DATA KOŃCA UMOWY"), 133},
                                  {QStringLiteral("URLOP"), QString(), 0}});
-    DBGrid1->setRowFont(pixelFont(13));
-    DBGrid1->setTitleFont(pixelFont(11));
+    DBGrid1->setRowFont(tahomaPixels(13));
+    DBGrid1->setTitleFont(tahomaPixels(11));
     left->addWidget(DBGrid1, 1);
     auto* panel2 = new QWidget(tabSheet);
     panel2->setObjectName(QStringLiteral("Panel2"));

@@ -11,15 +11,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-QFont pixelFont(int pixels)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    return f;
-}
-} // namespace
-
 PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(tabSheet), m_fdb(fdb)
 {
     auto* column = new QVBoxLayout(tabSheet);
@@ -33,8 +24,8 @@ PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(t
                                 {QStringLiteral("PESEL"), QString(), 99},
                                 {QStringLiteral("TELEFON"), QString(), 99},
                                 {QStringLiteral("EMAIL"), QString(), 155}});
-    DBGrid5->setRowFont(pixelFont(13));
-    DBGrid5->setTitleFont(pixelFont(11));
+    DBGrid5->setRowFont(tahomaPixels(13));
+    DBGrid5->setTitleFont(tahomaPixels(11));
     column->addWidget(DBGrid5, 1);
     auto* panel = new QWidget(tabSheet);
     panel->setObjectName(QStringLiteral("Panel15"));

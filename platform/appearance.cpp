@@ -68,3 +68,10 @@ QPushButton* glowButton(const QString& objectName, const QString& caption, QWidg
     b->setMinimumSize(110, 32);
     return b;
 }
+
+QFont tahomaPixels(int pixels)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    return f;
+}

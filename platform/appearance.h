@@ -24,3 +24,8 @@ class QWidget;
 // A push button of the work areas' and dialogs' button bars. It is never a default button, so Enter does
 // nothing of its own.
 QPushButton* glowButton(const QString& objectName, const QString& caption, QWidget* parent);
+
+#include <QFont>
+
+// Tahoma at a size in pixels, as the grids of the registers ask for it.
+QFont tahomaPixels(int pixels);

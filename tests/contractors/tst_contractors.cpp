@@ -14,12 +14,8 @@ namespace {
 struct Contractors : AppFixture {
     explicit Contractors(const QString& seed = {}) : AppFixture(Editions::halvik)
     {
-        if (!seed.isEmpty()) {
-            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
-            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
-            c.connect();
-            c.exec(seed);
-        }
+        if (!seed.isEmpty())
+            AppFixture::seed(QStringLiteral("halvik.db"), seed);
         dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
         Dialogs d;
         d.dkontr = dkontr.get();

@@ -19,12 +19,8 @@ struct Employees : AppFixture {
     explicit Employees(const QString& seed = {}) : AppFixture(Editions::halvik)
     {
         Clock::setToday(QDate(2026, 3, 15));
-        if (!seed.isEmpty()) {
-            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
-            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
-            c.connect();
-            c.exec(seed);
-        }
+        if (!seed.isEmpty())
+            AppFixture::seed(QStringLiteral("halvik.db"), seed);
         dprac = std::make_unique<Tdprac>(*fdb, gl.get());
         spozn = std::make_unique<Tspozn>(*fdb, gl.get());
         l44 = std::make_unique<Tl44>(*fdb, gl.get());

@@ -15,12 +15,8 @@ namespace {
 struct Files : AppFixture {
     explicit Files(const QString& seed = {}) : AppFixture(Editions::halvik)
     {
-        if (!seed.isEmpty()) {
-            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
-            c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
-            c.connect();
-            c.exec(seed);
-        }
+        if (!seed.isEmpty())
+            AppFixture::seed(QStringLiteral("halvik.db"), seed);
         akta = std::make_unique<Takta>(*fdb, gl.get());
         zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
         Dialogs d;

@@ -34,6 +34,15 @@ struct AppFixture {
         gl->FormShow();
     }
 
+    // Puts rows into a database file of the executable folder before the first show.
+    void seed(const QString& file, const QString& sql, Connection::Schema schema = Connection::Schema::Documents)
+    {
+        Connection c(QStringLiteral("seed"), schema);
+        c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath(file)});
+        c.connect();
+        c.exec(sql);
+    }
+
     // Rows of a table as the database file holds them, "a|b" per row, through the open connection.
     static QStringList fileRows(Connection& connection, const QString& sql)
     {
