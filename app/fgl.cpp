@@ -221,29 +221,29 @@ void Tgl::buildRibbon()
 {
     const auto& pages = ribbonPages();
     QHash<QString, RibbonPage*> holders;
-    for (const RibbonPageSpec& spec : pages) {
+    for (const RibbonPageEntry& entry : pages) {
         RibbonPage* page =
-            AdvToolBarPager1->addPage(QLatin1String(spec.name), QString::fromUtf8(spec.caption));
+            AdvToolBarPager1->addPage(QLatin1String(entry.name), QString::fromUtf8(entry.caption));
         holders.insert(QString::number(AdvToolBarPager1->pageCount() - 1),
-                       spec.innerName ? page->addInnerPage(QLatin1String(spec.innerName),
-                                                           QString::fromUtf8(spec.innerCaption))
+                       entry.innerName ? page->addInnerPage(QLatin1String(entry.innerName),
+                                                           QString::fromUtf8(entry.innerCaption))
                                       : page);
     }
     AdvToolBarPager1->setPageVisible(0, false);
 
     QHash<QString, RibbonToolBar*> bars;
-    for (const RibbonToolBarSpec& spec : ribbonToolBars())
-        bars.insert(QLatin1String(spec.name),
-                    holders.value(QString::number(spec.page))
-                        ->addToolBar(QLatin1String(spec.name), QString::fromUtf8(spec.caption)));
+    for (const RibbonToolBarEntry& entry : ribbonToolBars())
+        bars.insert(QLatin1String(entry.name),
+                    holders.value(QString::number(entry.page))
+                        ->addToolBar(QLatin1String(entry.name), QString::fromUtf8(entry.caption)));
 
     const auto actions = handlers();
-    for (const RibbonButtonSpec& spec : ribbonButtons()) {
-        QToolButton* button = bars.value(QLatin1String(spec.toolbar))
-                                  ->addButton(QLatin1String(spec.name), QString::fromUtf8(spec.caption),
-                                              ribbonIcon(QLatin1String(spec.icon)),
-                                              spec.accessible ? QString::fromUtf8(spec.accessible) : QString());
-        const auto action = actions.value(QLatin1String(spec.handler));
+    for (const RibbonButtonEntry& entry : ribbonButtons()) {
+        QToolButton* button = bars.value(QLatin1String(entry.toolbar))
+                                  ->addButton(QLatin1String(entry.name), QString::fromUtf8(entry.caption),
+                                              ribbonIcon(QLatin1String(entry.icon)),
+                                              entry.accessible ? QString::fromUtf8(entry.accessible) : QString());
+        const auto action = actions.value(QLatin1String(entry.handler));
         if (action)
             connect(button, &QToolButton::clicked, this, [this, action] { runGuarded(this, action); });
     }

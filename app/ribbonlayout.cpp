@@ -1,8 +1,8 @@
 #include "ribbonlayout.h"
 
-const std::vector<RibbonPageSpec>& ribbonPages()
+const std::vector<RibbonPageEntry>& ribbonPages()
 {
-    static const std::vector<RibbonPageSpec> pages{
+    static const std::vector<RibbonPageEntry> pages{
         {"AdvToolBarPager11", "Bazy danych"},
         {"AdvPage1", "Dokumenty"},
         {"AdvPage2", "e - deklaracje"},
@@ -16,9 +16,9 @@ const std::vector<RibbonPageSpec>& ribbonPages()
     return pages;
 }
 
-const std::vector<RibbonToolBarSpec>& ribbonToolBars()
+const std::vector<RibbonToolBarEntry>& ribbonToolBars()
 {
-    static const std::vector<RibbonToolBarSpec> bars{
+    static const std::vector<RibbonToolBarEntry> bars{
         {0, "AdvToolBar1", "Niezbędniki"}, {1, "AdvToolBar2", "Dokumenty"},
         {2, "AdvToolBar3", "Dokumenty"},   {2, "AdvToolBar5", "Instrukcje"},
         {3, "AdvToolBar4", ""},            {4, "AdvToolBar6", "Dodatki"},
@@ -28,9 +28,9 @@ const std::vector<RibbonToolBarSpec>& ribbonToolBars()
     return bars;
 }
 
-const std::vector<RibbonButtonSpec>& ribbonButtons()
+const std::vector<RibbonButtonEntry>& ribbonButtons()
 {
-    static const std::vector<RibbonButtonSpec> buttons{
+    static const std::vector<RibbonButtonEntry> buttons{
         {"AdvToolBar1", "AdvToolBarButton2", "Szefa", "AdvToolBarButton2Click", "system-users", nullptr},
         {"AdvToolBar1", "AdvToolBarButton3", "Sekretarki", "AdvToolBarButton3Click", "x-office-address-book", nullptr},
         {"AdvToolBar1", "AdvToolBarButton1", "Akta osobowe", "AdvToolBarButton1Click", "folder", nullptr},

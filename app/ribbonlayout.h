@@ -4,20 +4,20 @@
 #include <vector>
 
 // The ribbon as data: pages in index order, their toolbars, and every button with its handler.
-struct RibbonPageSpec {
+struct RibbonPageEntry {
     const char* name;
     const char* caption;
     const char* innerName = nullptr; // a content holder inside the page
     const char* innerCaption = nullptr;
 };
 
-struct RibbonToolBarSpec {
+struct RibbonToolBarEntry {
     int page;
     const char* name;
     const char* caption;
 };
 
-struct RibbonButtonSpec {
+struct RibbonButtonEntry {
     const char* toolbar;
     const char* name;
     const char* caption;
@@ -26,6 +26,6 @@ struct RibbonButtonSpec {
     const char* accessible; // for buttons without caption text
 };
 
-const std::vector<RibbonPageSpec>& ribbonPages();
-const std::vector<RibbonToolBarSpec>& ribbonToolBars();
-const std::vector<RibbonButtonSpec>& ribbonButtons();
+const std::vector<RibbonPageEntry>& ribbonPages();
+const std::vector<RibbonToolBarEntry>& ribbonToolBars();
+const std::vector<RibbonButtonEntry>& ribbonButtons();

@@ -147,6 +147,7 @@ DemoServer::~DemoServer() { stop(); }
 
 int DemoServer::start(int port)
 {
+    d->server.set_keep_alive_timeout(1); // so stopping does not wait on an idle connection
     const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
                                 : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)
