@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -41,20 +42,28 @@ int main(int argc, char** argv)
     }
 
     DesktopShell shell;
-    Tgl gl(QStringLiteral(RENDO_EDITION), folder, shell);
-    Tfdb fdb(folder);
-    gl.attachDataModule(fdb);
-    Tdprac dprac(fdb, &gl);
-    Tdkontr dkontr(fdb, &gl);
-    Tinstr instr(shell, &gl);
-    Tszukdok szukdok(fdb, &gl);
-    Takta akta(fdb, &gl);
-    Tdauta dauta(fdb, &gl);
-    Tspozn spozn(fdb, &gl);
-    Tl44 l44(fdb, &gl);
-    Turlopy1 urlopy1(fdb, &gl);
-    Tzatrud zatrud(fdb, &gl);
-    gl.attachDialogs({&dprac, &dkontr, &instr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
-    gl.showMaximized();
-    return app.exec();
+    auto gl = std::make_unique<Tgl>(QStringLiteral(RENDO_EDITION), folder, shell);
+    auto fdb = std::make_unique<Tfdb>(folder);
+    gl->attachDataModule(*fdb);
+    int code = 0;
+    {
+        Tdprac dprac(*fdb, gl.get());
+        Tdkontr dkontr(*fdb, gl.get());
+        Tinstr instr(shell, gl.get());
+        Tszukdok szukdok(*fdb, gl.get());
+        Takta akta(*fdb, gl.get());
+        Tdauta dauta(*fdb, gl.get());
+        Tspozn spozn(*fdb, gl.get());
+        Tl44 l44(*fdb, gl.get());
+        Turlopy1 urlopy1(*fdb, gl.get());
+        Tzatrud zatrud(*fdb, gl.get());
+        gl->attachDialogs({&dprac, &dkontr, &instr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
+        gl->showMaximized();
+        code = app.exec();
+        gl->attachDialogs({});
+    }
+    // The dialogs go first, then the window, then the data module the window shows.
+    gl.reset();
+    fdb.reset();
+    return code;
 }

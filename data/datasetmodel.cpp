@@ -3,9 +3,14 @@
 #include "dataset.h"
 
 DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), m_dataset(dataset), m_requested(std::move(columns))
+    : QAbstractTableModel(parent), m_dataset(&dataset), m_requested(std::move(columns))
 {
     refreshFieldIndices();
+    connect(&dataset, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        m_fieldIndex.clear();
+        endResetModel();
+    });
     connect(&dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
     connect(&dataset, &Dataset::reset, this, [this] {
         refreshFieldIndices();
@@ -22,7 +27,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     });
     auto indicator = [this] {
         const int before = m_indicatorRow;
-        m_indicatorRow = m_dataset.currentRow();
+        m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
         for (int row : {before, m_indicatorRow})
             if (row >= 0 && row < rowCount())
                 emit headerDataChanged(Qt::Vertical, row, row);
@@ -34,17 +39,20 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
 void DatasetModel::refreshFieldIndices()
 {
     m_columns = m_requested;
-    if (m_columns.isEmpty())
-        for (int c = 0; c < m_dataset.columnCount(); ++c)
-            m_columns.append({m_dataset.columnName(c), {}, 0});
+    if (m_columns.isEmpty() && m_dataset)
+        for (int c = 0; c < m_dataset->columnCount(); ++c)
+            m_columns.append({m_dataset->columnName(c), {}, 0});
     m_fieldIndex.clear();
     for (const GridColumn& column : m_columns)
-        m_fieldIndex.append(m_dataset.isActive() ? m_dataset.columnIndex(column.field) : -1);
+        m_fieldIndex.append(m_dataset && m_dataset->isActive() ? m_dataset->columnIndex(column.field) : -1);
 }
 
 int DatasetModel::fieldIndex(int column) const { return m_fieldIndex.value(column, -1); }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_dataset.recordCount(); }
+int DatasetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !m_dataset ? 0 : m_dataset->recordCount();
+}
 
 int DatasetModel::columnCount(const QModelIndex& parent) const
 {
@@ -58,7 +66,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const int field = fieldIndex(index.column());
     if (field < 0)
         return {};
-    return m_dataset.displayText(index.row(), field);
+    return m_dataset->displayText(index.row(), field);
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -71,9 +79,9 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         const GridColumn& column = m_columns.at(section);
         return column.title.isEmpty() ? column.field : column.title;
     }
-    if (section != m_dataset.currentRow())
+    if (!m_dataset || section != m_dataset->currentRow())
         return QString();
-    switch (m_dataset.state()) {
+    switch (m_dataset->state()) {
     case Dataset::State::Insert:
         return QStringLiteral("*");
     case Dataset::State::Edit:

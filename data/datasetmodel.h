@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QVector>
 
 class Dataset;
@@ -19,7 +20,7 @@ public:
     // With no columns given, every field of the dataset is shown under its own name.
     DatasetModel(Dataset& dataset, QVector<GridColumn> columns = {}, QObject* parent = nullptr);
 
-    Dataset& dataset() const { return m_dataset; }
+    Dataset* dataset() const { return m_dataset; }
     const QVector<GridColumn>& columns() const { return m_columns; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -31,7 +32,7 @@ private:
     void refreshFieldIndices();
     int fieldIndex(int column) const;
 
-    Dataset& m_dataset;
+    QPointer<Dataset> m_dataset; // the grid may outlive the data module at exit
     QVector<GridColumn> m_requested;
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndex;

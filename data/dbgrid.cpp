@@ -38,14 +38,17 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
         if (m_model->columns()[c].width > 0)
             setColumnWidth(c, m_model->columns()[c].width);
     Dataset& dataset = source.dataset();
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, &dataset](const QModelIndex& now) {
-        if (m_syncing || !now.isValid() || now.row() == dataset.currentRow())
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
+        Dataset* d = m_model->dataset();
+        if (m_syncing || !d || !now.isValid() || now.row() == d->currentRow())
             return;
-        runGuarded(this, [&] { dataset.setCurrentRow(now.row()); });
-        followDataset(dataset.currentRow());
+        runGuarded(this, [&] { d->setCurrentRow(now.row()); });
+        followDataset(d->currentRow());
     });
     connect(&dataset, &Dataset::currentChanged, this, &DBGrid::followDataset);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this, &dataset] { followDataset(dataset.currentRow()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1);
+    });
     followDataset(dataset.currentRow());
 }
 

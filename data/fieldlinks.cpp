@@ -15,17 +15,17 @@
 
 FieldLink::FieldLink(QWidget* input, DataSource& source, const QString& field, std::function<QVariant()> read,
                      std::function<void(const QVariant&)> show)
-    : QObject(input), m_input(input), m_dataset(source.dataset()), m_field(field), m_read(std::move(read)),
+    : QObject(input), m_input(input), m_dataset(&source.dataset()), m_field(field), m_read(std::move(read)),
       m_show(std::move(show))
 {
-    m_dataset.registerEditor(this);
-    connect(&m_dataset, &Dataset::currentChanged, this, &FieldLink::refresh);
-    connect(&m_dataset, &Dataset::reset, this, &FieldLink::refresh);
-    connect(&m_dataset, &Dataset::rowChanged, this, [this] {
+    m_dataset->registerEditor(this);
+    connect(m_dataset, &Dataset::currentChanged, this, &FieldLink::refresh);
+    connect(m_dataset, &Dataset::reset, this, &FieldLink::refresh);
+    connect(m_dataset, &Dataset::rowChanged, this, [this] {
         if (!m_dirty)
             refresh();
     });
-    connect(&m_dataset, &Dataset::stateChanged, this, [this](Dataset::State state) {
+    connect(m_dataset, &Dataset::stateChanged, this, [this](Dataset::State state) {
         if (state == Dataset::State::Browse || state == Dataset::State::Inactive || state == Dataset::State::Insert)
             m_dirty = false;
         refresh();
@@ -33,7 +33,11 @@ FieldLink::FieldLink(QWidget* input, DataSource& source, const QString& field, s
     refresh();
 }
 
-FieldLink::~FieldLink() { m_dataset.unregisterEditor(this); }
+FieldLink::~FieldLink()
+{
+    if (m_dataset)
+        m_dataset->unregisterEditor(this);
+}
 
 void FieldLink::refresh()
 {
@@ -41,8 +45,8 @@ void FieldLink::refresh()
         return;
     m_showing = true;
     QVariant value;
-    if (m_dataset.isActive() && !m_dataset.isEmpty() && m_dataset.columnIndex(m_field) >= 0)
-        value = m_dataset.fieldValue(m_field);
+    if (m_dataset && m_dataset->isActive() && !m_dataset->isEmpty() && m_dataset->columnIndex(m_field) >= 0)
+        value = m_dataset->fieldValue(m_field);
     m_show(value);
     m_showing = false;
 }
@@ -52,17 +56,19 @@ void FieldLink::userChanged()
     if (m_showing)
         return;
     runGuarded(m_input, [this] {
-        if (m_dataset.state() == Dataset::State::Browse)
-            m_dataset.edit();
+        if (!m_dataset)
+            return;
+        if (m_dataset->state() == Dataset::State::Browse)
+            m_dataset->edit();
         m_dirty = true;
     });
 }
 
 void FieldLink::writeToField()
 {
-    if (!m_dirty)
+    if (!m_dirty || !m_dataset)
         return;
-    m_dataset.setFieldValue(m_field, m_read());
+    m_dataset->setFieldValue(m_field, m_read());
     m_dirty = false;
 }
 

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 
 class DataSource;
 
@@ -22,11 +23,11 @@ public:
     void markTyped() { m_dirty = true; }
     void writeToField() override;
     void refresh();
-    Dataset& dataset() const { return m_dataset; }
+    Dataset* dataset() const { return m_dataset; }
 
 private:
     QWidget* m_input;
-    Dataset& m_dataset;
+    QPointer<Dataset> m_dataset;
     QString m_field;
     std::function<QVariant()> m_read;
     std::function<void(const QVariant&)> m_show;
