@@ -16,6 +16,7 @@ struct WebCopy::Transfer {
     std::unique_ptr<QSaveFile> file;
     QElapsedTimer clock;
     qint64 done = 0;
+    qint64 shownAt = -1000; // when the dialog was last brought up to date, ms into the transfer
     bool failed = false;
     bool cancelled = false;
 };
@@ -115,8 +116,11 @@ void WebCopy::onReadyRead()
     t.done += chunk.size();
     const qint64 elapsed = qMax<qint64>(1, t.clock.elapsed());
     const qint64 total = t.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    if (m_dialog)
+    // Ten updates a second are plenty for the eye and cost the transfer nothing.
+    if (m_dialog && (elapsed - t.shownAt >= 100 || t.done == total)) {
+        t.shownAt = elapsed;
         m_dialog->progress(t.done, total, double(t.done) * 1000.0 / double(elapsed), elapsed);
+    }
 }
 
 void WebCopy::onFinished()
