@@ -5,6 +5,16 @@
 #include "fdauta.h"
 #include "ffdb.h"
 #include "fszukdok.h"
+#include "downloaddialog.h"
+#include "fakta.h"
+#include "fdkontr.h"
+#include "fdprac.h"
+#include "finstr.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "furlopy1.h"
+#include "fzatrud.h"
+#include "updatewizard.h"
 #include "fgl.h"
 #include "messages.h"
 #include "shell.h"
@@ -65,8 +75,24 @@ int main(int argc, char** argv)
     runGuarded(&gl, [&] { gl.FormShow(); });
     Tdauta dauta(fdb, &gl);
     Tszukdok szukdok(fdb, &gl);
+    Tdprac dprac(fdb, &gl);
+    Tdkontr dkontr(fdb, &gl);
+    Takta akta(fdb, &gl);
+    Tzatrud zatrud(fdb, &gl);
+    Tspozn spozn(fdb, &gl);
+    Tl44 l44(fdb, &gl);
+    Turlopy1 urlopy1(fdb, &gl);
+    Tinstr instr(shell, &gl);
+    instr.resize(1000, 640);
+    WebUpdate update;
+    update.currentVersion = QStringLiteral("1.0");
+    UpdateWizard wizard(update, &gl);
+    DownloadDialog download(&gl);
+    download.start(QStringLiteral("Umowa najmu lokalu mieszkalnego.rtf"));
+    download.progress(734003, 1468006, 245000.0, 3000);
     fdb.adauta.insert();
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&dauta, &szukdok}) {
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&dauta, &szukdok, &dprac, &dkontr, &akta, &zatrud, &spozn,
+                                                          &l44, &urlopy1, &instr, &wizard, &download}) {
         dialog->show();
         QApplication::processEvents();
         const QString file = QDir(out).filePath(QStringLiteral("dialog-%1.png").arg(dialog->objectName()));

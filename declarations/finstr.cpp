@@ -12,11 +12,10 @@
 
 namespace {
 
-const char* const pageStyle = "<style>a { color: #cc0000; } h1 { font-size: 12pt; } h2 { font-size: 11pt; }"
-                              " li { margin-bottom: 4px; }</style>";
+const char* const pageStyle = "<style>a { color: #cc0000; } li { margin-bottom: 4px; }</style>";
 
 const char* const applicationPage = R"(
-<h1>Aplikacja e-Deklaracje Desktop umożliwiająca złożenie formularzy elektronicznych bez podpisu kwalifikowanego</h1>
+<p style="font-size:12pt; font-weight:bold">Aplikacja e-Deklaracje Desktop umożliwiająca złożenie formularzy elektronicznych bez podpisu kwalifikowanego</p>
 <p>Aplikacja e-Deklaracje Desktop w wersji 5.0.2, udostępniana przez Ministerstwo Finansów, pozwala wysłać
 zeznania i deklaracje PIT-16, PIT-16(zmiany), PIT-16A, PIT-19A, PIT-28, PIT-36, PIT-36L, PIT-37, PIT-38, PIT-39,
 PCC-3, VAT-7, VAT-7D oraz VAT-7K bez kwalifikowanego podpisu elektronicznego.<br>
@@ -37,7 +36,7 @@ sieć) &ndash; strona pobierania:
 )";
 
 const char* const formsPage = R"(
-<h1 align="center">Formularze interaktywne dla dokumentów składanych drogą elektroniczną - Informacje ogólne.</h1>
+<p align="center" style="font-size:12pt; font-weight:bold">Formularze interaktywne dla dokumentów składanych drogą elektroniczną - Informacje ogólne.</p>
 <p>Na papierze składa się tylko dwa formularze:
 <a href="https://www.podatki.gov.pl/e-deklaracje/formularze/">UPL-1</a> &ndash; pełnomocnictwo do podpisywania
 deklaracji składanych drogą elektroniczną, oraz
@@ -57,7 +56,7 @@ Desktop.</b></p>
 )";
 
 const char* const pluginPage = R"(
-<h2 align="center">Wtyczka (plug-in) niezbędna przy składaniu dokumentów bezpośrednio z formularzy interaktywnych</h2>
+<p align="center" style="font-size:11pt; font-weight:bold">Wtyczka (plug-in) niezbędna przy składaniu dokumentów bezpośrednio z formularzy interaktywnych</p>
 <p>Wtyczka jest potrzebna, aby wysłać deklarację podatkową wypełnioną w interaktywnym formularzu PDF z serwisu
 <a href="https://www.podatki.gov.pl/e-deklaracje/">e-Deklaracje</a>.</p>
 <p><a href="https://www.podatki.gov.pl/e-deklaracje/">Aby pobrać wtyczkę kliknij tu</a></p>
