@@ -1,13 +1,11 @@
 #include "fl44.h"
 
-#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
 
-Tl44::Tl44(Tfdb& fdb, QWidget* parent)
-    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
+Tl44::Tl44(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adl4, parent)
 {
     setUpDialogFrame(this, QStringLiteral("l44"), QStringLiteral("Zwolnienia L4"), 418, 179);
     DataSource& source = fdb.Datal4;
@@ -27,16 +25,4 @@ void Tl44::presetDates(const QDate& today)
 {
     dateDATAROZ->preset(today);
     dateDATAZAK->preset(today);
-}
-
-void Tl44::AdvGlowButton1Click()
-{
-    applyReported(m_fdb.adl4, this);
-    closeWith(QDialog::Accepted);
-}
-
-void Tl44::AdvGlowButton2Click()
-{
-    m_fdb.adl4.cancel();
-    closeWith(QDialog::Rejected);
 }

@@ -1,13 +1,11 @@
 #include "fspozn.h"
 
-#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
 
-Tspozn::Tspozn(Tfdb& fdb, QWidget* parent)
-    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
+Tspozn::Tspozn(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adspoz, parent)
 {
     setUpDialogFrame(this, QStringLiteral("spozn"), QStringLiteral("Spóźnienia"), 597, 190);
     DataSource& source = fdb.Dataspoz;
@@ -25,16 +23,8 @@ void Tspozn::presetDates(const QDate& today)
     dateDATA->preset(today);
 }
 
-void Tspozn::AdvGlowButton1Click()
+void Tspozn::beforeApply()
 {
     // The date shown in the picker is the lateness date, also when the user left the preset one.
-    m_fdb.adspoz.setFieldValue(QStringLiteral("DATA"), dateDATA->value());
-    applyReported(m_fdb.adspoz, this);
-    closeWith(QDialog::Accepted);
-}
-
-void Tspozn::AdvGlowButton2Click()
-{
-    m_fdb.adspoz.cancel();
-    closeWith(QDialog::Rejected);
+    m_dataset.setFieldValue(QStringLiteral("DATA"), dateDATA->value());
 }

@@ -1,13 +1,11 @@
 #include "furlopy1.h"
 
-#include "applyreport.h"
 #include "appearance.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
 
-Turlopy1::Turlopy1(Tfdb& fdb, QWidget* parent)
-    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
+Turlopy1::Turlopy1(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adurlopy, parent)
 {
     setUpDialogFrame(this, QStringLiteral("urlopy1"), QStringLiteral("urlopy1"), 438, 157);
     DataSource& source = fdb.Dataurlopy;
@@ -22,16 +20,4 @@ void Turlopy1::presetDates(const QDate& today)
 {
     dateOd->preset(today);
     dateDo->preset(today);
-}
-
-void Turlopy1::AdvGlowButton1Click()
-{
-    applyReported(m_fdb.adurlopy, this);
-    closeWith(QDialog::Accepted);
-}
-
-void Turlopy1::AdvGlowButton2Click()
-{
-    m_fdb.adurlopy.cancel();
-    closeWith(QDialog::Rejected);
 }
