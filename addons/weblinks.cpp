@@ -19,16 +19,26 @@ WebLinks WebLinks::fromBuild()
     return l;
 }
 
-namespace AddOns {
+namespace AddOns
+{
 
-QString scheduler(const QString& folder) { return QDir(folder).filePath(QStringLiteral("dodatki/vestrio/vestrio.exe")); }
-QString estimating(const QString& folder) { return QDir(folder).filePath(QStringLiteral("dodatki/LUMETQZ/LUMETQZ.exe")); }
-QString calculations(const QString& folder) { return QDir(folder).filePath(QStringLiteral("dodatki/brantel/brantel.exe")); }
+QString scheduler(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("dodatki/vestrio/vestrio.exe"));
+}
+QString estimating(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("dodatki/LUMETQZ/LUMETQZ.exe"));
+}
+QString calculations(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral("dodatki/brantel/brantel.exe"));
+}
 
 QString textEditor()
 {
-    for (const char* editor : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
-                               "featherpad", "leafpad", "geany"}) {
+    for (const char* editor : {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed", "featherpad",
+                               "leafpad", "geany"}) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(editor));
         if (!path.isEmpty())
             return path;

@@ -10,9 +10,10 @@ struct WebLinks {
 };
 
 // Where the add-on programs live, below the executable folder.
-namespace AddOns {
-QString scheduler(const QString& executableFolder);   // Vestrio
-QString estimating(const QString& executableFolder);  // Lumet QZ
+namespace AddOns
+{
+QString scheduler(const QString& executableFolder);    // Vestrio
+QString estimating(const QString& executableFolder);   // Lumet QZ
 QString calculations(const QString& executableFolder); // Brantel QZ
 // The desktop's plain text editor: the first common graphical editor on the PATH; empty when none.
 QString textEditor();

@@ -16,7 +16,8 @@ struct EditionProfile {
     QString button29Caption;
 };
 
-namespace Editions {
+namespace Editions
+{
 inline const QString centrum = QStringLiteral("MIRVOS 2015 - CENTRUM DOKUMENTACJI");
 inline const QString przetargi = QStringLiteral("MIRVOS 2015 - PRZETARGI");
 inline const QString deklaracje = QStringLiteral("MIRVOS 2015-DEKLARACJE");

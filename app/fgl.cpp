@@ -2,36 +2,35 @@
 
 #include "appearance.h"
 #include "connectioncheck.h"
+#include "contractorsarea.h"
 #include "dberror.h"
 #include "dbgrid.h"
 #include "declarationsarea.h"
 #include "documentfetcher.h"
-#include "downloadsarea.h"
-#include "finstr.h"
-#include "webcopy.h"
 #include "documentsarea.h"
-#include "fszukdok.h"
-#include "fdauta.h"
-#include "ffdb.h"
-#include "fleetarea.h"
-#include "contractorsarea.h"
+#include "downloadsarea.h"
 #include "employeesarea.h"
 #include "fakta.h"
+#include "fdauta.h"
 #include "fdkontr.h"
-#include "fzatrud.h"
-#include "personnelfilesarea.h"
 #include "fdprac.h"
+#include "ffdb.h"
+#include "finstr.h"
 #include "fl44.h"
+#include "fleetarea.h"
 #include "fspozn.h"
+#include "fszukdok.h"
 #include "furlopy1.h"
+#include "fzatrud.h"
 #include "icons.h"
 #include "messages.h"
+#include "personnelfilesarea.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
 #include "shell.h"
+#include "webcopy.h"
 
 #include <QApplication>
-#include <QWebEngineView>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,8 +39,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
-namespace {
+namespace
+{
 
 QWidget* addTabSheet(QTabWidget* pages, const char* name)
 {
@@ -132,9 +133,15 @@ void Tgl::setDocumentServer(const QString& address)
     m_fetcher = std::make_unique<DocumentFetcher>(*WebCopy1, m_shell, address);
 }
 
-QString Tgl::downloadsFolder() const { return QDir(m_folder).filePath(QStringLiteral("Pobrane")); }
+QString Tgl::downloadsFolder() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("Pobrane"));
+}
 
-QString Tgl::declarationsFolder() const { return QDir(downloadsFolder()).filePath(QStringLiteral("e-deklaracje")); }
+QString Tgl::declarationsFolder() const
+{
+    return QDir(downloadsFolder()).filePath(QStringLiteral("e-deklaracje"));
+}
 
 void Tgl::DBGrid2DblClick()
 {
@@ -160,12 +167,30 @@ void Tgl::showFamily(const QString& letters)
     m_declarations->showFamily(letters);
 }
 
-void Tgl::AdvToolBarButton10Click() { showFamily(QStringLiteral("CIT")); }
-void Tgl::AdvToolBarButton9Click() { showFamily(QStringLiteral("PIT")); }
-void Tgl::AdvToolBarButton8Click() { showFamily(QStringLiteral("UPL")); }
-void Tgl::AdvToolBarButton7Click() { showFamily(QStringLiteral("UPO")); }
-void Tgl::AdvToolBarButton6Click() { showFamily(QStringLiteral("VAT")); }
-void Tgl::AdvToolBarButton5Click() { showFamily(QStringLiteral("INNE")); }
+void Tgl::AdvToolBarButton10Click()
+{
+    showFamily(QStringLiteral("CIT"));
+}
+void Tgl::AdvToolBarButton9Click()
+{
+    showFamily(QStringLiteral("PIT"));
+}
+void Tgl::AdvToolBarButton8Click()
+{
+    showFamily(QStringLiteral("UPL"));
+}
+void Tgl::AdvToolBarButton7Click()
+{
+    showFamily(QStringLiteral("UPO"));
+}
+void Tgl::AdvToolBarButton6Click()
+{
+    showFamily(QStringLiteral("VAT"));
+}
+void Tgl::AdvToolBarButton5Click()
+{
+    showFamily(QStringLiteral("INNE"));
+}
 
 void Tgl::attachDialogs(const Dialogs& dialogs)
 {
@@ -222,12 +247,11 @@ void Tgl::buildRibbon()
     const auto& pages = ribbonPages();
     QHash<QString, RibbonPage*> holders;
     for (const RibbonPageEntry& entry : pages) {
-        RibbonPage* page =
-            AdvToolBarPager1->addPage(QLatin1String(entry.name), QString::fromUtf8(entry.caption));
+        RibbonPage* page = AdvToolBarPager1->addPage(QLatin1String(entry.name), QString::fromUtf8(entry.caption));
         holders.insert(QString::number(AdvToolBarPager1->pageCount() - 1),
-                       entry.innerName ? page->addInnerPage(QLatin1String(entry.innerName),
-                                                           QString::fromUtf8(entry.innerCaption))
-                                      : page);
+                       entry.innerName
+                           ? page->addInnerPage(QLatin1String(entry.innerName), QString::fromUtf8(entry.innerCaption))
+                           : page);
     }
     AdvToolBarPager1->setPageVisible(0, false);
 
@@ -250,7 +274,10 @@ void Tgl::buildRibbon()
     AdvToolBarPager1->setActivePage(2);
 }
 
-QToolButton* Tgl::ribbonButton(const QString& name) const { return AdvToolBarPager1->findChild<QToolButton*>(name); }
+QToolButton* Tgl::ribbonButton(const QString& name) const
+{
+    return AdvToolBarPager1->findChild<QToolButton*>(name);
+}
 
 void Tgl::showEvent(QShowEvent* event)
 {
@@ -322,7 +349,10 @@ void Tgl::FormShow()
     step(13, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
 }
 
-void Tgl::showWorkArea(int index) { PageControl1->setCurrentIndex(index); }
+void Tgl::showWorkArea(int index)
+{
+    PageControl1->setCurrentIndex(index);
+}
 
 void Tgl::dodajid()
 {
@@ -330,7 +360,10 @@ void Tgl::dodajid()
         m_fdb->advanceId();
 }
 
-void Tgl::AdvToolBarButton11Click() { showWorkArea(0); }
+void Tgl::AdvToolBarButton11Click()
+{
+    showWorkArea(0);
+}
 void Tgl::AdvToolBarButton12Click()
 {
     if (!m_dialogs.szukdok || !m_documents)
@@ -356,10 +389,22 @@ void Tgl::AdvToolBarButton13Click()
         m_dialogs.instr->showHelp();
 }
 
-void Tgl::AdvToolBarButton2Click() { showWorkArea(1); }
-void Tgl::AdvToolBarButton3Click() { showWorkArea(2); }
-void Tgl::AdvToolBarButton1Click() { showWorkArea(3); }
-void Tgl::AdvToolBarButton4Click() { showWorkArea(7); }
+void Tgl::AdvToolBarButton2Click()
+{
+    showWorkArea(1);
+}
+void Tgl::AdvToolBarButton3Click()
+{
+    showWorkArea(2);
+}
+void Tgl::AdvToolBarButton1Click()
+{
+    showWorkArea(3);
+}
+void Tgl::AdvToolBarButton4Click()
+{
+    showWorkArea(7);
+}
 
 void Tgl::AdvToolBarPager1CloseButtonClick()
 {
@@ -388,32 +433,77 @@ void Tgl::navigate(const QUrl& address)
     showWorkArea(5);
 }
 
-void Tgl::AdvGlowButton26Click() { navigate(m_links.translator); }
-void Tgl::AdvGlowButton27Click() { navigate(m_links.maps); }
-void Tgl::AdvGlowButton28Click() { navigate(m_links.legalActs); }
-void Tgl::AdvGlowButton38Click() { navigate(m_links.news); }
-void Tgl::AdvGlowButton29Click() { navigate(m_links.portal); } // whatever the button's caption reads
-void Tgl::AdvGlowButton50Click() { navigate(m_links.cpvCodes); }
-void Tgl::AdvGlowButton52Click() { navigate(m_links.euProcurement); }
-void Tgl::AdvGlowButton53Click() { navigate(m_links.eAuctions); }
-void Tgl::AdvGlowButton54Click() { navigate(m_links.eBidding); }
-void Tgl::AdvGlowButton56Click() { navigate(m_links.polishProcurement); }
+void Tgl::AdvGlowButton26Click()
+{
+    navigate(m_links.translator);
+}
+void Tgl::AdvGlowButton27Click()
+{
+    navigate(m_links.maps);
+}
+void Tgl::AdvGlowButton28Click()
+{
+    navigate(m_links.legalActs);
+}
+void Tgl::AdvGlowButton38Click()
+{
+    navigate(m_links.news);
+}
+void Tgl::AdvGlowButton29Click()
+{
+    navigate(m_links.portal);
+} // whatever the button's caption reads
+void Tgl::AdvGlowButton50Click()
+{
+    navigate(m_links.cpvCodes);
+}
+void Tgl::AdvGlowButton52Click()
+{
+    navigate(m_links.euProcurement);
+}
+void Tgl::AdvGlowButton53Click()
+{
+    navigate(m_links.eAuctions);
+}
+void Tgl::AdvGlowButton54Click()
+{
+    navigate(m_links.eBidding);
+}
+void Tgl::AdvGlowButton56Click()
+{
+    navigate(m_links.polishProcurement);
+}
 
 void Tgl::launch(const QString& program)
 {
     if (program.isEmpty() || !m_shell.open(program, Shell::Show::Normal, this))
-        Messages::error(this, program.isEmpty()
-                                  ? QStringLiteral("Nie można uruchomić programu: nie znaleziono edytora tekstu.")
-                                  : QStringLiteral("Nie można uruchomić programu „%1”.")
-                                        .arg(QDir::toNativeSeparators(program)));
+        Messages::error(
+            this, program.isEmpty()
+                      ? QStringLiteral("Nie można uruchomić programu: nie znaleziono edytora tekstu.")
+                      : QStringLiteral("Nie można uruchomić programu „%1”.").arg(QDir::toNativeSeparators(program)));
 }
 
-void Tgl::AdvGlowButton36Click() { launch(AddOns::scheduler(m_folder)); }
-void Tgl::AdvGlowButton37Click() { launch(AddOns::textEditor()); }
-void Tgl::AdvGlowButton39Click() { launch(AddOns::estimating(m_folder)); }
-void Tgl::AdvGlowButton48Click() { launch(AddOns::calculations(m_folder)); }
+void Tgl::AdvGlowButton36Click()
+{
+    launch(AddOns::scheduler(m_folder));
+}
+void Tgl::AdvGlowButton37Click()
+{
+    launch(AddOns::textEditor());
+}
+void Tgl::AdvGlowButton39Click()
+{
+    launch(AddOns::estimating(m_folder));
+}
+void Tgl::AdvGlowButton48Click()
+{
+    launch(AddOns::calculations(m_folder));
+}
 
-void Tgl::AdvGlowButton45Click() { Button1->click(); }
+void Tgl::AdvGlowButton45Click()
+{
+    Button1->click();
+}
 
 void Tgl::Button1Click()
 {

@@ -51,7 +51,8 @@ struct Dialogs {
 };
 
 // The main window: the ribbon standing in for the title bar, and below it the nine work areas.
-class Tgl : public QWidget {
+class Tgl : public QWidget
+{
     Q_OBJECT
 public:
     Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shell, QWidget* parent = nullptr);
@@ -65,14 +66,14 @@ public:
 
     Ribbon* AdvToolBarPager1;
     QTabWidget* PageControl1;
-    QWidget* TabSheet1; // documents
-    QWidget* TabSheet2; // employees
-    QWidget* TabSheet3; // contractors
-    QWidget* TabSheet4; // personnel files
-    QWidget* TabSheet5; // declaration forms
-    QWidget* TabSheet6; // web browser
-    QWidget* TabSheet9; // downloaded files
-    QWidget* TabSheet8; // vehicles
+    QWidget* TabSheet1;  // documents
+    QWidget* TabSheet2;  // employees
+    QWidget* TabSheet3;  // contractors
+    QWidget* TabSheet4;  // personnel files
+    QWidget* TabSheet5;  // declaration forms
+    QWidget* TabSheet6;  // web browser
+    QWidget* TabSheet9;  // downloaded files
+    QWidget* TabSheet8;  // vehicles
     QWidget* TabSheet10; // empty
     QWidget* Panel5;
     QPushButton* Button1;

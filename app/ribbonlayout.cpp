@@ -19,11 +19,16 @@ const std::vector<RibbonPageEntry>& ribbonPages()
 const std::vector<RibbonToolBarEntry>& ribbonToolBars()
 {
     static const std::vector<RibbonToolBarEntry> bars{
-        {0, "AdvToolBar1", "Niezbędniki"}, {1, "AdvToolBar2", "Dokumenty"},
-        {2, "AdvToolBar3", "Dokumenty"},   {2, "AdvToolBar5", "Instrukcje"},
-        {3, "AdvToolBar4", ""},            {4, "AdvToolBar6", "Dodatki"},
-        {5, "AdvToolBar7", ""},            {6, "AdvToolBar8", "Wyceny i Kosztorysy"},
-        {7, "AdvToolBar9", "Dodatki"},     {8, "AdvToolBar10", ""},
+        {0, "AdvToolBar1", "Niezbędniki"},
+        {1, "AdvToolBar2", "Dokumenty"},
+        {2, "AdvToolBar3", "Dokumenty"},
+        {2, "AdvToolBar5", "Instrukcje"},
+        {3, "AdvToolBar4", ""},
+        {4, "AdvToolBar6", "Dodatki"},
+        {5, "AdvToolBar7", ""},
+        {6, "AdvToolBar8", "Wyceny i Kosztorysy"},
+        {7, "AdvToolBar9", "Dodatki"},
+        {8, "AdvToolBar10", ""},
     };
     return bars;
 }
@@ -51,7 +56,8 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
 
         {"AdvToolBar6", "AdvGlowButton26", "Tłumacz", "AdvGlowButton26Click", "preferences-desktop-locale", nullptr},
         {"AdvToolBar6", "AdvGlowButton27", "Mapy", "AdvGlowButton27Click", "internet-web-browser", nullptr},
-        {"AdvToolBar6", "AdvGlowButton28", "Akty prawne", "AdvGlowButton28Click", "x-office-document-template", nullptr},
+        {"AdvToolBar6", "AdvGlowButton28", "Akty prawne", "AdvGlowButton28Click", "x-office-document-template",
+         nullptr},
         {"AdvToolBar6", "AdvGlowButton38", "Wiadomości", "AdvGlowButton38Click", "internet-news-reader", nullptr},
         {"AdvToolBar6", "AdvGlowButton29", "E-Kontor", "AdvGlowButton29Click", "network-workgroup", nullptr},
         {"AdvToolBar6", "AdvGlowButton37", "Notatnik", "AdvGlowButton37Click", "accessories-text-editor", nullptr},
@@ -59,15 +65,19 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
         {"AdvToolBar6", "AdvGlowButton46", "Kalkulator", "AdvGlowButton39Click", "accessories-calculator", nullptr},
         {"AdvToolBar6", "AdvGlowButton47", "Faktury QZ", "AdvGlowButton39Click", "x-office-spreadsheet", nullptr},
         {"AdvToolBar6", "AdvGlowButton48", "Brantel QZ", "AdvGlowButton48Click", "applications-office", nullptr},
-        {"AdvToolBar6", "AdvGlowButton39", "Lumet QZ", "AdvGlowButton39Click", "x-office-spreadsheet-template", nullptr},
+        {"AdvToolBar6", "AdvGlowButton39", "Lumet QZ", "AdvGlowButton39Click", "x-office-spreadsheet-template",
+         nullptr},
 
-        {"AdvToolBar7", "AdvGlowButton45", "Sprawdź aktualizacje", "AdvGlowButton45Click", "system-software-update", nullptr},
+        {"AdvToolBar7", "AdvGlowButton45", "Sprawdź aktualizacje", "AdvGlowButton45Click", "system-software-update",
+         nullptr},
 
         {"AdvToolBar8", "AdvGlowButton59", "Wyceny", "AdvGlowButton48Click", "applications-office", nullptr},
         {"AdvToolBar8", "AdvGlowButton51", "Kosztorysy", "AdvGlowButton39Click", "x-office-spreadsheet", nullptr},
         {"AdvToolBar8", "AdvGlowButton50", "Kody CPV,CPC", "AdvGlowButton50Click", "edit-find", nullptr},
-        {"AdvToolBar8", "AdvGlowButton54", "Licytacje elektroniczne", "AdvGlowButton54Click", "network-server", nullptr},
-        {"AdvToolBar8", "AdvGlowButton53", "Aukcje elektroniczne", "AdvGlowButton53Click", "network-workgroup", nullptr},
+        {"AdvToolBar8", "AdvGlowButton54", "Licytacje elektroniczne", "AdvGlowButton54Click", "network-server",
+         nullptr},
+        {"AdvToolBar8", "AdvGlowButton53", "Aukcje elektroniczne", "AdvGlowButton53Click", "network-workgroup",
+         nullptr},
         {"AdvToolBar8", "AdvGlowButton52", "Europejskie zamówienia publiczne", "AdvGlowButton52Click",
          "internet-web-browser", nullptr},
         {"AdvToolBar8", "AdvGlowButton56", "Polskie zamówienia publiczne", "AdvGlowButton56Click",
@@ -75,7 +85,8 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
 
         {"AdvToolBar9", "AdvGlowButton60", "Tłumacz", "AdvGlowButton26Click", "preferences-desktop-locale", nullptr},
         {"AdvToolBar9", "AdvGlowButton61", "Mapy", "AdvGlowButton27Click", "internet-web-browser", nullptr},
-        {"AdvToolBar9", "AdvGlowButton62", "Akty prawne", "AdvGlowButton28Click", "x-office-document-template", nullptr},
+        {"AdvToolBar9", "AdvGlowButton62", "Akty prawne", "AdvGlowButton28Click", "x-office-document-template",
+         nullptr},
         {"AdvToolBar9", "AdvGlowButton66", "Wiadomości", "AdvGlowButton38Click", "internet-news-reader", nullptr},
         {"AdvToolBar9", "AdvGlowButton63", "E-Kontor", "AdvGlowButton29Click", "network-workgroup", nullptr},
         {"AdvToolBar9", "AdvGlowButton65", "Notatnik", "AdvGlowButton37Click", "accessories-text-editor", nullptr},

@@ -1,23 +1,23 @@
 // Renders the main window of every edition to PNG files in the given folder, for a look without a desktop.
 #include "appearance.h"
 #include "demoinstallation.h"
-#include "editionprofile.h"
-#include "fdauta.h"
-#include "ffdb.h"
-#include "fszukdok.h"
 #include "downloaddialog.h"
+#include "editionprofile.h"
 #include "fakta.h"
+#include "fdauta.h"
 #include "fdkontr.h"
 #include "fdprac.h"
+#include "ffdb.h"
+#include "fgl.h"
 #include "finstr.h"
 #include "fl44.h"
 #include "fspozn.h"
+#include "fszukdok.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
-#include "updatewizard.h"
-#include "fgl.h"
 #include "messages.h"
 #include "shell.h"
+#include "updatewizard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -34,9 +34,9 @@ int main(int argc, char** argv)
     const QString out = QDir(app.arguments().value(1, QStringLiteral("."))).absolutePath();
     const QString demo = app.arguments().value(2); // the demo sources, for windows with data in them
     QDir().mkpath(out);
-    const QStringList titles{Editions::centrum, Editions::przetargi, Editions::deklaracje, Editions::transport,
-                             Editions::wyceny,  Editions::dodatki,   Editions::mirvos,     Editions::rendo,
-                             Editions::halvik};
+    const QStringList titles{Editions::centrum,   Editions::przetargi, Editions::deklaracje,
+                             Editions::transport, Editions::wyceny,    Editions::dodatki,
+                             Editions::mirvos,    Editions::rendo,     Editions::halvik};
     DesktopShell shell;
     QTextStream log(stdout);
     for (const QString& title : titles) {
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     download.progress(734003, 1468006, 245000.0, 3000);
     fdb.adauta.insert();
     for (QDialog* dialog : std::initializer_list<QDialog*>{&dauta, &szukdok, &dprac, &dkontr, &akta, &zatrud, &spozn,
-                                                          &l44, &urlopy1, &instr, &wizard, &download}) {
+                                                           &l44, &urlopy1, &instr, &wizard, &download}) {
         dialog->show();
         QApplication::processEvents();
         const QString file = QDir(out).filePath(QStringLiteral("dialog-%1.png").arg(dialog->objectName()));

@@ -11,14 +11,17 @@
 #include <QTreeView>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 QByteArray treeText(int lines)
 {
     QByteArray text("\xEF\xBB\xBF");
     for (int i = 0; i < lines; ++i) {
         const int depth = i % 3;
-        text += QByteArray(depth, '\t') + "Kategoria " + QByteArray::number(i) + " \xC5\x82\xC3\xB3" "d\xC5\xBA\r\n";
+        text += QByteArray(depth, '\t') + "Kategoria " + QByteArray::number(i) +
+                " \xC5\x82\xC3\xB3"
+                "d\xC5\xBA\r\n";
     }
     return text;
 }
@@ -72,8 +75,7 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
         },
         [&] {
             sqlite3_stmt* stmt = nullptr;
-            sqlite3_prepare_v2(db, "select nazwa, patch from dokumenty where patch like '%umowy%'", -1, &stmt,
-                               nullptr);
+            sqlite3_prepare_v2(db, "select nazwa, patch from dokumenty where patch like '%umowy%'", -1, &stmt, nullptr);
             while (sqlite3_step(stmt) == SQLITE_ROW) {
             }
             sqlite3_finalize(stmt);

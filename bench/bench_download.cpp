@@ -9,9 +9,11 @@
 #include <httplib.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
-class NoShell final : public Shell {
+class NoShell final : public Shell
+{
 public:
     bool open(const QString&, Show, QWidget*) override { return true; }
 };
@@ -60,8 +62,8 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
                 webCopy.dialog()->close();
         },
         [&] {
-            QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                       folder + QStringLiteral("/curl.bin"), url});
+            QProcess::execute(QStringLiteral("curl"),
+                              {QStringLiteral("-s"), QStringLiteral("-o"), folder + QStringLiteral("/curl.bin"), url});
         },
         3);
     const size_t after = peakResident();

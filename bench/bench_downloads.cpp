@@ -9,8 +9,10 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
-namespace {
-class NoShell final : public Shell {
+namespace
+{
+class NoShell final : public Shell
+{
 public:
     bool open(const QString&, Show, QWidget*) override { return true; }
 };
@@ -29,13 +31,13 @@ void benchDownloadsScan(QTextStream& out, const QString& folder)
     QWidget sheet;
     DownloadsArea area(&sheet, root, shell);
     sheet.show();
-    const auto [scan, find] = sideBySide([&] { area.rebuildTree(); },
-                                         [&] {
-                                             QProcess p;
-                                             p.setStandardOutputFile(QProcess::nullDevice());
-                                             p.start(QStringLiteral("find"), {root, QStringLiteral("-type"),
-                                                                              QStringLiteral("d")});
-                                             p.waitForFinished();
-                                         });
+    const auto [scan, find] =
+        sideBySide([&] { area.rebuildTree(); },
+                   [&] {
+                       QProcess p;
+                       p.setStandardOutputFile(QProcess::nullDevice());
+                       p.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("d")});
+                       p.waitForFinished();
+                   });
     printRatio(out, QStringLiteral("downloads tree of %1 folders vs find -type d").arg(folders), scan, find, 3.0);
 }

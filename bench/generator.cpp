@@ -8,22 +8,26 @@
 void writeCatalogue(const QString& file, int rows)
 {
     QFile::remove(file);
-    const QStringList top{"Umowy", "Pisma", "Kadry i płace", "Księgowość", "Podatki", "Ochrona danych",
-                          "Zamówienia publiczne", "Nieruchomości", "Transport", "Spółki", "Windykacja", "BHP"};
-    const QStringList middle{"Wzory umów", "Najem", "Sprzedaż", "Zlecenia", "Pełnomocnictwa", "Wezwania",
-                             "Regulaminy", "Oświadczenia", "Wnioski", "Protokoły", "Aneksy", "Umowy o dzieło",
-                             "Świadectwa pracy", "Faktury", "Reklamacje", "Ugody"};
+    const QStringList top{"Umowy",     "Pisma",          "Kadry i płace",        "Księgowość",
+                          "Podatki",   "Ochrona danych", "Zamówienia publiczne", "Nieruchomości",
+                          "Transport", "Spółki",         "Windykacja",           "BHP"};
+    const QStringList middle{"Wzory umów",       "Najem",     "Sprzedaż",   "Zlecenia",
+                             "Pełnomocnictwa",   "Wezwania",  "Regulaminy", "Oświadczenia",
+                             "Wnioski",          "Protokoły", "Aneksy",     "Umowy o dzieło",
+                             "Świadectwa pracy", "Faktury",   "Reklamacje", "Ugody"};
     const QStringList leaf{"2023", "2024", "2025", "Łódź", "Gdańsk", "Kraków", "archiwum", "bieżące"};
-    const QStringList words{"umowa", "najmu", "lokalu", "użytkowego", "wezwanie", "do", "zapłaty", "aneks",
-                            "wniosek", "o", "urlop", "wypowiedzenie", "pełnomocnictwo", "ogólne", "oświadczenie",
-                            "protokół", "odbioru", "regulamin", "pracy", "zlecenia", "dzieło", "sprzedaży",
-                            "samochodu", "darowizny", "pożyczki", "ugoda", "reklamacja", "towaru"};
+    const QStringList words{"umowa",          "najmu",    "lokalu",       "użytkowego", "wezwanie",  "do",
+                            "zapłaty",        "aneks",    "wniosek",      "o",          "urlop",     "wypowiedzenie",
+                            "pełnomocnictwo", "ogólne",   "oświadczenie", "protokół",   "odbioru",   "regulamin",
+                            "pracy",          "zlecenia", "dzieło",       "sprzedaży",  "samochodu", "darowizny",
+                            "pożyczki",       "ugoda",    "reklamacja",   "towaru"};
     const QStringList extensions{".doc", ".docx", ".rtf", ".xls", ".pdf"};
 
     sqlite3* db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE dokumenty (nazwa TEXT, patch TEXT);"
-                     "BEGIN",
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE dokumenty (nazwa TEXT, patch TEXT);"
+                 "BEGIN",
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO dokumenty VALUES (?, ?)", -1, &stmt, nullptr);

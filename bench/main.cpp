@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     {
         // First, so the peak resident size is measured over an idle start.
         QTemporaryDir downloads;
-        benchDownload(out, downloads.path(), args.contains(QStringLiteral("--quick")) ? (64 << 20) : (qint64(512) << 20));
+        benchDownload(out, downloads.path(),
+                      args.contains(QStringLiteral("--quick")) ? (64 << 20) : (qint64(512) << 20));
     }
     benchDataLayer(out, dir.path(), rows);
     QTemporaryDir catalogue;

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The baseline: a bare loop over the same query with the C API, copying each row into memory.
 size_t bareRead(sqlite3* db)

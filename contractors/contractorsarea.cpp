@@ -1,7 +1,7 @@
 #include "contractorsarea.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "dbgrid.h"
 #include "fdkontr.h"
 #include "ffdb.h"

@@ -8,7 +8,8 @@ class Tdkontr;
 class Tfdb;
 
 // Work area 2: the contractor register.
-class ContractorsArea : public QObject {
+class ContractorsArea : public QObject
+{
     Q_OBJECT
 public:
     ContractorsArea(QWidget* tabSheet, Tfdb& fdb);

@@ -1,7 +1,7 @@
 #include "fdkontr.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"

@@ -6,7 +6,8 @@ class QTabWidget;
 class Tfdb;
 
 // The contractor dialog: edits the current row of the contractor register in place.
-class Tdkontr : public OkCancelDialog {
+class Tdkontr : public OkCancelDialog
+{
     Q_OBJECT
 public:
     explicit Tdkontr(Tfdb& fdb, QWidget* parent = nullptr);

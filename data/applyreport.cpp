@@ -9,7 +9,8 @@ int applyReported(Dataset& dataset, QWidget* parent)
     if (refused > 0) {
         QStringList errors = dataset.pendingErrors();
         errors.removeDuplicates();
-        Messages::error(parent, QStringLiteral("Nie zapisano zmian (%1): %2").arg(refused).arg(errors.join(QLatin1Char('\n'))));
+        Messages::error(parent,
+                        QStringLiteral("Nie zapisano zmian (%1): %2").arg(refused).arg(errors.join(QLatin1Char('\n'))));
     }
     return refused;
 }

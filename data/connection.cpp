@@ -10,18 +10,22 @@
 #include <QVariant>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 QAtomicInt g_serial;
 }
 
 Connection::Connection(const QString& name, Schema schema, QObject* parent)
-    : QObject(parent), m_name(name),
-      m_qtName(QStringLiteral("%1#%2").arg(name).arg(g_serial.fetchAndAddRelaxed(1))), m_schema(schema)
+    : QObject(parent), m_name(name), m_qtName(QStringLiteral("%1#%2").arg(name).arg(g_serial.fetchAndAddRelaxed(1))),
+      m_schema(schema)
 {
     setObjectName(name);
 }
 
-Connection::~Connection() { disconnect(); }
+Connection::~Connection()
+{
+    disconnect();
+}
 
 void Connection::clearParams()
 {
@@ -50,7 +54,10 @@ QString Connection::param(const QString& key) const
     return {};
 }
 
-QString Connection::databasePath() const { return param(QStringLiteral("Database")); }
+QString Connection::databasePath() const
+{
+    return param(QStringLiteral("Database"));
+}
 
 sqlite3* Connection::handle() const
 {
@@ -80,8 +87,8 @@ void Connection::connect()
         db.setDatabaseName(path);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeout));
         if (!db.open()) {
-            const QString text = db.lastError().databaseText().isEmpty() ? db.lastError().text()
-                                                                         : db.lastError().databaseText();
+            const QString text =
+                db.lastError().databaseText().isEmpty() ? db.lastError().text() : db.lastError().databaseText();
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_qtName);
             throw DbError(text);

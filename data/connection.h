@@ -8,7 +8,8 @@ struct sqlite3;
 // A connection to one SQLite file, configured by a parameter list ("DriverID=sqlite", "Database=<file>").
 // Changing the parameters of an open connection closes it. Connecting creates a missing file and the
 // tables of its schema that the file lacks; it never alters a table that exists.
-class Connection : public QObject {
+class Connection : public QObject
+{
     Q_OBJECT
 public:
     enum class Schema { None, Documents, Ids, Declarations, Fleet };

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 FieldType typeFromDeclaration(const char* declared)
 {
@@ -55,15 +56,16 @@ struct Statement {
 
 // Sizes the row storage from the table's largest rowid and the file's size, so reading does not
 // copy it over and over while it grows.
-void reserveFor(sqlite3* db, int columns, std::vector<uint64_t>& cells, std::vector<uint8_t>& tags,
-                std::string& arena, std::vector<int64_t>& rowids, const QString& table)
+void reserveFor(sqlite3* db, int columns, std::vector<uint64_t>& cells, std::vector<uint8_t>& tags, std::string& arena,
+                std::vector<int64_t>& rowids, const QString& table)
 {
     Statement s;
     const QByteArray sql = QStringLiteral("select max(rowid), (select page_count * page_size from pragma_page_count, "
                                           "pragma_page_size) from %1")
                                .arg(quoted(table))
                                .toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s.stmt, nullptr) != SQLITE_OK || sqlite3_step(s.stmt) != SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s.stmt, nullptr) != SQLITE_OK ||
+        sqlite3_step(s.stmt) != SQLITE_ROW)
         return;
     const auto rows = std::clamp<int64_t>(sqlite3_column_int64(s.stmt, 0), 0, 50'000'000);
     const auto bytes = std::clamp<int64_t>(sqlite3_column_int64(s.stmt, 1), 0, 1'000'000'000);
@@ -75,7 +77,8 @@ void reserveFor(sqlite3* db, int columns, std::vector<uint64_t>& cells, std::vec
 
 } // namespace
 
-class Dataset::RowAccess final : public RowValues {
+class Dataset::RowAccess final : public RowValues
+{
 public:
     RowAccess(const Dataset& d, uint32_t row) : m_d(d), m_row(row) {}
     Value column(int index) const override { return m_d.cellValue(m_row, index); }
@@ -218,8 +221,14 @@ void Dataset::close()
     emit stateChanged(m_state);
 }
 
-QString Dataset::columnName(int column) const { return m_columns.at(static_cast<size_t>(column)).name; }
-FieldType Dataset::columnType(int column) const { return m_columns.at(static_cast<size_t>(column)).type; }
+QString Dataset::columnName(int column) const
+{
+    return m_columns.at(static_cast<size_t>(column)).name;
+}
+FieldType Dataset::columnType(int column) const
+{
+    return m_columns.at(static_cast<size_t>(column)).type;
+}
 
 int Dataset::columnIndex(const QString& name) const
 {
@@ -260,7 +269,10 @@ Value Dataset::cellValue(uint32_t row, int column) const
     }
 }
 
-std::string_view Dataset::cellText(uint32_t row, int column) const { return cellValue(row, column).s; }
+std::string_view Dataset::cellText(uint32_t row, int column) const
+{
+    return cellValue(row, column).s;
+}
 
 QVariant Dataset::toVariant(uint32_t row, int column) const
 {
@@ -342,9 +354,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value)
     } else {
         switch (type) {
         case FieldType::Text: {
-            const QByteArray utf8 = (value.typeId() == QMetaType::QDate ? formatStoredDate(value.toDate())
-                                                                        : value.toString())
-                                        .toUtf8();
+            const QByteArray utf8 =
+                (value.typeId() == QMetaType::QDate ? formatStoredDate(value.toDate()) : value.toString()).toUtf8();
             storeText(row, c, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
             break;
         }
@@ -360,10 +371,12 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value)
         }
         case FieldType::Real: {
             bool ok = false;
-            const double d = isString ? QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
-                                      : value.toDouble(&ok);
+            const double d = isString
+                                 ? QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
+                                 : value.toDouble(&ok);
             if (!ok)
-                throw DbError(QStringLiteral("„%1” nie jest poprawną liczbą dla pola %2.").arg(value.toString(), field));
+                throw DbError(
+                    QStringLiteral("„%1” nie jest poprawną liczbą dla pola %2.").arg(value.toString(), field));
             m_cells[i] = doubleBits(d);
             m_tags[i] = TagReal;
             break;
@@ -503,7 +516,7 @@ void Dataset::post()
             m_rowids[row] = sqlite3_last_insert_rowid(m_connection.handle());
         m_status[row] = Status::Clean;
     } else {
-        markPending(row, m_status[row] == Status::Clean ? Status::Modified
+        markPending(row, m_status[row] == Status::Clean  ? Status::Modified
                          : m_status[row] == Status::Dead ? Status::Inserted
                                                          : m_status[row]);
     }
@@ -692,7 +705,10 @@ int Dataset::applyUpdates()
     return static_cast<int>(m_changeLog.size());
 }
 
-int Dataset::pendingCount() const { return static_cast<int>(m_changeLog.size()); }
+int Dataset::pendingCount() const
+{
+    return static_cast<int>(m_changeLog.size());
+}
 
 QStringList Dataset::pendingErrors() const
 {
@@ -789,7 +805,10 @@ void Dataset::prior()
         setCurrentRow(m_current - 1);
 }
 
-void Dataset::last() { setCurrentRow(recordCount() - 1); }
+void Dataset::last()
+{
+    setCurrentRow(recordCount() - 1);
+}
 
 void Dataset::disableControls()
 {
@@ -809,7 +828,10 @@ void Dataset::enableControls()
     emit stateChanged(m_state);
 }
 
-void Dataset::registerEditor(FieldEditor* editor) { m_editors.push_back(editor); }
+void Dataset::registerEditor(FieldEditor* editor)
+{
+    m_editors.push_back(editor);
+}
 
 void Dataset::unregisterEditor(FieldEditor* editor)
 {

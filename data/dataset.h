@@ -15,7 +15,8 @@ class Connection;
 enum class FieldType { Integer, Real, Date, Text };
 
 // A control bound to a field of the current row; the dataset asks it to write its value before posting.
-class FieldEditor {
+class FieldEditor
+{
 public:
     virtual ~FieldEditor() = default;
     virtual void writeToField() = 0;
@@ -24,7 +25,8 @@ public:
 // A dataset reads one whole table ("select * from <table>") into memory with each row's rowid.
 // Navigation, record count and fields work on the rows that pass the filter. Changes are posted into the
 // dataset; a cached dataset keeps them pending until applyUpdates(), a non-cached one writes each at once.
-class Dataset : public QObject {
+class Dataset : public QObject
+{
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Insert, Edit };
@@ -169,7 +171,8 @@ private:
 };
 
 // Disables a dataset's controls for a scope.
-class ControlsDisabled {
+class ControlsDisabled
+{
 public:
     explicit ControlsDisabled(Dataset& dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
     ~ControlsDisabled() { m_dataset.enableControls(); }

@@ -47,7 +47,10 @@ void DatasetModel::refreshFieldIndices()
         m_fieldIndex.append(m_dataset && m_dataset->isActive() ? m_dataset->columnIndex(column.field) : -1);
 }
 
-int DatasetModel::fieldIndex(int column) const { return m_fieldIndex.value(column, -1); }
+int DatasetModel::fieldIndex(int column) const
+{
+    return m_fieldIndex.value(column, -1);
+}
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {

@@ -14,7 +14,8 @@ struct GridColumn {
 
 // A table model over the rows of a dataset that pass its filter; no copy of the data is kept.
 // The vertical header marks the current row, as a row indicator does.
-class DatasetModel : public QAbstractTableModel {
+class DatasetModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     // With no columns given, every field of the dataset is shown under its own name.

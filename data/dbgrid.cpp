@@ -46,9 +46,8 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
         followDataset(d->currentRow());
     });
     connect(&dataset, &Dataset::currentChanged, this, &DBGrid::followDataset);
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1);
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, this,
+            [this] { followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1); });
     followDataset(dataset.currentRow());
 }
 
@@ -75,7 +74,10 @@ void DBGrid::setRowFont(const QFont& font)
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
 }
 
-void DBGrid::setTitleFont(const QFont& font) { horizontalHeader()->setFont(font); }
+void DBGrid::setTitleFont(const QFont& font)
+{
+    horizontalHeader()->setFont(font);
+}
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {

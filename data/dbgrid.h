@@ -8,7 +8,8 @@ class DataSource;
 
 // A read-only grid over a data source: whole-row selection, a row indicator, resizable columns, titles that do
 // nothing when clicked. Its current row and the dataset's current row follow each other.
-class DBGrid : public QTableView {
+class DBGrid : public QTableView
+{
     Q_OBJECT
 public:
     explicit DBGrid(const QString& objectName, QWidget* parent = nullptr);

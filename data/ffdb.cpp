@@ -6,8 +6,12 @@
 #include <QDir>
 #include <QFile>
 
-namespace {
-QString all(const char* table) { return QStringLiteral("select * from %1").arg(QLatin1String(table)); }
+namespace
+{
+QString all(const char* table)
+{
+    return QStringLiteral("select * from %1").arg(QLatin1String(table));
+}
 } // namespace
 
 Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
@@ -44,7 +48,10 @@ Tfdb::~Tfdb()
         c->disconnect();
 }
 
-QString Tfdb::filePath(const QString& name) const { return QDir(m_folder).filePath(name); }
+QString Tfdb::filePath(const QString& name) const
+{
+    return QDir(m_folder).filePath(name);
+}
 
 void Tfdb::replaceDeclarations()
 {
@@ -68,8 +75,8 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
 
 void Tfdb::openDatasets()
 {
-    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4,
-                       &adurlopy, &adakta, &adzatr, &adkontr})
+    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
+                       &adakta, &adzatr, &adkontr})
         d->open();
 }
 

@@ -6,7 +6,8 @@
 #include <QObject>
 
 // The link a grid or an input binds to; it shows exactly its dataset.
-class DataSource {
+class DataSource
+{
 public:
     explicit DataSource(Dataset& dataset) : m_dataset(dataset) {}
     Dataset& dataset() const { return m_dataset; }
@@ -16,7 +17,8 @@ private:
 };
 
 // The data module: owns every connection and dataset for the life of the process.
-class Tfdb : public QObject {
+class Tfdb : public QObject
+{
     Q_OBJECT
 public:
     explicit Tfdb(const QString& executableFolder, QObject* parent = nullptr);
@@ -37,7 +39,7 @@ public:
         Datakta, Datazatr, DataKONTR;
 
     // Start-up work, in the order the main window's first show calls it.
-    void replaceDeclarations();                                   // "deklaracje.db.NEW" → "deklaracje.db"
+    void replaceDeclarations();                                        // "deklaracje.db.NEW" → "deklaracje.db"
     void setUpConnection(Connection& connection, const QString& file); // clear, two lines, connect
     void openDatasets();
     void seedIds();

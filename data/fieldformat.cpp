@@ -1,10 +1,19 @@
 #include "fieldformat.h"
 
-QString shortDateFormat() { return QStringLiteral("dd.MM.yyyy"); }
+QString shortDateFormat()
+{
+    return QStringLiteral("dd.MM.yyyy");
+}
 
-QString formatStoredDate(const QDate& date) { return date.toString(Qt::ISODate); }
+QString formatStoredDate(const QDate& date)
+{
+    return date.toString(Qt::ISODate);
+}
 
-QDate parseStoredDate(const QString& text) { return QDate::fromString(text.left(10), Qt::ISODate); }
+QDate parseStoredDate(const QString& text)
+{
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
 
 QDate parseTypedDate(const QString& text)
 {

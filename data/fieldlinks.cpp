@@ -1,8 +1,8 @@
 #include "fieldlinks.h"
 
 #include "clock.h"
-#include "fieldformat.h"
 #include "ffdb.h"
+#include "fieldformat.h"
 #include "messages.h"
 
 #include <QCalendarWidget>
@@ -72,20 +72,22 @@ void FieldLink::writeToField()
     m_dirty = false;
 }
 
-DBEdit::DBEdit(const QString& objectName, DataSource& source, const QString& field, QWidget* parent)
-    : QLineEdit(parent)
+DBEdit::DBEdit(const QString& objectName, DataSource& source, const QString& field, QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(objectName);
     m_link = new FieldLink(
         this, source, field, [this] { return QVariant(text()); },
-        [this](const QVariant& v) { setText(v.typeId() == QMetaType::QDate ? v.toDate().toString(shortDateFormat())
-                                                                           : v.toString()); });
+        [this](const QVariant& v) {
+            setText(v.typeId() == QMetaType::QDate ? v.toDate().toString(shortDateFormat()) : v.toString());
+        });
     connect(this, &QLineEdit::textEdited, m_link, &FieldLink::userChanged);
 }
 
-namespace {
+namespace
+{
 
-class LinkHighlighter final : public QSyntaxHighlighter {
+class LinkHighlighter final : public QSyntaxHighlighter
+{
 public:
     using QSyntaxHighlighter::QSyntaxHighlighter;
 
@@ -150,7 +152,10 @@ DBDatePicker::DBDatePicker(const QString& objectName, DataSource& source, const 
     connect(this, &DBDatePicker::userEdited, m_link, &FieldLink::userChanged);
 }
 
-QDate DBDatePicker::value() const { return isEmpty() ? QDate() : date(); }
+QDate DBDatePicker::value() const
+{
+    return isEmpty() ? QDate() : date();
+}
 
 void DBDatePicker::setValue(const QDate& d)
 {

@@ -11,7 +11,8 @@ class DataSource;
 
 // What every data-aware input shares: it shows its field of the current row, puts the row into edit mode
 // when the user types, and writes what was typed into the field when the row is posted.
-class FieldLink : public QObject, public FieldEditor {
+class FieldLink : public QObject, public FieldEditor
+{
     Q_OBJECT
 public:
     FieldLink(QWidget* input, DataSource& source, const QString& field, std::function<QVariant()> read,
@@ -36,7 +37,8 @@ private:
 };
 
 // A single-line input bound to a field.
-class DBEdit : public QLineEdit {
+class DBEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     DBEdit(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);
@@ -47,7 +49,8 @@ private:
 };
 
 // A multi-line input bound to a field: no word wrap, a right-margin line, web addresses underlined in blue.
-class DBMemo : public QPlainTextEdit {
+class DBMemo : public QPlainTextEdit
+{
     Q_OBJECT
 public:
     DBMemo(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);
@@ -64,7 +67,8 @@ private:
 
 // A date input that may be empty: date only, with a drop-down calendar. Delete or Backspace on the whole
 // text empties it.
-class DBDatePicker : public QDateEdit {
+class DBDatePicker : public QDateEdit
+{
     Q_OBJECT
 public:
     DBDatePicker(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);

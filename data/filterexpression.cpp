@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // Advances one code point in UTF-8 text.
 size_t nextCodePoint(std::string_view s, size_t p)
@@ -214,7 +218,10 @@ Tri truth(const Value& v)
     return Tri::Unknown;
 }
 
-Value fromTri(Tri t) { return t == Tri::Unknown ? Value::null() : Value::boolean(t == Tri::True); }
+Value fromTri(Tri t)
+{
+    return t == Tri::Unknown ? Value::null() : Value::boolean(t == Tri::True);
+}
 
 } // namespace
 
@@ -371,11 +378,13 @@ struct FilterExpression::Node {
     }
 };
 
-namespace {
+namespace
+{
 
 using Node = FilterExpression::Node;
 
-class Parser {
+class Parser
+{
 public:
     explicit Parser(const QString& text) : m_text(text) {}
 
@@ -630,7 +639,8 @@ void bindNode(Node* node, const std::function<int(const QString&)>& columnIndex,
     if (node->kind == Node::Kind::Column) {
         node->columnIndex = columnIndex(node->columnName);
         if (node->columnIndex < 0)
-            throw DbError(QStringLiteral("Błędne wyrażenie filtru „%1”: nieznane pole „%2”.").arg(text, node->columnName));
+            throw DbError(
+                QStringLiteral("Błędne wyrażenie filtru „%1”: nieznane pole „%2”.").arg(text, node->columnName));
     }
     bindNode(node->a.get(), columnIndex, text);
     bindNode(node->b.get(), columnIndex, text);
@@ -661,4 +671,7 @@ bool FilterExpression::matches(const RowValues& row) const
     return m_root && truth(m_root->eval(row)) == Tri::True;
 }
 
-const QString& FilterExpression::text() const { return m_text; }
+const QString& FilterExpression::text() const
+{
+    return m_text;
+}

@@ -7,7 +7,8 @@
 #include <memory>
 
 // Reads column values of one row for the evaluator.
-class RowValues {
+class RowValues
+{
 public:
     virtual ~RowValues() = default;
     virtual Value column(int index) const = 0;
@@ -16,7 +17,8 @@ public:
 // A filter expression in the dataset filter language: comparisons (= <> < <= > >=), LIKE with % and _,
 // LOWER and UPPER (Unicode), AND, OR, NOT, parentheses, 'text' with doubled quotes, numbers, NULL.
 // Parsed once; evaluated per row in memory. A malformed expression raises DbError naming where it broke.
-class FilterExpression {
+class FilterExpression
+{
 public:
     FilterExpression();
     ~FilterExpression();

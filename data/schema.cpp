@@ -1,6 +1,7 @@
 #include "schema.h"
 
-namespace {
+namespace
+{
 
 QString table(const char* name, const char* columns)
 {

@@ -3,7 +3,8 @@
 #include "connection.h"
 
 // Table names of the registers kept in the document database.
-namespace Tables {
+namespace Tables
+{
 inline constexpr const char* documents = "dokumenty";
 inline constexpr const char* employees = "pracownicy";
 inline constexpr const char* lateness = "spoznienia";

@@ -14,8 +14,32 @@ struct Value {
     std::string_view s;
 
     static Value null() { return {}; }
-    static Value boolean(bool v) { Value r; r.kind = Kind::Bool; r.b = v; return r; }
-    static Value integer(int64_t v) { Value r; r.kind = Kind::Int; r.i = v; return r; }
-    static Value real(double v) { Value r; r.kind = Kind::Real; r.d = v; return r; }
-    static Value text(std::string_view v) { Value r; r.kind = Kind::Text; r.s = v; return r; }
+    static Value boolean(bool v)
+    {
+        Value r;
+        r.kind = Kind::Bool;
+        r.b = v;
+        return r;
+    }
+    static Value integer(int64_t v)
+    {
+        Value r;
+        r.kind = Kind::Int;
+        r.i = v;
+        return r;
+    }
+    static Value real(double v)
+    {
+        Value r;
+        r.kind = Kind::Real;
+        r.d = v;
+        return r;
+    }
+    static Value text(std::string_view v)
+    {
+        Value r;
+        r.kind = Kind::Text;
+        r.s = v;
+        return r;
+    }
 };

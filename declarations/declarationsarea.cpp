@@ -22,7 +22,10 @@ DeclarationsArea::DeclarationsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSh
     connect(DBGrid4, &DBGrid::rowDoubleClicked, this, &DeclarationsArea::formDoubleClicked);
 }
 
-void DeclarationsArea::setStartFonts() { DBGrid4->setRowFont(QFont(QStringLiteral("Tahoma"), 10)); }
+void DeclarationsArea::setStartFonts()
+{
+    DBGrid4->setRowFont(QFont(QStringLiteral("Tahoma"), 10));
+}
 
 void DeclarationsArea::showFamily(const QString& letters)
 {

@@ -6,7 +6,8 @@ class DBGrid;
 class Tfdb;
 
 // Work area 4: the declaration forms, narrowed by the family buttons of the ribbon.
-class DeclarationsArea : public QObject {
+class DeclarationsArea : public QObject
+{
     Q_OBJECT
 public:
     DeclarationsArea(QWidget* tabSheet, Tfdb& fdb);

@@ -10,7 +10,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const char* const pageStyle = "<style>a { color: #cc0000; } li { margin-bottom: 4px; }</style>";
 

@@ -8,7 +8,8 @@ class QTextBrowser;
 class Shell;
 
 // Instructions for filing the declaration forms electronically: three pages chosen by three page buttons.
-class Tinstr : public QDialog {
+class Tinstr : public QDialog
+{
     Q_OBJECT
 public:
     Tinstr(Shell& shell, QWidget* parent = nullptr);

@@ -2,7 +2,8 @@
 
 #include <QStringDecoder>
 
-namespace {
+namespace
+{
 
 QString decode(const QByteArray& bytes)
 {

@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
-namespace {
+namespace
+{
 
 // A path from the catalogue must stay inside the downloads folder.
 bool safeSegment(const QString& segment)

@@ -9,7 +9,8 @@ class Shell;
 class WebCopy;
 
 // A catalogue row turned into its local copy and its download: opened when the copy exists, fetched otherwise.
-class DocumentFetcher {
+class DocumentFetcher
+{
 public:
     DocumentFetcher(WebCopy& webCopy, Shell& shell, const QString& serverAddress);
 
@@ -17,10 +18,10 @@ public:
     static QString serverFolderFor(const QString& mainCaption);
 
     struct Target {
-        QString localFile;    // where the copy lives
-        QString localFolder;  // the download's target folder
-        QUrl url;             // what is requested
-        QString error;        // set when the row would lead outside the downloads folder
+        QString localFile;   // where the copy lives
+        QString localFolder; // the download's target folder
+        QUrl url;            // what is requested
+        QString error;       // set when the row would lead outside the downloads folder
     };
     // nazwa and patch as the catalogue holds them (patch with backslashes); localRoot is the downloads folder.
     Target target(const QVariant& nazwa, const QVariant& patch, const QString& serverFolder,

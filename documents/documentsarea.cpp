@@ -189,7 +189,10 @@ void DocumentsArea::AdvSmoothSlider2Click()
     AdvSmoothSlider2->setChecked(TreeView2->font().pointSize() == 13);
 }
 
-void DocumentsArea::collapseCategories() { TreeView2->collapseAll(); }
+void DocumentsArea::collapseCategories()
+{
+    TreeView2->collapseAll();
+}
 
 int DocumentsArea::searchByName(const QString& phrase)
 {

@@ -13,7 +13,8 @@ class ToggleSwitch;
 
 // Work area 0: the category tree on the left, the document catalogue on the right, and below them the
 // letter-size toggle and "Zwiń kategorie".
-class DocumentsArea : public QObject {
+class DocumentsArea : public QObject
+{
     Q_OBJECT
 public:
     DocumentsArea(QWidget* tabSheet, Tfdb& fdb);

@@ -15,7 +15,8 @@
 #include <set>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 // A folder's identity on disk, so a folder reached again through a link is not descended into twice.
 using FolderId = std::pair<dev_t, ino_t>;

@@ -10,7 +10,8 @@ class QTreeView;
 class Shell;
 
 // Work area 6: the downloads folder as a folder tree and the file list of one folder.
-class DownloadsArea : public QObject {
+class DownloadsArea : public QObject
+{
     Q_OBJECT
 public:
     DownloadsArea(QWidget* tabSheet, const QString& downloadsFolder, Shell& shell);

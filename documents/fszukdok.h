@@ -9,7 +9,8 @@ class QTabWidget;
 class Tfdb;
 
 // The document search dialog: one phrase, one "Ok"; the search runs whenever it closes.
-class Tszukdok : public QDialog {
+class Tszukdok : public QDialog
+{
     Q_OBJECT
 public:
     explicit Tszukdok(Tfdb& fdb, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "fdauta.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "dbgrid.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
@@ -18,7 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 const char* const darkPages = R"(
 QTabWidget#PageControl1::pane { border: 1px solid #3d3d3d; background: #e9ebee; }
@@ -127,12 +128,10 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     auto* technical = new QWidget(PageControl1);
     auto* technicalLayout = new QHBoxLayout(technical);
     auto* left = new QVBoxLayout;
-    left->addWidget(group(QStringLiteral("Masy"),
-                          {{"Dop. masa całk.", "DOPMASA"},
-                           {"Masa własna", "MASAWL"},
-                           {"Ładowność", "LADOWNOSC"},
-                           {"Udźwig", "UDZWIG"}},
-                          source, technical));
+    left->addWidget(group(
+        QStringLiteral("Masy"),
+        {{"Dop. masa całk.", "DOPMASA"}, {"Masa własna", "MASAWL"}, {"Ładowność", "LADOWNOSC"}, {"Udźwig", "UDZWIG"}},
+        source, technical));
     left->addWidget(group(QStringLiteral("Inne"),
                           {{"Rodzaj opon przód", "RODZAJOPP"},
                            {"Rodzaj opon tył", "RODZOPT"},
@@ -141,8 +140,8 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
                           source, technical));
     left->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->addWidget(group(QStringLiteral("Paliwo"), {{"Rodzaj paliwa", "RODZPAL"}, {"Spalanie", "SPALANIE"}}, source,
-                           technical));
+    right->addWidget(
+        group(QStringLiteral("Paliwo"), {{"Rodzaj paliwa", "RODZPAL"}, {"Spalanie", "SPALANIE"}}, source, technical));
     right->addStretch(1);
     technicalLayout->addLayout(left, 1);
     technicalLayout->addLayout(right, 1);

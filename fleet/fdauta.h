@@ -8,7 +8,8 @@ class QTabWidget;
 class Tfdb;
 
 // The vehicle card: edits the current row of the vehicle register in place; "Ok" stores it, "Anuluj" drops it.
-class Tdauta : public QDialog {
+class Tdauta : public QDialog
+{
     Q_OBJECT
 public:
     explicit Tdauta(Tfdb& fdb, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "fleetarea.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "dbgrid.h"
 #include "fdauta.h"
 #include "ffdb.h"

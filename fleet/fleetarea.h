@@ -9,7 +9,8 @@ class Tfdb;
 class Tgl;
 
 // Work area 7: the vehicle register.
-class FleetArea : public QObject {
+class FleetArea : public QObject
+{
     Q_OBJECT
 public:
     FleetArea(QWidget* tabSheet, Tfdb& fdb);

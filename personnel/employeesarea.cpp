@@ -1,7 +1,7 @@
 #include "employeesarea.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "fdprac.h"
@@ -17,7 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridColumn>& columns, QWidget* parent)
 {
@@ -65,19 +66,19 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     PageControl2 = new QTabWidget(tabSheet);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     PageControl2->setFixedWidth(427);
-    DBAdvGrid2 = absenceGrid(QStringLiteral("DBAdvGrid2"), fdb.Dataspoz,
-                             {{QStringLiteral("DATA"), QStringLiteral("DATA"), 100},
-                              {QStringLiteral("OPIS"), QStringLiteral("OPIS"), 300}},
-                             PageControl2);
+    DBAdvGrid2 = absenceGrid(
+        QStringLiteral("DBAdvGrid2"), fdb.Dataspoz,
+        {{QStringLiteral("DATA"), QStringLiteral("DATA"), 100}, {QStringLiteral("OPIS"), QStringLiteral("OPIS"), 300}},
+        PageControl2);
     DBAdvGrid3 = absenceGrid(QStringLiteral("DBAdvGrid3"), fdb.Datal4,
                              {{QStringLiteral("DATAROZ"), QStringLiteral("DATA ROZPOCZĘCIA"), 144},
                               {QStringLiteral("DATAZAK"), QStringLiteral("DATA ZAKOŃCZENIA"), 144},
                               {QStringLiteral("ILEDNI"), QStringLiteral("ILE DNI"), 134}},
                              PageControl2);
-    DBAdvGrid1 = absenceGrid(QStringLiteral("DBAdvGrid1"), fdb.Dataurlopy,
-                             {{QStringLiteral("od"), QStringLiteral("OD"), 200},
-                              {QStringLiteral("do"), QStringLiteral("DO"), 200}},
-                             PageControl2);
+    DBAdvGrid1 = absenceGrid(
+        QStringLiteral("DBAdvGrid1"), fdb.Dataurlopy,
+        {{QStringLiteral("od"), QStringLiteral("OD"), 200}, {QStringLiteral("do"), QStringLiteral("DO"), 200}},
+        PageControl2);
     auto button = [this](const char* name, const char* caption) {
         return glowButton(QLatin1String(name), QString::fromUtf8(caption), PageControl2);
     };
@@ -90,9 +91,9 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     AdvGlowButton31 = button("AdvGlowButton31", "Dodaj ");
     AdvGlowButton32 = button("AdvGlowButton32", "Edytuj");
     AdvGlowButton33 = button("AdvGlowButton33", "Usuń ");
-    PageControl2->addTab(absenceTab(QStringLiteral("Spóźnienia"), DBAdvGrid2, AdvGlowButton20, AdvGlowButton21,
-                                    AdvGlowButton22, false),
-                         QStringLiteral("Spóźnienia"));
+    PageControl2->addTab(
+        absenceTab(QStringLiteral("Spóźnienia"), DBAdvGrid2, AdvGlowButton20, AdvGlowButton21, AdvGlowButton22, false),
+        QStringLiteral("Spóźnienia"));
     PageControl2->addTab(
         absenceTab(QStringLiteral("L4"), DBAdvGrid3, AdvGlowButton23, AdvGlowButton24, AdvGlowButton25, true),
         QStringLiteral("L4"));
@@ -103,19 +104,26 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     row->addWidget(PageControl2);
 
     const std::pair<QPushButton*, void (EmployeesArea::*)()> handlers[] = {
-        {AdvGlowButton3, &EmployeesArea::AdvGlowButton3Click},   {AdvGlowButton5, &EmployeesArea::AdvGlowButton5Click},
-        {AdvGlowButton4, &EmployeesArea::AdvGlowButton4Click},   {AdvGlowButton20, &EmployeesArea::AdvGlowButton20Click},
-        {AdvGlowButton21, &EmployeesArea::AdvGlowButton21Click}, {AdvGlowButton22, &EmployeesArea::AdvGlowButton22Click},
-        {AdvGlowButton23, &EmployeesArea::AdvGlowButton23Click}, {AdvGlowButton24, &EmployeesArea::AdvGlowButton24Click},
-        {AdvGlowButton25, &EmployeesArea::AdvGlowButton25Click}, {AdvGlowButton31, &EmployeesArea::AdvGlowButton31Click},
-        {AdvGlowButton32, &EmployeesArea::AdvGlowButton32Click}, {AdvGlowButton33, &EmployeesArea::AdvGlowButton33Click},
+        {AdvGlowButton3, &EmployeesArea::AdvGlowButton3Click},
+        {AdvGlowButton5, &EmployeesArea::AdvGlowButton5Click},
+        {AdvGlowButton4, &EmployeesArea::AdvGlowButton4Click},
+        {AdvGlowButton20, &EmployeesArea::AdvGlowButton20Click},
+        {AdvGlowButton21, &EmployeesArea::AdvGlowButton21Click},
+        {AdvGlowButton22, &EmployeesArea::AdvGlowButton22Click},
+        {AdvGlowButton23, &EmployeesArea::AdvGlowButton23Click},
+        {AdvGlowButton24, &EmployeesArea::AdvGlowButton24Click},
+        {AdvGlowButton25, &EmployeesArea::AdvGlowButton25Click},
+        {AdvGlowButton31, &EmployeesArea::AdvGlowButton31Click},
+        {AdvGlowButton32, &EmployeesArea::AdvGlowButton32Click},
+        {AdvGlowButton33, &EmployeesArea::AdvGlowButton33Click},
     };
     for (const auto& [b, handler] : handlers)
         connectGuarded(b, &QPushButton::clicked, m_sheet, [this, handler = handler] { (this->*handler)(); });
     connectGuarded(DBGrid1, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid1DblClick(); });
     connectGuarded(DBGrid1, &QAbstractItemView::clicked, m_sheet, [this] { DBGrid1CellClick(); });
     // The lists follow the current employee however it moves: click, keyboard, deletion, re-reading.
-    connect(&fdb.adprac, &Dataset::currentChanged, this, [this] { runGuarded(m_sheet, [this] { refilterAbsences(); }); });
+    connect(&fdb.adprac, &Dataset::currentChanged, this,
+            [this] { runGuarded(m_sheet, [this] { refilterAbsences(); }); });
 }
 
 QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit,
@@ -235,7 +243,10 @@ void EmployeesArea::AdvGlowButton21Click()
     m_spozn->exec();
 }
 
-void EmployeesArea::AdvGlowButton22Click() { deleteAbsence(m_fdb.adspoz); }
+void EmployeesArea::AdvGlowButton22Click()
+{
+    deleteAbsence(m_fdb.adspoz);
+}
 
 void EmployeesArea::AdvGlowButton23Click()
 {
@@ -254,7 +265,10 @@ void EmployeesArea::AdvGlowButton24Click()
     m_l44->exec();
 }
 
-void EmployeesArea::AdvGlowButton25Click() { deleteAbsence(m_fdb.adl4); }
+void EmployeesArea::AdvGlowButton25Click()
+{
+    deleteAbsence(m_fdb.adl4);
+}
 
 void EmployeesArea::AdvGlowButton31Click()
 {
@@ -272,4 +286,7 @@ void EmployeesArea::AdvGlowButton32Click()
     m_urlopy1->exec();
 }
 
-void EmployeesArea::AdvGlowButton33Click() { deleteAbsence(m_fdb.adurlopy); }
+void EmployeesArea::AdvGlowButton33Click()
+{
+    deleteAbsence(m_fdb.adurlopy);
+}

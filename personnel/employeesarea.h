@@ -13,7 +13,8 @@ class Turlopy1;
 
 // Work area 1: the employee register, and beside it the lateness, sick-leave and vacation lists of the
 // current employee.
-class EmployeesArea : public QObject {
+class EmployeesArea : public QObject
+{
     Q_OBJECT
 public:
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
@@ -25,9 +26,9 @@ public:
     QPushButton* AdvGlowButton4; // "Usuń pracownika"
     QPushButton* AdvGlowButton9; // "Drukuj"
     QTabWidget* PageControl2;
-    DBGrid* DBAdvGrid2; // lateness
-    DBGrid* DBAdvGrid3; // sick leave
-    DBGrid* DBAdvGrid1; // vacations
+    DBGrid* DBAdvGrid2;                                               // lateness
+    DBGrid* DBAdvGrid3;                                               // sick leave
+    DBGrid* DBAdvGrid1;                                               // vacations
     QPushButton *AdvGlowButton20, *AdvGlowButton21, *AdvGlowButton22; // lateness: add, edit, delete
     QPushButton *AdvGlowButton23, *AdvGlowButton24, *AdvGlowButton25; // sick leave
     QPushButton *AdvGlowButton31, *AdvGlowButton32, *AdvGlowButton33; // vacations
@@ -51,8 +52,8 @@ public:
     void AdvGlowButton33Click();
 
 private:
-    QWidget* absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit,
-                        QPushButton* remove, bool printShown);
+    QWidget* absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit, QPushButton* remove,
+                        bool printShown);
     bool beginAbsence(class Dataset& dataset, const QString& linkColumn);
     void deleteAbsence(class Dataset& dataset);
 

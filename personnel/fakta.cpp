@@ -1,7 +1,7 @@
 #include "fakta.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "dbgrid.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
@@ -14,7 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 struct Field {
     const char* caption;
@@ -70,18 +71,18 @@ Takta::Takta(Tfdb& fdb, QWidget* parent)
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(PageControl1);
 
-    PageControl1->addTab(fieldsPage(PageControl1, source,
-                                    {{{"Nazwisko, imię (imiona)", "NAZWISKOIMIE"}},
-                                     {{"Nazwisko rodowe", "NAZWISKOROD"},
-                                      {"Imiona rodziców", "IMIONARODZ"},
-                                      {"Nazwisko rodowe matki", "NAZWISKORODMATKI"}},
-                                     {{"Data urodzenia", "DATAURODZ"},
-                                      {"Miejsce urodzenia", "MIEJSCEURODZ"},
-                                      {"Obywatelstwo", "OBYWATELSTWO"}},
-                                     {{"NIP", "NIP"}, {"PESEL", "PESEL"}, {"Miejsce zameldowania", "MIEJSCEZAMELD"}},
-                                     {{"Telefon", "TELEFON"}, {"Fax", "FAX"}, {"Email", "EMAIL"}},
-                                     {{"Seria dowodu osobistego", "SERIADOW"}, {"Nr dowodu osobistego", "NRDOW"}}}),
-                         QStringLiteral("Dane podstawowe"));
+    PageControl1->addTab(
+        fieldsPage(
+            PageControl1, source,
+            {{{"Nazwisko, imię (imiona)", "NAZWISKOIMIE"}},
+             {{"Nazwisko rodowe", "NAZWISKOROD"},
+              {"Imiona rodziców", "IMIONARODZ"},
+              {"Nazwisko rodowe matki", "NAZWISKORODMATKI"}},
+             {{"Data urodzenia", "DATAURODZ"}, {"Miejsce urodzenia", "MIEJSCEURODZ"}, {"Obywatelstwo", "OBYWATELSTWO"}},
+             {{"NIP", "NIP"}, {"PESEL", "PESEL"}, {"Miejsce zameldowania", "MIEJSCEZAMELD"}},
+             {{"Telefon", "TELEFON"}, {"Fax", "FAX"}, {"Email", "EMAIL"}},
+             {{"Seria dowodu osobistego", "SERIADOW"}, {"Nr dowodu osobistego", "NRDOW"}}}),
+        QStringLiteral("Dane podstawowe"));
 
     auto* employment = new QWidget(PageControl1);
     auto* employmentLayout = new QVBoxLayout(employment);
@@ -111,21 +112,22 @@ Takta::Takta(Tfdb& fdb, QWidget* parent)
                                        {{"Zawód", "ZAWOD"}, {"Specjalność", "SPECJALNOSC"}},
                                        {{"Stopień", "STOPIEN"}, {"Tytuł zawodowy - naukowy", "TYTUL"}}}),
                            QStringLiteral("Wykształcenie"));
-    educationPages->addTab(memoPage(educationPages, source, "WYKSZTUZUP", QStringLiteral("Wykształcenie uzupełniające")),
-                           QStringLiteral("Wykształcenie uzupełniające"));
+    educationPages->addTab(
+        memoPage(educationPages, source, "WYKSZTUZUP", QStringLiteral("Wykształcenie uzupełniające")),
+        QStringLiteral("Wykształcenie uzupełniające"));
     educationPages->addTab(memoPage(educationPages, source, "KURSY", QStringLiteral("Kursy")), QStringLiteral("Kursy"));
     educationPages->addTab(memoPage(educationPages, source, "STUDIAPOD", QStringLiteral("Studia podyplomowe")),
                            QStringLiteral("Studia podyplomowe"));
     PageControl1->addTab(educationPages, QStringLiteral("Edukacja"));
 
-    PageControl1->addTab(fieldsPage(PageControl1, source,
-                                    {{{"Stosunek do powszechnego obowiązku obrony", "STOSUNEKDOWOJSKA"},
-                                      {"Stopień wojskowy", "STOPIENWOJ"}},
-                                     {{"Numer specjalności wojskowej", "NUMSPECWOJ"},
-                                      {"Przynależność ewidencyjna do WKU", "WKU"}},
-                                     {{"Numer książeczki wojskowej", "NRKSWOJ"},
-                                      {"Przydział mobilizacyjny do sił zbrojnych RP", "PRZYDZIALMOB"}}}),
-                         QStringLiteral("Wojsko"));
+    PageControl1->addTab(
+        fieldsPage(
+            PageControl1, source,
+            {{{"Stosunek do powszechnego obowiązku obrony", "STOSUNEKDOWOJSKA"}, {"Stopień wojskowy", "STOPIENWOJ"}},
+             {{"Numer specjalności wojskowej", "NUMSPECWOJ"}, {"Przynależność ewidencyjna do WKU", "WKU"}},
+             {{"Numer książeczki wojskowej", "NRKSWOJ"},
+              {"Przydział mobilizacyjny do sił zbrojnych RP", "PRZYDZIALMOB"}}}),
+        QStringLiteral("Wojsko"));
     PageControl1->addTab(
         fieldsPage(PageControl1, source, {{{"Osoba, którą należy zawiadomić w razie wypadku", "OSOBADOWYP"}}}),
         QStringLiteral("Inne"));

@@ -9,7 +9,8 @@ class Tfdb;
 class Tzatrud;
 
 // The personnel-file dialog: personal data, employment history, education, military status, others.
-class Takta : public OkCancelDialog {
+class Takta : public OkCancelDialog
+{
     Q_OBJECT
 public:
     Takta(Tfdb& fdb, QWidget* parent = nullptr);

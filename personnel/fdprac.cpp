@@ -1,7 +1,7 @@
 #include "fdprac.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
@@ -20,7 +20,8 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
     auto* grid = new QGridLayout(page);
     DataSource& source = fdb.Dataprac;
     DBEdit1 = new DBEdit(QStringLiteral("DBEdit1"), source, QStringLiteral("NAZWISKOIMIE"), page);
-    AdvDBDateTimePicker1 = new DBDatePicker(QStringLiteral("AdvDBDateTimePicker1"), source, QStringLiteral("DATAZAT"), page);
+    AdvDBDateTimePicker1 =
+        new DBDatePicker(QStringLiteral("AdvDBDateTimePicker1"), source, QStringLiteral("DATAZAT"), page);
     AdvDBDateTimePicker2 =
         new DBDatePicker(QStringLiteral("AdvDBDateTimePicker2"), source, QStringLiteral("DATAKONCAUMOWY"), page);
     DBEdit2 = new DBEdit(QStringLiteral("DBEdit2"), source, QStringLiteral("URLOP"), page);

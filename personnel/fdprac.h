@@ -9,16 +9,17 @@ class QTabWidget;
 class Tfdb;
 
 // The employee dialog: edits the current row of the employee register in place.
-class Tdprac : public OkCancelDialog {
+class Tdprac : public OkCancelDialog
+{
     Q_OBJECT
 public:
     explicit Tdprac(Tfdb& fdb, QWidget* parent = nullptr);
 
     QTabWidget* PageControl1;
-    DBEdit* DBEdit1; // NAZWISKOIMIE
-    DBEdit* DBEdit2; // URLOP
-    DBEdit* DBEdit3; // URLOPUZAOST
-    DBEdit* DBEdit4; // forma
+    DBEdit* DBEdit1;                    // NAZWISKOIMIE
+    DBEdit* DBEdit2;                    // URLOP
+    DBEdit* DBEdit3;                    // URLOPUZAOST
+    DBEdit* DBEdit4;                    // forma
     DBDatePicker* AdvDBDateTimePicker1; // DATAZAT
     DBDatePicker* AdvDBDateTimePicker2; // DATAKONCAUMOWY
     QLabel* Label3;

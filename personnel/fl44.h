@@ -6,7 +6,8 @@ class DBDatePicker;
 class DBEdit;
 class Tfdb;
 
-class Tl44 : public AbsenceDialog {
+class Tl44 : public AbsenceDialog
+{
     Q_OBJECT
 public:
     explicit Tl44(Tfdb& fdb, QWidget* parent = nullptr);

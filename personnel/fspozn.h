@@ -6,7 +6,8 @@ class DBDatePicker;
 class DBEdit;
 class Tfdb;
 
-class Tspozn : public AbsenceDialog {
+class Tspozn : public AbsenceDialog
+{
     Q_OBJECT
 public:
     explicit Tspozn(Tfdb& fdb, QWidget* parent = nullptr);

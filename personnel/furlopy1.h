@@ -6,7 +6,8 @@ class DBDatePicker;
 class DBEdit;
 class Tfdb;
 
-class Turlopy1 : public AbsenceDialog {
+class Turlopy1 : public AbsenceDialog
+{
     Q_OBJECT
 public:
     explicit Turlopy1(Tfdb& fdb, QWidget* parent = nullptr);

@@ -7,7 +7,8 @@ class DBEdit;
 class Tfdb;
 
 // One employment of a personnel file's history; "Ok" writes it at once.
-class Tzatrud : public OkCancelDialog {
+class Tzatrud : public OkCancelDialog
+{
     Q_OBJECT
 public:
     explicit Tzatrud(Tfdb& fdb, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "personnelfilesarea.h"
 
-#include "applyreport.h"
 #include "appearance.h"
+#include "applyreport.h"
 #include "dbgrid.h"
 #include "fakta.h"
 #include "ffdb.h"

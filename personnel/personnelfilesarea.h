@@ -8,7 +8,8 @@ class Takta;
 class Tfdb;
 
 // Work area 3: the personnel files.
-class PersonnelFilesArea : public QObject {
+class PersonnelFilesArea : public QObject
+{
     Q_OBJECT
 public:
     PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb);

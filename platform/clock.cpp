@@ -1,8 +1,15 @@
 #include "clock.h"
 
-namespace {
+namespace
+{
 QDate g_fixed;
 }
 
-QDate Clock::today() { return g_fixed.isValid() ? g_fixed : QDate::currentDate(); }
-void Clock::setToday(const QDate& date) { g_fixed = date; }
+QDate Clock::today()
+{
+    return g_fixed.isValid() ? g_fixed : QDate::currentDate();
+}
+void Clock::setToday(const QDate& date)
+{
+    g_fixed = date;
+}

@@ -8,7 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 QLabel* valueLabel(QWidget* parent)
 {
     auto* l = new QLabel(parent);
@@ -103,15 +104,14 @@ void DownloadDialog::progress(qint64 done, qint64 total, double bytesPerSecond, 
 {
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
     setWindowTitle(total > 0 ? QStringLiteral("Pobieranie %1% Zakończono").arg(percent) : QStringLiteral("Pobieranie"));
-    progressLabel->setText(total > 0 ? QStringLiteral("%1 z %2").arg(sizeText(done), sizeText(total))
-                                     : sizeText(done));
+    progressLabel->setText(total > 0 ? QStringLiteral("%1 z %2").arg(sizeText(done), sizeText(total)) : sizeText(done));
     rateLabel->setText(sizeText(static_cast<qint64>(bytesPerSecond)) + QStringLiteral("/s"));
     elapsedLabel->setText(timeText(elapsedMs / 1000));
     if (total > 0) {
         bar->setRange(0, 100);
         bar->setValue(percent);
-        remainingLabel->setText(bytesPerSecond > 0 ? timeText(static_cast<qint64>(double(total - done) / bytesPerSecond))
-                                                   : QString());
+        remainingLabel->setText(
+            bytesPerSecond > 0 ? timeText(static_cast<qint64>(double(total - done) / bytesPerSecond)) : QString());
     }
 }
 

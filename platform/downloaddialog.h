@@ -7,7 +7,8 @@ class QProgressBar;
 class QPushButton;
 
 // The progress dialog of a download: file, progress, rate and times, and at the end the ways to open the file.
-class DownloadDialog : public QDialog {
+class DownloadDialog : public QDialog
+{
     Q_OBJECT
 public:
     explicit DownloadDialog(QWidget* owner);

@@ -6,7 +6,8 @@
 
 // One running copy per executable folder: every database file is locked exclusively, so a second copy on
 // the same folder could edit nothing. The lock lives in the temporary folder, not beside the databases.
-class InstanceGuard {
+class InstanceGuard
+{
 public:
     explicit InstanceGuard(const QString& executableFolder);
     // False when another live copy holds the folder.

@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace Messages {
-namespace {
+namespace Messages
+{
+namespace
+{
 
 Handler* g_handler = nullptr;
 
@@ -36,11 +38,23 @@ QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text
 
 } // namespace
 
-void setHandler(Handler* handler) { g_handler = handler; }
+void setHandler(Handler* handler)
+{
+    g_handler = handler;
+}
 
-void information(QWidget* parent, const QString& text) { show(parent, Kind::Information, text, QMessageBox::Ok); }
-void warning(QWidget* parent, const QString& text) { show(parent, Kind::Warning, text, QMessageBox::Ok); }
-void error(QWidget* parent, const QString& text) { show(parent, Kind::Error, text, QMessageBox::Ok); }
+void information(QWidget* parent, const QString& text)
+{
+    show(parent, Kind::Information, text, QMessageBox::Ok);
+}
+void warning(QWidget* parent, const QString& text)
+{
+    show(parent, Kind::Warning, text, QMessageBox::Ok);
+}
+void error(QWidget* parent, const QString& text)
+{
+    show(parent, Kind::Error, text, QMessageBox::Ok);
+}
 
 bool confirm(QWidget* parent, const QString& text)
 {

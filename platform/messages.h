@@ -7,7 +7,8 @@
 class QWidget;
 
 // Every message box of the program goes through here, so tests can read the texts and pre-answer questions.
-namespace Messages {
+namespace Messages
+{
 
 enum class Kind { Information, Warning, Error, Question };
 
@@ -16,7 +17,8 @@ struct Shown {
     QString text;
 };
 
-class Handler {
+class Handler
+{
 public:
     virtual ~Handler() = default;
     // Returns the button pressed.

@@ -36,8 +36,8 @@ void OkCancelDialog::reject()
 
 void OkCancelDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (m_keysInert && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-                        event->key() == Qt::Key_Enter)) {
+    if (m_keysInert &&
+        (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->accept();
         return;
     }

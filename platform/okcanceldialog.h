@@ -6,7 +6,8 @@ class QPushButton;
 
 // A record dialog: its content above a bottom strip with "Ok" and, to its right, "Anuluj". Closing it by the
 // window manager counts as "Anuluj". Errors raised by either button are shown and leave the dialog open.
-class OkCancelDialog : public QDialog {
+class OkCancelDialog : public QDialog
+{
     Q_OBJECT
 public:
     OkCancelDialog(QWidget* parent, const QString& okName, const QString& cancelName);

@@ -10,7 +10,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-namespace {
+namespace
+{
 
 const char* const ribbonStyle = R"(
 Ribbon { background: #2b2b2b; }
@@ -69,7 +70,10 @@ RibbonToolBar::RibbonToolBar(const QString& objectName, const QString& caption, 
     setAccessibleName(caption);
 }
 
-QString RibbonToolBar::caption() const { return m_caption->text(); }
+QString RibbonToolBar::caption() const
+{
+    return m_caption->text();
+}
 
 QToolButton* RibbonToolBar::addButton(const QString& objectName, const QString& caption, const QIcon& icon,
                                       const QString& accessibleName)
@@ -200,7 +204,10 @@ void Ribbon::setCaption(const QString& caption)
     setAccessibleName(caption);
 }
 
-QString Ribbon::caption() const { return m_caption->text(); }
+QString Ribbon::caption() const
+{
+    return m_caption->text();
+}
 
 RibbonPage* Ribbon::addPage(const QString& objectName, const QString& caption)
 {
@@ -211,8 +218,14 @@ RibbonPage* Ribbon::addPage(const QString& objectName, const QString& caption)
     return page;
 }
 
-int Ribbon::pageCount() const { return static_cast<int>(m_pageList.size()); }
-RibbonPage* Ribbon::page(int index) const { return m_pageList.value(index); }
+int Ribbon::pageCount() const
+{
+    return static_cast<int>(m_pageList.size());
+}
+RibbonPage* Ribbon::page(int index) const
+{
+    return m_pageList.value(index);
+}
 
 void Ribbon::setPageCaption(int index, const QString& caption)
 {
@@ -220,8 +233,14 @@ void Ribbon::setPageCaption(int index, const QString& caption)
     m_tabs->setTabText(index, caption);
 }
 
-void Ribbon::setPageVisible(int index, bool visible) { m_tabs->setTabVisible(index, visible); }
-bool Ribbon::isPageVisible(int index) const { return m_tabs->isTabVisible(index); }
+void Ribbon::setPageVisible(int index, bool visible)
+{
+    m_tabs->setTabVisible(index, visible);
+}
+bool Ribbon::isPageVisible(int index) const
+{
+    return m_tabs->isTabVisible(index);
+}
 
 void Ribbon::setActivePage(int index)
 {
@@ -229,7 +248,10 @@ void Ribbon::setActivePage(int index)
     m_pages->setCurrentIndex(index);
 }
 
-int Ribbon::activePage() const { return m_pages->currentIndex(); }
+int Ribbon::activePage() const
+{
+    return m_pages->currentIndex();
+}
 
 void Ribbon::setCollapsed(bool collapsed)
 {

@@ -11,7 +11,8 @@ class QTabBar;
 class QHBoxLayout;
 
 // A group of large buttons on a ribbon page, captioned at its foot.
-class RibbonToolBar : public QFrame {
+class RibbonToolBar : public QFrame
+{
     Q_OBJECT
 public:
     RibbonToolBar(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
@@ -26,7 +27,8 @@ private:
     QHBoxLayout* m_buttons;
 };
 
-class RibbonPage : public QWidget {
+class RibbonPage : public QWidget
+{
     Q_OBJECT
 public:
     RibbonPage(const QString& objectName, const QString& caption, QWidget* parent = nullptr);
@@ -44,7 +46,8 @@ private:
 // The ribbon that stands in for the title bar: a caption line with the orb, the caption and the caption
 // buttons (minimise, maximise/restore, close); a row of page tabs with the expand/collapse button; the pages.
 // Dragging the caption line moves the window; a double-click maximises or restores it.
-class Ribbon : public QWidget {
+class Ribbon : public QWidget
+{
     Q_OBJECT
 public:
     explicit Ribbon(QWidget* parent = nullptr);

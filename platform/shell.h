@@ -6,7 +6,8 @@ class QWidget;
 
 // The desktop shell: opens a document in its associated program, a folder in the file manager,
 // or starts a program. Tests replace it with a recording double.
-class Shell {
+class Shell
+{
 public:
     // The window states a caller asks for; the desktop may ignore them.
     enum class Show { Normal, Restored, Current };
@@ -17,7 +18,8 @@ public:
 };
 
 // The real shell of this desktop.
-class DesktopShell final : public Shell {
+class DesktopShell final : public Shell
+{
 public:
     bool open(const QString& target, Show show = Show::Normal, QWidget* owner = nullptr) override;
 };

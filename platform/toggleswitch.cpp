@@ -11,7 +11,10 @@ ToggleSwitch::ToggleSwitch(const QString& objectName, const QString& text, QWidg
     setCursor(Qt::PointingHandCursor);
 }
 
-QSize ToggleSwitch::sizeHint() const { return {86, 26}; }
+QSize ToggleSwitch::sizeHint() const
+{
+    return {86, 26};
+}
 
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {

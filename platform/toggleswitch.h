@@ -3,7 +3,8 @@
 #include <QAbstractButton>
 
 // A two-state slider with a caption on its knob track (the letter-size toggle).
-class ToggleSwitch : public QAbstractButton {
+class ToggleSwitch : public QAbstractButton
+{
     Q_OBJECT
 public:
     ToggleSwitch(const QString& objectName, const QString& text, QWidget* parent = nullptr);

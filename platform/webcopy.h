@@ -9,7 +9,6 @@
 #include <deque>
 #include <memory>
 
-
 class QNetworkAccessManager;
 class QNetworkReply;
 class QSaveFile;
@@ -20,7 +19,8 @@ class Shell;
 // The body streams into a temporary file beside the target, which replaces the target only when the transfer
 // completes. A fetch asked for while another runs waits its turn; one already waiting or running is not
 // fetched twice.
-class WebCopy : public QObject {
+class WebCopy : public QObject
+{
     Q_OBJECT
 public:
     WebCopy(Shell& shell, QWidget* owner, QObject* parent = nullptr);

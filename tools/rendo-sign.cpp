@@ -13,7 +13,8 @@
 #include <QTextStream>
 #include <QTime>
 
-namespace {
+namespace
+{
 
 int fail(const QString& text)
 {

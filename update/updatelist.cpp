@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <sodium.h>
 
-namespace {
+namespace
+{
 
 QString unescape(const QString& s)
 {

@@ -11,7 +11,8 @@ class QPushButton;
 class QRadioButton;
 
 // The update wizard "Aktualizator": starts checking as soon as it shows and moves on by itself.
-class UpdateWizard : public QDialog {
+class UpdateWizard : public QDialog
+{
     Q_OBJECT
 public:
     enum class Step { Welcome, Checking, License, Downloading, Done, Failed, NothingNew };

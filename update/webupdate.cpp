@@ -72,7 +72,8 @@ void WebUpdate::check()
             return;
         }
         if (!UpdateList::isNewer(m_list.version, currentVersion)) {
-            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)").arg(m_list.version, currentVersion));
+            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)")
+                    .arg(m_list.version, currentVersion));
             emit checked(Check::NoNewVersion, m_list.version);
             return;
         }
@@ -84,7 +85,8 @@ void WebUpdate::check()
 void WebUpdate::download()
 {
     m_download = std::make_unique<Download>();
-    m_download->staging = std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".aktualizacja-XXXXXX")));
+    m_download->staging =
+        std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".aktualizacja-XXXXXX")));
     if (!m_download->staging->isValid()) {
         fail(QStringLiteral("Nie można utworzyć folderu tymczasowego w %1").arg(folder));
         return;

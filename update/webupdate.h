@@ -12,7 +12,8 @@ class QNetworkReply;
 // The web-update component: fetches the edition's update list, tells whether it holds a newer version,
 // downloads its files, checks each against its size and SHA-256 digest, and only then replaces the
 // installed files, all or none. Every step is written to the log.
-class WebUpdate : public QObject {
+class WebUpdate : public QObject
+{
     Q_OBJECT
 public:
     enum class Check { CannotConnect, NoUpdateOnServer, Refused, NoNewVersion, NewVersion };
@@ -20,15 +21,15 @@ public:
     explicit WebUpdate(QObject* parent = nullptr);
     ~WebUpdate() override;
 
-    QUrl URL;                           // the list's address
+    QUrl URL; // the list's address
     QString Agent = QStringLiteral("TWebUpdate");
-    QString folder;                     // where files are installed and the log is kept
+    QString folder; // where files are installed and the log is kept
     QString LogFileName = QStringLiteral("WUPDATE.LOG");
     QString currentVersion;
-    QByteArray publicKey;               // Ed25519, 32 bytes
+    QByteArray publicKey; // Ed25519, 32 bytes
 
-    void check();                       // emits checked()
-    void download();                    // emits progress() and installed()
+    void check();    // emits checked()
+    void download(); // emits progress() and installed()
     void cancel();
     const UpdateList& list() const { return m_list; }
     void log(const QString& text) const;

@@ -10,7 +10,8 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
-class TestAddOns : public QObject {
+class TestAddOns : public QObject
+{
     Q_OBJECT
 private slots:
     void webLinks();
@@ -29,11 +30,11 @@ void TestAddOns::webLinks()
     f.gl->show();
     QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
     WebLinks links;
-    QList<std::pair<const char*, QUrl*>> targets{
-        {"tlumacz", &links.translator}, {"mapy", &links.maps},        {"isap", &links.legalActs},
-        {"wiadomosci", &links.news},    {"portal", &links.portal},    {"cpv", &links.cpvCodes},
-        {"simap", &links.euProcurement}, {"aukcje", &links.eAuctions}, {"licytacje", &links.eBidding},
-        {"bzp", &links.polishProcurement}};
+    QList<std::pair<const char*, QUrl*>> targets{{"tlumacz", &links.translator},  {"mapy", &links.maps},
+                                                 {"isap", &links.legalActs},      {"wiadomosci", &links.news},
+                                                 {"portal", &links.portal},       {"cpv", &links.cpvCodes},
+                                                 {"simap", &links.euProcurement}, {"aukcje", &links.eAuctions},
+                                                 {"licytacje", &links.eBidding},  {"bzp", &links.polishProcurement}};
     for (const auto& [page, url] : targets) {
         TestServer::Answer html{200, std::string("<html><body>") + page + "</body></html>"};
         html.contentType = "text/html";
@@ -42,11 +43,11 @@ void TestAddOns::webLinks()
     }
     f.gl->setWebLinks(links);
     const QList<std::pair<const char*, const char*>> buttons{
-        {"AdvGlowButton26", "tlumacz"}, {"AdvGlowButton27", "mapy"},      {"AdvGlowButton28", "isap"},
-        {"AdvGlowButton38", "wiadomosci"}, {"AdvGlowButton29", "portal"}, {"AdvGlowButton50", "cpv"},
-        {"AdvGlowButton52", "simap"},   {"AdvGlowButton53", "aukcje"},    {"AdvGlowButton54", "licytacje"},
-        {"AdvGlowButton56", "bzp"},     {"AdvGlowButton60", "tlumacz"},   {"AdvGlowButton61", "mapy"},
-        {"AdvGlowButton62", "isap"},    {"AdvGlowButton66", "wiadomosci"}, {"AdvGlowButton63", "portal"}};
+        {"AdvGlowButton26", "tlumacz"},    {"AdvGlowButton27", "mapy"},       {"AdvGlowButton28", "isap"},
+        {"AdvGlowButton38", "wiadomosci"}, {"AdvGlowButton29", "portal"},     {"AdvGlowButton50", "cpv"},
+        {"AdvGlowButton52", "simap"},      {"AdvGlowButton53", "aukcje"},     {"AdvGlowButton54", "licytacje"},
+        {"AdvGlowButton56", "bzp"},        {"AdvGlowButton60", "tlumacz"},    {"AdvGlowButton61", "mapy"},
+        {"AdvGlowButton62", "isap"},       {"AdvGlowButton66", "wiadomosci"}, {"AdvGlowButton63", "portal"}};
     QCOMPARE(f.gl->ribbonButton("AdvGlowButton29")->text(), QStringLiteral("E-kontor QZ")); // still the portal
     for (const auto& [button, page] : buttons) {
         f.gl->showWorkArea(7);
@@ -57,9 +58,9 @@ void TestAddOns::webLinks()
     // The engine loads the page itself.
     QSignalSpy loaded(f.gl->webBrowser(), &QWebEngineView::loadFinished);
     f.gl->ribbonButton("AdvGlowButton26")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(std::any_of(loaded.cbegin(), loaded.cend(),
-                                         [](const QList<QVariant>& args) { return args.at(0).toBool(); }),
-                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(loaded.cbegin(), loaded.cend(), [](const QList<QVariant>& args) { return args.at(0).toBool(); }),
+        20000);
     QCOMPARE(f.gl->webBrowser()->url().path(), QStringLiteral("/tlumacz"));
 }
 
@@ -77,14 +78,22 @@ void TestAddOns::launches_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("program");
-    QTest::newRow("Vestrio") << "AdvGlowButton36" << "dodatki/vestrio/vestrio.exe";
-    QTest::newRow("Vestrio on the second page") << "AdvGlowButton64" << "dodatki/vestrio/vestrio.exe";
-    QTest::newRow("Kalkulator") << "AdvGlowButton46" << "dodatki/LUMETQZ/LUMETQZ.exe";
-    QTest::newRow("Faktury QZ") << "AdvGlowButton47" << "dodatki/LUMETQZ/LUMETQZ.exe";
-    QTest::newRow("Kosztorysy") << "AdvGlowButton51" << "dodatki/LUMETQZ/LUMETQZ.exe";
-    QTest::newRow("Lumet QZ") << "AdvGlowButton39" << "dodatki/LUMETQZ/LUMETQZ.exe";
-    QTest::newRow("Brantel QZ") << "AdvGlowButton48" << "dodatki/brantel/brantel.exe";
-    QTest::newRow("Wyceny") << "AdvGlowButton59" << "dodatki/brantel/brantel.exe";
+    QTest::newRow("Vestrio") << "AdvGlowButton36"
+                             << "dodatki/vestrio/vestrio.exe";
+    QTest::newRow("Vestrio on the second page") << "AdvGlowButton64"
+                                                << "dodatki/vestrio/vestrio.exe";
+    QTest::newRow("Kalkulator") << "AdvGlowButton46"
+                                << "dodatki/LUMETQZ/LUMETQZ.exe";
+    QTest::newRow("Faktury QZ") << "AdvGlowButton47"
+                                << "dodatki/LUMETQZ/LUMETQZ.exe";
+    QTest::newRow("Kosztorysy") << "AdvGlowButton51"
+                                << "dodatki/LUMETQZ/LUMETQZ.exe";
+    QTest::newRow("Lumet QZ") << "AdvGlowButton39"
+                              << "dodatki/LUMETQZ/LUMETQZ.exe";
+    QTest::newRow("Brantel QZ") << "AdvGlowButton48"
+                                << "dodatki/brantel/brantel.exe";
+    QTest::newRow("Wyceny") << "AdvGlowButton59"
+                            << "dodatki/brantel/brantel.exe";
 }
 
 void TestAddOns::launches()
@@ -110,8 +119,10 @@ void TestAddOns::missingAddOnIsReported()
     f.start({});
     f.shell.answer = false;
     f.gl->ribbonButton("AdvGlowButton64")->click();
-    QCOMPARE(messages.texts(), QStringList{QStringLiteral("Nie można uruchomić programu „%1”.")
-                                               .arg(f.dir.filePath("dodatki/vestrio/vestrio.exe"))});
+    QCOMPARE(
+        messages.texts(),
+        QStringList{
+            QStringLiteral("Nie można uruchomić programu „%1”.").arg(f.dir.filePath("dodatki/vestrio/vestrio.exe"))});
 }
 
 int main(int argc, char** argv)

@@ -13,14 +13,12 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 // A main window over its own data module in a temporary executable folder.
 struct Fixture {
-    explicit Fixture(const QString& title) : gl(title, dir.path(), shell), fdb(dir.path())
-    {
-        gl.attachDataModule(fdb);
-    }
+    explicit Fixture(const QString& title) : gl(title, dir.path(), shell), fdb(dir.path()) { gl.attachDataModule(fdb); }
     QTemporaryDir dir;
     RecordingShell shell;
     Tgl gl;
@@ -38,7 +36,8 @@ QList<int> visiblePages(const Ribbon& ribbon)
 
 } // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public QObject
+{
     Q_OBJECT
 private slots:
     void editionProfiles_data();
@@ -72,8 +71,8 @@ void TestMainWindow::editionProfiles_data()
                                 << "halvik.db" << budowlany;
     QTest::newRow("transport") << Editions::transport << Editions::transport << base << QList<int>{3, 5} << 3 << 7
                                << "halvik.db" << budowlany;
-    QTest::newRow("wyceny") << Editions::wyceny << Editions::wyceny << base << QList<int>{6, 8} << 6 << 8
-                            << "halvik.db" << budowlany;
+    QTest::newRow("wyceny") << Editions::wyceny << Editions::wyceny << base << QList<int>{6, 8} << 6 << 8 << "halvik.db"
+                            << budowlany;
     QTest::newRow("dodatki") << Editions::dodatki << Editions::dodatki << base << QList<int>{7, 8} << 7 << 8
                              << "halvik.db" << budowlany;
     QTest::newRow("mirvos") << Editions::mirvos << Editions::halvik << plain << all << 2 << 8 << "halvik.db"

@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-namespace {
+namespace
+{
 
 struct Contractors : AppFixture {
     explicit Contractors(const QString& seed = {}) : AppFixture(Editions::halvik)
@@ -34,7 +35,8 @@ struct Contractors : AppFixture {
 
 } // namespace
 
-class TestContractors : public QObject {
+class TestContractors : public QObject
+{
     Q_OBJECT
 private slots:
     void layout();
@@ -53,8 +55,8 @@ void TestContractors::layout()
     QStringList titles;
     for (int c = 0; c < f.area().DBGrid3->model()->columnCount(); ++c)
         titles << f.area().DBGrid3->model()->headerData(c, Qt::Horizontal).toString();
-    QCOMPARE(titles, QStringList({"NAZWA", "ULICA", "KOD", "MIASTO", "NIP", "REGON", "TELEFON", "FAX", "BANK",
-                                  "NRRACH"}));
+    QCOMPARE(titles,
+             QStringList({"NAZWA", "ULICA", "KOD", "MIASTO", "NIP", "REGON", "TELEFON", "FAX", "BANK", "NRRACH"}));
     QVERIFY(f.area().AdvGlowButton13->isHidden());
     QVERIFY(!f.area().AdvGlowButton14->isHidden());
     QCOMPARE(f.dkontr->windowTitle(), QStringLiteral("Kontrahenci"));

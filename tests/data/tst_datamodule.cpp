@@ -7,7 +7,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -46,7 +47,8 @@ void startUp(Tfdb& fdb)
 
 } // namespace
 
-class TestDataModule : public QObject {
+class TestDataModule : public QObject
+{
     Q_OBJECT
 private slots:
     void firstStartInAnEmptyFolder();
@@ -65,9 +67,9 @@ void TestDataModule::firstStartInAnEmptyFolder()
     {
         Tfdb fdb(dir.path());
         startUp(fdb);
-        for (Dataset* d : {&fdb.addok, &fdb.addekl, &fdb.adprac, &fdb.adid, &fdb.adauta, &fdb.adac, &fdb.adoc,
-                           &fdb.adnw, &fdb.adwin, &fdb.adspoz, &fdb.adl4, &fdb.adurlopy, &fdb.adakta, &fdb.adzatr,
-                           &fdb.adkontr})
+        for (Dataset* d :
+             {&fdb.addok, &fdb.addekl, &fdb.adprac, &fdb.adid, &fdb.adauta, &fdb.adac, &fdb.adoc, &fdb.adnw, &fdb.adwin,
+              &fdb.adspoz, &fdb.adl4, &fdb.adurlopy, &fdb.adakta, &fdb.adzatr, &fdb.adkontr})
             QVERIFY2(d->isActive(), qPrintable(d->name()));
         QCOMPARE(fdb.adprac.columnIndex("URLOPUZAOST"), 6);
         QCOMPARE(fdb.adprac.columnType(fdb.adprac.columnIndex("DATAZAT")), FieldType::Date);
@@ -103,8 +105,11 @@ void TestDataModule::connectionParameters()
 
     char* journal = nullptr;
     sqlite3_stmt* stmt = nullptr;
-    for (const auto& [pragma, expected] : {std::pair{"cache_size", "10000"}, {"locking_mode", "exclusive"},
-                                           {"synchronous", "2"}, {"journal_mode", "delete"}, {"foreign_keys", "1"}}) {
+    for (const auto& [pragma, expected] : {std::pair{"cache_size", "10000"},
+                                           {"locking_mode", "exclusive"},
+                                           {"synchronous", "2"},
+                                           {"journal_mode", "delete"},
+                                           {"foreign_keys", "1"}}) {
         sqlite3_prepare_v2(fdb.adConnection1.handle(), (QByteArray("PRAGMA ") + pragma).constData(), -1, &stmt,
                            nullptr);
         QCOMPARE(sqlite3_step(stmt), SQLITE_ROW);
@@ -121,7 +126,8 @@ void TestDataModule::existingTablesAreLeftAlone()
         Connection c(QStringLiteral("prep"));
         c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath("halvik.db")});
         c.connect();
-        c.exec("CREATE TABLE pracownicy (id INTEGER, NAZWISKOIMIE TEXT); INSERT INTO pracownicy VALUES (3, 'Nowak Jan')");
+        c.exec(
+            "CREATE TABLE pracownicy (id INTEGER, NAZWISKOIMIE TEXT); INSERT INTO pracownicy VALUES (3, 'Nowak Jan')");
     }
     Tfdb fdb(dir.path());
     fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
@@ -175,11 +181,13 @@ void TestDataModule::replacementOfDeclarations()
         c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath(file)});
         c.connect();
         c.exec(QStringLiteral("CREATE TABLE dokumenty (nazwa TEXT, patch TEXT);"
-                              "INSERT INTO dokumenty VALUES ('%1.pdf', 'PIT\\')").arg(QLatin1String(name)));
+                              "INSERT INTO dokumenty VALUES ('%1.pdf', 'PIT\\')")
+                   .arg(QLatin1String(name)));
     }
     Tfdb fdb(dir.path());
     startUp(fdb);
-    QCOMPARE(fdb.addekl.fieldValue("nazwa").toString(), waiting ? QStringLiteral("nowy.pdf") : QStringLiteral("stary.pdf"));
+    QCOMPARE(fdb.addekl.fieldValue("nazwa").toString(),
+             waiting ? QStringLiteral("nowy.pdf") : QStringLiteral("stary.pdf"));
     QVERIFY(!QFile::exists(dir.filePath("deklaracje.db.NEW")));
     QVERIFY(QFile::exists(dir.filePath("deklaracje.db")));
 }

@@ -10,7 +10,8 @@
 #include <QTest>
 #include <sqlite3.h>
 
-namespace {
+namespace
+{
 
 // Reads rows straight from the database through the connection, joined as "a|b" per row.
 QStringList fileRows(Connection& connection, const QString& sql)
@@ -30,7 +31,8 @@ QStringList fileRows(Connection& connection, const QString& sql)
 
 } // namespace
 
-class TestDataset : public QObject {
+class TestDataset : public QObject
+{
     Q_OBJECT
 private slots:
     void init();
@@ -230,8 +232,8 @@ void TestDataset::typedValues_data()
 
     QTest::newRow("integer from text") << "id" << QVariant("12") << QVariant(12LL) << "";
     QTest::newRow("integer with blanks") << "id" << QVariant(" 12 ") << QVariant(12LL) << "";
-    QTest::newRow("letters in integer") << "id" << QVariant("abc")
-                                        << QVariant() << "„abc” nie jest poprawną liczbą całkowitą dla pola id.";
+    QTest::newRow("letters in integer") << "id" << QVariant("abc") << QVariant()
+                                        << "„abc” nie jest poprawną liczbą całkowitą dla pola id.";
     QTest::newRow("fraction in integer") << "id" << QVariant("1,5") << QVariant() << "liczbą całkowitą";
     QTest::newRow("empty integer is null") << "id" << QVariant("") << QVariant() << "";
     QTest::newRow("real with comma") << "salary" << QVariant("3,5") << QVariant(3.5) << "";

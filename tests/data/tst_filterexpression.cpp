@@ -3,10 +3,12 @@
 
 #include <QTest>
 
-namespace {
+namespace
+{
 
 // One row of a catalogue-like table: nazwa, patch, idprac (NULL when the variant is invalid).
-class Row final : public RowValues {
+class Row final : public RowValues
+{
 public:
     Row(const QString& nazwa, const QString& patch, const QVariant& id)
         : m_nazwa(nazwa.toStdString()), m_patch(patch.toStdString()), m_id(id)
@@ -56,7 +58,8 @@ bool evaluate(const QString& expression, const Row& row)
 
 } // namespace
 
-class TestFilterExpression : public QObject {
+class TestFilterExpression : public QObject
+{
     Q_OBJECT
 private slots:
     void matches_data();
@@ -77,58 +80,138 @@ void TestFilterExpression::matches_data()
     const QVariant none;
     const QVariant seven(7);
     // Category filter
-    QTest::newRow("whole segment") << "LOWER(patch) like '%umowy%'" << "a.doc" << "Umowy\\Najem\\" << none << true;
-    QTest::newRow("inside a segment") << "LOWER(patch) like '%umowy%'" << "a.doc" << "Wzory umowy\\" << none << true;
-    QTest::newRow("absent") << "LOWER(patch) like '%umowy%'" << "a.doc" << "Pisma\\Umow\\" << none << false;
-    QTest::newRow("function names in any case") << "lOwEr(PATCH) LIKE '%najem%'" << "a" << "Umowy\\NAJEM\\" << none
-                                                << true;
-    QTest::newRow("polish capitals fold") << "LOWER(patch) like '%ąćęłńóśźż%'" << "a" << "ĄĆĘŁŃÓŚŹŻ\\" << none
-                                          << true;
-    QTest::newRow("polish capital at start") << "LOWER(patch) like '%łódź%'" << "a" << "Urzędy\\Łódź\\" << none
-                                             << true;
-    QTest::newRow("like is case-sensitive") << "patch like '%umowy%'" << "a" << "Umowy\\" << none << false;
-    QTest::newRow("apostrophe doubled") << "LOWER(nazwa) like '%o''brien%'" << "List O'Brien.doc" << "" << none
-                                        << true;
-    QTest::newRow("apostrophe not present") << "LOWER(nazwa) like '%o''brien%'" << "List OBrien.doc" << "" << none
-                                            << false;
+    QTest::newRow("whole segment") << "LOWER(patch) like '%umowy%'"
+                                   << "a.doc"
+                                   << "Umowy\\Najem\\" << none << true;
+    QTest::newRow("inside a segment") << "LOWER(patch) like '%umowy%'"
+                                      << "a.doc"
+                                      << "Wzory umowy\\" << none << true;
+    QTest::newRow("absent") << "LOWER(patch) like '%umowy%'"
+                            << "a.doc"
+                            << "Pisma\\Umow\\" << none << false;
+    QTest::newRow("function names in any case") << "lOwEr(PATCH) LIKE '%najem%'"
+                                                << "a"
+                                                << "Umowy\\NAJEM\\" << none << true;
+    QTest::newRow("polish capitals fold") << "LOWER(patch) like '%ąćęłńóśźż%'"
+                                          << "a"
+                                          << "ĄĆĘŁŃÓŚŹŻ\\" << none << true;
+    QTest::newRow("polish capital at start") << "LOWER(patch) like '%łódź%'"
+                                             << "a"
+                                             << "Urzędy\\Łódź\\" << none << true;
+    QTest::newRow("like is case-sensitive") << "patch like '%umowy%'"
+                                            << "a"
+                                            << "Umowy\\" << none << false;
+    QTest::newRow("apostrophe doubled") << "LOWER(nazwa) like '%o''brien%'"
+                                        << "List O'Brien.doc"
+                                        << "" << none << true;
+    QTest::newRow("apostrophe not present") << "LOWER(nazwa) like '%o''brien%'"
+                                            << "List OBrien.doc"
+                                            << "" << none << false;
     // Declaration families
-    QTest::newRow("family small letters") << "upper(patch) like 'CIT%'" << "a" << "cit-8\\2024\\" << none << true;
-    QTest::newRow("family only later") << "upper(patch) like 'CIT%'" << "a" << "Zeznania\\CIT\\" << none << false;
-    QTest::newRow("family empty patch") << "upper(patch) like 'CIT%'" << "a" << "" << none << false;
+    QTest::newRow("family small letters") << "upper(patch) like 'CIT%'"
+                                          << "a"
+                                          << "cit-8\\2024\\" << none << true;
+    QTest::newRow("family only later") << "upper(patch) like 'CIT%'"
+                                       << "a"
+                                       << "Zeznania\\CIT\\" << none << false;
+    QTest::newRow("family empty patch") << "upper(patch) like 'CIT%'"
+                                        << "a"
+                                        << "" << none << false;
     // Wildcards
-    QTest::newRow("underscore one char") << "nazwa like 'a_c'" << "abc" << "" << none << true;
-    QTest::newRow("underscore polish char") << "nazwa like 'a_c'" << "ałc" << "" << none << true;
-    QTest::newRow("underscore needs a char") << "nazwa like 'a_c'" << "ac" << "" << none << false;
-    QTest::newRow("underscore one only") << "nazwa like 'a_c'" << "abbc" << "" << none << false;
-    QTest::newRow("suffix") << "nazwa like '%.doc'" << "umowa.doc" << "" << none << true;
-    QTest::newRow("suffix mismatch") << "nazwa like '%.doc'" << "umowa.docx" << "" << none << false;
-    QTest::newRow("prefix and suffix overlap") << "nazwa like 'ab%ba'" << "aba" << "" << none << false;
-    QTest::newRow("middle segments in order") << "nazwa like '%a%b%c%'" << "xaybzc" << "" << none << true;
-    QTest::newRow("middle segments out of order") << "nazwa like '%c%b%'" << "abc" << "" << none << false;
-    QTest::newRow("underscore in last segment") << "nazwa like '%d_c'" << "adocxdoc" << "" << none << true;
-    QTest::newRow("empty pattern") << "nazwa like ''" << "" << "" << none << true;
-    QTest::newRow("double percent") << "nazwa like '%%'" << "x" << "" << none << true;
-    QTest::newRow("not like") << "nazwa not like 'x%'" << "abc" << "" << none << true;
+    QTest::newRow("underscore one char") << "nazwa like 'a_c'"
+                                         << "abc"
+                                         << "" << none << true;
+    QTest::newRow("underscore polish char") << "nazwa like 'a_c'"
+                                            << "ałc"
+                                            << "" << none << true;
+    QTest::newRow("underscore needs a char") << "nazwa like 'a_c'"
+                                             << "ac"
+                                             << "" << none << false;
+    QTest::newRow("underscore one only") << "nazwa like 'a_c'"
+                                         << "abbc"
+                                         << "" << none << false;
+    QTest::newRow("suffix") << "nazwa like '%.doc'"
+                            << "umowa.doc"
+                            << "" << none << true;
+    QTest::newRow("suffix mismatch") << "nazwa like '%.doc'"
+                                     << "umowa.docx"
+                                     << "" << none << false;
+    QTest::newRow("prefix and suffix overlap") << "nazwa like 'ab%ba'"
+                                               << "aba"
+                                               << "" << none << false;
+    QTest::newRow("middle segments in order") << "nazwa like '%a%b%c%'"
+                                              << "xaybzc"
+                                              << "" << none << true;
+    QTest::newRow("middle segments out of order") << "nazwa like '%c%b%'"
+                                                  << "abc"
+                                                  << "" << none << false;
+    QTest::newRow("underscore in last segment") << "nazwa like '%d_c'"
+                                                << "adocxdoc"
+                                                << "" << none << true;
+    QTest::newRow("empty pattern") << "nazwa like ''"
+                                   << ""
+                                   << "" << none << true;
+    QTest::newRow("double percent") << "nazwa like '%%'"
+                                    << "x"
+                                    << "" << none << true;
+    QTest::newRow("not like") << "nazwa not like 'x%'"
+                              << "abc"
+                              << "" << none << true;
     // Comparisons
-    QTest::newRow("idprac=7") << "idprac=7" << "" << "" << seven << true;
-    QTest::newRow("idprac=7 on 17") << "idprac=7" << "" << "" << QVariant(17) << false;
-    QTest::newRow("id=7 on text 7") << "id=7" << "" << "" << QVariant(QStringLiteral("7")) << true;
-    QTest::newRow("null never equal") << "idprac=7" << "" << "" << none << false;
-    QTest::newRow("null not unequal") << "idprac<>7" << "" << "" << none << false;
-    QTest::newRow("not of null") << "not idprac=7" << "" << "" << none << false;
-    QTest::newRow("is null") << "idprac is null" << "" << "" << none << true;
-    QTest::newRow("is not null") << "idprac is not null" << "" << "" << seven << true;
-    QTest::newRow("<>") << "idprac<>8" << "" << "" << seven << true;
-    QTest::newRow("<") << "idprac<8" << "" << "" << seven << true;
-    QTest::newRow("<=") << "idprac<=7" << "" << "" << seven << true;
-    QTest::newRow(">") << "idprac>7" << "" << "" << seven << false;
-    QTest::newRow(">=") << "idprac >= 7" << "" << "" << seven << true;
-    QTest::newRow("negative") << "idprac > -1" << "" << "" << seven << true;
-    QTest::newRow("text equality") << "nazwa='ab'" << "ab" << "" << none << true;
-    QTest::newRow("and/or/not with parentheses")
-        << "(idprac=1 or idprac=7) and not LOWER(nazwa) like 'x%'" << "Abc" << "" << seven << true;
-    QTest::newRow("and short-circuits false") << "idprac=1 and nazwa='ab'" << "ab" << "" << seven << false;
-    QTest::newRow("or with unknown") << "idprac=7 or nazwa='zz'" << "ab" << "" << none << false;
+    QTest::newRow("idprac=7") << "idprac=7"
+                              << ""
+                              << "" << seven << true;
+    QTest::newRow("idprac=7 on 17") << "idprac=7"
+                                    << ""
+                                    << "" << QVariant(17) << false;
+    QTest::newRow("id=7 on text 7") << "id=7"
+                                    << ""
+                                    << "" << QVariant(QStringLiteral("7")) << true;
+    QTest::newRow("null never equal") << "idprac=7"
+                                      << ""
+                                      << "" << none << false;
+    QTest::newRow("null not unequal") << "idprac<>7"
+                                      << ""
+                                      << "" << none << false;
+    QTest::newRow("not of null") << "not idprac=7"
+                                 << ""
+                                 << "" << none << false;
+    QTest::newRow("is null") << "idprac is null"
+                             << ""
+                             << "" << none << true;
+    QTest::newRow("is not null") << "idprac is not null"
+                                 << ""
+                                 << "" << seven << true;
+    QTest::newRow("<>") << "idprac<>8"
+                        << ""
+                        << "" << seven << true;
+    QTest::newRow("<") << "idprac<8"
+                       << ""
+                       << "" << seven << true;
+    QTest::newRow("<=") << "idprac<=7"
+                        << ""
+                        << "" << seven << true;
+    QTest::newRow(">") << "idprac>7"
+                       << ""
+                       << "" << seven << false;
+    QTest::newRow(">=") << "idprac >= 7"
+                        << ""
+                        << "" << seven << true;
+    QTest::newRow("negative") << "idprac > -1"
+                              << ""
+                              << "" << seven << true;
+    QTest::newRow("text equality") << "nazwa='ab'"
+                                   << "ab"
+                                   << "" << none << true;
+    QTest::newRow("and/or/not with parentheses") << "(idprac=1 or idprac=7) and not LOWER(nazwa) like 'x%'"
+                                                 << "Abc"
+                                                 << "" << seven << true;
+    QTest::newRow("and short-circuits false") << "idprac=1 and nazwa='ab'"
+                                              << "ab"
+                                              << "" << seven << false;
+    QTest::newRow("or with unknown") << "idprac=7 or nazwa='zz'"
+                                     << "ab"
+                                     << "" << none << false;
 }
 
 void TestFilterExpression::matches()
@@ -146,18 +229,30 @@ void TestFilterExpression::malformed_data()
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("unclosed parenthesis") << "LOWER(patch like '%a%'" << "oczekiwano „)”";
-    QTest::newRow("unterminated string") << "patch like 'abc" << "niezakończony napis (znak 16)";
-    QTest::newRow("missing operand") << "idprac=" << "nieoczekiwany koniec wyrażenia (znak 8)";
-    QTest::newRow("stray character") << "idprac # 7" << "nieoczekiwany tekst";
-    QTest::newRow("unknown function") << "FOO(patch) like 'a'" << "nieznana funkcja „FOO” (znak 1)";
-    QTest::newRow("empty") << "   " << "wyrażenie jest puste";
-    QTest::newRow("trailing value") << "idprac = 7 7" << "nieoczekiwany tekst „7”";
-    QTest::newRow("keyword as value") << "and" << "oczekiwano wartości";
-    QTest::newRow("not without like") << "patch not = 'a'" << "po NOT oczekiwano LIKE";
-    QTest::newRow("bad number") << "idprac = 7x" << "błędna liczba";
-    QTest::newRow("is without null") << "idprac is 7" << "po IS oczekiwano NULL";
-    QTest::newRow("only a quote") << "'" << "niezakończony napis";
+    QTest::newRow("unclosed parenthesis") << "LOWER(patch like '%a%'"
+                                          << "oczekiwano „)”";
+    QTest::newRow("unterminated string") << "patch like 'abc"
+                                         << "niezakończony napis (znak 16)";
+    QTest::newRow("missing operand") << "idprac="
+                                     << "nieoczekiwany koniec wyrażenia (znak 8)";
+    QTest::newRow("stray character") << "idprac # 7"
+                                     << "nieoczekiwany tekst";
+    QTest::newRow("unknown function") << "FOO(patch) like 'a'"
+                                      << "nieznana funkcja „FOO” (znak 1)";
+    QTest::newRow("empty") << "   "
+                           << "wyrażenie jest puste";
+    QTest::newRow("trailing value") << "idprac = 7 7"
+                                    << "nieoczekiwany tekst „7”";
+    QTest::newRow("keyword as value") << "and"
+                                      << "oczekiwano wartości";
+    QTest::newRow("not without like") << "patch not = 'a'"
+                                      << "po NOT oczekiwano LIKE";
+    QTest::newRow("bad number") << "idprac = 7x"
+                                << "błędna liczba";
+    QTest::newRow("is without null") << "idprac is 7"
+                                     << "po IS oczekiwano NULL";
+    QTest::newRow("only a quote") << "'"
+                                  << "niezakończony napis";
 }
 
 void TestFilterExpression::malformed()

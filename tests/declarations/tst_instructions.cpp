@@ -6,7 +6,8 @@
 #include <QTextBrowser>
 #include <QTimer>
 
-class TestInstructions : public QObject {
+class TestInstructions : public QObject
+{
     Q_OBJECT
 private slots:
     void pages_data();
@@ -21,11 +22,15 @@ void TestInstructions::pages_data()
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<QString>("page");
     QTest::addColumn<QString>("pressed");
-    QTest::newRow("start") << QStringList{} << "HTMLaplik" << "AdvGlowButton3";
-    QTest::newRow("forms") << QStringList{"AdvGlowButton1"} << "HTMlform" << "AdvGlowButton1";
-    QTest::newRow("plug-in") << QStringList{"AdvGlowButton1", "AdvGlowButton4"} << "HTMLwtyczka" << "AdvGlowButton4";
+    QTest::newRow("start") << QStringList{} << "HTMLaplik"
+                           << "AdvGlowButton3";
+    QTest::newRow("forms") << QStringList{"AdvGlowButton1"} << "HTMlform"
+                           << "AdvGlowButton1";
+    QTest::newRow("plug-in") << QStringList{"AdvGlowButton1", "AdvGlowButton4"} << "HTMLwtyczka"
+                             << "AdvGlowButton4";
     QTest::newRow("the same button again keeps the page")
-        << QStringList{"AdvGlowButton4", "AdvGlowButton4"} << "HTMLwtyczka" << "";
+        << QStringList{"AdvGlowButton4", "AdvGlowButton4"} << "HTMLwtyczka"
+        << "";
 }
 
 void TestInstructions::pages()

@@ -12,15 +12,16 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 
 const char* const treeFile = "\xEF\xBB\xBFUmowy\n\tNajem\n\tSprzedaż\nUrzędy\n\tŁódź\nKontrahenci\n\tO'Brien\nPisma\n";
 
@@ -37,8 +38,8 @@ struct Fixture {
             f.write(tree);
         }
         Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
-        c.setParams({"DriverID=sqlite", "Database=" + dir.filePath(title == Editions::przetargi ? "przetargi.db"
-                                                                                                : "halvik.db")});
+        c.setParams({"DriverID=sqlite",
+                     "Database=" + dir.filePath(title == Editions::przetargi ? "przetargi.db" : "halvik.db")});
         c.connect();
         c.exec(QStringLiteral("INSERT INTO dokumenty VALUES "
                               "('Umowa najmu.doc', 'Umowy\\Najem\\'),"
@@ -103,7 +104,8 @@ struct Fixture {
 
 } // namespace
 
-class TestCatalogue : public QObject {
+class TestCatalogue : public QObject
+{
     Q_OBJECT
 private slots:
     void layout();
@@ -156,13 +158,12 @@ void TestCatalogue::treeFiles_data()
 
     QTest::newRow("tree.txt") << Editions::halvik << QByteArray(treeFile) << "tree.txt" << 4 << QStringList{};
     QTest::newRow("no tree file") << Editions::halvik << QByteArray() << "tree.txt" << 0 << QStringList{};
-    QTest::newRow("tenders read tree2.txt") << Editions::przetargi << QByteArray("A\nB") << "tree2.txt" << 2
-                                            << QStringList{};
-    QTest::newRow("tenders ignore tree.txt") << Editions::przetargi << QByteArray("A\nB") << "tree.txt" << 0
-                                             << QStringList{};
-    QTest::newRow("a bad line keeps what came before")
-        << Editions::halvik << QByteArray("A\nB\n\t\tC\nD") << "tree.txt" << 2
-        << QStringList{"Nieprawidłowy poziom (2) elementu „C”."};
+    QTest::newRow("tenders read tree2.txt")
+        << Editions::przetargi << QByteArray("A\nB") << "tree2.txt" << 2 << QStringList{};
+    QTest::newRow("tenders ignore tree.txt")
+        << Editions::przetargi << QByteArray("A\nB") << "tree.txt" << 0 << QStringList{};
+    QTest::newRow("a bad line keeps what came before") << Editions::halvik << QByteArray("A\nB\n\t\tC\nD") << "tree.txt"
+                                                       << 2 << QStringList{"Nieprawidłowy poziom (2) elementu „C”."};
 }
 
 void TestCatalogue::treeFiles()
@@ -259,9 +260,9 @@ void TestCatalogue::search_data()
     QTest::newRow("apostrophe") << "o'brien" << QStringList{"List do O'Briena.doc"};
     QTest::newRow("wildcard keeps its meaning") << "p_smo" << QStringList{"Pismo ogólne.doc"};
     QTest::newRow("only in patch finds nothing") << "Urzędy" << QStringList{};
-    QTest::newRow("empty phrase lists all") << "" << QStringList{"Umowa najmu.doc", "Wzór umowy kupna.doc",
-                                                                  "Pismo ogólne.doc", "Wniosek do urzędu.doc",
-                                                                  "Skarga.doc", "List do O'Briena.doc", "Ostatni.doc"};
+    QTest::newRow("empty phrase lists all")
+        << "" << QStringList{"Umowa najmu.doc", "Wzór umowy kupna.doc", "Pismo ogólne.doc", "Wniosek do urzędu.doc",
+                             "Skarga.doc",      "List do O'Briena.doc", "Ostatni.doc"};
 }
 
 void TestCatalogue::search()

@@ -3,7 +3,8 @@
 #include <QStringEncoder>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 QByteArray utf16(const QString& text, QStringConverter::Encoding encoding, const QByteArray& bom)
 {
@@ -21,7 +22,8 @@ QStringList describe(const CategoryTree& tree)
 
 } // namespace
 
-class TestCategoryTreeFile : public QObject {
+class TestCategoryTreeFile : public QObject
+{
     Q_OBJECT
 private slots:
     void rules_data();
@@ -34,27 +36,28 @@ void TestCategoryTreeFile::rules_data()
     QTest::addColumn<QStringList>("nodes");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("utf-8 mark, CR LF") << QByteArray("\xEF\xBB\xBFUmowy\r\n\tNajem \xC5\x82\xC3\xB3" "d\xC5\xBA\r\n")
+    QTest::newRow("utf-8 mark, CR LF") << QByteArray("\xEF\xBB\xBFUmowy\r\n\tNajem \xC5\x82\xC3\xB3"
+                                                     "d\xC5\xBA\r\n")
                                        << QStringList{"0:Umowy", "1:Najem łódź"} << "";
     QTest::newRow("utf-16 LE mark") << utf16("Ąb\n\tĆd", QStringConverter::Utf16LE, "\xFF\xFE")
                                     << QStringList{"0:Ąb", "1:Ćd"} << "";
     QTest::newRow("utf-16 BE mark") << utf16("Ąb\r\n\tĆd\r\n", QStringConverter::Utf16BE, "\xFE\xFF")
                                     << QStringList{"0:Ąb", "1:Ćd"} << "";
-    QTest::newRow("no mark is windows-1250") << QByteArray("\xA3\xF3" "d\x9F\n\t\x8C" "l\xB9sk")
+    QTest::newRow("no mark is windows-1250") << QByteArray("\xA3\xF3"
+                                                           "d\x9F\n\t\x8C"
+                                                           "l\xB9sk")
                                              << QStringList{"0:Łódź", "1:Śląsk"} << "";
     QTest::newRow("LF") << QByteArray("A\n\tB\nC") << QStringList{"0:A", "1:B", "0:C"} << "";
     QTest::newRow("CR") << QByteArray("A\r\tB\rC\r") << QStringList{"0:A", "1:B", "0:C"} << "";
-    QTest::newRow("mixed line ends") << QByteArray("A\r\n\tB\n\tC\rD") << QStringList{"0:A", "1:B", "1:C", "0:D"}
-                                     << "";
-    QTest::newRow("tab and space is depth 2") << QByteArray("A\n\tB\n\t C\n \tD")
-                                              << QStringList{"0:A", "1:B", "2:C", "2:D"} << "";
+    QTest::newRow("mixed line ends") << QByteArray("A\r\n\tB\n\tC\rD") << QStringList{"0:A", "1:B", "1:C", "0:D"} << "";
+    QTest::newRow("tab and space is depth 2")
+        << QByteArray("A\n\tB\n\t C\n \tD") << QStringList{"0:A", "1:B", "2:C", "2:D"} << "";
     QTest::newRow("first line indented") << QByteArray("\t\tA\n\tB\nC") << QStringList{"0:A", "1:B", "0:C"} << "";
-    QTest::newRow("climbing back several levels") << QByteArray("A\n\tB\n\t\tC\n\t\t\tD\n\tE\nF")
-                                                  << QStringList{"0:A", "1:B", "2:C", "3:D", "1:E", "0:F"} << "";
+    QTest::newRow("climbing back several levels")
+        << QByteArray("A\n\tB\n\t\tC\n\t\t\tD\n\tE\nF") << QStringList{"0:A", "1:B", "2:C", "3:D", "1:E", "0:F"} << "";
     QTest::newRow("a jump of two levels stops loading")
         << QByteArray("A\n\tB\n\t\t\tC\nD") << QStringList{"0:A", "1:B"} << "Nieprawidłowy poziom (3) elementu „C”.";
-    QTest::newRow("blank line is an empty top node") << QByteArray("A\n\n\tB") << QStringList{"0:A", "0:", "1:B"}
-                                                     << "";
+    QTest::newRow("blank line is an empty top node") << QByteArray("A\n\n\tB") << QStringList{"0:A", "0:", "1:B"} << "";
     QTest::newRow("final line break adds nothing") << QByteArray("A\nB\n") << QStringList{"0:A", "0:B"} << "";
     QTest::newRow("two final line breaks add a blank") << QByteArray("A\n\n") << QStringList{"0:A", "0:"} << "";
     QTest::newRow("trailing characters kept") << QByteArray("A  \n\tB\t") << QStringList{"0:A  ", "1:B\t"} << "";

@@ -8,7 +8,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
-namespace {
+namespace
+{
 
 void touch(const QString& path)
 {
@@ -53,8 +54,11 @@ struct Downloads : AppFixture {
     QString pobrane(const QString& rest = {}) { return gl->downloadsFolder() + (rest.isEmpty() ? "" : "/" + rest); }
     QModelIndex node(const QString& caption)
     {
-        return area().TreeView1->model()->match(area().TreeView1->model()->index(0, 0), Qt::DisplayRole, caption, 1,
-                                                 Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        return area()
+            .TreeView1->model()
+            ->match(area().TreeView1->model()->index(0, 0), Qt::DisplayRole, caption, 1,
+                    Qt::MatchExactly | Qt::MatchRecursive)
+            .value(0);
     }
     void click(const QString& caption)
     {
@@ -62,14 +66,14 @@ struct Downloads : AppFixture {
         QVERIFY(i.isValid());
         area().TreeView1->expandAll();
         area().TreeView1->scrollTo(i);
-        QTest::mouseClick(area().TreeView1->viewport(), Qt::LeftButton, {},
-                          area().TreeView1->visualRect(i).center());
+        QTest::mouseClick(area().TreeView1->viewport(), Qt::LeftButton, {}, area().TreeView1->visualRect(i).center());
     }
 };
 
 } // namespace
 
-class TestDownloads : public QObject {
+class TestDownloads : public QObject
+{
     Q_OBJECT
 private slots:
     void missingDownloadsFolder();

@@ -21,18 +21,21 @@
 #include <QTest>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
 // A main window over a small document and declaration catalogue, fetching from a loopback server.
 struct Fixture {
     explicit Fixture(const QString& title = Editions::halvik)
     {
         for (const auto& [file, rows] :
-             {std::pair{"halvik.db", "('Umowa najmu.doc', 'Umowy\\Najem\\'), ('Pismo.rtf', ''),"
-                                     "('Zażółć gęślą jaźń #1 50%.doc', 'Wzory umów\\Różne\\'),"
-                                     "('Drugi.doc', 'Pisma\\'), ('Zły.doc', '..\\..\\'), ('Bez ukośnika.doc', 'Pisma')"},
-              {"deklaracje.db", "('PIT-37.pdf', 'PIT\\2024\\'), ('pit-36.pdf', 'pit\\'), ('CIT-8.pdf', 'CIT\\'),"
-                                "('VAT-7.pdf', 'Zeznania\\VAT\\'), ('UPL-1.pdf', 'UPL\\'), ('ORD-ZU.pdf', 'INNE\\')"}}) {
+             {std::pair{"halvik.db",
+                        "('Umowa najmu.doc', 'Umowy\\Najem\\'), ('Pismo.rtf', ''),"
+                        "('Zażółć gęślą jaźń #1 50%.doc', 'Wzory umów\\Różne\\'),"
+                        "('Drugi.doc', 'Pisma\\'), ('Zły.doc', '..\\..\\'), ('Bez ukośnika.doc', 'Pisma')"},
+              {"deklaracje.db",
+               "('PIT-37.pdf', 'PIT\\2024\\'), ('pit-36.pdf', 'pit\\'), ('CIT-8.pdf', 'CIT\\'),"
+               "('VAT-7.pdf', 'Zeznania\\VAT\\'), ('UPL-1.pdf', 'UPL\\'), ('ORD-ZU.pdf', 'INNE\\')"}}) {
             Connection c(QStringLiteral("seed"), Connection::Schema::Declarations);
             c.setParams({"DriverID=sqlite", QStringLiteral("Database=") + dir.filePath(file)});
             c.connect();
@@ -89,7 +92,8 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-class TestFetching : public QObject {
+class TestFetching : public QObject
+{
     Q_OBJECT
 private slots:
     void serverFolders_data();
@@ -135,26 +139,40 @@ void TestFetching::targets_data()
     QTest::addColumn<QString>("path");  // decoded path on the server
     QTest::addColumn<QString>("local"); // relative to the downloads folder; empty when refused
 
-    QTest::newRow("empty patch") << QVariant("a.doc") << QVariant("") << "/halvik/a.doc" << "a.doc";
+    QTest::newRow("empty patch") << QVariant("a.doc") << QVariant("") << "/halvik/a.doc"
+                                 << "a.doc";
     QTest::newRow("two segments") << QVariant("a.doc") << QVariant("Umowy\\Najem\\") << "/halvik/Umowy/Najem/a.doc"
                                   << "Umowy/Najem/a.doc";
-    QTest::newRow("spaces and polish letters") << QVariant("Zażółć gęślą.doc") << QVariant("Wzory umów\\")
-                                               << "/halvik/Wzory umów/Zażółć gęślą.doc" << "Wzory umów/Zażółć gęślą.doc";
-    QTest::newRow("hash and percent are names") << QVariant("a #1 50%.doc") << QVariant("x\\") << "/halvik/x/a #1 50%.doc"
-                                                << "x/a #1 50%.doc";
+    QTest::newRow("spaces and polish letters")
+        << QVariant("Zażółć gęślą.doc") << QVariant("Wzory umów\\") << "/halvik/Wzory umów/Zażółć gęślą.doc"
+        << "Wzory umów/Zażółć gęślą.doc";
+    QTest::newRow("hash and percent are names")
+        << QVariant("a #1 50%.doc") << QVariant("x\\") << "/halvik/x/a #1 50%.doc"
+        << "x/a #1 50%.doc";
     QTest::newRow("patch without final backslash") << QVariant("a.doc") << QVariant("Pisma") << "/halvik/Pismaa.doc"
                                                    << "Pisma/a.doc";
-    QTest::newRow("parent segment") << QVariant("a.doc") << QVariant("..\\..\\") << "" << "";
-    QTest::newRow("parent in the middle") << QVariant("a.doc") << QVariant("Umowy\\..\\..\\x\\") << "" << "";
-    QTest::newRow("absolute patch") << QVariant("a.doc") << QVariant("\\etc\\") << "" << "";
-    QTest::newRow("absolute with slash") << QVariant("a.doc") << QVariant("/etc/") << "" << "";
-    QTest::newRow("drive letter") << QVariant("a.doc") << QVariant("C:\\Windows\\") << "" << "";
-    QTest::newRow("parent as name") << QVariant("..") << QVariant("") << "" << "";
-    QTest::newRow("folder in name") << QVariant("x/../../a.doc") << QVariant("") << "" << "";
-    QTest::newRow("NUL in name") << QVariant(QString("a") + QChar(0) + ".doc") << QVariant("") << "" << "";
-    QTest::newRow("empty name") << QVariant("") << QVariant("x\\") << "" << "";
-    QTest::newRow("null name") << QVariant() << QVariant("x\\") << "" << "";
-    QTest::newRow("null patch") << QVariant("a.doc") << QVariant() << "" << "";
+    QTest::newRow("parent segment") << QVariant("a.doc") << QVariant("..\\..\\") << ""
+                                    << "";
+    QTest::newRow("parent in the middle") << QVariant("a.doc") << QVariant("Umowy\\..\\..\\x\\") << ""
+                                          << "";
+    QTest::newRow("absolute patch") << QVariant("a.doc") << QVariant("\\etc\\") << ""
+                                    << "";
+    QTest::newRow("absolute with slash") << QVariant("a.doc") << QVariant("/etc/") << ""
+                                         << "";
+    QTest::newRow("drive letter") << QVariant("a.doc") << QVariant("C:\\Windows\\") << ""
+                                  << "";
+    QTest::newRow("parent as name") << QVariant("..") << QVariant("") << ""
+                                    << "";
+    QTest::newRow("folder in name") << QVariant("x/../../a.doc") << QVariant("") << ""
+                                    << "";
+    QTest::newRow("NUL in name") << QVariant(QString("a") + QChar(0) + ".doc") << QVariant("") << ""
+                                 << "";
+    QTest::newRow("empty name") << QVariant("") << QVariant("x\\") << ""
+                                << "";
+    QTest::newRow("null name") << QVariant() << QVariant("x\\") << ""
+                               << "";
+    QTest::newRow("null patch") << QVariant("a.doc") << QVariant() << ""
+                                << "";
 }
 
 void TestFetching::targets()

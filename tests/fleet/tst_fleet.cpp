@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-namespace {
+namespace
+{
 
 struct Fleet : AppFixture {
     Fleet() : AppFixture(Editions::transport)
@@ -21,7 +22,10 @@ struct Fleet : AppFixture {
     }
     FleetArea& area() { return *gl->fleet(); }
     template <typename T = DBEdit> T* input(const char* field) { return card->findChild<T*>(field); }
-    QStringList vehicles() { return fileRows(fdb->aDConnection4, "select id, NRREJ, TYP, MARKA from auta order by rowid"); }
+    QStringList vehicles()
+    {
+        return fileRows(fdb->aDConnection4, "select id, NRREJ, TYP, MARKA from auta order by rowid");
+    }
     // Presses a button of the register and runs work inside the card it opens.
     void withCard(QPushButton* button, std::function<void()> work)
     {
@@ -41,7 +45,8 @@ struct Fleet : AppFixture {
 
 } // namespace
 
-class TestFleet : public QObject {
+class TestFleet : public QObject
+{
     Q_OBJECT
 private slots:
     void layout();

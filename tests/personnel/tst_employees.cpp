@@ -13,7 +13,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-namespace {
+namespace
+{
 
 struct Employees : AppFixture {
     explicit Employees(const QString& seed = {}) : AppFixture(Editions::halvik)
@@ -59,7 +60,8 @@ struct Employees : AppFixture {
 
 } // namespace
 
-class TestEmployees : public QObject {
+class TestEmployees : public QObject
+{
     Q_OBJECT
 private slots:
     void layout();
@@ -167,8 +169,7 @@ void TestEmployees::refusedValueKeepsTheDialogOpen()
         f.dprac->okButton()->click();
     });
     f.area().AdvGlowButton3->click();
-    QCOMPARE(f.rows("select NAZWISKOIMIE, URLOP, typeof(URLOP) from pracownicy"),
-             QStringList{"Nowak Jan|26|integer"});
+    QCOMPARE(f.rows("select NAZWISKOIMIE, URLOP, typeof(URLOP) from pracownicy"), QStringList{"Nowak Jan|26|integer"});
 }
 
 void TestEmployees::deleteKeepsAbsenceRecords()
@@ -223,10 +224,15 @@ void TestEmployees::addAbsence_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("lateness") << "AdvGlowButton20" << "select idprac, DATA, OPIS from spoznienia" << "7|2026-03-15|";
-    QTest::newRow("sick leave") << "AdvGlowButton23" << "select id, DATAROZ, DATAZAK, ILEDNI from zwolnienia"
+    QTest::newRow("lateness") << "AdvGlowButton20"
+                              << "select idprac, DATA, OPIS from spoznienia"
+                              << "7|2026-03-15|";
+    QTest::newRow("sick leave") << "AdvGlowButton23"
+                                << "select id, DATAROZ, DATAZAK, ILEDNI from zwolnienia"
                                 << "7|2026-03-15|2026-03-15|";
-    QTest::newRow("vacation") << "AdvGlowButton31" << "select idprac, od, do from urlopy" << "7|2026-03-15|2026-03-15";
+    QTest::newRow("vacation") << "AdvGlowButton31"
+                              << "select idprac, od, do from urlopy"
+                              << "7|2026-03-15|2026-03-15";
 }
 
 void TestEmployees::addAbsence()

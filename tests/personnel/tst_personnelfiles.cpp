@@ -10,7 +10,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-namespace {
+namespace
+{
 
 struct Files : AppFixture {
     explicit Files(const QString& seed = {}) : AppFixture(Editions::halvik)
@@ -46,7 +47,8 @@ struct Files : AppFixture {
 
 } // namespace
 
-class TestPersonnelFiles : public QObject {
+class TestPersonnelFiles : public QObject
+{
     Q_OBJECT
 private slots:
     void layout();

@@ -6,7 +6,8 @@
 #include <QQueue>
 
 // Stands in for the message boxes: records every text and answers questions from a queue (Ok by default).
-class RecordingMessages final : public Messages::Handler {
+class RecordingMessages final : public Messages::Handler
+{
 public:
     RecordingMessages() { Messages::setHandler(this); }
     ~RecordingMessages() override { Messages::setHandler(nullptr); }

@@ -5,7 +5,8 @@
 #include <QList>
 
 // Stands in for the desktop shell: records what was asked to be opened; starts nothing.
-class RecordingShell final : public Shell {
+class RecordingShell final : public Shell
+{
 public:
     struct Call {
         QString target;

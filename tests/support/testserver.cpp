@@ -56,7 +56,10 @@ TestServer::~TestServer()
     m_thread.join();
 }
 
-QString TestServer::base() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port); }
+QString TestServer::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
+}
 
 void TestServer::answer(const std::string& path, Answer a)
 {

@@ -9,12 +9,14 @@
 #include <thread>
 #include <vector>
 
-namespace httplib {
+namespace httplib
+{
 class Server;
 }
 
 // A real HTTP server on 127.0.0.1 for tests, serving canned answers by path.
-class TestServer {
+class TestServer
+{
 public:
     struct Answer {
         Answer(int status = 200, std::string body = {}, std::string location = {})
@@ -23,9 +25,9 @@ public:
         }
         int status = 200;
         std::string body;
-        std::string location;   // for redirects
-        bool stall = false;     // sends the first part, then waits for release()
-        bool drop = false;      // sends half the body, then closes the connection
+        std::string location; // for redirects
+        bool stall = false;   // sends the first part, then waits for release()
+        bool drop = false;    // sends half the body, then closes the connection
         std::string contentType = "application/octet-stream";
     };
     struct Request {

@@ -9,7 +9,8 @@
 #include <QToolButton>
 #include <QTreeView>
 
-class TestDemo : public QObject {
+class TestDemo : public QObject
+{
     Q_OBJECT
 private slots:
     void documentIsFetchedFromTheDemoServer();

@@ -12,9 +12,13 @@
 #include <QRadioButton>
 #include <QToolButton>
 
-namespace {
+namespace
+{
 
-QByteArray sha(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+QByteArray sha(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 QByteArray readFile(const QString& path)
 {
@@ -43,8 +47,8 @@ struct Update : AppFixture {
     {
         list.date = QStringLiteral("15/12/2026");
         list.time = QStringLiteral("10:00");
-        server.answer("/update/halupt.txt", {200, UpdateList::sign(list.text(), key.isEmpty() ? secretKey : key)
-                                                      .toStdString()});
+        server.answer("/update/halupt.txt",
+                      {200, UpdateList::sign(list.text(), key.isEmpty() ? secretKey : key).toStdString()});
     }
     // Presses "Sprawdź aktualizacje" and, once the wizard settles, answers it as the user would.
     UpdateWizard::Step run(const std::function<void(UpdateWizard&)>& atLicense = {})
@@ -82,7 +86,8 @@ struct Update : AppFixture {
 
 } // namespace
 
-class TestUpdate : public QObject {
+class TestUpdate : public QObject
+{
     Q_OBJECT
 private slots:
     void listPaths_data();
@@ -110,8 +115,10 @@ void TestUpdate::listPaths_data()
     QTest::newRow("transport") << Editions::transport << "update/mirvostransport.txt";
     QTest::newRow("wyceny") << Editions::wyceny << "update/renupt.txt";
     QTest::newRow("dodatki") << Editions::dodatki << "update/renupt.txt";
-    QTest::newRow("near miss in case") << "Mirvos 2015 - Transport" << "update/renupt.txt";
-    QTest::newRow("near miss in spacing") << "MIRVOS 2015 -TRANSPORT" << "update/renupt.txt";
+    QTest::newRow("near miss in case") << "Mirvos 2015 - Transport"
+                                       << "update/renupt.txt";
+    QTest::newRow("near miss in spacing") << "MIRVOS 2015 -TRANSPORT"
+                                          << "update/renupt.txt";
 }
 
 void TestUpdate::listPaths()
@@ -235,11 +242,16 @@ void TestUpdate::versions_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("newer");
-    QTest::newRow("minor") << "1.1" << "1.0" << true;
-    QTest::newRow("equal") << "1.0" << "1.0" << false;
-    QTest::newRow("numeric not text") << "1.10" << "1.9" << true;
-    QTest::newRow("older") << "0.9" << "1.0" << false;
-    QTest::newRow("longer") << "1.0.1" << "1.0" << true;
+    QTest::newRow("minor") << "1.1"
+                           << "1.0" << true;
+    QTest::newRow("equal") << "1.0"
+                           << "1.0" << false;
+    QTest::newRow("numeric not text") << "1.10"
+                                      << "1.9" << true;
+    QTest::newRow("older") << "0.9"
+                           << "1.0" << false;
+    QTest::newRow("longer") << "1.0.1"
+                            << "1.0" << true;
 }
 
 void TestUpdate::versions()

@@ -10,7 +10,8 @@
 #include <sqlite3.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 void insertRows(Connection& c, const QString& table, const QStringList& columns, const QList<QStringList>& rows)
 {
@@ -41,8 +42,7 @@ void insertRows(Connection& c, const QString& table, const QStringList& columns,
     c.exec(QStringLiteral("COMMIT"));
 }
 
-void makeDatabase(const QString& file, Connection::Schema schema,
-                  const std::function<void(Connection&)>& fill)
+void makeDatabase(const QString& file, Connection::Schema schema, const std::function<void(Connection&)>& fill)
 {
     QFile::remove(file);
     Connection c(QStringLiteral("demo"), schema);
@@ -121,9 +121,8 @@ struct DemoServer::Impl {
 DemoServer::DemoServer(const QString& source) : d(std::make_unique<Impl>())
 {
     const QDir from(source);
-    for (const auto& [file, folders] :
-         {std::pair{"dokumenty.tsv", QStringList{"halvik/", "przetargi/", "rendo/"}},
-          std::pair{"deklaracje.tsv", QStringList{"deklaracje/"}}}) {
+    for (const auto& [file, folders] : {std::pair{"dokumenty.tsv", QStringList{"halvik/", "przetargi/", "rendo/"}},
+                                        std::pair{"deklaracje.tsv", QStringList{"deklaracje/"}}}) {
         for (const QStringList& row : readDemoTable(from.filePath(QLatin1String(file)))) {
             const QString nazwa = row.value(0), patch = row.value(1);
             QString path = patch;
@@ -143,13 +142,16 @@ DemoServer::DemoServer(const QString& source) : d(std::make_unique<Impl>())
     });
 }
 
-DemoServer::~DemoServer() { stop(); }
+DemoServer::~DemoServer()
+{
+    stop();
+}
 
 int DemoServer::start(int port)
 {
     d->server.set_keep_alive_timeout(1); // so stopping does not wait on an idle connection
-    const int bound = port == 0 ? d->server.bind_to_any_port("127.0.0.1")
-                                : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    const int bound =
+        port == 0 ? d->server.bind_to_any_port("127.0.0.1") : (d->server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound <= 0)
         return 0;
     d->thread = std::thread([this] { d->server.listen_after_bind(); });

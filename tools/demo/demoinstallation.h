@@ -13,7 +13,8 @@ QList<QStringList> readDemoTable(const QString& file);
 
 // A document server for the demo, on 127.0.0.1 only: it serves a small generated placeholder for every
 // document and declaration form of the demo catalogues, under halvik/, przetargi/, rendo/ and deklaracje/.
-class DemoServer {
+class DemoServer
+{
 public:
     explicit DemoServer(const QString& sourceFolder);
     ~DemoServer();
