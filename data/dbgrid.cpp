@@ -92,5 +92,9 @@ void DBGrid::keyPressEvent(QKeyEvent* event)
         emit deleteRequested();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        emit rowDoubleClicked();
+        return;
+    }
     QTableView::keyPressEvent(event);
 }

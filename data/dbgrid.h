@@ -22,7 +22,7 @@ public:
     void setTitleFont(const QFont& font);
 
 signals:
-    // A double-click on a row, after it became the current one.
+    // A double-click on a row, after it became the current one; Enter on the current row does the same.
     void rowDoubleClicked();
     // Ctrl+Delete on the grid.
     void deleteRequested();

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
@@ -44,6 +45,7 @@ DocumentsArea::DocumentsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     m_tree = new QStandardItemModel(this);
     TreeView2->setModel(m_tree);
     TreeView2->viewport()->installEventFilter(this);
+    TreeView2->installEventFilter(this);
     treeLayout->addWidget(TreeView2);
     row->addWidget(Panel8);
 
@@ -95,6 +97,14 @@ bool DocumentsArea::eventFilter(QObject* watched, QEvent* event)
     if (watched == TreeView2->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         runGuarded(m_sheet, [this] { TreeView2Click(); });
+    // Enter does for the keyboard what a click does for the mouse; moving the selection alone does not.
+    if (watched == TreeView2 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runGuarded(m_sheet, [this] { TreeView2Click(); });
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -9,6 +9,7 @@
 #include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -72,6 +73,7 @@ DownloadsArea::DownloadsArea(QWidget* tabSheet, const QString& downloadsFolder, 
     m_tree = new QStandardItemModel(this);
     TreeView1->setModel(m_tree);
     TreeView1->viewport()->installEventFilter(this);
+    TreeView1->installEventFilter(this);
     row->addWidget(TreeView1);
 
     FileListBoxEx2 = new QListWidget(tabSheet);
@@ -92,6 +94,14 @@ bool DownloadsArea::eventFilter(QObject* watched, QEvent* event)
     if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         runGuarded(m_sheet, [this] { TreeView1Click(); });
+    // Enter does for the keyboard what a click does for the mouse; moving the selection alone does not.
+    if (watched == TreeView1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            runGuarded(m_sheet, [this] { TreeView1Click(); });
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -219,6 +219,10 @@ void TestCatalogue::keyboardDoesNotFilter()
     QTest::keyClick(tree, Qt::Key_Up);
     QVERIFY(tree->currentIndex() != f.node("Pisma"));
     QCOMPARE(f.listed(), QStringList{"Pismo ogólne.doc"});
+    // Enter applies the selected category, as a click does.
+    QTest::keyClick(tree, Qt::Key_Return);
+    QCOMPARE(f.fdb->addok.filter(),
+             QStringLiteral("LOWER(patch) like '%") + tree->currentIndex().data().toString().toLower() + "%'");
     // A click on an empty area filters by the selected node.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, tree->viewport()->height() - 5));
     QCOMPARE(f.fdb->addok.filter(),

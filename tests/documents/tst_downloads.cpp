@@ -124,6 +124,12 @@ void TestDownloads::clicksListFolders()
     QCOMPARE(listed(f.area().FileListBoxEx2), QStringList({"A.doc", "b.doc"}));
     f.click("Umowy"); // a top-level folder lists too
     QCOMPARE(listed(f.area().FileListBoxEx2), QStringList{"top.doc"});
+    // The keyboard: moving lists nothing, Enter lists the selected folder.
+    f.area().TreeView1->setCurrentIndex(f.node("Najem"));
+    QCOMPARE(listed(f.area().FileListBoxEx2), QStringList{"top.doc"});
+    QTest::keyClick(f.area().TreeView1, Qt::Key_Return);
+    QCOMPARE(listed(f.area().FileListBoxEx2), QStringList({"A.doc", "b.doc"}));
+    f.click("Umowy");
 
     QVERIFY(QDir(f.pobrane("Pisma")).removeRecursively());
     f.click("Pisma"); // gone since the scan: the list stays

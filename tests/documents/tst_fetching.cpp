@@ -278,7 +278,7 @@ void TestFetching::redirectIsFollowed()
     f.server.answer("/elsewhere/Pismo.rtf", {200, "{\\rtf1 Pismo}"});
     QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
     f.pick(f.fdb->addok, QStringLiteral("Pismo.rtf"));
-    f.gl->DBGrid2DblClick();
+    QTest::keyClick(f.gl->documents()->DBGrid2, Qt::Key_Return); // Enter opens, as a double-click does
     QVERIFY(f.waitForTransfer(done));
     QCOMPARE(readFile(f.gl->downloadsFolder() + "/Pismo.rtf"), QByteArray("{\\rtf1 Pismo}"));
 }
