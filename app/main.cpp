@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QScreen>
 #include <memory>
 #include <unistd.h>
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
         Turlopy1 urlopy1(*fdb, gl.get());
         Tzatrud zatrud(*fdb, gl.get());
         gl->attachDialogs({&dprac, &dkontr, &instr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
+        // The whole screen also where no window manager maximises for us.
+        gl->setGeometry(gl->screen()->availableGeometry());
         gl->showMaximized();
         code = app.exec();
         gl->attachDialogs({});
