@@ -768,6 +768,25 @@ void Dataset::setFiltered(bool on)
     }
 }
 
+void Dataset::refilter(const std::optional<QString>& expression)
+{
+    if (m_state != State::Inactive)
+        post();
+    if (expression) {
+        m_filtered = false;
+        try {
+            setFilter(*expression);
+        } catch (...) {
+            if (m_state != State::Inactive)
+                resetTo(0);
+            throw;
+        }
+    }
+    m_filtered = true;
+    if (m_state != State::Inactive)
+        resetTo(0);
+}
+
 void Dataset::setCurrentInternal(int row)
 {
     m_current = m_visible.empty() ? -1 : std::clamp(row, 0, recordCount() - 1);

@@ -85,6 +85,9 @@ public:
     const QString& filter() const { return m_filterText; }
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
+    // Switches the filter off, sets the expression when one is given (else the old one stays), and switches it
+    // on: the rows are sifted once and grids redrawn once. A malformed expression leaves the filter off.
+    void refilter(const std::optional<QString>& expression);
 
     // While disabled, grids and inputs are not told of changes; enabling tells them once.
     void disableControls();

@@ -29,9 +29,5 @@ void DeclarationsArea::setStartFonts()
 
 void DeclarationsArea::showFamily(const QString& letters)
 {
-    Dataset& addekl = m_fdb.addekl;
-    ControlsDisabled quiet(addekl);
-    addekl.setFiltered(false);
-    addekl.setFilter(QStringLiteral("upper(patch) like '%1%'").arg(letters));
-    addekl.setFiltered(true);
+    m_fdb.addekl.refilter(QStringLiteral("upper(patch) like '%1%'").arg(letters));
 }

@@ -179,12 +179,8 @@ void DocumentsArea::TreeView2Click()
     const QModelIndex selected = TreeView2->selectionModel()->currentIndex();
     if (!selected.isValid() || !TreeView2->selectionModel()->isSelected(selected))
         return;
-    Dataset& addok = m_fdb.addok;
-    ControlsDisabled quiet(addok); // the grid redraws once, for the final filter
-    addok.setFiltered(false);
-    addok.setFilter(QStringLiteral("LOWER(patch) like '%") + filterLiteral(selected.data().toString()) +
+    m_fdb.addok.refilter(QStringLiteral("LOWER(patch) like '%") + filterLiteral(selected.data().toString()) +
                     QStringLiteral("%'"));
-    addok.setFiltered(true);
 }
 
 void DocumentsArea::setListFontSize(int points)
@@ -206,10 +202,6 @@ void DocumentsArea::collapseCategories()
 
 int DocumentsArea::searchByName(const QString& phrase)
 {
-    Dataset& addok = m_fdb.addok;
-    ControlsDisabled quiet(addok);
-    addok.setFiltered(false);
-    addok.setFilter(QStringLiteral("LOWER(nazwa) like '%") + filterLiteral(phrase) + QStringLiteral("%'"));
-    addok.setFiltered(true);
-    return addok.recordCount();
+    m_fdb.addok.refilter(QStringLiteral("LOWER(nazwa) like '%") + filterLiteral(phrase) + QStringLiteral("%'"));
+    return m_fdb.addok.recordCount();
 }

@@ -197,13 +197,12 @@ void EmployeesArea::refilterAbsences()
     for (const auto& [dataset, prefix] : lists) {
         if (!dataset->isActive())
             continue;
-        ControlsDisabled quiet(*dataset);
-        dataset->setFiltered(false);
         if (id > 0)
-            dataset->setFilter(QLatin1String(prefix) + QString::number(id));
+            dataset->refilter(QLatin1String(prefix) + QString::number(id));
         else if (none)
-            dataset->setFilter(QStringLiteral("1=0")); // no employee: no records under an empty name
-        dataset->setFiltered(true);
+            dataset->refilter(QStringLiteral("1=0")); // no employee: no records under an empty name
+        else
+            dataset->refilter(std::nullopt); // no identifier: the previous expression stays
     }
 }
 

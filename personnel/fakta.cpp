@@ -147,11 +147,7 @@ void Takta::filterHistoryToCurrentFile()
 {
     Dataset& history = m_fdb.adzatr;
     const qint64 id = m_fdb.adakta.isEmpty() ? 0 : m_fdb.adakta.fieldValue(QStringLiteral("id")).toLongLong();
-    ControlsDisabled quiet(history);
-    history.setFiltered(false);
-    if (id > 0)
-        history.setFilter(QStringLiteral("id=") + QString::number(id));
-    history.setFiltered(true);
+    history.refilter(id > 0 ? std::optional(QStringLiteral("id=") + QString::number(id)) : std::nullopt);
 }
 
 void Takta::AdvGlowButton2Click()
