@@ -829,24 +829,6 @@ void Dataset::last()
     setCurrentRow(recordCount() - 1);
 }
 
-void Dataset::disableControls()
-{
-    if (m_controlsDisabled++ == 0) {
-        emit aboutToReset();
-        blockSignals(true);
-    }
-}
-
-void Dataset::enableControls()
-{
-    if (m_controlsDisabled == 0 || --m_controlsDisabled > 0)
-        return;
-    blockSignals(false);
-    emit reset();
-    emit currentChanged(m_current);
-    emit stateChanged(m_state);
-}
-
 void Dataset::registerEditor(FieldEditor* editor)
 {
     m_editors.push_back(editor);

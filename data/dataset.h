@@ -89,10 +89,6 @@ public:
     // on: the rows are sifted once and grids redrawn once. A malformed expression leaves the filter off.
     void refilter(const std::optional<QString>& expression);
 
-    // While disabled, grids and inputs are not told of changes; enabling tells them once.
-    void disableControls();
-    void enableControls();
-
     void registerEditor(FieldEditor* editor);
     void unregisterEditor(FieldEditor* editor);
 
@@ -170,18 +166,5 @@ private:
     std::optional<FilterExpression> m_expression;
 
     std::vector<FieldEditor*> m_editors;
-    int m_controlsDisabled = 0;
 };
 
-// Disables a dataset's controls for a scope.
-class ControlsDisabled
-{
-public:
-    explicit ControlsDisabled(Dataset& dataset) : m_dataset(dataset) { m_dataset.disableControls(); }
-    ~ControlsDisabled() { m_dataset.enableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    Dataset& m_dataset;
-};
