@@ -4,14 +4,13 @@
 #include "dbgrid.h"
 #include "ffdb.h"
 #include "messages.h"
+#include "treeactivation.h"
 #include "toggleswitch.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -44,8 +43,7 @@ DocumentsArea::DocumentsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     TreeView2->setUniformRowHeights(true);
     m_tree = new QStandardItemModel(this);
     TreeView2->setModel(m_tree);
-    TreeView2->viewport()->installEventFilter(this);
-    TreeView2->installEventFilter(this);
+    onClickOrEnter(TreeView2, m_sheet, [this] { TreeView2Click(); });
     treeLayout->addWidget(TreeView2);
     row->addWidget(Panel8);
 
@@ -89,23 +87,6 @@ DocumentsArea::DocumentsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     connect(collapseButton, &QPushButton::clicked, this,
             [this] { runGuarded(m_sheet, [this] { collapseCategories(); }); });
     connect(DBGrid2, &DBGrid::rowDoubleClicked, this, &DocumentsArea::documentDoubleClicked);
-}
-
-bool DocumentsArea::eventFilter(QObject* watched, QEvent* event)
-{
-    // A mouse click filters, also on an empty area or an expand button; the keyboard only moves.
-    if (watched == TreeView2->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        runGuarded(m_sheet, [this] { TreeView2Click(); });
-    // Enter does for the keyboard what a click does for the mouse; moving the selection alone does not.
-    if (watched == TreeView2 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            runGuarded(m_sheet, [this] { TreeView2Click(); });
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void DocumentsArea::createSplitter()

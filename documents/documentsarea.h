@@ -47,9 +47,6 @@ public:
 signals:
     void documentDoubleClicked();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void setListFontSize(int points);
 

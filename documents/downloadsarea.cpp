@@ -1,6 +1,7 @@
 #include "downloadsarea.h"
 
 #include "messages.h"
+#include "treeactivation.h"
 #include "shell.h"
 
 #include <QApplication>
@@ -9,8 +10,6 @@
 #include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <set>
@@ -72,8 +71,7 @@ DownloadsArea::DownloadsArea(QWidget* tabSheet, const QString& downloadsFolder, 
     TreeView1->setUniformRowHeights(true);
     m_tree = new QStandardItemModel(this);
     TreeView1->setModel(m_tree);
-    TreeView1->viewport()->installEventFilter(this);
-    TreeView1->installEventFilter(this);
+    onClickOrEnter(TreeView1, m_sheet, [this] { TreeView1Click(); });
     row->addWidget(TreeView1);
 
     FileListBoxEx2 = new QListWidget(tabSheet);
@@ -87,22 +85,6 @@ DownloadsArea::DownloadsArea(QWidget* tabSheet, const QString& downloadsFolder, 
 
     connect(FileListBoxEx2, &QListWidget::itemDoubleClicked, this,
             [this] { runGuarded(m_sheet, [this] { FileListBoxEx2DblClick(); }); });
-}
-
-bool DownloadsArea::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-        runGuarded(m_sheet, [this] { TreeView1Click(); });
-    // Enter does for the keyboard what a click does for the mouse; moving the selection alone does not.
-    if (watched == TreeView1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            runGuarded(m_sheet, [this] { TreeView1Click(); });
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void DownloadsArea::showDownloads()

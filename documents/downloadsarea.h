@@ -31,9 +31,6 @@ public:
     void TreeView1Click();
     void FileListBoxEx2DblClick();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QWidget* m_sheet;
     QString m_downloads;
