@@ -75,8 +75,7 @@ void ContractorsArea::AdvGlowButton11Click()
         Messages::information(m_sheet, QStringLiteral("Wybierz kontrahenta"));
         return;
     }
-    m_fdb.adkontr.remove();
-    applyReported(m_fdb.adkontr, m_sheet);
+    removeApplied(m_fdb.adkontr, m_sheet);
 }
 
 void ContractorsArea::DBGrid3DeleteKey()
@@ -84,6 +83,5 @@ void ContractorsArea::DBGrid3DeleteKey()
     // Written at once, like "Usuń kontrahenta": a deletion left pending would come back at the next start.
     if (m_fdb.adkontr.recordCount() < 1)
         return;
-    m_fdb.adkontr.remove();
-    applyReported(m_fdb.adkontr, m_sheet);
+    removeApplied(m_fdb.adkontr, m_sheet);
 }

@@ -14,3 +14,9 @@ int applyReported(Dataset& dataset, QWidget* parent)
     }
     return refused;
 }
+
+int removeApplied(Dataset& dataset, QWidget* parent)
+{
+    dataset.remove();
+    return applyReported(dataset, parent);
+}

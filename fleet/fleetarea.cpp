@@ -76,8 +76,7 @@ void FleetArea::AdvGlowButton41Click()
         Messages::information(m_sheet, QStringLiteral("Wybierz pojazd"));
         return;
     }
-    m_fdb.adauta.remove();
-    applyReported(m_fdb.adauta, m_sheet);
+    removeApplied(m_fdb.adauta, m_sheet);
 }
 
 void FleetArea::DBGrid6DeleteKey()
@@ -85,6 +84,5 @@ void FleetArea::DBGrid6DeleteKey()
     // Written at once, like "Usuń ": a deletion left pending would come back at the next start.
     if (m_fdb.adauta.recordCount() < 1 || !Messages::confirm(m_sheet, QStringLiteral("Usunąć rekord?")))
         return;
-    m_fdb.adauta.remove();
-    applyReported(m_fdb.adauta, m_sheet);
+    removeApplied(m_fdb.adauta, m_sheet);
 }

@@ -183,8 +183,7 @@ void EmployeesArea::AdvGlowButton4Click()
         Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
         return;
     }
-    m_fdb.adprac.remove();
-    applyReported(m_fdb.adprac, m_sheet);
+    removeApplied(m_fdb.adprac, m_sheet);
 }
 
 void EmployeesArea::refilterAbsences()
@@ -220,8 +219,7 @@ void EmployeesArea::deleteAbsence(Dataset& dataset)
 {
     if (dataset.recordCount() < 1)
         return;
-    dataset.remove();
-    applyReported(dataset, m_sheet);
+    removeApplied(dataset, m_sheet);
 }
 
 void EmployeesArea::AdvGlowButton20Click()

@@ -194,6 +194,5 @@ void Takta::AdvGlowButton16Click()
 {
     if (m_fdb.adzatr.recordCount() < 1)
         return;
-    m_fdb.adzatr.remove();
-    applyReported(m_fdb.adzatr, this);
+    removeApplied(m_fdb.adzatr, this);
 }

@@ -72,6 +72,5 @@ void PersonnelFilesArea::AdvGlowButton16Click()
 {
     if (m_fdb.adakta.recordCount() < 1)
         return;
-    m_fdb.adakta.remove();
-    applyReported(m_fdb.adakta, m_sheet);
+    removeApplied(m_fdb.adakta, m_sheet);
 }
