@@ -3,33 +3,12 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "dberror.h"
+#include "filerows.h"
 #include "recordingmessages.h"
 
 #include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
-
-namespace
-{
-
-// Reads rows straight from the database through the connection, joined as "a|b" per row.
-QStringList fileRows(Connection& connection, const QString& sql)
-{
-    QStringList rows;
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(connection.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        QStringList cells;
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-            cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
-        rows << cells.join(QLatin1Char('|'));
-    }
-    sqlite3_finalize(stmt);
-    return rows;
-}
-
-} // namespace
 
 class TestDataset : public QObject
 {

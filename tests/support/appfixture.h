@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ffdb.h"
+#include "filerows.h"
 #include "fgl.h"
 #include "recordingshell.h"
 
@@ -10,7 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-#include <sqlite3.h>
 
 // A main window of one edition over its own data module in a temporary executable folder, first-shown.
 // The dialogs are created by the test that needs them and attached with attach().
@@ -44,21 +44,7 @@ struct AppFixture {
     }
 
     // Rows of a table as the database file holds them, "a|b" per row, through the open connection.
-    static QStringList fileRows(Connection& connection, const QString& sql)
-    {
-        QStringList rows;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(connection.handle(), sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            return {QString::fromUtf8(sqlite3_errmsg(connection.handle()))};
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList cells;
-            for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
-            rows << cells.join(QLatin1Char('|'));
-        }
-        sqlite3_finalize(stmt);
-        return rows;
-    }
+    static QStringList fileRows(Connection& connection, const QString& sql) { return ::fileRows(connection, sql); }
     QString counter() { return fileRows(fdb->adConnection2, QStringLiteral("select id from id")).join(','); }
 
     // Runs work once the next modal dialog is up.
