@@ -51,12 +51,13 @@ Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent)
 
 void Tdkontr::AdvGlowButton2Click()
 {
-    applyReported(m_fdb.adkontr, this);
+    if (applyReported(m_fdb.adkontr, this) > 0)
+        return; // the typed record stays for a correction or "Anuluj"
     closeWith(QDialog::Accepted);
 }
 
 void Tdkontr::AdvGlowButton1Click()
 {
-    m_fdb.adkontr.cancel();
+    m_fdb.adkontr.cancelUpdates();
     closeWith(QDialog::Rejected);
 }

@@ -77,6 +77,20 @@ void reserveFor(sqlite3* db, int columns, std::vector<uint64_t>& cells, std::vec
 
 } // namespace
 
+// Marks the rows as being changed for the life of the scope; nests.
+class Dataset::Changing
+{
+public:
+    explicit Changing(Dataset& d) : m_d(d), m_was(d.m_changing) { d.m_changing = true; }
+    ~Changing() { m_d.m_changing = m_was; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+private:
+    Dataset& m_d;
+    bool m_was;
+};
+
 class Dataset::RowAccess final : public RowValues
 {
 public:
@@ -163,6 +177,8 @@ void Dataset::open()
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
 
+    {
+    Changing changing(*this);
     emit aboutToReset();
     m_columns = std::move(columns);
     m_cells = std::move(cells);
@@ -194,6 +210,7 @@ void Dataset::open()
     m_current = m_visible.empty() ? -1 : 0;
     m_eof = m_visible.empty();
     emit reset();
+    }
     emit currentChanged(m_current);
     emit stateChanged(m_state);
 }
@@ -202,6 +219,8 @@ void Dataset::close()
 {
     if (m_state == State::Inactive)
         return;
+    {
+    Changing changing(*this);
     emit aboutToReset();
     m_state = State::Inactive;
     m_columns.clear();
@@ -217,6 +236,7 @@ void Dataset::close()
     m_current = -1;
     m_eof = true;
     emit reset();
+    }
     emit currentChanged(m_current);
     emit stateChanged(m_state);
 }
@@ -429,13 +449,16 @@ void Dataset::insert()
     const auto rowsAt = static_cast<size_t>(at) < m_visible.size()
                             ? std::find(m_rows.begin(), m_rows.end(), m_visible[static_cast<size_t>(at)])
                             : m_rows.end();
-    emit rowsAboutToBeInserted(at);
-    m_rows.insert(rowsAt, row);
-    m_visible.insert(m_visible.begin() + at, row);
-    m_current = at;
-    m_eof = false;
-    m_modified = false;
-    emit rowsInserted();
+    {
+        Changing changing(*this);
+        emit rowsAboutToBeInserted(at);
+        m_rows.insert(rowsAt, row);
+        m_visible.insert(m_visible.begin() + at, row);
+        m_current = at;
+        m_eof = false;
+        m_modified = false;
+        emit rowsInserted();
+    }
     setState(State::Insert);
     emit currentChanged(m_current);
 }
@@ -520,27 +543,35 @@ void Dataset::post()
                          : m_status[row] == Status::Dead ? Status::Inserted
                                                          : m_status[row]);
     }
+    const int at = m_current;
     setState(State::Browse);
-    emit rowChanged(m_current);
-    if (!passesFilter(row)) {
-        emit rowsAboutToBeRemoved(m_current);
-        m_visible.erase(m_visible.begin() + m_current);
+    emit rowChanged(at);
+    if (!passesFilter(row))
+        removeVisibleRow(at, false);
+}
+
+void Dataset::removeVisibleRow(int at, bool alsoFromRows)
+{
+    {
+        Changing changing(*this);
+        const uint32_t row = m_visible[static_cast<size_t>(at)];
+        emit rowsAboutToBeRemoved(at);
+        m_visible.erase(m_visible.begin() + at);
+        if (alsoFromRows)
+            m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
         emit rowsRemoved();
-        setCurrentInternal(std::min(m_current, recordCount() - 1));
     }
+    setCurrentInternal(std::min(at, recordCount() - 1));
 }
 
 void Dataset::cancel()
 {
     if (m_state == State::Insert) {
-        const uint32_t row = physical();
-        emit rowsAboutToBeRemoved(m_current);
-        m_visible.erase(m_visible.begin() + m_current);
-        m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
-        m_status[row] = Status::Dead;
-        emit rowsRemoved();
-        m_state = State::Browse;
-        setCurrentInternal(std::min(m_current, recordCount() - 1));
+        const int at = m_current;
+        m_status[physical()] = Status::Dead;
+        m_modified = false;
+        m_state = State::Browse; // the row indicator of the removed row is not redrawn as "*"
+        removeVisibleRow(at, true);
         emit stateChanged(m_state);
     } else if (m_state == State::Edit) {
         const size_t base = static_cast<size_t>(physical()) * m_columns.size();
@@ -549,6 +580,17 @@ void Dataset::cancel()
         setState(State::Browse);
         emit rowChanged(m_current);
     }
+}
+
+void Dataset::cancelUpdates()
+{
+    cancel();
+    if (m_changeLog.empty())
+        return;
+    const int at = m_current;
+    close();
+    open();
+    setCurrentRow(at);
 }
 
 void Dataset::remove()
@@ -560,6 +602,7 @@ void Dataset::remove()
     }
     if (m_state == State::Edit)
         cancel();
+    const int at = m_current;
     const uint32_t row = physical();
     if (m_status[row] == Status::Inserted) {
         m_status[row] = Status::Dead;
@@ -577,11 +620,7 @@ void Dataset::remove()
     } else {
         markPending(row, Status::Deleted);
     }
-    emit rowsAboutToBeRemoved(m_current);
-    m_visible.erase(m_visible.begin() + m_current);
-    m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
-    emit rowsRemoved();
-    setCurrentInternal(std::min(m_current, recordCount() - 1));
+    removeVisibleRow(at, true);
 }
 
 void Dataset::writeRow(uint32_t row)
@@ -732,11 +771,14 @@ void Dataset::rebuildVisible()
 
 void Dataset::resetTo(int current)
 {
-    emit aboutToReset();
-    rebuildVisible();
-    m_current = m_visible.empty() ? -1 : std::clamp(current, 0, recordCount() - 1);
-    m_eof = m_visible.empty();
-    emit reset();
+    {
+        Changing changing(*this);
+        emit aboutToReset();
+        rebuildVisible();
+        m_current = m_visible.empty() ? -1 : std::clamp(current, 0, recordCount() - 1);
+        m_eof = m_visible.empty();
+        emit reset();
+    }
     emit currentChanged(m_current);
 }
 
@@ -796,7 +838,7 @@ void Dataset::setCurrentInternal(int row)
 void Dataset::setCurrentRow(int row)
 {
     requireActive();
-    if (row == m_current)
+    if (row == m_current || m_changing)
         return;
     if (m_state != State::Browse)
         post();

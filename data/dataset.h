@@ -54,7 +54,10 @@ public:
     int recordCount() const { return static_cast<int>(m_visible.size()); }
     bool isEmpty() const { return m_visible.empty(); }
     int currentRow() const { return m_current; }
-    void setCurrentRow(int row); // posts a pending insert or edit first
+    // Posts a pending insert or edit first. Ignored while an operation is changing the rows: a view that
+    // moves its selection in reaction to the operation's signals must not move the row being acted on.
+    void setCurrentRow(int row);
+    bool isChanging() const { return m_changing; }
     void first();
     void next();
     void prior();
@@ -72,6 +75,8 @@ public:
     void edit();
     void post();
     void cancel();
+    // Cancels, and drops every change still pending after a refused apply by reading the rows again.
+    void cancelUpdates();
     void remove();
 
     // Writes every pending change in one transaction; returns the number of refused rows, which stay pending
@@ -116,6 +121,7 @@ private:
     };
 
     class RowAccess;
+    class Changing;
 
     uint32_t physical() const;
     uint32_t appendPhysicalRow();
@@ -129,6 +135,7 @@ private:
     void rebuildVisible();
     void resetTo(int current);
     void setCurrentInternal(int row);
+    void removeVisibleRow(int at, bool alsoFromRows); // emits the removal with m_changing set
     void setState(State state);
     void requireActive() const;
     void requireBrowse(const char* operation);
@@ -157,6 +164,7 @@ private:
 
     int m_current = -1;
     bool m_eof = true;
+    bool m_changing = false;
     bool m_modified = false;
     std::vector<uint64_t> m_backupCells;
     std::vector<uint8_t> m_backupTags;

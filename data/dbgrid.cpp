@@ -40,7 +40,9 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
     Dataset& dataset = source.dataset();
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
         Dataset* d = m_model->dataset();
-        if (m_syncing || !d || !now.isValid() || now.row() == d->currentRow())
+        // While the dataset removes or inserts rows the selection moves on its own; the dataset says where
+        // its current row ends up once it is done.
+        if (m_syncing || !d || d->isChanging() || !now.isValid() || now.row() == d->currentRow())
             return;
         runGuarded(this, [&] { d->setCurrentRow(now.row()); });
         followDataset(d->currentRow());

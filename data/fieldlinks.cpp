@@ -26,7 +26,8 @@ FieldLink::FieldLink(QWidget* input, DataSource& source, const QString& field, s
             refresh();
     });
     connect(m_dataset, &Dataset::stateChanged, this, [this](Dataset::State state) {
-        if (state == Dataset::State::Browse || state == Dataset::State::Inactive || state == Dataset::State::Insert)
+        if (!m_entering &&
+            (state == Dataset::State::Browse || state == Dataset::State::Inactive || state == Dataset::State::Insert))
             m_dirty = false;
         refresh();
     });
@@ -58,9 +59,19 @@ void FieldLink::userChanged()
     runGuarded(m_input, [this] {
         if (!m_dataset)
             return;
-        if (m_dataset->state() == Dataset::State::Browse)
-            m_dataset->edit();
+        // Marked first: entering edit mode refreshes every clean input, and this one already shows the typed text.
         m_dirty = true;
+        if (m_dataset->state() != Dataset::State::Browse)
+            return;
+        m_entering = true;
+        try {
+            m_dataset->edit();
+        } catch (...) {
+            m_entering = false;
+            m_dirty = false;
+            throw;
+        }
+        m_entering = false;
     });
 }
 

@@ -34,6 +34,7 @@ private:
     std::function<void(const QVariant&)> m_show;
     bool m_dirty = false;
     bool m_showing = false;
+    bool m_entering = false; // this input's typing is putting the row into edit mode
 };
 
 // A single-line input bound to a field.

@@ -192,14 +192,16 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
 
 void Tdauta::AdvGlowButton25Click()
 {
-    applyReported(m_fdb.adauta, this); // a value the column cannot hold stops here, with the card open
+    // A value the column cannot hold, or a row the database refuses, keeps the card open with what was typed.
+    if (applyReported(m_fdb.adauta, this) > 0)
+        return;
     m_fdb.advanceId();
     accept();
 }
 
 void Tdauta::AdvGlowButton26Click()
 {
-    m_fdb.adauta.cancel();
+    m_fdb.adauta.cancelUpdates();
     QDialog::reject();
 }
 

@@ -25,6 +25,7 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
                                  {QStringLiteral("POJEMNOSC"), QString(), 200},
                                  {QStringLiteral("NRSIL"), QStringLiteral("NR SILNIKA"), 200},
                                  {QStringLiteral("PRZEBIEG"), QString(), 200}});
+    DBGrid6->setRowFont(tahomaPixels(11));
     DBGrid6->setTitleFont(tahomaPixels(13));
     column->addWidget(DBGrid6, 1);
 

@@ -11,12 +11,13 @@ AbsenceDialog::AbsenceDialog(Dataset& dataset, QWidget* parent)
 void AbsenceDialog::AdvGlowButton1Click()
 {
     beforeApply();
-    applyReported(m_dataset, this);
+    if (applyReported(m_dataset, this) > 0)
+        return; // the typed record stays for a correction or "Anuluj"
     closeWith(QDialog::Accepted);
 }
 
 void AbsenceDialog::AdvGlowButton2Click()
 {
-    m_dataset.cancel();
+    m_dataset.cancelUpdates();
     closeWith(QDialog::Rejected);
 }

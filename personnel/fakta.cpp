@@ -152,7 +152,8 @@ void Takta::filterHistoryToCurrentFile()
 
 void Takta::AdvGlowButton2Click()
 {
-    applyReported(m_fdb.adakta, this);
+    if (applyReported(m_fdb.adakta, this) > 0)
+        return; // the typed record stays for a correction or "Anuluj"
     m_fdb.advanceId();
     filterHistoryToCurrentFile();
     closeWith(QDialog::Accepted);
@@ -162,15 +163,21 @@ void Takta::AdvGlowButton1Click()
 {
     // Entries written for a file that is now dropped would turn up under the next file given the same
     // identifier; they go with it.
-    if (m_fdb.adakta.state() == Dataset::State::Insert && m_fdb.adzatr.recordCount() > 0) {
+    if (m_fdb.adakta.state() == Dataset::State::Insert) {
+        const qint64 file = m_fdb.adakta.fieldValue(QStringLiteral("id")).toLongLong();
         Dataset& history = m_fdb.adzatr;
-        while (history.recordCount() > 0) {
-            history.first();
-            history.remove();
+        bool removed = false;
+        for (int row = history.recordCount() - 1; row >= 0; --row) {
+            history.setCurrentRow(row);
+            if (history.fieldValue(QStringLiteral("id")).toLongLong() == file) {
+                history.remove();
+                removed = true;
+            }
         }
-        applyReported(history, this);
+        if (removed)
+            applyReported(history, this);
     }
-    m_fdb.adakta.cancel();
+    m_fdb.adakta.cancelUpdates();
     closeWith(QDialog::Rejected);
 }
 

@@ -45,7 +45,8 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
 
 void Tdprac::AdvGlowButton2Click()
 {
-    applyReported(m_fdb.adprac, this);
+    if (applyReported(m_fdb.adprac, this) > 0)
+        return; // the typed record stays for a correction or "Anuluj"
     m_fdb.adprac.close();
     m_fdb.adprac.open();
     m_fdb.advanceId();
@@ -55,6 +56,6 @@ void Tdprac::AdvGlowButton2Click()
 
 void Tdprac::AdvGlowButton1Click()
 {
-    m_fdb.adprac.cancel();
+    m_fdb.adprac.cancelUpdates();
     closeWith(QDialog::Rejected);
 }

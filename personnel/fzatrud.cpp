@@ -27,12 +27,13 @@ Tzatrud::Tzatrud(Tfdb& fdb, QWidget* parent)
 
 void Tzatrud::AdvGlowButton1Click()
 {
-    applyReported(m_fdb.adzatr, this);
+    if (applyReported(m_fdb.adzatr, this) > 0)
+        return; // the typed record stays for a correction or "Anuluj"
     closeWith(QDialog::Accepted);
 }
 
 void Tzatrud::AdvGlowButton2Click()
 {
-    m_fdb.adzatr.cancel();
+    m_fdb.adzatr.cancelUpdates();
     closeWith(QDialog::Rejected);
 }
