@@ -3,6 +3,8 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "dberror.h"
+#include "dbgrid.h"
+#include "ffdb.h"
 #include "filerows.h"
 #include "recordingmessages.h"
 
@@ -28,6 +30,9 @@ private slots:
     void postedRowOutsideFilterLeavesTheList();
     void engineErrorsCarryTheirText();
     void modelFollowsTheDataset();
+    void gridAndFileAgree_data();
+    void gridAndFileAgree();
+    void cancelUpdatesDropsRefusedRows();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -355,6 +360,137 @@ void TestDataset::modelFollowsTheDataset()
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Piotr"));
     d.close();
     QCOMPARE(model.rowCount(), 0);
+}
+
+namespace
+{
+
+// Names as the grid shows them, read through its model.
+QStringList gridNames(const DBGrid& grid)
+{
+    QStringList names;
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        names << grid.model()->index(r, 0).data().toString();
+    return names;
+}
+
+void clickRow(DBGrid& grid, int row)
+{
+    const QRect cell = grid.visualRect(grid.model()->index(row, 0));
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+} // namespace
+
+void TestDataset::gridAndFileAgree_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("current");
+
+    const QStringList all{"A", "B", "C", "D", "E"};
+    QTest::newRow("delete first") << "delete" << 0 << QStringList{"B", "C", "D", "E"} << "B";
+    QTest::newRow("delete middle") << "delete" << 2 << QStringList{"A", "B", "D", "E"} << "D";
+    QTest::newRow("delete last") << "delete" << 4 << QStringList{"A", "B", "C", "D"} << "D";
+    QTest::newRow("cancel new first") << "cancel new" << 0 << all << "A";
+    QTest::newRow("cancel new middle") << "cancel new" << 2 << all << "C";
+    QTest::newRow("cancel new last") << "cancel new" << 4 << all << "E";
+    QTest::newRow("post empty new") << "post empty new" << 2 << all << "C";
+    QTest::newRow("post new middle") << "post new" << 2 << QStringList{"A", "B", "F", "C", "D", "E"} << "F";
+    QTest::newRow("cancel edit middle") << "cancel edit" << 2 << all << "C";
+    QTest::newRow("edit leaves the filter") << "edit out" << 2 << QStringList{"A", "B", "D", "E"} << "D";
+    QTest::newRow("edit leaves the filter, last") << "edit out" << 4 << QStringList{"A", "B", "C", "D"} << "D";
+}
+
+// A grid over a dataset of several rows: after each operation and its apply, the rows the grid shows, the
+// current row of both, and the rows the file holds agree; a second delete then finds no ghost row.
+void TestDataset::gridAndFileAgree()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, at);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, current);
+
+    m_connection->exec(QStringLiteral("CREATE TABLE p (id INTEGER UNIQUE, name TEXT);"
+                                      "INSERT INTO p VALUES (1,'A'),(2,'B'),(3,'C'),(4,'D'),(5,'E');"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from p"), true);
+    d.open();
+    d.refilter(QStringLiteral("name <> 'Z'"));
+    DataSource source(d);
+    DBGrid grid(QStringLiteral("grid"));
+    grid.bind(source, {{"name", "NAZWA", 100}});
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.resize(300, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    clickRow(grid, at);
+    QCOMPARE(d.currentRow(), at);
+    if (operation == "delete") {
+        removeApplied(d, nullptr);
+    } else if (operation == "cancel new") {
+        d.insert();
+        d.setFieldValue("id", 6);
+        d.setFieldValue("name", QStringLiteral("F"));
+        d.cancel();
+    } else if (operation == "post empty new") {
+        d.insert();
+        d.post();
+    } else if (operation == "post new") {
+        d.insert();
+        d.setFieldValue("id", 6);
+        d.setFieldValue("name", QStringLiteral("F"));
+        QCOMPARE(d.applyUpdates(), 0);
+    } else if (operation == "cancel edit") {
+        d.edit();
+        d.setFieldValue("name", QStringLiteral("Z"));
+        d.cancel();
+    } else if (operation == "edit out") {
+        d.edit();
+        d.setFieldValue("name", QStringLiteral("Z"));
+        QCOMPARE(d.applyUpdates(), 0);
+    }
+    QCOMPARE(d.applyUpdates(), 0);
+
+    auto agree = [&](const QStringList& expected, const QString& currentName) {
+        QCOMPARE(gridNames(grid), expected);
+        QCOMPARE(grid.currentIndex().row(), d.currentRow());
+        QCOMPARE(d.fieldValue("name").toString(), currentName);
+        QCOMPARE(grid.model()->index(d.currentRow(), 0).data().toString(), currentName);
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(fileRows(*m_connection, "select name from p where name <> 'Z' order by name"), sorted);
+        const QStringList ids = fileRows(*m_connection, "select id from p");
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
+    };
+    agree(shown, current);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The row the grid shows as current is the one a second delete removes.
+    clickRow(grid, 1);
+    removeApplied(d, nullptr);
+    QStringList rest = shown;
+    rest.removeAt(1);
+    agree(rest, rest.at(1));
+}
+
+void TestDataset::cancelUpdatesDropsRefusedRows()
+{
+    RecordingMessages messages;
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    d.setCurrentRow(1);
+    d.insert();
+    d.setFieldValue("id", 1); // taken: the file refuses it
+    QCOMPARE(applyReported(d, nullptr), 1);
+    QCOMPARE(d.recordCount(), 4);
+    d.cancelUpdates();
+    QCOMPARE(d.pendingCount(), 0);
+    QCOMPARE(d.recordCount(), 3);
+    QCOMPARE(d.currentRow(), 1);
+    QCOMPARE(fileRows(*m_connection, "select id from t"), QStringList({"1", "2", "3"}));
 }
 
 QTEST_MAIN(TestDataset)
