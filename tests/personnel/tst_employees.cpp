@@ -9,6 +9,7 @@
 #include "fspozn.h"
 #include "furlopy1.h"
 #include "recordingmessages.h"
+#include "userinput.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -77,6 +78,9 @@ private slots:
     void editAndDeleteRules_data();
     void editAndDeleteRules();
     void editLateness();
+    void usedWithRows();
+    void absenceListsUsedWithRows_data();
+    void absenceListsUsedWithRows();
 };
 
 void TestEmployees::layout()
@@ -295,6 +299,178 @@ void TestEmployees::editLateness()
     QCOMPARE(f.rows("select ILEDNI from zwolnienia"), QStringList{"4"});
     f.area().AdvGlowButton22->click();
     QCOMPARE(f.rows("select OPIS from spoznienia"), QStringList{"zaspał"});
+}
+
+namespace
+{
+
+const char* const threeEmployees =
+    "INSERT INTO pracownicy (id, NAZWISKOIMIE, forma, DATAZAT) VALUES (1, 'Adamska Anna', 'Księgowa', '2020-01-10'),"
+    " (2, 'Borek Jan', 'Magazynier', '2021-06-01'), (3, 'Cichy Piotr', 'Kierowca', '2019-03-04');";
+
+QStringList sorted(QStringList rows)
+{
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+// The register with rows in it: add, add and "Anuluj", typing into an existing record (also a picked date),
+// deleting the middle row; the grid and the file agree all along.
+void TestEmployees::usedWithRows()
+{
+    Employees f(threeEmployees);
+    f.fdb->adConnection2.exec("UPDATE id SET id = 10");
+    f.fdb->adid.close();
+    f.fdb->adid.open();
+    f.gl->showWorkArea(1);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid1;
+    const QString fileSql = "select NAZWISKOIMIE, forma, strftime('%d.%m.%Y', DATAZAT), "
+                            "strftime('%d.%m.%Y', DATAKONCAUMOWY), URLOP from pracownicy";
+    auto agree = [&] {
+        QCOMPARE(sorted(gridRows(grid)), sorted(f.rows(fileSql)));
+        QCOMPARE(grid->currentIndex().row(), f.fdb->adprac.currentRow());
+        QVERIFY(unique(f.rows("select id from pracownicy")));
+    };
+
+    f.addEmployee("Dudek Ewa");
+    QCOMPARE(f.rows("select id from pracownicy where NAZWISKOIMIE = 'Dudek Ewa'"), QStringList{"10"});
+    QCOMPARE(f.counter(), QStringLiteral("11"));
+    agree();
+
+    f.whenShown(f.dprac.get(), [&] {
+        QTest::keyClicks(f.dprac->DBEdit1, "Porzucony Adam");
+        f.dprac->cancelButton()->click();
+    });
+    f.area().AdvGlowButton3->click();
+    QCOMPARE(f.counter(), QStringLiteral("11"));
+    QCOMPARE(f.fdb->adprac.recordCount(), 4);
+    agree();
+
+    // The middle employee: the whole new text is stored, and the picked date too.
+    clickRow(grid, 1);
+    f.whenShown(f.dprac.get(), [&] {
+        retype(f.dprac->DBEdit4, "Kierownik");
+        pickDate(f.dprac->AdvDBDateTimePicker1, 3);
+        QCOMPARE(f.dprac->AdvDBDateTimePicker1->value(), QDate(2021, 6, 4));
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(f.rows("select forma, DATAZAT from pracownicy where id = 2"), QStringList{"Kierownik|2021-06-04"});
+    QCOMPARE(f.counter(), QStringLiteral("12"));
+    agree();
+    // After Ok the first employee is current, in the grid and in the absence lists.
+    QCOMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(f.fdb->adspoz.filter(), QStringLiteral("idprac=1"));
+    f.whenShown(f.spozn.get(), [&] { f.spozn->okButton()->click(); });
+    f.area().AdvGlowButton20->click();
+    QCOMPARE(f.rows("select idprac from spoznienia"), QStringList{"1"});
+
+    clickRow(grid, 2);
+    QCOMPARE(f.fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Cichy Piotr"));
+    f.area().AdvGlowButton4->click();
+    QCOMPARE(f.rows("select NAZWISKOIMIE from pracownicy order by id"),
+             QStringList({"Adamska Anna", "Borek Jan", "Dudek Ewa"}));
+    agree();
+    QCOMPARE(f.fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Dudek Ewa"));
+}
+
+void TestEmployees::absenceListsUsedWithRows_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("fileSql"); // the rows of employee 7, as the grid shows them
+    QTest::addColumn<QString>("textInput");
+    QTest::addColumn<QString>("dateInput");
+    QTest::newRow("lateness") << 0 << "select strftime('%d.%m.%Y', DATA), OPIS from spoznienia where idprac = 7"
+                              << "OPIS"
+                              << "DATA";
+    QTest::newRow("sick leave") << 1
+                                << "select strftime('%d.%m.%Y', DATAROZ), strftime('%d.%m.%Y', DATAZAK), ILEDNI "
+                                   "from zwolnienia where id = 7"
+                                << "ILEDNI"
+                                << "DATAZAK";
+    QTest::newRow("vacation") << 2
+                              << "select strftime('%d.%m.%Y', od), strftime('%d.%m.%Y', do) from urlopy where idprac = 7"
+                              << ""
+                              << "do";
+}
+
+void TestEmployees::absenceListsUsedWithRows()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, fileSql);
+    QFETCH(QString, textInput);
+    QFETCH(QString, dateInput);
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan'), (8, 'Inny Adam');"
+                "INSERT INTO spoznienia VALUES (7, '2026-01-02', 'a'), (8, '2026-01-03', 'obcy'), "
+                "(7, '2026-01-05', 'b'), (7, '2026-01-07', 'c');"
+                "INSERT INTO zwolnienia VALUES (7, '2026-01-02', '2026-01-03', '2'), (8, '2026-01-03', '2026-01-04', '1'),"
+                " (7, '2026-01-05', '2026-01-06', '2'), (7, '2026-01-07', '2026-01-08', '2');"
+                "INSERT INTO urlopy VALUES (7, '2026-01-02', '2026-01-03'), (8, '2026-01-03', '2026-01-04'), "
+                "(7, '2026-01-05', '2026-01-06'), (7, '2026-01-07', '2026-01-08');");
+    f.gl->showWorkArea(1);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    f.area().PageControl2->setCurrentIndex(tab);
+    const QList<DBGrid*> grids{f.area().DBAdvGrid2, f.area().DBAdvGrid3, f.area().DBAdvGrid1};
+    const QList<OkCancelDialog*> dialogs{f.spozn.get(), f.l44.get(), f.urlopy1.get()};
+    const QList<QPushButton*> add{f.area().AdvGlowButton20, f.area().AdvGlowButton23, f.area().AdvGlowButton31};
+    const QList<QPushButton*> edit{f.area().AdvGlowButton21, f.area().AdvGlowButton24, f.area().AdvGlowButton32};
+    const QList<QPushButton*> remove{f.area().AdvGlowButton22, f.area().AdvGlowButton25, f.area().AdvGlowButton33};
+    DBGrid* grid = grids[tab];
+    OkCancelDialog* dialog = dialogs[tab];
+    Dataset& dataset = *grid->datasetModel()->dataset();
+    auto agree = [&](int count) {
+        QCOMPARE(grid->model()->rowCount(), count);
+        QCOMPARE(sorted(gridRows(grid)), sorted(f.rows(fileSql)));
+        QCOMPARE(grid->currentIndex().row(), dataset.currentRow());
+    };
+    agree(3);
+
+    clickRow(grid, 1);
+    f.whenShown(dialog, [&] { dialog->okButton()->click(); });
+    add[tab]->click();
+    agree(4);
+
+    clickRow(grid, 2);
+    f.whenShown(dialog, [&] {
+        if (!textInput.isEmpty())
+            QTest::keyClicks(dialog->findChild<QLineEdit*>(textInput), "9");
+        dialog->cancelButton()->click();
+    });
+    add[tab]->click();
+    agree(4);
+
+    // Typing into the middle record and picking a date in it.
+    clickRow(grid, 2);
+    const QString before = gridRows(grid).at(2);
+    f.whenShown(dialog, [&] {
+        if (!textInput.isEmpty())
+            retype(dialog->findChild<QLineEdit*>(textInput), "zmiana");
+        pickDate(dialog->findChild<QDateEdit*>(dateInput), 1);
+        dialog->okButton()->click();
+    });
+    edit[tab]->click();
+    agree(4);
+    QVERIFY(gridRows(grid).at(2) != before);
+    if (!textInput.isEmpty())
+        QVERIFY2(gridRows(grid).at(2).contains("zmiana"), qPrintable(gridRows(grid).at(2)));
+
+    clickRow(grid, 1);
+    const QString doomed = gridRows(grid).at(1);
+    remove[tab]->click();
+    agree(3);
+    QVERIFY(!gridRows(grid).contains(doomed));
+    // The other employee's record is untouched.
+    QCOMPARE(f.rows("select count(*) from spoznienia where idprac = 8") +
+                 f.rows("select count(*) from zwolnienia where id = 8") +
+                 f.rows("select count(*) from urlopy where idprac = 8"),
+             QStringList({"1", "1", "1"}));
 }
 
 QTEST_MAIN(TestEmployees)

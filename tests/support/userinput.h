@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QSet>
+#include <QTableView>
+#include <QTest>
+
+// What a user does with the keyboard and the mouse, for tests that drive real widgets.
+
+// Clicks a row of a grid, as a user selects it.
+inline void clickRow(QAbstractItemView* grid, int row)
+{
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+// Rows as a grid shows them, read through its model, "a|b" per row.
+inline QStringList gridRows(const QAbstractItemView* grid)
+{
+    QStringList rows;
+    const QAbstractItemModel* model = grid->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells << model->index(r, c).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// Replaces what an input holds: focus it, select all, type.
+inline void retype(QWidget* input, const QString& text)
+{
+    input->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(input, text);
+}
+
+// Opens a date picker's calendar with a click on its arrow, moves the selection by whole days with the arrow keys and
+// takes it with Enter, as a user picks a date.
+inline void pickDate(QDateEdit* picker, int days)
+{
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+    QCalendarWidget* calendar = picker->calendarWidget();
+    QTRY_VERIFY(calendar->isVisible());
+    auto* view = calendar->findChild<QTableView*>();
+    QVERIFY(view);
+    for (int i = 0; i < qAbs(days); ++i)
+        QTest::keyClick(view, days > 0 ? Qt::Key_Right : Qt::Key_Left);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!calendar->isVisible());
+}
+
+// True when no value of the list repeats.
+inline bool unique(const QStringList& values)
+{
+    return QSet<QString>(values.begin(), values.end()).size() == values.size();
+}
