@@ -5,6 +5,7 @@
 #include "fdkontr.h"
 #include "fieldlinks.h"
 #include "recordingmessages.h"
+#include "userinput.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -47,6 +48,7 @@ private slots:
     void deletions_data();
     void deletions();
     void dialogKeepsItsPage();
+    void usedWithRows();
 };
 
 void TestContractors::layout()
@@ -147,6 +149,58 @@ void TestContractors::dialogKeepsItsPage()
         QCOMPARE(f.dkontr->PageControl1->tabText(f.dkontr->PageControl1->currentIndex()), QStringLiteral("Notatki"));
         f.dkontr->cancelButton()->click();
     });
+}
+
+// The register with rows in it: add, add and "Anuluj", typing into the middle contractor, deleting the
+// middle one; the grid and the file agree all along.
+void TestContractors::usedWithRows()
+{
+    Contractors f("INSERT INTO kontrahenci (NAZWA, MIASTO, NUP) VALUES ('Alfa', 'Kraków', '111'), "
+                  "('Beta', 'Gdańsk', '222'), ('Gamma', 'Łódź', '333')");
+    f.gl->showWorkArea(2);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid3;
+    auto agree = [&](int count) {
+        QStringList shown = gridRows(grid), stored = f.rows("select NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, "
+                                                            "FAX, BANK, NRRACH from kontrahenci");
+        shown.sort();
+        stored.sort();
+        QCOMPARE(shown, stored);
+        QCOMPARE(shown.size(), count);
+        QCOMPARE(grid->currentIndex().row(), f.fdb->adkontr.currentRow());
+    };
+    agree(3);
+
+    clickRow(grid, 1);
+    f.withDialog(f.area().AdvGlowButton10, [&] {
+        typeText(f.input("NAZWA"), "Delta Sp. z o.o.");
+        typeText(f.input("NUP"), "444");
+        f.dkontr->okButton()->click();
+    });
+    agree(4);
+
+    clickRow(grid, 2);
+    f.withDialog(f.area().AdvGlowButton10, [&] {
+        typeText(f.input("NAZWA"), "Porzucony");
+        f.dkontr->cancelButton()->click();
+    });
+    agree(4);
+
+    clickRow(grid, rowOf(grid, "Beta"));
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        retype(f.input("MIASTO"), "Gdynia");
+        f.dkontr->okButton()->click();
+    });
+    QCOMPARE(f.rows("select MIASTO from kontrahenci where NAZWA = 'Beta'"), QStringList{"Gdynia"});
+    agree(4);
+
+    clickRow(grid, rowOf(grid, "Beta"));
+    f.area().AdvGlowButton11->click();
+    QCOMPARE(f.rows("select NAZWA from kontrahenci order by rowid"),
+             QStringList({"Alfa", "Gamma", "Delta Sp. z o.o."}));
+    agree(3);
 }
 
 QTEST_MAIN(TestContractors)

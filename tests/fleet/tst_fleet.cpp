@@ -5,6 +5,7 @@
 #include "fieldlinks.h"
 #include "fleetarea.h"
 #include "recordingmessages.h"
+#include "userinput.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -61,6 +62,7 @@ private slots:
     void ctrlDelete();
     void refusedValueKeepsTheCardOpen();
     void cardKeepsItsPageAndIgnoresEscape();
+    void usedWithRows();
 };
 
 void TestFleet::layout()
@@ -252,6 +254,66 @@ void TestFleet::cardKeepsItsPageAndIgnoresEscape()
         QCOMPARE(f.card->PageControl1->tabText(1), QStringLiteral("Dane techniczne"));
         f.card->AdvGlowButton26->click();
     });
+}
+
+// The register with rows in it: add, add and "Anuluj", typing into the middle vehicle (also a picked date),
+// deleting the middle one; the grid and the file agree, identifiers are unique and the counter moves once per
+// stored vehicle.
+void TestFleet::usedWithRows()
+{
+    Fleet f;
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid6;
+    QCOMPARE(grid->font().pixelSize(), 11);
+    auto agree = [&](int count) {
+        QStringList shown = gridRows(grid), stored = f.fileRows(f.fdb->aDConnection4,
+                                                                "select MARKA, ROKPR, NRREJ, NRDOW, POJEMNOSC, "
+                                                                "NRSIL, PRZEBIEG from auta");
+        shown.sort();
+        stored.sort();
+        QCOMPARE(shown, stored);
+        QCOMPARE(shown.size(), count);
+        QCOMPARE(grid->currentIndex().row(), f.fdb->adauta.currentRow());
+        QVERIFY(unique(f.fileRows(f.fdb->aDConnection4, "select id from auta")));
+    };
+    f.addVehicle("WE 1", "Ducato");
+    f.addVehicle("WE 2", "Octavia");
+    f.addVehicle("WE 3", "Transit");
+    agree(3);
+    QCOMPARE(f.counter(), QStringLiteral("4"));
+
+    clickRow(grid, 1);
+    f.withCard(f.area().AdvGlowButton40, [&] {
+        typeText(f.input("NRREJ"), "KR 999");
+        f.card->AdvGlowButton26->click();
+    });
+    agree(3);
+    QCOMPARE(f.counter(), QStringLiteral("4"));
+    f.addVehicle("WE 4", "Sprinter");
+    agree(4);
+    QCOMPARE(f.counter(), QStringLiteral("5"));
+
+    clickRow(grid, 1);
+    const QString plate = f.fdb->adauta.fieldValue("NRREJ").toString();
+    f.withCard(f.area().AdvGlowButton42, [&] {
+        f.card->PageControl1->setCurrentIndex(0);
+        retype(f.input("MARKA"), "Fiat");
+        pickDate(f.input<DBDatePicker>("DATAREJ"), 2);
+        f.card->AdvGlowButton25->click();
+    });
+    QCOMPARE(f.fileRows(f.fdb->aDConnection4,
+                        QString("select MARKA, DATAREJ is not null from auta where NRREJ = '%1'").arg(plate)),
+             QStringList{"Fiat|1"});
+    agree(4);
+
+    clickRow(grid, 2);
+    const QString doomed = f.fdb->adauta.fieldValue("NRREJ").toString();
+    f.area().AdvGlowButton41->click();
+    agree(3);
+    QCOMPARE(f.fileRows(f.fdb->aDConnection4, QString("select count(*) from auta where NRREJ = '%1'").arg(doomed)),
+             QStringList{"0"});
 }
 
 QTEST_MAIN(TestFleet)

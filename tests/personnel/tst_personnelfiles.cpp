@@ -6,6 +6,7 @@
 #include "fzatrud.h"
 #include "personnelfilesarea.h"
 #include "recordingmessages.h"
+#include "userinput.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -59,6 +60,7 @@ private slots:
     void deleteLeavesTheEntries();
     void emptyRegisterAndEmptyHistory();
     void reopensOnTheFirstPageKeepingTheEducationPage();
+    void usedWithRows();
 };
 
 void TestPersonnelFiles::layout()
@@ -191,6 +193,111 @@ void TestPersonnelFiles::reopensOnTheFirstPageKeepingTheEducationPage()
         f.akta->cancelButton()->click();
     });
     emit f.area().DBGrid5->rowDoubleClicked();
+}
+
+namespace
+{
+
+QStringList sorted(QStringList rows)
+{
+    rows.sort();
+    return rows;
+}
+
+} // namespace
+
+// Files and their employment entries with rows in them: add, add with two entries and "Anuluj", typing into
+// the middle file and the middle entry (also picked dates), deleting the middle ones; grids and file agree.
+void TestPersonnelFiles::usedWithRows()
+{
+    Files f("INSERT INTO akta (id, NAZWISKOIMIE, MIEJSCEZAMELD, DATAURODZ) VALUES (1, 'Adamska Anna', 'Kraków', "
+            "'1980-02-03'), (2, 'Borek Jan', 'Gdańsk', '1985-04-05'), (3, 'Cichy Piotr', 'Łódź', '1990-06-07');"
+            "INSERT INTO zatrudnienie (id, PRACODAWCA, STANOWISKO, OD) VALUES (2, 'Alfa', 'a', '2001-01-01'), "
+            "(1, 'Obca', 'x', '2001-01-01'), (2, 'Beta', 'b', '2005-01-01'), (2, 'Gamma', 'c', '2010-01-01')");
+    f.fdb->adConnection2.exec("UPDATE id SET id = 10");
+    f.fdb->adid.close();
+    f.fdb->adid.open();
+    f.gl->showWorkArea(3);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid5;
+    auto agree = [&] {
+        QCOMPARE(sorted(gridRows(grid)), sorted(f.rows("select NAZWISKOIMIE, MIEJSCEZAMELD, NRDOW, NIP, PESEL, "
+                                                       "TELEFON, EMAIL from akta")));
+        QCOMPARE(grid->currentIndex().row(), f.fdb->adakta.currentRow());
+        QVERIFY(unique(f.rows("select id from akta")));
+    };
+    auto entriesAgree = [&](int file) {
+        QCOMPARE(sorted(gridRows(f.akta->historyGrid)),
+                 sorted(f.rows(QString("select PRACODAWCA, STANOWISKO, strftime('%d.%m.%Y', OD), "
+                                       "strftime('%d.%m.%Y', DOZAT) from zatrudnienie where id = %1")
+                                   .arg(file))));
+        QCOMPARE(f.akta->historyGrid->currentIndex().row(), f.fdb->adzatr.currentRow());
+    };
+
+    f.withFile(f.area().AdvGlowButton15, [&] {
+        QTest::keyClicks(f.akta->findChild<DBEdit*>("NAZWISKOIMIE"), "Dudek Ewa");
+        f.akta->okButton()->click();
+    });
+    QCOMPARE(f.rows("select id from akta where NAZWISKOIMIE = 'Dudek Ewa'"), QStringList{"10"});
+    QCOMPARE(f.counter(), QStringLiteral("11"));
+    agree();
+
+    // A new file with two entries, abandoned: both entries go, nobody else's.
+    clickRow(grid, 1);
+    f.withFile(f.area().AdvGlowButton15, [&] {
+        f.akta->PageControl1->setCurrentIndex(1);
+        f.addEntry("Porzucona 1");
+        f.addEntry("Porzucona 2");
+        QCOMPARE(f.rows("select count(*) from zatrudnienie where id = 11"), QStringList{"2"});
+        f.akta->cancelButton()->click();
+    });
+    QCOMPARE(f.rows("select count(*) from zatrudnienie where id = 11"), QStringList{"0"});
+    QCOMPARE(f.rows("select count(*) from zatrudnienie"), QStringList{"4"});
+    QCOMPARE(f.counter(), QStringLiteral("11"));
+    QCOMPARE(f.fdb->adakta.recordCount(), 4);
+    agree();
+
+    clickRow(grid, rowOf(grid, "Borek Jan"));
+    QCOMPARE(f.fdb->adakta.fieldValue("id").toInt(), 2);
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        retype(f.akta->findChild<DBEdit*>("MIEJSCEZAMELD"), "Poznań");
+        pickDate(f.akta->findChild<DBDatePicker*>("DATAURODZ"), 2);
+        f.akta->PageControl1->setCurrentIndex(1);
+        entriesAgree(2);
+        clickRow(f.akta->historyGrid, 1);
+        f.whenShown(f.zatrud.get(), [&] {
+            retype(f.zatrud->editSTANOWISKO, "kierownik");
+            pickDate(f.zatrud->dateOD, 1);
+            f.zatrud->okButton()->click();
+        });
+        f.akta->AdvGlowButton17->click();
+        QCOMPARE(f.rows("select PRACODAWCA, STANOWISKO, OD from zatrudnienie where id = 2 and PRACODAWCA = 'Beta'"),
+                 QStringList{"Beta|kierownik|2005-01-02"});
+        entriesAgree(2);
+        f.whenShown(f.zatrud.get(), [&] {
+            QTest::keyClicks(f.zatrud->editPRACODAWCA, "Porzucona");
+            f.zatrud->cancelButton()->click();
+        });
+        f.akta->AdvGlowButton15->click();
+        entriesAgree(2);
+        clickRow(f.akta->historyGrid, 1);
+        f.akta->AdvGlowButton16->click();
+        QCOMPARE(f.rows("select PRACODAWCA from zatrudnienie where id = 2 order by rowid"),
+                 QStringList({"Alfa", "Gamma"}));
+        entriesAgree(2);
+        f.akta->okButton()->click();
+    });
+    QCOMPARE(f.rows("select MIEJSCEZAMELD, DATAURODZ from akta where id = 2"), QStringList{"Poznań|1985-04-07"});
+    QCOMPARE(f.counter(), QStringLiteral("12"));
+    agree();
+
+    clickRow(grid, rowOf(grid, "Cichy Piotr"));
+    QCOMPARE(f.fdb->adakta.fieldValue("id").toInt(), 3);
+    f.area().AdvGlowButton16->click();
+    QCOMPARE(f.rows("select id from akta order by id"), QStringList({"1", "2", "10"}));
+    agree();
 }
 
 QTEST_MAIN(TestPersonnelFiles)

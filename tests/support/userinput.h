@@ -31,12 +31,32 @@ inline QStringList gridRows(const QAbstractItemView* grid)
     return rows;
 }
 
+// The first row whose first column shows the text; -1 when none does.
+inline int rowOf(const QAbstractItemView* grid, const QString& text)
+{
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (grid->model()->index(r, 0).data().toString() == text)
+            return r;
+    return -1;
+}
+
+// Types text key by key; letters beyond ASCII ("ą", "Ń") arrive as a Polish keyboard sends them, as text.
+inline void typeText(QWidget* input, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128)
+            QTest::keyClick(input, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 // Replaces what an input holds: focus it, select all, type.
 inline void retype(QWidget* input, const QString& text)
 {
     input->setFocus(Qt::TabFocusReason);
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(input, text);
+    typeText(input, text);
 }
 
 // Opens a date picker's calendar with a click on its arrow, moves the selection by whole days with the arrow keys and
