@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace
@@ -81,7 +82,7 @@ void DocumentFetcher::fetchOrOpen(const QVariant& nazwa, const QVariant& patch, 
         Messages::warning(owner, t.error);
         return;
     }
-    if (QFile::exists(t.localFile)) {
+    if (QFileInfo(t.localFile).isFile()) { // a folder of the same name is not the document
         m_shell.open(t.localFile, Shell::Show::Restored, owner);
         return;
     }

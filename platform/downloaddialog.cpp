@@ -63,7 +63,7 @@ DownloadDialog::DownloadDialog(QWidget* owner) : QDialog(owner)
         if (m_finished)
             close();
         else
-            emit cancelRequested();
+            requestCancel();
     });
     connect(openFileButton, &QPushButton::clicked, this, [this] {
         emit openFileRequested();
@@ -73,6 +73,22 @@ DownloadDialog::DownloadDialog(QWidget* owner) : QDialog(owner)
         emit openFolderRequested();
         close();
     });
+}
+
+void DownloadDialog::requestCancel()
+{
+    if (m_finished || m_cancelRequested)
+        return;
+    m_cancelRequested = true;
+    emit cancelRequested();
+}
+
+void DownloadDialog::reject()
+{
+    // A transfer left running behind a closed dialog would hold up every later download. The window's close
+    // button comes here too, through QDialog::closeEvent.
+    requestCancel();
+    QDialog::reject();
 }
 
 QString DownloadDialog::sizeText(qint64 bytes)

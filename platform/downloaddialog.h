@@ -31,11 +31,18 @@ public:
     static QString sizeText(qint64 bytes);
     static QString timeText(qint64 seconds);
 
+    // Escape and the window's close button: while the transfer runs they cancel it, as "Anuluj" does, and
+    // close the dialog; after it ended they close it, as "Zamknij" does.
+    void reject() override;
+
 signals:
     void cancelRequested();
     void openFileRequested();
     void openFolderRequested();
 
 private:
+    void requestCancel();
+
     bool m_finished = false;
+    bool m_cancelRequested = false;
 };

@@ -67,7 +67,11 @@ void WebCopy::startNext()
     DownloadDialog* dialog = m_dialog;
     const QString file = m_current->item.file;
     const QString folder = m_current->item.folder;
-    connect(dialog, &DownloadDialog::cancelRequested, this, &WebCopy::cancel);
+    // Only this transfer's dialog cancels it: an older dialog still on screen cancels nothing.
+    connect(dialog, &DownloadDialog::cancelRequested, this, [this, dialog] {
+        if (m_dialog == dialog)
+            cancel();
+    });
     connect(dialog, &DownloadDialog::openFileRequested, this, [this, file] { m_shell.open(file); });
     connect(dialog, &DownloadDialog::openFolderRequested, this, [this, folder] { m_shell.open(folder); });
     dialog->start(QFileInfo(file).fileName());

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -106,6 +107,9 @@ private slots:
     void redirectIsFollowed();
     void cancelLeavesNoFile();
     void secondFetchWaitsItsTurn();
+    void closingTheDialogCancels_data();
+    void closingTheDialogCancels();
+    void folderNamedLikeTheDocumentIsNotIt();
     void refusedRowRequestsNothing();
     void declarationFamilies_data();
     void declarationFamilies();
@@ -333,6 +337,62 @@ void TestFetching::secondFetchWaitsItsTurn()
     QCOMPARE(done.at(1).at(0).toString(), f.gl->downloadsFolder() + "/Pisma/Drugi.doc");
     QCOMPARE(f.server.requests().size(), size_t(2));
     QCOMPARE(readFile(f.gl->downloadsFolder() + "/Pisma/Drugi.doc"), QByteArray("drugi"));
+}
+
+void TestFetching::closingTheDialogCancels_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("window close button") << "close";
+}
+
+// Closing the progress dialog of a stalled transfer stops it; the next document does not wait behind it.
+void TestFetching::closingTheDialogCancels()
+{
+    QFETCH(QString, how);
+    Fixture f;
+    TestServer::Answer a{200, std::string(400000, 's')};
+    a.stall = true;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    f.server.answer("/halvik/Pisma/Drugi.doc", {200, "drugi"});
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    QPointer<DownloadDialog> dialog = f.gl->WebCopy1->dialog();
+    QTRY_VERIFY(dialog->progressLabel->text() != DownloadDialog::sizeText(0));
+    if (how == "escape")
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        dialog->close();
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(done.at(0).at(1).toBool(), false);
+    QTRY_VERIFY(!dialog);
+    QVERIFY(!f.gl->WebCopy1->isBusy());
+    QCOMPARE(f.filesUnder(f.gl->downloadsFolder()), QStringList{});
+
+    f.pick(f.fdb->addok, QStringLiteral("Drugi.doc"));
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done, 2));
+    f.server.release();
+    QCOMPARE(readFile(f.gl->downloadsFolder() + "/Pisma/Drugi.doc"), QByteArray("drugi"));
+    // Escape on the finished dialog closes it and cancels nothing.
+    QPointer<DownloadDialog> second = f.gl->WebCopy1->dialog();
+    QTest::keyClick(second, Qt::Key_Escape);
+    QTRY_VERIFY(!second);
+    QCOMPARE(done.size(), 2);
+}
+
+void TestFetching::folderNamedLikeTheDocumentIsNotIt()
+{
+    Fixture f;
+    f.server.answer("/halvik/Pisma/Drugi.doc", {200, "drugi"});
+    QVERIFY(QDir().mkpath(f.gl->downloadsFolder() + "/Pisma/Drugi.doc"));
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Drugi.doc"));
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.shell.calls.isEmpty());
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(f.server.requests().size(), size_t(1)); // fetched, not opened as if it were the document
 }
 
 void TestFetching::refusedRowRequestsNothing()
