@@ -476,7 +476,7 @@ void Tgl::AdvGlowButton56Click()
 
 void Tgl::launch(const QString& program)
 {
-    if (program.isEmpty() || !m_shell.open(program, Shell::Show::Normal, this))
+    if (program.isEmpty() || !m_shell.run(program, Shell::Show::Normal, this))
         Messages::error(
             this, program.isEmpty()
                       ? QStringLiteral("Nie można uruchomić programu: nie znaleziono edytora tekstu.")

@@ -37,9 +37,12 @@ int main(int argc, char** argv)
 
     const QString folder = QCoreApplication::applicationDirPath();
     InstanceGuard guard(folder);
-    if (!guard.acquire()) {
-        Messages::information(nullptr, QStringLiteral("Program jest już uruchomiony."));
-        return 0;
+    if (const InstanceGuard::Result taken = guard.acquire(); taken != InstanceGuard::Result::Acquired) {
+        if (taken == InstanceGuard::Result::Running)
+            Messages::information(nullptr, guard.refusal(taken));
+        else
+            Messages::error(nullptr, guard.refusal(taken));
+        return taken == InstanceGuard::Result::Running ? 0 : 1;
     }
 
     DesktopShell shell;

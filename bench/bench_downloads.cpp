@@ -15,6 +15,7 @@ class NoShell final : public Shell
 {
 public:
     bool open(const QString&, Show, QWidget*) override { return true; }
+    bool run(const QString&, Show, QWidget*) override { return true; }
 };
 } // namespace
 

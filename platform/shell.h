@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
+#include <functional>
 
 class QWidget;
 
-// The desktop shell: opens a document in its associated program, a folder in the file manager,
-// or starts a program. Tests replace it with a recording double.
+// The desktop shell: opens a document in its associated program or a folder in the file manager, and starts
+// programs. Opening never runs what it opens, whatever its mode bits say: a document from a download, an
+// archive or a Windows share may well be marked executable. Tests replace it with a recording double.
 class Shell
 {
 public:
@@ -15,11 +18,25 @@ public:
     virtual ~Shell() = default;
     // Returns false when the desktop could not open the target; callers decide whether to say so.
     virtual bool open(const QString& target, Show show = Show::Normal, QWidget* owner = nullptr) = 0;
+    // Starts a program (an add-on, the updater). Returns false when it could not be started.
+    virtual bool run(const QString& program, Show show = Show::Normal, QWidget* owner = nullptr) = 0;
 };
 
 // The real shell of this desktop.
 class DesktopShell final : public Shell
 {
 public:
+    // What the shell hands its work to; tests record these instead of starting anything.
+    struct Desktop {
+        std::function<bool(const QUrl&)> openUrl;                                  // the desktop's handler
+        std::function<bool(const QString& program, const QString& folder)> start; // a detached process
+    };
+    DesktopShell();
+    explicit DesktopShell(Desktop desktop) : m_desktop(std::move(desktop)) {}
+
     bool open(const QString& target, Show show = Show::Normal, QWidget* owner = nullptr) override;
+    bool run(const QString& program, Show show = Show::Normal, QWidget* owner = nullptr) override;
+
+private:
+    Desktop m_desktop;
 };

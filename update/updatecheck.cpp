@@ -39,5 +39,5 @@ void runUpdateCheck(const QString& title, const QString& folder, const UpdateSet
     QDir::setCurrent(folder);
     UpdateWizard wizard(update, owner);
     wizard.exec();
-    shell.open(QDir::current().filePath(QStringLiteral("Aktualizator.exe")), Shell::Show::Normal, owner);
+    shell.run(QDir::current().filePath(QStringLiteral("Aktualizator.exe")), Shell::Show::Normal, owner);
 }

@@ -158,6 +158,7 @@ void TestDownloads::doubleClickOpensTheFile()
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.shell.calls[0].target, f.pobrane("Pisma/Pismo ogólne.rtf"));
     QCOMPARE(f.shell.calls[0].show, Shell::Show::Current);
+    QVERIFY(!f.shell.calls[0].ran);
 }
 
 QTEST_MAIN(TestDownloads)

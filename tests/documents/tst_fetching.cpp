@@ -233,6 +233,7 @@ void TestFetching::downloadThenOpenTheLocalCopy()
     dialog->openFileButton->click();
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.shell.calls[0].target, file);
+    QVERIFY(!f.shell.calls[0].ran); // opened, never run
     QVERIFY(!dialog->isVisible());
 
     // The second double-click opens the copy and asks the server nothing.

@@ -1,5 +1,8 @@
 #include "downloaddialog.h"
 #include "instanceguard.h"
+#include "shell.h"
+
+#include <QFile>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,17 +14,29 @@ private slots:
     void oneCopyPerFolder();
     void sizesAndTimes_data();
     void sizesAndTimes();
+    void openingNeverRuns_data();
+    void openingNeverRuns();
 };
 
 void TestPlatform::oneCopyPerFolder()
 {
     QTemporaryDir a, b;
     InstanceGuard first(a.path());
-    QVERIFY(first.acquire());
+    QCOMPARE(first.acquire(), InstanceGuard::Result::Acquired);
     InstanceGuard second(a.path());
-    QVERIFY(!second.acquire()); // the same folder is taken
+    QCOMPARE(second.acquire(), InstanceGuard::Result::Running); // the same folder is taken
+    QCOMPARE(second.refusal(InstanceGuard::Result::Running), QStringLiteral("Program jest już uruchomiony."));
     InstanceGuard other(b.path());
-    QVERIFY(other.acquire()); // another installation runs beside it
+    QCOMPARE(other.acquire(), InstanceGuard::Result::Acquired); // another installation runs beside it
+
+    // A lock folder that cannot hold the lock is not "already running".
+    QFile file(b.filePath("plik"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    InstanceGuard blocked(a.path(), b.filePath("plik/tmp"));
+    const InstanceGuard::Result result = blocked.acquire();
+    QCOMPARE(result, InstanceGuard::Result::Failed);
+    QVERIFY(blocked.refusal(result).contains(QDir::toNativeSeparators(b.filePath("plik/tmp"))));
 }
 
 void TestPlatform::sizesAndTimes_data()
@@ -40,6 +55,53 @@ void TestPlatform::sizesAndTimes()
     QCOMPARE(DownloadDialog::sizeText(bytes), size);
     QCOMPARE(DownloadDialog::timeText(42), QStringLiteral("42 sek"));
     QCOMPARE(DownloadDialog::timeText(125), QStringLiteral("2 min 5 sek"));
+}
+
+void TestPlatform::openingNeverRuns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("document") << "Umowa.doc" << QByteArray("dokument") << false;
+    QTest::newRow("document marked executable") << "Umowa.doc" << QByteArray("dokument") << true;
+    QTest::newRow("script marked executable") << "Pismo.rtf" << QByteArray("#!/bin/sh\ntouch ran\n") << true;
+    QTest::newRow("program") << "vestrio.exe" << QByteArray("\x7f" "ELF") << true;
+}
+
+// Opening a file hands it to the desktop's handler for its type, whatever its mode bits; only run() starts.
+void TestPlatform::openingNeverRuns()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    if (executable)
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+
+    QList<QUrl> handed;
+    QStringList started;
+    DesktopShell shell({[&](const QUrl& url) {
+                            handed << url;
+                            return true;
+                        },
+                        [&](const QString& program, const QString&) {
+                            started << program;
+                            return true;
+                        }});
+    QVERIFY(shell.open(path));
+    QCOMPARE(handed, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(started, QStringList{});
+    QVERIFY(shell.open(dir.path())); // a folder goes to the file manager
+    QCOMPARE(started, QStringList{});
+
+    QCOMPARE(shell.run(path), executable);
+    QCOMPARE(started, executable ? QStringList{path} : QStringList{});
+    QVERIFY(!QFile::exists(dir.filePath("ran")));
 }
 
 QTEST_MAIN(TestPlatform)

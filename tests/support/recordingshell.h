@@ -11,10 +11,16 @@ public:
     struct Call {
         QString target;
         Show show;
+        bool ran = false; // started as a program, not opened
     };
     bool open(const QString& target, Show show = Show::Normal, QWidget* = nullptr) override
     {
-        calls.append({target, show});
+        calls.append({target, show, false});
+        return answer;
+    }
+    bool run(const QString& program, Show show = Show::Normal, QWidget* = nullptr) override
+    {
+        calls.append({program, show, true});
         return answer;
     }
     QList<Call> calls;

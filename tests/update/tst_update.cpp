@@ -140,6 +140,7 @@ void TestUpdate::noNewerVersion()
     // Whatever the wizard found, the updater is started from the executable folder and the program ends.
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.shell.calls[0].target, f.dir.filePath("Aktualizator.exe"));
+    QVERIFY(f.shell.calls[0].ran);
     QCOMPARE(f.terminated, 1);
     QCOMPARE(QDir::current().canonicalPath(), QDir(f.dir.path()).canonicalPath());
     const auto requests = f.server.requests();
