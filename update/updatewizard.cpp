@@ -139,7 +139,7 @@ void UpdateWizard::start()
     if (m_started)
         return;
     m_started = true;
-    title->setText(QStringLiteral("Aktualna wersja: %1").arg(m_update.currentVersion));
+    title->setText(QStringLiteral("Aktualna wersja: %1").arg(m_update.installedVersion()));
     message->setText(QStringLiteral("Sprawdzanie dostępności uaktualnień..."));
     setStep(Step::Checking);
     m_update.check();
@@ -165,7 +165,7 @@ void UpdateWizard::onChecked(WebUpdate::Check result, const QString& detail)
         return;
     case WebUpdate::Check::NoNewVersion:
         title->setText(QStringLiteral("Nie znaleziono nowszej wersji"));
-        message->setText(QStringLiteral("Aktualna wersja: %1").arg(m_update.currentVersion));
+        message->setText(QStringLiteral("Aktualna wersja: %1").arg(m_update.installedVersion()));
         setStep(Step::NothingNew);
         return;
     case WebUpdate::Check::NewVersion:
@@ -174,7 +174,7 @@ void UpdateWizard::onChecked(WebUpdate::Check result, const QString& detail)
     const UpdateList& list = m_update.list();
     title->setText(QStringLiteral("Znaleziono nową wersję"));
     message->setText(QStringLiteral("Dostępna jest nowsza wersja\nAktualna wersja: %1\nNowa wersja: %2")
-                         .arg(m_update.currentVersion, list.version));
+                         .arg(m_update.installedVersion(), list.version));
     details->setPlainText(QStringLiteral("Co nowego?\n") + list.whatsNew);
     details->show();
     if (!list.license.isEmpty()) {

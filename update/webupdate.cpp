@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 struct WebUpdate::Download {
@@ -44,6 +46,18 @@ void WebUpdate::log(const QString& text) const
                     .toUtf8());
 }
 
+QString WebUpdate::installedVersion() const
+{
+    QFile f(QDir(folder).filePath(versionFileName()));
+    if (!f.open(QIODevice::ReadOnly))
+        return currentVersion;
+    const QString recorded = QString::fromUtf8(f.read(64)).trimmed();
+    static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
+    if (!dotted.match(recorded).hasMatch())
+        return currentVersion;
+    return UpdateList::isNewer(recorded, currentVersion) ? recorded : currentVersion;
+}
+
 void WebUpdate::check()
 {
     log(QStringLiteral("Sprawdzanie listy %1").arg(URL.toString()));
@@ -71,9 +85,9 @@ void WebUpdate::check()
             emit checked(Check::Refused, refused);
             return;
         }
-        if (!UpdateList::isNewer(m_list.version, currentVersion)) {
-            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)")
-                    .arg(m_list.version, currentVersion));
+        const QString installed = installedVersion();
+        if (!UpdateList::isNewer(m_list.version, installed)) {
+            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)").arg(m_list.version, installed));
             emit checked(Check::NoNewVersion, m_list.version);
             return;
         }
@@ -188,35 +202,47 @@ void WebUpdate::install()
         QString backup; // empty when there was no file before
     };
     QList<Placed> placed;
-    auto rollBack = [&] {
+    // Puts the old files back; one that cannot be is still in the staging folder, which is then kept.
+    auto rollBack = [&](const QString& detail) {
+        bool complete = true;
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
             QFile::remove(it->path);
-            if (!it->backup.isEmpty())
-                QFile::rename(it->backup, it->path);
+            if (!it->backup.isEmpty() && !rename(it->backup, it->path)) {
+                complete = false;
+                log(QStringLiteral("Nie można przywrócić pliku %1: poprzednia wersja jest w %2")
+                        .arg(QDir::toNativeSeparators(it->path), QDir::toNativeSeparators(it->backup)));
+            }
         }
+        if (!complete) {
+            d.staging->setAutoRemove(false);
+            log(QStringLiteral("Folder %1 zachowano: są w nim poprzednie wersje plików")
+                    .arg(QDir::toNativeSeparators(d.staging->path())));
+        }
+        fail(detail);
     };
     for (int i = 0; i < m_list.files.size(); ++i) {
         const QString path = target.filePath(m_list.files[i].name);
         QDir().mkpath(QFileInfo(path).absolutePath());
         Placed p{path, {}};
+        const QString refused = QStringLiteral("nie można zastąpić pliku %1").arg(path);
         if (QFile::exists(path)) {
             p.backup = d.staging->filePath(QStringLiteral("poprzedni-%1").arg(i));
-            if (!QFile::rename(path, p.backup)) {
-                rollBack();
-                fail(QStringLiteral("nie można zastąpić pliku %1").arg(path));
+            if (!rename(path, p.backup)) {
+                rollBack(refused);
                 return;
             }
         }
-        if (!QFile::rename(d.staging->filePath(QString::number(i)), path)) {
-            if (!p.backup.isEmpty())
-                QFile::rename(p.backup, path);
-            rollBack();
-            fail(QStringLiteral("nie można zastąpić pliku %1").arg(path));
+        placed.append(p);
+        if (!rename(d.staging->filePath(QString::number(i)), path)) {
+            rollBack(refused);
             return;
         }
-        placed.append(p);
     }
     log(QStringLiteral("Zainstalowano wersję %1 (%2 plików)").arg(m_list.version).arg(m_list.files.size()));
+    // Without this record a list that ships no new program would be found new at every check.
+    QSaveFile record(target.filePath(versionFileName()));
+    if (!record.open(QIODevice::WriteOnly) || record.write(m_list.version.toUtf8() + '\n') < 0 || !record.commit())
+        log(QStringLiteral("Nie można zapisać numeru wersji w %1").arg(record.fileName()));
     m_download.reset();
     emit installed(true, m_list.version);
 }

@@ -2,7 +2,9 @@
 
 #include "updatelist.h"
 
+#include <QFile>
 #include <QObject>
+#include <functional>
 #include <QUrl>
 #include <memory>
 
@@ -25,8 +27,17 @@ public:
     QString Agent = QStringLiteral("TWebUpdate");
     QString folder; // where files are installed and the log is kept
     QString LogFileName = QStringLiteral("WUPDATE.LOG");
-    QString currentVersion;
-    QByteArray publicKey; // Ed25519, 32 bytes
+    QString currentVersion; // built into the program
+    QByteArray publicKey;   // Ed25519, 32 bytes
+    // Moves a file; a seam for tests that make one move fail.
+    std::function<bool(const QString& from, const QString& to)> rename = [](const QString& from, const QString& to) {
+        return QFile::rename(from, to);
+    };
+
+    // The file beside the executable that records the version of the last completed update.
+    static QString versionFileName() { return QStringLiteral("WUPDATE.VER"); }
+    // The greater of the built-in version and the one the last completed update recorded.
+    QString installedVersion() const;
 
     void check();    // emits checked()
     void download(); // emits progress() and installed()

@@ -4,12 +4,14 @@
 #include "updatecheck.h"
 #include "updatelist.h"
 #include "updatewizard.h"
+#include "webupdate.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 namespace
@@ -100,6 +102,7 @@ private slots:
     void noServer();
     void versions_data();
     void versions();
+    void failedRollBackKeepsTheOldFile();
 };
 
 void TestUpdate::listPaths_data()
@@ -169,6 +172,12 @@ void TestUpdate::newerVersionIsInstalled()
     QCOMPARE(f.terminated, 1);
     QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"dodatki"}); // no staging folder left
+    QCOMPARE(readFile(f.dir.filePath("WUPDATE.VER")), QByteArray("1.2\n"));
+
+    // The same list again: installed already, although the program itself was not rebuilt.
+    QCOMPARE(f.run(), UpdateWizard::Step::NothingNew);
+    QCOMPARE(f.shownTitle, QStringLiteral("Nie znaleziono nowszej wersji"));
+    QCOMPARE(f.server.requests().size(), size_t(4)); // two lists, two files: nothing fetched twice
 }
 
 void TestUpdate::licenseWaitsForTheUser()
@@ -261,6 +270,51 @@ void TestUpdate::versions()
     QFETCH(QString, b);
     QFETCH(bool, newer);
     QCOMPARE(UpdateList::isNewer(a, b), newer);
+}
+
+// The second file cannot be put in place, and neither can the first file's old version be put back: the old
+// version stays in the staging folder, which is kept and named in the log.
+void TestUpdate::failedRollBackKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    TestServer server;
+    writeFile(dir.filePath("a.txt"), "stary a");
+    const QByteArray a = "nowy a", b = "nowy b";
+    server.answer("/update/a.txt", {200, a.toStdString()});
+    server.answer("/update/b.txt", {200, b.toStdString()});
+    const auto [publicKey, secretKey] = UpdateList::generateKeyPair();
+    UpdateList list;
+    list.version = QStringLiteral("3.0");
+    list.date = QStringLiteral("15/12/2026");
+    list.time = QStringLiteral("10:00");
+    list.files = {{"a.txt", a.size(), sha(a)}, {"b.txt", b.size(), sha(b)}};
+    server.answer("/update/lista.txt", {200, UpdateList::sign(list.text(), secretKey).toStdString()});
+
+    WebUpdate update;
+    update.URL = QUrl(server.base() + "update/lista.txt");
+    update.folder = dir.path();
+    update.publicKey = publicKey;
+    update.currentVersion = QStringLiteral("1.0");
+    update.rename = [&](const QString& from, const QString& to) {
+        if (to.endsWith("b.txt") || (to.endsWith("a.txt") && from.contains("poprzedni")))
+            return false;
+        return QFile::rename(from, to);
+    };
+    QSignalSpy checked(&update, &WebUpdate::checked);
+    update.check();
+    QVERIFY(checked.wait(5000));
+    QCOMPARE(checked.at(0).at(0).value<WebUpdate::Check>(), WebUpdate::Check::NewVersion);
+    QSignalSpy installed(&update, &WebUpdate::installed);
+    update.download();
+    QVERIFY(installed.wait(5000));
+    QCOMPARE(installed.at(0).at(0).toBool(), false);
+
+    const QStringList kept = QDir(dir.path()).entryList({".aktualizacja-*"}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readFile(dir.filePath(kept.at(0) + "/poprzedni-0")), QByteArray("stary a"));
+    const QString log = QString::fromUtf8(readFile(dir.filePath("WUPDATE.LOG")));
+    QVERIFY2(log.contains(QDir::toNativeSeparators(dir.filePath(kept.at(0)))), qPrintable(log));
+    QVERIFY(!QFile::exists(dir.filePath("WUPDATE.VER")));
 }
 
 QTEST_MAIN(TestUpdate)
