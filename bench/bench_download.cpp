@@ -3,9 +3,11 @@
 #include "shell.h"
 #include "webcopy.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 #include <httplib.h>
 #include <thread>
 
@@ -19,21 +21,34 @@ public:
     bool run(const QString&, Show, QWidget*) override { return true; }
 };
 
-size_t peakResident()
+size_t statusField(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     status.open(QIODevice::ReadOnly);
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toULongLong() * 1024;
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toULongLong() * 1024;
     return 0;
+}
+
+// Runs work and returns how far the peak resident size rose above the resident size before it, in MiB.
+// The kernel's peak is reset first, so earlier work in this process does not hide or inflate the figure.
+double peakGrowthMiB(const std::function<void()>& work)
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const auto before = static_cast<qint64>(statusField("VmRSS:"));
+    work();
+    const auto peak = static_cast<qint64>(statusField("VmHWM:"));
+    return double(peak - before) / 1048576.0;
 }
 
 } // namespace
 
 void benchDownload(QTextStream& out, const QString& folder, qint64 size)
 {
-    const size_t before = peakResident();
     httplib::Server server;
     const std::string chunk(1 << 20, 'r');
     server.Get("/duzy.bin", [&](const httplib::Request&, httplib::Response& res) {
@@ -52,32 +67,49 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
 
     NoShell shell;
     WebCopy webCopy(shell, nullptr);
-    const auto [ours, curl] = sideBySide(
-        [&] {
-            QEventLoop loop;
-            QObject::connect(&webCopy, &WebCopy::finished, &loop, &QEventLoop::quit);
-            QFile::remove(folder + QStringLiteral("/ours/duzy.bin"));
-            webCopy.fetch(QUrl(url), folder + QStringLiteral("/ours"));
-            loop.exec();
-            if (webCopy.dialog())
-                webCopy.dialog()->close();
-        },
-        [&] {
-            QProcess::execute(QStringLiteral("curl"),
-                              {QStringLiteral("-s"), QStringLiteral("-o"), folder + QStringLiteral("/curl.bin"), url});
-        },
-        3);
-    const size_t after = peakResident();
+    auto fetch = [&] {
+        QEventLoop loop;
+        QObject::connect(&webCopy, &WebCopy::finished, &loop, &QEventLoop::quit);
+        QFile::remove(folder + QStringLiteral("/ours/duzy.bin"));
+        webCopy.fetch(QUrl(url), folder + QStringLiteral("/ours"));
+        loop.exec();
+        if (webCopy.dialog())
+            webCopy.dialog()->close();
+    };
+    const double growth = peakGrowthMiB(fetch);
+    const auto [ours, curl] = sideBySide(fetch,
+                                         [&] {
+                                             QProcess::execute(QStringLiteral("curl"),
+                                                               {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                                folder + QStringLiteral("/curl.bin"), url});
+                                         },
+                                         3);
+    // A main thread busy two thirds of the time, as with a slow disk or a busy window: the body must wait in
+    // the socket, not in memory.
+    QTimer busy;
+    busy.setInterval(3);
+    QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    QElapsedTimer slowClock;
+    slowClock.start();
+    const double slowGrowth = peakGrowthMiB([&] {
+        busy.start();
+        fetch();
+        busy.stop();
+    });
+    const double slowMs = double(slowClock.elapsed());
     server.stop();
     thread.join();
     const double mib = double(size) / 1048576.0;
     out << QStringLiteral("download of %1 MiB: component %2 MiB/s vs curl %3 MiB/s → throughput ratio %4 "
-                          "(target ≥ 0.8); peak resident growth %5 MiB (target ≤ 32)\n")
+                          "(target ≥ 0.9); peak resident growth %5 MiB (target ≤ 32)\n")
                .arg(mib, 0, 'f', 0)
                .arg(mib / (ours / 1000.0), 0, 'f', 0)
                .arg(mib / (curl / 1000.0), 0, 'f', 0)
                .arg(curl / ours, 0, 'f', 2)
-               .arg(double(after - before) / 1048576.0, 0, 'f', 1);
+               .arg(growth, 0, 'f', 1);
+    out << QStringLiteral("  with the main thread throttled: %1 MiB/s, peak resident growth %2 MiB (target ≤ 32)\n")
+               .arg(mib / (slowMs / 1000.0), 0, 'f', 0)
+               .arg(slowGrowth, 0, 'f', 1);
     out << QStringLiteral("  saved file %1 bytes\n").arg(QFile(folder + QStringLiteral("/ours/duzy.bin")).size());
     out.flush();
 }

@@ -34,6 +34,8 @@ int main(int argc, char** argv)
         benchDownload(out, downloads.path(),
                       args.contains(QStringLiteral("--quick")) ? (64 << 20) : (qint64(512) << 20));
     }
+    if (args.contains(QStringLiteral("--download-only")))
+        return 0;
     benchDataLayer(out, dir.path(), rows);
     QTemporaryDir catalogue;
     benchCatalogue(out, catalogue.path(), rows);

@@ -83,8 +83,9 @@ void WebCopy::startNext()
     request.setRawHeader("Cache-Control", "no-cache");
     m_current->clock.start();
     QNetworkReply* reply = m_network->get(request);
-    // Back-pressure: the reply never holds more than this, whatever the file's size.
-    reply->setReadBufferSize(1 << 20);
+    // Back-pressure: the reply never holds more than this, whatever the file's size; 2 MiB blocks keep the
+    // writes large enough to go at the network's pace.
+    reply->setReadBufferSize(2 << 20);
     m_current->reply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &WebCopy::onReadyRead);
     connect(reply, &QNetworkReply::finished, this, &WebCopy::onFinished);
