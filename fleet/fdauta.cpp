@@ -6,6 +6,7 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "messages.h"
+#include "okcanceldialog.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -208,6 +209,12 @@ void Tdauta::AdvGlowButton26Click()
 void Tdauta::reject()
 {
     runGuarded(this, [this] { AdvGlowButton26Click(); });
+}
+
+void Tdauta::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    focusFirstInput(PageControl1->currentWidget());
 }
 
 void Tdauta::keyPressEvent(QKeyEvent* event)

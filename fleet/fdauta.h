@@ -29,6 +29,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override; // the focus goes to the first input of the page shown
 
 private:
     Tfdb& m_fdb;

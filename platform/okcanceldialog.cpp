@@ -4,7 +4,9 @@
 #include "messages.h"
 
 #include <QHBoxLayout>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,39 @@ OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QSt
     column->addWidget(strip);
     connectGuarded(m_ok, &QPushButton::clicked, this, [this] { ok(); });
     connectGuarded(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+QWidget* focusFirstInput(QWidget* within)
+{
+    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
+        if (!within->isAncestorOf(w))
+            continue;
+        // A tab widget hands its focus to its tab bar: neither is an input.
+        if (w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractButton*>(w) ||
+            !(w->focusPolicy() & Qt::TabFocus) ||
+            !w->isEnabled() || !w->isVisibleTo(within))
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return w;
+    }
+    return nullptr;
+}
+
+void OkCancelDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_buttonsOrdered) {
+        m_buttonsOrdered = true;
+        QWidget* last = nullptr;
+        for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain())
+            if (m_content->isAncestorOf(w))
+                last = w;
+        if (last) {
+            setTabOrder(last, m_ok);
+            setTabOrder(m_ok, m_cancel);
+        }
+    }
+    focusFirstInput(m_content);
 }
 
 void OkCancelDialog::reject()

@@ -4,6 +4,10 @@
 
 class QPushButton;
 
+// Gives the keyboard focus to the first input in the focus order below a widget (tab bars and buttons are not
+// inputs); returns it, or nullptr when there is none.
+QWidget* focusFirstInput(QWidget* within);
+
 // A record dialog: its content above a bottom strip with "Ok" and, to its right, "Anuluj". Closing it by the
 // window manager counts as "Anuluj". Errors raised by either button are shown and leave the dialog open.
 class OkCancelDialog : public QDialog
@@ -23,6 +27,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Opens with the focus in the first input and the two buttons last in the focus order, so typing goes into
+    // the record and a space never presses "Ok".
+    void showEvent(QShowEvent* event) override;
     virtual void ok() = 0;
     virtual void cancel() = 0;
     // Ends the modal run after the work of a button.
@@ -33,4 +40,5 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancel;
     bool m_keysInert = false;
+    bool m_buttonsOrdered = false;
 };

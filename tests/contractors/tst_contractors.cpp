@@ -7,6 +7,7 @@
 #include "recordingmessages.h"
 #include "userinput.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -175,7 +176,8 @@ void TestContractors::usedWithRows()
 
     clickRow(grid, 1);
     f.withDialog(f.area().AdvGlowButton10, [&] {
-        typeText(f.input("NAZWA"), "Delta Sp. z o.o.");
+        QTRY_COMPARE(QApplication::focusWidget(), f.input("NAZWA")); // typing goes into the first input
+        typeText(QApplication::focusWidget(), "Delta Sp. z o.o.");
         typeText(f.input("NUP"), "444");
         f.dkontr->okButton()->click();
     });

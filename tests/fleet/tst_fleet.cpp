@@ -7,6 +7,7 @@
 #include "recordingmessages.h"
 #include "userinput.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -286,7 +287,8 @@ void TestFleet::usedWithRows()
 
     clickRow(grid, 1);
     f.withCard(f.area().AdvGlowButton40, [&] {
-        typeText(f.input("NRREJ"), "KR 999");
+        QTRY_COMPARE(QApplication::focusWidget(), f.input("NRREJ")); // not the tab bar
+        typeText(QApplication::focusWidget(), "KR 999");
         f.card->AdvGlowButton26->click();
     });
     agree(3);

@@ -11,6 +11,7 @@
 #include "recordingmessages.h"
 #include "userinput.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -79,6 +80,8 @@ private slots:
     void editAndDeleteRules();
     void editLateness();
     void usedWithRows();
+    void dialogsOpenOnTheirFirstInput_data();
+    void dialogsOpenOnTheirFirstInput();
     void absenceListsUsedWithRows_data();
     void absenceListsUsedWithRows();
 };
@@ -471,6 +474,47 @@ void TestEmployees::absenceListsUsedWithRows()
                  f.rows("select count(*) from zwolnienia where id = 8") +
                  f.rows("select count(*) from urlopy where idprac = 8"),
              QStringList({"1", "1", "1"}));
+}
+
+void TestEmployees::dialogsOpenOnTheirFirstInput_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("employee") << "AdvGlowButton3" << "DBEdit1";
+    QTest::newRow("lateness") << "AdvGlowButton20" << "DATA";
+    QTest::newRow("sick leave") << "AdvGlowButton23" << "DATAROZ";
+    QTest::newRow("vacation") << "AdvGlowButton31" << "od";
+}
+
+// Typing right after a dialog opens goes into its first input; a space in a name presses nothing.
+void TestEmployees::dialogsOpenOnTheirFirstInput()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, input);
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan')");
+    f.gl->showWorkArea(1);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    const QList<QDialog*> dialogs{f.dprac.get(), f.spozn.get(), f.l44.get(), f.urlopy1.get()};
+    QDialog* dialog = nullptr;
+    for (QDialog* d : dialogs)
+        if (d->findChild<QWidget*>(input))
+            dialog = d;
+    bool stillOpen = false;
+    f.whenShown(dialog, [&] {
+        QWidget* expected = dialog->findChild<QWidget*>(input);
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == expected || expected->isAncestorOf(QApplication::focusWidget())));
+        if (input == "DBEdit1")
+            typeText(QApplication::focusWidget(), "Kowalski Jan");
+        stillOpen = dialog->isVisible();
+        static_cast<OkCancelDialog*>(dialog)->okButton()->click();
+    });
+    f.gl->findChild<QPushButton*>(button)->click();
+    QVERIFY(stillOpen);
+    if (input == "DBEdit1")
+        QCOMPARE(f.rows("select NAZWISKOIMIE from pracownicy order by rowid"),
+                 QStringList({"Nowak Jan", "Kowalski Jan"}));
 }
 
 QTEST_MAIN(TestEmployees)
