@@ -34,6 +34,7 @@ int main(int argc, char** argv)
         Messages::error(nullptr, QStringLiteral("Nie można zastosować stylu „Silver”."));
     loadSubstituteFonts();
     useIconTheme();
+    usePolishInterface(app); // without Qt's translations the standard texts stay English; nothing else changes
 
     const QString folder = QCoreApplication::applicationDirPath();
     InstanceGuard guard(folder);

@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     applySilverStyle(app);
     loadSubstituteFonts();
     useIconTheme();
+    usePolishInterface(app);
     const QString out = QDir(app.arguments().value(1, QStringLiteral("."))).absolutePath();
     const QString demo = app.arguments().value(2); // the demo sources, for windows with data in them
     QDir().mkpath(out);

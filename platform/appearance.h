@@ -18,6 +18,10 @@ void setUpDialogFrame(QDialog* dialog, const QString& objectName, const QString&
 // The free icon theme the ribbon's pictures come from (Tango, installed as a Debian package).
 void useIconTheme();
 
+// Polish everywhere: the default locale (calendar, day and month names) and Qt's own texts (context menus,
+// standard buttons). Returns false when Qt's Polish translations are not installed.
+bool usePolishInterface(QApplication& app);
+
 class QPushButton;
 class QWidget;
 

@@ -1,8 +1,11 @@
 #include "downloaddialog.h"
+#include "appearance.h"
 #include "instanceguard.h"
 #include "shell.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QMenu>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,7 @@ private slots:
     void sizesAndTimes();
     void openingNeverRuns_data();
     void openingNeverRuns();
+    void polishInterface();
 };
 
 void TestPlatform::oneCopyPerFolder()
@@ -102,6 +106,21 @@ void TestPlatform::openingNeverRuns()
     QCOMPARE(shell.run(path), executable);
     QCOMPARE(started, executable ? QStringList{path} : QStringList{});
     QVERIFY(!QFile::exists(dir.filePath("ran")));
+}
+
+// Qt's own texts and the calendar speak Polish like the rest of the program.
+void TestPlatform::polishInterface()
+{
+    QVERIFY(usePolishInterface(*qApp));
+    QCOMPARE(QLocale().standaloneMonthName(12), QStringLiteral("grudzień"));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Anuluj"));
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList actions;
+    for (QAction* a : menu->actions())
+        actions << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    QVERIFY2(actions.contains(QStringLiteral("Wklej")), qPrintable(actions.join(',')));
+    QVERIFY2(actions.contains(QStringLiteral("Zaznacz wszystko")), qPrintable(actions.join(',')));
 }
 
 QTEST_MAIN(TestPlatform)
