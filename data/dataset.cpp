@@ -354,7 +354,7 @@ void Dataset::storeNull(uint32_t row, int column)
     m_tags[i] = TagNull;
 }
 
-void Dataset::setFieldValue(const QString& name, const QVariant& value)
+void Dataset::setFieldValue(const QString& name, const QVariant& value, const QString& caption)
 {
     const int c = columnOrThrow(name);
     if (m_state != State::Insert && m_state != State::Edit)
@@ -362,7 +362,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value)
     const uint32_t row = physical();
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(c);
     const FieldType type = m_columns[static_cast<size_t>(c)].type;
-    const QString field = m_columns[static_cast<size_t>(c)].name;
+    const QString field = caption.isEmpty() ? m_columns[static_cast<size_t>(c)].name
+                                            : QStringLiteral("„%1”").arg(caption);
 
     const bool isString = value.typeId() == QMetaType::QString;
     const bool emptyDate = (value.typeId() == QMetaType::QDate && !value.toDate().isValid()) ||

@@ -68,8 +68,9 @@ public:
     QVariant fieldValue(const QString& name) const;
     QVariant value(int row, int column) const;
     QString displayText(int row, int column) const;
-    // In insert or edit state only; a value the column cannot hold is refused with DbError naming the field.
-    void setFieldValue(const QString& name, const QVariant& value);
+    // In insert or edit state only; a value the column cannot hold is refused with DbError naming the field by
+    // the caption the user saw, or by the column's name when there is none.
+    void setFieldValue(const QString& name, const QVariant& value, const QString& caption = {});
 
     void insert();
     void edit();

@@ -90,4 +90,8 @@ protected:
 
 private:
     FieldLink* m_link;
+    bool m_advanced = false; // the last digit typed filled its section and moved on
+    QString m_typedDay;      // the digits typed into the day, which the month typed later may not have
+    bool m_typingDay = false;
+    bool m_inKey = false;
 };

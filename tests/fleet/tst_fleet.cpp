@@ -226,7 +226,7 @@ void TestFleet::refusedValueKeepsTheCardOpen()
     f.withCard(f.area().AdvGlowButton40, [&] {
         QTest::keyClicks(f.input("ROKPR"), "dwa tysiace");
         f.card->AdvGlowButton25->click();
-        QCOMPARE(messages.texts(), QStringList{"„dwa tysiace” nie jest poprawną liczbą całkowitą dla pola ROKPR."});
+        QCOMPARE(messages.texts(), QStringList{"„dwa tysiace” nie jest poprawną liczbą całkowitą dla pola „Rok produkcji”."});
         QVERIFY(f.card->isVisible());
         QCOMPARE(f.fdb->adauta.state(), Dataset::State::Insert);
         QCOMPARE(f.vehicles(), QStringList{});

@@ -82,6 +82,8 @@ private slots:
     void usedWithRows();
     void dialogsOpenOnTheirFirstInput_data();
     void dialogsOpenOnTheirFirstInput();
+    void typedDates_data();
+    void typedDates();
     void absenceListsUsedWithRows_data();
     void absenceListsUsedWithRows();
 };
@@ -168,7 +170,7 @@ void TestEmployees::refusedValueKeepsTheDialogOpen()
         QTest::keyClicks(f.dprac->DBEdit1, "Nowak Jan");
         QTest::keyClicks(f.dprac->DBEdit2, "dwadziescia");
         f.dprac->okButton()->click();
-        QCOMPARE(messages.texts(), QStringList{"„dwadziescia” nie jest poprawną liczbą całkowitą dla pola URLOP."});
+        QCOMPARE(messages.texts(), QStringList{"„dwadziescia” nie jest poprawną liczbą całkowitą dla pola „Liczba dni urlopu”."});
         QVERIFY(f.dprac->isVisible());
         QCOMPARE(f.counter(), QStringLiteral("1"));
         f.dprac->DBEdit2->clear();
@@ -515,6 +517,57 @@ void TestEmployees::dialogsOpenOnTheirFirstInput()
     if (input == "DBEdit1")
         QCOMPARE(f.rows("select NAZWISKOIMIE from pracownicy order by rowid"),
                  QStringList({"Nowak Jan", "Kowalski Jan"}));
+}
+
+void TestEmployees::typedDates_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::addColumn<bool>("filled"); // an existing employee hired on 10.01.2020, or a new one
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("whole date into an empty picker") << "AdvDBDateTimePicker1" << false << "05.07.2001"
+                                                      << "2001-07-05";
+    QTest::newRow("whole date, contract end") << "AdvDBDateTimePicker2" << false << "31.12.2027" << "2027-12-31";
+    QTest::newRow("new day into a filled date") << "AdvDBDateTimePicker1" << true << "15" << "2020-01-15";
+    QTest::newRow("whole date over a filled one") << "AdvDBDateTimePicker1" << true << "05.07.2001" << "2001-07-05";
+    QTest::newRow("impossible date") << "AdvDBDateTimePicker1" << false << "31.02.2001" << "";
+}
+
+// A date typed with the keyboard is stored exactly as shown; an impossible one is refused naming the field.
+void TestEmployees::typedDates()
+{
+    QFETCH(QString, picker);
+    QFETCH(bool, filled);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    RecordingMessages messages;
+    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT) VALUES (7, 'Nowak Jan', '2020-01-10')");
+    f.gl->showWorkArea(1);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    QString shown;
+    f.whenShown(f.dprac.get(), [&] {
+        auto* input = f.dprac->findChild<DBDatePicker*>(picker);
+        QTRY_VERIFY(f.dprac->isActiveWindow());
+        input->setFocus(Qt::TabFocusReason);
+        typeText(input, typed);
+        shown = input->text();
+        f.dprac->okButton()->click();
+        if (f.dprac->isVisible()) // refused: the dialog stays for a correction
+            f.dprac->cancelButton()->click();
+    });
+    (filled ? f.area().AdvGlowButton5 : f.area().AdvGlowButton3)->click();
+    const QString column = picker == "AdvDBDateTimePicker1" ? "DATAZAT" : "DATAKONCAUMOWY";
+    const QStringList rows = f.rows(QString("select %1 from pracownicy where NAZWISKOIMIE is %2")
+                                        .arg(column, filled ? "'Nowak Jan'" : "null"));
+    if (stored.isEmpty()) {
+        QCOMPARE(rows, QStringList{});
+        QVERIFY2(messages.last().contains(QStringLiteral("„Data zatrudnienia”")), qPrintable(messages.last()));
+    } else {
+        QCOMPARE(rows, QStringList{stored});
+        QCOMPARE(shown, QDate::fromString(stored, Qt::ISODate).toString("dd.MM.yyyy"));
+        QCOMPARE(messages.texts(), QStringList{});
+    }
 }
 
 QTEST_MAIN(TestEmployees)
