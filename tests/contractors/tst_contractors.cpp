@@ -182,6 +182,7 @@ void TestContractors::usedWithRows()
         f.dkontr->okButton()->click();
     });
     agree(4);
+    QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), QStringLiteral("Delta Sp. z o.o."));
 
     clickRow(grid, 2);
     f.withDialog(f.area().AdvGlowButton10, [&] {

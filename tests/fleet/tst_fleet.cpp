@@ -295,6 +295,8 @@ void TestFleet::usedWithRows()
     QCOMPARE(f.counter(), QStringLiteral("4"));
     f.addVehicle("WE 4", "Sprinter");
     agree(4);
+    QCOMPARE(f.fdb->adauta.fieldValue("NRREJ").toString(), QStringLiteral("WE 4")); // the new one is current
+    QCOMPARE(grid->model()->index(grid->currentIndex().row(), 2).data().toString(), QStringLiteral("WE 4"));
     QCOMPARE(f.counter(), QStringLiteral("5"));
 
     clickRow(grid, 1);

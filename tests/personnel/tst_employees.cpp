@@ -441,6 +441,8 @@ void TestEmployees::absenceListsUsedWithRows()
     f.whenShown(dialog, [&] { dialog->okButton()->click(); });
     add[tab]->click();
     agree(4);
+    QCOMPARE(dataset.currentRow(), 1); // the new record, where it was inserted
+    QVERIFY(gridRows(grid).at(1).startsWith("15.03.2026"));
 
     clickRow(grid, 2);
     f.whenShown(dialog, [&] {
