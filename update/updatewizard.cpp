@@ -150,7 +150,9 @@ void UpdateWizard::onChecked(WebUpdate::Check result, const QString& detail)
     switch (result) {
     case WebUpdate::Check::CannotConnect:
         title->setText(QStringLiteral("Brak połączenia z serwerem"));
-        message->setText(detail);
+        // What to do first; the network layer's own words (often English) follow as a detail.
+        message->setText(QStringLiteral("Sprawdź połączenie z Internetem i spróbuj ponownie później.") +
+                         (detail.isEmpty() ? QString() : QStringLiteral("\n\nSzczegóły: ") + detail));
         setStep(Step::Failed);
         return;
     case WebUpdate::Check::NoUpdateOnServer:

@@ -243,6 +243,8 @@ void TestUpdate::noServer()
     f.gl->setUpdateSettings({QStringLiteral("http://127.0.0.1:1/"), f.publicKey, QStringLiteral("1.0")});
     QCOMPARE(f.run(), UpdateWizard::Step::Failed);
     QCOMPARE(f.shownTitle, QStringLiteral("Brak połączenia z serwerem"));
+    QVERIFY2(f.shownMessage.startsWith(QStringLiteral("Sprawdź połączenie z Internetem i spróbuj ponownie później.")),
+             qPrintable(f.shownMessage));
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.terminated, 1);
 }
