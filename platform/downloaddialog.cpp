@@ -46,6 +46,14 @@ DownloadDialog::DownloadDialog(QWidget* owner) : QDialog(owner)
     bar->setRange(0, 0);
     bar->setAccessibleName(QStringLiteral("Postęp pobierania"));
     column->addWidget(bar);
+    reasonLabel = new QLabel(this);
+    reasonLabel->setObjectName(QStringLiteral("reasonLabel"));
+    reasonLabel->setWordWrap(true);
+    reasonLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    reasonLabel->setAccessibleName(QStringLiteral("Przyczyna"));
+    reasonLabel->setStyleSheet(QStringLiteral("color: #a00000;"));
+    reasonLabel->hide();
+    column->addWidget(reasonLabel);
 
     auto* buttons = new QHBoxLayout;
     openFileButton = new QPushButton(QStringLiteral("Otwórz plik"), this);
@@ -131,7 +139,7 @@ void DownloadDialog::progress(qint64 done, qint64 total, double bytesPerSecond, 
     }
 }
 
-void DownloadDialog::finish(bool ok)
+void DownloadDialog::finish(bool ok, const QString& reason)
 {
     m_finished = true;
     cancelButton->setText(QStringLiteral("Zamknij"));
@@ -143,6 +151,9 @@ void DownloadDialog::finish(bool ok)
         bar->setValue(100);
         remainingLabel->setText(timeText(0));
     } else {
+        setWindowTitle(QStringLiteral("Pobieranie nieudane"));
         bar->setRange(0, 100);
+        reasonLabel->setText(reason);
+        reasonLabel->setVisible(!reason.isEmpty());
     }
 }

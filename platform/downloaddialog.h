@@ -15,8 +15,9 @@ public:
 
     void start(const QString& fileName);
     void progress(qint64 done, qint64 total, double bytesPerSecond, qint64 elapsedMs);
-    // Turns "Anuluj" into "Zamknij"; the open buttons work unless the transfer failed or was cancelled.
-    void finish(bool ok);
+    // Turns "Anuluj" into "Zamknij"; the open buttons work unless the transfer failed or was cancelled, in
+    // which case the reason is shown.
+    void finish(bool ok, const QString& reason = {});
 
     QLabel* fileLabel;
     QLabel* progressLabel;
@@ -24,6 +25,7 @@ public:
     QLabel* remainingLabel;
     QLabel* elapsedLabel;
     QProgressBar* bar;
+    QLabel* reasonLabel; // why the transfer failed; hidden until then
     QPushButton* cancelButton;
     QPushButton* openFileButton;
     QPushButton* openFolderButton;

@@ -19,7 +19,26 @@ struct WebCopy::Transfer {
     qint64 shownAt = -1000; // when the dialog was last brought up to date, ms into the transfer
     bool failed = false;
     bool cancelled = false;
+    QString reason; // why it failed, when known before the reply ends
 };
+
+QString WebCopy::failureText(int status, int networkError, const QString& folder)
+{
+    if (status == 404 || status == 410)
+        return QStringLiteral("Nie ma tego pliku na serwerze.");
+    if (status >= 300)
+        return QStringLiteral("Serwer nie wydał pliku (odpowiedź %1). Spróbuj ponownie później.").arg(status);
+    switch (networkError) {
+    case QNetworkReply::NoError:
+        return QStringLiteral("Nie można zapisać pliku w folderze „%1”.").arg(QDir::toNativeSeparators(folder));
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("Pobieranie przerwano.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Połączenie zostało przerwane przed końcem pliku. Spróbuj ponownie.");
+    default:
+        return QStringLiteral("Brak połączenia z serwerem. Sprawdź połączenie z Internetem i spróbuj ponownie.");
+    }
+}
 
 WebCopy::WebCopy(Shell& shell, QWidget* owner, QObject* parent)
     : QObject(parent), m_shell(shell), m_owner(owner), m_network(new QNetworkAccessManager(this))
@@ -99,6 +118,7 @@ void WebCopy::onReadyRead()
     const int status = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 || status == 0) {
         t.failed = true;
+        t.reason = failureText(status, QNetworkReply::UnknownNetworkError, t.item.folder);
         t.reply->abort();
         return;
     }
@@ -108,6 +128,7 @@ void WebCopy::onReadyRead()
         t.file = std::make_unique<QSaveFile>(t.item.file);
         if (!t.file->open(QIODevice::WriteOnly)) {
             t.failed = true;
+            t.reason = failureText(0, QNetworkReply::NoError, t.item.folder);
             t.reply->abort();
             return;
         }
@@ -115,6 +136,7 @@ void WebCopy::onReadyRead()
     const QByteArray chunk = t.reply->readAll();
     if (t.file->write(chunk) != chunk.size()) {
         t.failed = true;
+        t.reason = failureText(0, QNetworkReply::NoError, t.item.folder);
         t.reply->abort();
         return;
     }
@@ -138,18 +160,26 @@ void WebCopy::onFinished()
     // A connection dropped mid-body is not always reported as an error: the length tells.
     const QVariant length = t.reply->header(QNetworkRequest::ContentLengthHeader);
     const QByteArray encoding = t.reply->rawHeader("Content-Encoding").toLower();
-    if (ok && length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != t.done)
+    QString reason = t.reason;
+    if (ok && length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != t.done) {
         ok = false;
+        reason = failureText(0, QNetworkReply::RemoteHostClosedError, t.item.folder);
+    }
     if (ok && !t.file) { // an empty body
         QDir().mkpath(t.item.folder);
         t.file = std::make_unique<QSaveFile>(t.item.file);
         ok = t.file->open(QIODevice::WriteOnly);
     }
-    if (ok)
-        ok = t.file->commit();
-    else if (t.file)
+    if (ok && !t.file->commit()) {
+        ok = false;
+        reason = failureText(0, QNetworkReply::NoError, t.item.folder);
+    } else if (!ok && t.file) {
         t.file->cancelWriting();
-    end(ok);
+    }
+    if (!ok && reason.isEmpty())
+        reason = failureText(status, t.cancelled ? QNetworkReply::OperationCanceledError : t.reply->error(),
+                             t.item.folder);
+    end(ok, reason);
 }
 
 void WebCopy::cancel()
@@ -160,13 +190,13 @@ void WebCopy::cancel()
     m_current->reply->abort(); // finished follows, and the partial file is dropped
 }
 
-void WebCopy::end(bool ok)
+void WebCopy::end(bool ok, const QString& reason)
 {
     std::unique_ptr<Transfer> t = std::move(m_current);
     t->reply->deleteLater();
     t->file.reset(); // an uncommitted temporary file is removed here
     if (m_dialog)
-        m_dialog->finish(ok);
+        m_dialog->finish(ok, reason);
     emit finished(t->item.file, ok);
     startNext();
 }

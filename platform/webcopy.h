@@ -40,6 +40,10 @@ signals:
     // ok is false after an error status, a failed connection, a failed write or a cancel.
     void finished(const QString& file, bool ok);
 
+public:
+    // Why a transfer failed, in Polish, for the user.
+    static QString failureText(int status, int networkError, const QString& folder);
+
 private:
     struct Item {
         QUrl url;
@@ -52,7 +56,7 @@ private:
     void onReadyRead();
     void onFinished();
     void cancel();
-    void end(bool ok);
+    void end(bool ok, const QString& reason = {});
 
     Shell& m_shell;
     QWidget* m_owner;

@@ -84,6 +84,13 @@ struct Fixture {
     std::unique_ptr<Tfdb> fdb;
 };
 
+void writeFileAt(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -110,6 +117,8 @@ private slots:
     void closingTheDialogCancels_data();
     void closingTheDialogCancels();
     void folderNamedLikeTheDocumentIsNotIt();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
     void refusedRowRequestsNothing();
     void declarationFamilies_data();
     void declarationFamilies();
@@ -248,16 +257,19 @@ void TestFetching::failedAnswersWriteNothing_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("drop");
-    QTest::newRow("404") << 404 << false;
-    QTest::newRow("401") << 401 << false;
-    QTest::newRow("500") << 500 << false;
-    QTest::newRow("dropped mid-body") << 200 << true;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("404") << 404 << false << "Nie ma tego pliku na serwerze.";
+    QTest::newRow("401") << 401 << false << "Serwer nie wydał pliku (odpowiedź 401). Spróbuj ponownie później.";
+    QTest::newRow("500") << 500 << false << "Serwer nie wydał pliku (odpowiedź 500). Spróbuj ponownie później.";
+    QTest::newRow("dropped mid-body") << 200 << true
+                                      << "Połączenie zostało przerwane przed końcem pliku. Spróbuj ponownie.";
 }
 
 void TestFetching::failedAnswersWriteNothing()
 {
     QFETCH(int, status);
     QFETCH(bool, drop);
+    QFETCH(QString, reason);
     Fixture f;
     TestServer::Answer a{status, std::string(200000, 'd')};
     a.drop = drop;
@@ -273,6 +285,9 @@ void TestFetching::failedAnswersWriteNothing()
     DownloadDialog* dialog = f.gl->WebCopy1->dialog();
     QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Zamknij"));
     QVERIFY(!dialog->openFileButton->isEnabled());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Pobieranie nieudane"));
+    QCOMPARE(dialog->reasonLabel->text(), reason);
+    QVERIFY(!dialog->reasonLabel->isHidden());
     QVERIFY(!dialog->openFolderButton->isEnabled());
 }
 
@@ -394,6 +409,36 @@ void TestFetching::folderNamedLikeTheDocumentIsNotIt()
     QVERIFY(f.shell.calls.isEmpty());
     QVERIFY(f.waitForTransfer(done));
     QCOMPARE(f.server.requests().size(), size_t(1)); // fetched, not opened as if it were the document
+}
+
+void TestFetching::failureSaysWhy_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no server") << "no server"
+                               << "Brak połączenia z serwerem. Sprawdź połączenie z Internetem i spróbuj ponownie.";
+    QTest::newRow("unwritable folder") << "unwritable" << "Nie można zapisać pliku w folderze „%1”.";
+}
+
+void TestFetching::failureSaysWhy()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    Fixture f;
+    f.server.answer("/halvik/Pisma/Drugi.doc", {200, "drugi"});
+    if (what == "no server")
+        f.gl->setDocumentServer(QStringLiteral("http://127.0.0.1:1/"));
+    else
+        writeFileAt(f.gl->downloadsFolder(), "to nie folder"); // the folder cannot come into being
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Drugi.doc"));
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(done.at(0).at(1).toBool(), false);
+    DownloadDialog* dialog = f.gl->WebCopy1->dialog();
+    QCOMPARE(dialog->reasonLabel->text(),
+             reason.arg(QDir::toNativeSeparators(f.gl->downloadsFolder() + QStringLiteral("/Pisma"))));
+    QCOMPARE(dialog->cancelButton->text(), QStringLiteral("Zamknij"));
 }
 
 void TestFetching::refusedRowRequestsNothing()
