@@ -3,9 +3,10 @@
 #include "categorytreefile.h"
 #include "dbgrid.h"
 #include "ffdb.h"
+#include "fullheightdelegate.h"
 #include "messages.h"
-#include "treeactivation.h"
 #include "toggleswitch.h"
+#include "treeactivation.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -41,6 +42,7 @@ DocumentsArea::DocumentsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     TreeView2->setIndentation(19);
     TreeView2->setFrameShape(QFrame::NoFrame);
     TreeView2->setUniformRowHeights(true);
+    TreeView2->setItemDelegate(new FullHeightDelegate(TreeView2));
     m_tree = new QStandardItemModel(this);
     TreeView2->setModel(m_tree);
     onClickOrEnter(TreeView2, m_sheet, [this] { TreeView2Click(); });

@@ -1,8 +1,9 @@
 #include "downloadsarea.h"
 
+#include "fullheightdelegate.h"
 #include "messages.h"
-#include "treeactivation.h"
 #include "shell.h"
+#include "treeactivation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,7 @@ DownloadsArea::DownloadsArea(QWidget* tabSheet, const QString& downloadsFolder, 
     TreeView1->setAllColumnsShowFocus(true);
     TreeView1->setIndentation(19);
     TreeView1->setUniformRowHeights(true);
+    TreeView1->setItemDelegate(new FullHeightDelegate(TreeView1));
     m_tree = new QStandardItemModel(this);
     TreeView1->setModel(m_tree);
     onClickOrEnter(TreeView1, m_sheet, [this] { TreeView1Click(); });

@@ -7,6 +7,7 @@
 #include "fszukdok.h"
 #include "recordingmessages.h"
 #include "recordingshell.h"
+#include "appearance.h"
 #include "toggleswitch.h"
 
 #include <QDir>
@@ -116,6 +117,7 @@ private slots:
     void keyboardDoesNotFilter();
     void collapseKeepsTheFilter();
     void letterSizeToggle();
+    void treeRowsShowAccents();
     void search_data();
     void search();
 };
@@ -283,6 +285,33 @@ void TestCatalogue::search()
     QCOMPARE(messages.texts(), expected.isEmpty() ? QStringList{"nie znalazłem żadnego dokumentu"} : QStringList{});
     if (!messages.shown.isEmpty())
         QCOMPARE(messages.shown[0].kind, Messages::Kind::Information);
+}
+
+// Capitals with accents and descenders are not cut off, at both letter sizes, with the font the machine
+// substitutes for Tahoma: the ink of the text, centred in the row, fits inside it.
+void TestCatalogue::treeRowsShowAccents()
+{
+    loadSubstituteFonts();
+    const QString text = QStringLiteral("ŚŹŻÓŁ ągję");
+    Fixture f(Editions::halvik, "\xEF\xBB\xBF" + (text + "\n\tPodkategoria\n").toUtf8());
+    DocumentsArea& a = f.area();
+    QTreeView* tree = a.TreeView2;
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        if (toggle)
+            QTest::mouseClick(a.AdvSmoothSlider2, Qt::LeftButton);
+        tree->doItemsLayout();
+        const QModelIndex item = tree->model()->index(0, 0);
+        QCOMPARE(item.data().toString(), text);
+        const QFontMetrics metrics(tree->font());
+        const QRect ink = metrics.tightBoundingRect(text);
+        const int height = tree->visualRect(item).height();
+        QVERIFY2(height >= metrics.height(), qPrintable(QString::number(height)));
+        const int top = (height - metrics.height()) / 2; // where the centred text's line starts
+        QVERIFY2(top + metrics.ascent() + ink.top() >= 0,
+                 qPrintable(QStringLiteral("accent above the row: %1 px row, ink %2").arg(height).arg(ink.top())));
+        QVERIFY2(top + metrics.ascent() + ink.bottom() < height,
+                 qPrintable(QStringLiteral("descender below the row: %1 px row").arg(height)));
+    }
 }
 
 QTEST_MAIN(TestCatalogue)
