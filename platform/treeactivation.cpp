@@ -11,7 +11,8 @@ namespace {
 class Activation final : public QObject {
 public:
     Activation(QAbstractItemView* view, QWidget* errorParent, std::function<void()> action)
-        : QObject(view), m_view(view), m_errorParent(errorParent), m_action(std::move(action))
+        : QObject(view), m_view(view), m_viewport(view->viewport()), m_errorParent(errorParent),
+          m_action(std::move(action))
     {
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
@@ -20,7 +21,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease &&
+        // Compared by address only: events still arrive while the view is being destroyed.
+        if (watched == m_viewport && event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             runGuarded(m_errorParent, m_action);
         if (watched == m_view && event->type() == QEvent::KeyPress) {
@@ -35,6 +37,7 @@ protected:
 
 private:
     QAbstractItemView* m_view;
+    QWidget* m_viewport;
     QWidget* m_errorParent;
     std::function<void()> m_action;
 };
