@@ -2,7 +2,9 @@
 
 #include "dberror.h"
 
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,9 @@ bool foldShort(std::string& s, bool lower)
             s[i] = static_cast<char>(map[c]);
             continue;
         }
-        if ((c & 0xE0) != 0xC0 || i + 1 >= s.size())
+        // Only well-formed two-byte sequences; anything else (overlong, a missing continuation byte) is left
+        // to the full decoder.
+        if ((c & 0xE0) != 0xC0 || c < 0xC2 || i + 1 >= s.size() || !isContinuation(static_cast<unsigned char>(s[i + 1])))
             return false;
         const char16_t cp = static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
         const char16_t m = map[cp];
@@ -168,17 +172,24 @@ struct LikePattern {
     }
 };
 
-bool toNumber(const Value& v, double& out)
+// A number as compared: whole numbers stay 64-bit integers, so that large ones are not rounded.
+struct Number {
+    bool whole = false;
+    int64_t i = 0;
+    double d = 0;
+};
+
+bool toNumber(const Value& v, Number& out)
 {
     switch (v.kind) {
     case Value::Kind::Int:
-        out = static_cast<double>(v.i);
+        out = {true, v.i, 0};
         return true;
     case Value::Kind::Real:
-        out = v.d;
-        return true;
+        out = {false, 0, v.d};
+        return v.d == v.d;
     case Value::Kind::Bool:
-        out = v.b ? 1 : 0;
+        out = {true, v.b ? 1 : 0, 0};
         return true;
     case Value::Kind::Text: {
         std::string_view s = v.s;
@@ -186,15 +197,66 @@ bool toNumber(const Value& v, double& out)
             s.remove_prefix(1);
         while (!s.empty() && s.back() == ' ')
             s.remove_suffix(1);
-        if (s.empty())
+        // Only decimal notation: "nan", "inf" and the like are text, not numbers.
+        if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s.front())) || s.front() == '-' ||
+                           s.front() == '+' || s.front() == '.'))
             return false;
-        const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-        return r.ec == std::errc() && r.ptr == s.data() + s.size();
+        if (s.front() == '+')
+            s.remove_prefix(1);
+        const char* end = s.data() + s.size();
+        const auto whole = std::from_chars(s.data(), end, out.i);
+        if (whole.ec == std::errc() && whole.ptr == end) {
+            out.whole = true;
+            return true;
+        }
+        const auto r = std::from_chars(s.data(), end, out.d);
+        out.whole = false;
+        return r.ec == std::errc() && r.ptr == end && std::isfinite(out.d);
     }
     case Value::Kind::Null:
         return false;
     }
     return false;
+}
+
+// -1, 0 or 1, exact also where a double cannot hold the integer.
+int compareNumbers(const Number& x, const Number& y)
+{
+    if (x.whole && y.whole)
+        return x.i < y.i ? -1 : (x.i > y.i ? 1 : 0);
+    if (!x.whole && !y.whole)
+        return x.d < y.d ? -1 : (x.d > y.d ? 1 : 0);
+    const bool flip = !x.whole;
+    const int64_t i = flip ? y.i : x.i;
+    const double d = flip ? x.d : y.d;
+    int c;
+    if (d >= 9223372036854775808.0)
+        c = -1;
+    else if (d < -9223372036854775808.0)
+        c = 1;
+    else {
+        const auto t = static_cast<int64_t>(d); // toward zero, exact in this range
+        const double fraction = d - static_cast<double>(t);
+        c = i < t ? -1 : (i > t ? 1 : (fraction > 0 ? -1 : (fraction < 0 ? 1 : 0)));
+    }
+    return flip ? -c : c;
+}
+
+// Text of a number as SQLite prints it: integers plainly, reals in their shortest round-trip form with
+// ".0" when whole.
+std::string_view numberText(const Value& v, std::string& buffer)
+{
+    char digits[32];
+    if (v.kind == Value::Kind::Int || v.kind == Value::Kind::Bool) {
+        const auto r = std::to_chars(digits, digits + sizeof digits, v.kind == Value::Kind::Int ? v.i : int64_t(v.b));
+        buffer.assign(digits, r.ptr);
+        return buffer;
+    }
+    const auto r = std::to_chars(digits, digits + sizeof digits, v.d);
+    buffer.assign(digits, r.ptr);
+    if (std::isfinite(v.d) && buffer.find_first_of(".e") == std::string::npos)
+        buffer += ".0";
+    return buffer;
 }
 
 enum class Tri { False, True, Unknown };
@@ -211,8 +273,8 @@ Tri truth(const Value& v)
     case Value::Kind::Real:
         return v.d != 0 ? Tri::True : Tri::False;
     case Value::Kind::Text: {
-        double d = 0;
-        return toNumber(v, d) && d != 0 ? Tri::True : Tri::False;
+        Number n;
+        return toNumber(v, n) && (n.whole ? n.i != 0 : n.d != 0) ? Tri::True : Tri::False;
     }
     }
     return Tri::Unknown;
@@ -233,6 +295,7 @@ struct FilterExpression::Node {
     Op op = Op::Eq;
     bool negate = false;
     std::unique_ptr<Node> a, b;
+    std::vector<std::unique_ptr<Node>> items; // the operands of AND and OR, however many: a chain is a loop
     Value literal;
     std::string literalText; // owns the text of a text literal
     QString columnName;
@@ -262,23 +325,18 @@ struct FilterExpression::Node {
             const bool isNull = a->eval(row).kind == Value::Kind::Null;
             return Value::boolean(isNull != negate);
         }
-        case Kind::And: {
-            const Tri l = truth(a->eval(row));
-            if (l == Tri::False)
-                return Value::boolean(false);
-            const Tri r = truth(b->eval(row));
-            if (r == Tri::False)
-                return Value::boolean(false);
-            return fromTri(l == Tri::True && r == Tri::True ? Tri::True : Tri::Unknown);
-        }
+        case Kind::And:
         case Kind::Or: {
-            const Tri l = truth(a->eval(row));
-            if (l == Tri::True)
-                return Value::boolean(true);
-            const Tri r = truth(b->eval(row));
-            if (r == Tri::True)
-                return Value::boolean(true);
-            return fromTri(l == Tri::False && r == Tri::False ? Tri::False : Tri::Unknown);
+            // AND: false wins, else unknown wins; OR: true wins, else unknown wins.
+            const Tri decisive = kind == Kind::And ? Tri::False : Tri::True;
+            bool unknown = false;
+            for (const auto& item : items) {
+                const Tri t = truth(item->eval(row));
+                if (t == decisive)
+                    return Value::boolean(decisive == Tri::True);
+                unknown = unknown || t == Tri::Unknown;
+            }
+            return unknown ? Value::null() : Value::boolean(decisive != Tri::True);
         }
         case Kind::Not: {
             const Tri t = truth(a->eval(row));
@@ -292,14 +350,8 @@ struct FilterExpression::Node {
     {
         if (v.kind == Value::Kind::Null)
             return v;
-        std::string_view s;
         std::string number;
-        if (v.kind == Value::Kind::Text) {
-            s = v.s;
-        } else {
-            number = v.kind == Value::Kind::Int ? std::to_string(v.i) : std::to_string(v.d);
-            s = number;
-        }
+        const std::string_view s = v.kind == Value::Kind::Text ? v.s : numberText(v, number);
         const bool lower = kind == Kind::Lower;
         scratch.assign(s);
         if (!foldShort(scratch, lower)) {
@@ -318,10 +370,10 @@ struct FilterExpression::Node {
         if (l.kind == Value::Kind::Text && r.kind == Value::Kind::Text) {
             c = l.s.compare(r.s);
         } else {
-            double x = 0, y = 0;
+            Number x, y;
             if (!toNumber(l, x) || !toNumber(r, y))
                 return Value::boolean(op == Op::Ne);
-            c = x < y ? -1 : (x > y ? 1 : 0);
+            c = compareNumbers(x, y);
         }
         switch (op) {
         case Op::Eq:
@@ -346,11 +398,9 @@ struct FilterExpression::Node {
         case Value::Kind::Text:
             return v.s;
         case Value::Kind::Int:
-            buffer = std::to_string(v.i);
-            return buffer;
         case Value::Kind::Real:
-            buffer = std::to_string(v.d);
-            return buffer;
+        case Value::Kind::Bool:
+            return numberText(v, buffer);
         default:
             return {};
         }
@@ -406,7 +456,9 @@ private:
 
     [[noreturn]] void fail(const QString& what) const
     {
-        throw DbError(QStringLiteral("Błędne wyrażenie filtru „%1”: %2 (znak %3).").arg(m_text, what).arg(m_pos + 1));
+        // One pass of arg(): the expression may itself hold "%1".
+        throw DbError(QStringLiteral("Błędne wyrażenie filtru „%1”: %2 (znak %3).")
+                          .arg(m_text, what, QString::number(m_pos + 1)));
     }
 
     bool atEnd() const { return m_pos >= m_text.size(); }
@@ -445,6 +497,34 @@ private:
         return false;
     }
 
+    // Deeper than any real filter; deeper input would only serve to exhaust the stack.
+    static constexpr int maxDepth = 256;
+    int m_depth = 0;
+
+    struct Level {
+        Parser& parser;
+        explicit Level(Parser& p) : parser(p)
+        {
+            if (++parser.m_depth > maxDepth)
+                parser.fail(
+                    QStringLiteral("wyrażenie jest zagnieżdżone zbyt głęboko (ponad %1 poziomów)").arg(maxDepth));
+        }
+        ~Level() { --parser.m_depth; }
+    };
+
+    std::unique_ptr<Node> chain(Node::Kind kind, std::unique_ptr<Node> first, QLatin1StringView word,
+                                std::unique_ptr<Node> (Parser::*operand)())
+    {
+        if (!keyword(word))
+            return first;
+        auto n = std::make_unique<Node>(kind);
+        n->items.push_back(std::move(first));
+        do
+            n->items.push_back((this->*operand)());
+        while (keyword(word));
+        return n;
+    }
+
     std::unique_ptr<Node> binary(Node::Kind kind, std::unique_ptr<Node> a, std::unique_ptr<Node> b)
     {
         auto n = std::make_unique<Node>(kind);
@@ -455,23 +535,18 @@ private:
 
     std::unique_ptr<Node> parseOr()
     {
-        auto left = parseAnd();
-        while (keyword(QLatin1StringView("or")))
-            left = binary(Node::Kind::Or, std::move(left), parseAnd());
-        return left;
+        return chain(Node::Kind::Or, parseAnd(), QLatin1StringView("or"), &Parser::parseAnd);
     }
 
     std::unique_ptr<Node> parseAnd()
     {
-        auto left = parseNot();
-        while (keyword(QLatin1StringView("and")))
-            left = binary(Node::Kind::And, std::move(left), parseNot());
-        return left;
+        return chain(Node::Kind::And, parseNot(), QLatin1StringView("and"), &Parser::parseNot);
     }
 
     std::unique_ptr<Node> parseNot()
     {
         if (keyword(QLatin1StringView("not"))) {
+            const Level level(*this);
             auto n = std::make_unique<Node>(Node::Kind::Not);
             n->a = parseNot();
             return n;
@@ -529,6 +604,7 @@ private:
             fail(QStringLiteral("nieoczekiwany koniec wyrażenia"));
         const QChar c = peek();
         if (c == QLatin1Char('(')) {
+            const Level level(*this);
             ++m_pos;
             auto inner = parseOr();
             if (!symbol(QLatin1StringView(")")))
@@ -612,6 +688,7 @@ private:
                 m_pos = start;
                 fail(QStringLiteral("nieznana funkcja „%1”").arg(name));
             }
+            const Level level(*this);
             ++m_pos;
             auto n = std::make_unique<Node>(kind);
             n->a = parseOr();
@@ -644,6 +721,8 @@ void bindNode(Node* node, const std::function<int(const QString&)>& columnIndex,
     }
     bindNode(node->a.get(), columnIndex, text);
     bindNode(node->b.get(), columnIndex, text);
+    for (const auto& item : node->items)
+        bindNode(item.get(), columnIndex, text);
 }
 
 } // namespace
