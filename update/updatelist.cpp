@@ -29,14 +29,33 @@ QString escape(QString s)
     return s;
 }
 
+// A list is data from the network: a name must be harmless on every platform the publisher serves, not only
+// here. No absolute or parent paths, no control characters, no characters Windows reserves, no "~" (short
+// names), no part ending in a dot or a space, no reserved device names.
 bool safeName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QLatin1Char(':')) || name.contains(QChar(0)))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
         return false;
-    for (const QString& part : name.split(QLatin1Char('/')))
-        if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String("."))
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || QStringLiteral("\\:*?\"<>|~").contains(c))
             return false;
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString& part : name.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String("..") || part == QLatin1String(".") ||
+            part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' ')) || device.match(part).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// Plain decimal digits only: no sign, no spaces.
+bool plainSize(const QString& text, qint64& size)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    if (!digits.match(text).hasMatch())
+        return false;
+    size = text.toLongLong();
     return true;
 }
 
@@ -52,8 +71,11 @@ QString UpdateList::parse(const QByteArray& bytes, const QByteArray& publicKey, 
     if (at < 0)
         return QStringLiteral("Lista aktualizacji nie jest podpisana.");
     const QByteArray signedPart = bytes.left(at + 1);
-    const QByteArray signature = QByteArray::fromBase64(bytes.mid(at + 11).trimmed());
-    if (signature.size() != crypto_sign_BYTES ||
+    // Strict: junk in the signature line is a bad signature, not something to skip.
+    const auto decoded =
+        QByteArray::fromBase64Encoding(bytes.mid(at + 11).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const QByteArray signature = decoded ? *decoded : QByteArray();
+    if (!decoded || signature.size() != crypto_sign_BYTES ||
         crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
                                     reinterpret_cast<const unsigned char*>(signedPart.constData()),
                                     static_cast<unsigned long long>(signedPart.size()),
@@ -64,12 +86,16 @@ QString UpdateList::parse(const QByteArray& bytes, const QByteArray& publicKey, 
     if (lines.value(0).trimmed() != QLatin1String("WebUpdate 1"))
         return QStringLiteral("Nieznany format listy aktualizacji.");
     UpdateList list;
+    qint64 total = 0;
+    constexpr qint64 maxTotal = qint64(1) << 50; // far above any update; keeps every sum of sizes in range
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString line = QString(lines[i]).remove(QLatin1Char('\r'));
         if (line.isEmpty())
             continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            return QStringLiteral("Lista aktualizacji ma błędny wiersz %1: %2").arg(QString::number(i + 1), line);
         const QString key = line.left(eq), value = line.mid(eq + 1);
         if (key == QLatin1String("version"))
             list.version = value.trimmed();
@@ -83,10 +109,16 @@ QString UpdateList::parse(const QByteArray& bytes, const QByteArray& publicKey, 
             list.license = unescape(value);
         else if (key == QLatin1String("file")) {
             const QStringList parts = value.split(QLatin1Char(';'));
-            bool sizeOk = false;
-            File f{parts.value(0), parts.value(1).toLongLong(&sizeOk), {}};
-            if (parts.size() != 3 || !sizeOk || f.size < 0 || !hex.match(parts[2]).hasMatch() || !safeName(f.name))
+            File f{parts.value(0), 0, {}};
+            if (parts.size() != 3 || !plainSize(parts[1], f.size) || !hex.match(parts[2]).hasMatch() ||
+                !safeName(f.name))
                 return QStringLiteral("Lista aktualizacji zawiera błędny wpis pliku: %1").arg(value);
+            for (const File& earlier : list.files)
+                if (earlier.name.compare(f.name, Qt::CaseInsensitive) == 0)
+                    return QStringLiteral("Lista aktualizacji podaje plik %1 dwa razy.").arg(f.name);
+            total += f.size;
+            if (total > maxTotal)
+                return QStringLiteral("Lista aktualizacji podaje pliki zbyt duże, by je pobrać.");
             f.sha256 = QByteArray::fromHex(parts[2].toLatin1());
             list.files.append(f);
         }

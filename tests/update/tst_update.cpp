@@ -103,6 +103,8 @@ private slots:
     void versions_data();
     void versions();
     void failedRollBackKeepsTheOldFile();
+    void listsFromTheNetwork_data();
+    void listsFromTheNetwork();
 };
 
 void TestUpdate::listPaths_data()
@@ -317,6 +319,60 @@ void TestUpdate::failedRollBackKeepsTheOldFile()
     const QString log = QString::fromUtf8(readFile(dir.filePath("WUPDATE.LOG")));
     QVERIFY2(log.contains(QDir::toNativeSeparators(dir.filePath(kept.at(0)))), qPrintable(log));
     QVERIFY(!QFile::exists(dir.filePath("WUPDATE.VER")));
+}
+
+void TestUpdate::listsFromTheNetwork_data()
+{
+    QTest::addColumn<QByteArray>("body");      // the list's lines after "WebUpdate 1", signed as they stand
+    QTest::addColumn<QByteArray>("signatureJunk"); // put into the signature line
+    QTest::addColumn<QString>("refusal");      // empty: accepted
+    const QByteArray digest = QByteArray(64, 'a');
+    auto file = [&](const QByteArray& name, const QByteArray& size = "5") {
+        return "file=" + name + ";" + size + ";" + digest + "\n";
+    };
+    QTest::newRow("good") << "version=2.0\n" + file("dodatki/a.exe") << QByteArray() << QString();
+    QTest::newRow("same file twice") << "version=2.0\n" + file("a.txt") + file("dir/../a.txt") << QByteArray()
+                                     << "błędny wpis pliku";
+    QTest::newRow("same name twice") << "version=2.0\n" + file("a.txt", "5") + file("A.TXT", "7") << QByteArray()
+                                     << "podaje plik A.TXT dwa razy";
+    QTest::newRow("line without =") << QByteArray("version\nversion=2.0\n") << QByteArray() << "błędny wiersz 2";
+    QTest::newRow("size with a sign") << "version=2.0\n" + file("a.txt", "+5") << QByteArray() << "błędny wpis pliku";
+    QTest::newRow("size with spaces") << "version=2.0\n" + file("a.txt", " 5 ") << QByteArray()
+                                      << "błędny wpis pliku";
+    QTest::newRow("sizes that overflow") << "version=2.0\n" + file("a", "9223372036854775807") +
+                                                file("b", "9223372036854775807")
+                                         << QByteArray() << "błędny wpis pliku";
+    QTest::newRow("sizes too large together") << "version=2.0\n" + file("a", "999999999999999999") +
+                                                     file("b", "999999999999999999")
+                                              << QByteArray() << "zbyt duże";
+    for (const char* name : {"con", "dir/CON.txt", "lpt1", "a.", "a ", "dir./a", "a\x01b", "PROGRA~1/a", "a:b",
+                             "a<b", "a|b", "a?b", "a*b", "a\"b"})
+        QTest::newRow(qPrintable(QStringLiteral("name %1").arg(QString::fromLatin1(name).toHtmlEscaped())))
+            << "version=2.0\n" + file(name) << QByteArray() << "błędny wpis pliku";
+    QTest::newRow("junk after the signature") << "version=2.0\n" + file("a.txt") << QByteArray("!!!")
+                                              << "nieprawidłowy podpis";
+    QTest::newRow("junk inside the signature") << "version=2.0\n" + file("a.txt") << QByteArray("\x01\x02#")
+                                               << "nieprawidłowy podpis";
+}
+
+// Lists are data from the network: whatever their signer wrote, only well-formed entries pass.
+void TestUpdate::listsFromTheNetwork()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, signatureJunk);
+    QFETCH(QString, refusal);
+    const auto [publicKey, secretKey] = UpdateList::generateKeyPair();
+    QByteArray signedList = UpdateList::sign("WebUpdate 1\n" + body, secretKey);
+    if (!signatureJunk.isEmpty()) {
+        const qsizetype at = signedList.indexOf("signature=") + 20;
+        signedList.insert(signatureJunk == "!!!" ? signedList.size() - 1 : at, signatureJunk);
+    }
+    UpdateList list;
+    const QString error = UpdateList::parse(signedList, publicKey, list);
+    if (refusal.isEmpty())
+        QCOMPARE(error, QString());
+    else
+        QVERIFY2(error.contains(refusal), qPrintable(error));
 }
 
 QTEST_MAIN(TestUpdate)
