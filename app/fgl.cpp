@@ -79,6 +79,10 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(true);
     PageControl1->setFont(tahomaPixels(13));
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_employees && PageControl1->widget(index) == TabSheet2)
+            m_employees->setInUse();
+    });
     TabSheet1 = addTabSheet(PageControl1, "TabSheet1");
     TabSheet2 = addTabSheet(PageControl1, "TabSheet2");
     TabSheet3 = addTabSheet(PageControl1, "TabSheet3");
@@ -333,8 +337,7 @@ void Tgl::FormShow()
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
     });
     step(8, [&] {
-        fdb.openDatasets();
-        m_employees->refilterAbsences(); // the lists start on the first employee
+        fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown
     });
     step(9, [&] { fdb.seedIds(); });
     step(10, [this] {

@@ -9,6 +9,7 @@
 #include "fl44.h"
 #include "fspozn.h"
 #include "furlopy1.h"
+#include "dberror.h"
 #include "messages.h"
 
 #include <QHBoxLayout>
@@ -122,8 +123,10 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     connectGuarded(DBGrid1, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid1DblClick(); });
     connectGuarded(DBGrid1, &QAbstractItemView::clicked, m_sheet, [this] { DBGrid1CellClick(); });
     // The lists follow the current employee however it moves: click, keyboard, deletion, re-reading.
-    connect(&fdb.adprac, &Dataset::currentChanged, this,
-            [this] { runGuarded(m_sheet, [this] { refilterAbsences(); }); });
+    connect(&fdb.adprac, &Dataset::currentChanged, this, [this] {
+        if (m_inUse)
+            runGuarded(m_sheet, [this] { refilterAbsences(); });
+    });
 }
 
 QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit,
@@ -186,23 +189,41 @@ void EmployeesArea::AdvGlowButton4Click()
     removeApplied(m_fdb.adprac, m_sheet);
 }
 
+void EmployeesArea::setInUse()
+{
+    if (m_inUse)
+        return;
+    m_inUse = true;
+    runGuarded(m_sheet, [this] { refilterAbsences(); });
+}
+
 void EmployeesArea::refilterAbsences()
 {
     Dataset& adprac = m_fdb.adprac;
-    const bool none = !adprac.isActive() || adprac.isEmpty();
+    const bool none = !adprac.isActive() || adprac.isEmpty() || adprac.columnIndex(QStringLiteral("id")) < 0;
     const qint64 id = none ? 0 : adprac.fieldValue(QStringLiteral("id")).toLongLong();
     const std::pair<Dataset*, const char*> lists[] = {
         {&m_fdb.adspoz, "idprac="}, {&m_fdb.adl4, "id="}, {&m_fdb.adurlopy, "idprac="}};
+    QStringList refused;
     for (const auto& [dataset, prefix] : lists) {
         if (!dataset->isActive())
             continue;
-        if (id > 0)
-            dataset->refilter(QLatin1String(prefix) + QString::number(id));
-        else if (none)
-            dataset->refilter(QStringLiteral("1=0")); // no employee: no records under an empty name
-        else
-            dataset->refilter(std::nullopt); // no identifier: the previous expression stays
+        try {
+            if (id > 0)
+                dataset->refilter(QLatin1String(prefix) + QString::number(id));
+            else if (none)
+                dataset->refilter(QStringLiteral("1=0")); // no employee: no records under an empty name
+            else
+                dataset->refilter(std::nullopt); // no identifier: the previous expression stays
+        } catch (const DbError& e) {
+            // Never the whole table: that would show every employee's records as this one's.
+            dataset->refilter(QStringLiteral("1=0"));
+            refused << e.text();
+        }
     }
+    refused.removeDuplicates();
+    if (!refused.isEmpty())
+        throw DbError(refused.join(QLatin1Char('\n')));
 }
 
 bool EmployeesArea::beginAbsence(Dataset& dataset, const QString& linkColumn)

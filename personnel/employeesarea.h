@@ -38,8 +38,13 @@ public:
     void AdvGlowButton4Click();
     void DBGrid1DblClick() { AdvGlowButton5Click(); }
     void DBGrid1CellClick() { refilterAbsences(); }
-    // The three absence lists show the current employee's records.
+    // The three absence lists show the current employee's records. A list whose table lacks the link column
+    // (a file of an older installation) stays empty and the engine's message is shown.
     void refilterAbsences();
+    // The lists are filtered from the first time the work area is shown on: editions that never show it never
+    // read the employee tables' link columns, which older files may lack.
+    void setInUse();
+    bool isInUse() const { return m_inUse; }
 
     void AdvGlowButton20Click();
     void AdvGlowButton21Click();
@@ -63,4 +68,5 @@ private:
     Tspozn* m_spozn = nullptr;
     Tl44* m_l44 = nullptr;
     Turlopy1* m_urlopy1 = nullptr;
+    bool m_inUse = false;
 };

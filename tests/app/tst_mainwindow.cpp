@@ -1,3 +1,4 @@
+#include "connection.h"
 #include "dberror.h"
 #include "editionprofile.h"
 #include "ffdb.h"
@@ -44,6 +45,7 @@ private slots:
     void editionProfiles();
     void ribbonLayout();
     void failingStepStopsTheSequence();
+    void olderFilesWithoutLinkColumns();
     void panelButtons_data();
     void panelButtons();
     void closeEndsTheProgram();
@@ -172,6 +174,38 @@ void TestMainWindow::failingStepStopsTheSequence()
     QVERIFY(!f.gl.PageControl1->tabBar()->isHidden());
     QVERIFY(!f.fdb.adConnection2.isConnected());
     QCOMPARE(f.gl.AdvToolBarPager1->caption(), Editions::deklaracje); // earlier steps stand
+}
+
+// Employee and absence tables of an older installation, without their identifier columns: editions that never
+// show the personnel areas start as usual; the lists say what is wrong only when their area is used.
+void TestMainWindow::olderFilesWithoutLinkColumns()
+{
+    RecordingMessages messages;
+    Fixture f(Editions::deklaracje);
+    {
+        Connection old(QStringLiteral("old"));
+        old.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + f.dir.filePath("halvik.db")});
+        old.connect();
+        old.exec(QStringLiteral("CREATE TABLE pracownicy (id INTEGER, NAZWISKOIMIE TEXT);"
+                                "CREATE TABLE spoznienia (DATA DATE, OPIS TEXT);"
+                                "INSERT INTO pracownicy VALUES (1, 'Nowak Jan');"
+                                "INSERT INTO spoznienia VALUES ('2026-01-02', 'cudze');"));
+    }
+    QDir::setCurrent(f.dir.path());
+    QFile tree(f.dir.filePath("tree.txt"));
+    QVERIFY(tree.open(QIODevice::WriteOnly));
+    tree.write("Umowy\n");
+    tree.close();
+    runGuarded(&f.gl, [&] { f.gl.FormShow(); });
+    QCOMPARE(messages.texts(), QStringList{});
+    QCOMPARE(f.gl.firstShowSteps(), 13);
+    QCOMPARE(f.fdb.adid.recordCount(), 1); // the counter was seeded
+    QVERIFY(f.gl.PageControl1->tabBar()->isHidden());
+
+    f.gl.showWorkArea(1);
+    QCOMPARE(messages.texts().size(), 1);
+    QVERIFY2(messages.last().contains(QStringLiteral("idprac")), qPrintable(messages.last()));
+    QCOMPARE(f.fdb.adspoz.recordCount(), 0); // never somebody else's records
 }
 
 void TestMainWindow::panelButtons_data()

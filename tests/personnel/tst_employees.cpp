@@ -34,6 +34,7 @@ struct Employees : AppFixture {
         d.l44 = l44.get();
         d.urlopy1 = urlopy1.get();
         start(d);
+        gl->showWorkArea(1); // the absence lists are filtered from here on
     }
     ~Employees() { Clock::setToday({}); }
     EmployeesArea& area() { return *gl->employees(); }
