@@ -10,8 +10,7 @@
 
 DBGrid::DBGrid(const QString& objectName, QWidget* parent) : QTableView(parent)
 {
-    setObjectName(objectName);
-    setAccessibleName(objectName);
+    setObjectName(objectName); // its accessible name is the caption its owner gives it
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -150,6 +150,7 @@ QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushBu
     buttons->addStretch(1);
     column->addWidget(strip);
     grid->setParent(tab);
+    grid->setAccessibleName(caption);
     column->addWidget(grid, 1);
     return tab;
 }

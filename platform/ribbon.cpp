@@ -186,11 +186,14 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_orb->move(4, 3);
     m_orb->raise();
 
-    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (index >= 0)
-            m_pages->setCurrentIndex(index);
-        if (m_collapsed)
-            m_pages->setVisible(true);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
+        if (tab >= 0 && !m_rebuilding)
+            m_pages->setCurrentIndex(m_tabs->tabData(tab).toInt());
+    });
+    // A tab clicked on a collapsed ribbon opens it again, and the button says so.
+    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int tab) {
+        if (tab >= 0 && m_collapsed)
+            setCollapsed(false);
     });
     connect(m_collapse, &QToolButton::clicked, this, [this] { setCollapsed(!m_collapsed); });
     connect(m_close, &QToolButton::clicked, this, &Ribbon::closeClicked);
@@ -213,8 +216,9 @@ RibbonPage* Ribbon::addPage(const QString& objectName, const QString& caption)
 {
     auto* page = new RibbonPage(objectName, caption, m_pages);
     m_pages->addWidget(page);
-    m_tabs->addTab(caption);
     m_pageList.append(page);
+    m_pageShown.append(true);
+    rebuildTabs();
     return page;
 }
 
@@ -230,22 +234,47 @@ RibbonPage* Ribbon::page(int index) const
 void Ribbon::setPageCaption(int index, const QString& caption)
 {
     m_pageList.at(index)->m_caption = caption;
-    m_tabs->setTabText(index, caption);
+    rebuildTabs();
 }
 
 void Ribbon::setPageVisible(int index, bool visible)
 {
-    m_tabs->setTabVisible(index, visible);
+    if (m_pageShown.value(index, visible) == visible)
+        return;
+    m_pageShown[index] = visible;
+    rebuildTabs();
 }
 bool Ribbon::isPageVisible(int index) const
 {
-    return m_tabs->isTabVisible(index);
+    return m_pageShown.value(index, false);
+}
+
+void Ribbon::rebuildTabs()
+{
+    // Hidden pages have no tab at all: a hidden tab would still be listed, and activatable, by screen readers.
+    m_rebuilding = true;
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    int current = -1;
+    for (int page = 0; page < m_pageList.size(); ++page) {
+        if (!m_pageShown[page])
+            continue;
+        const int tab = m_tabs->addTab(m_pageList[page]->caption());
+        m_tabs->setTabData(tab, page);
+        if (page == m_pages->currentIndex())
+            current = tab;
+    }
+    if (current >= 0)
+        m_tabs->setCurrentIndex(current);
+    m_rebuilding = false;
 }
 
 void Ribbon::setActivePage(int index)
 {
-    m_tabs->setCurrentIndex(index);
     m_pages->setCurrentIndex(index);
+    for (int tab = 0; tab < m_tabs->count(); ++tab)
+        if (m_tabs->tabData(tab).toInt() == index)
+            m_tabs->setCurrentIndex(tab);
 }
 
 int Ribbon::activePage() const

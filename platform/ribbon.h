@@ -76,6 +76,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void rebuildTabs();
     void toggleMaximized();
 
     QWidget* m_captionBar;
@@ -88,6 +89,8 @@ private:
     QTabBar* m_tabs;
     QStackedWidget* m_pages;
     QList<RibbonPage*> m_pageList;
+    QList<bool> m_pageShown;
+    bool m_rebuilding = false;
     bool m_collapsed = false;
     QPoint m_dragOffset;
     bool m_dragging = false;

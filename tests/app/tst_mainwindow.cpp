@@ -7,7 +7,26 @@
 #include "recordingshell.h"
 #include "ribbon.h"
 
+#include "fakta.h"
+#include "fdauta.h"
+#include "fdkontr.h"
+#include "fdprac.h"
+#include "finstr.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "fszukdok.h"
+#include "furlopy1.h"
+#include "fzatrud.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QCalendarWidget>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -46,6 +65,9 @@ private slots:
     void ribbonLayout();
     void failingStepStopsTheSequence();
     void olderFilesWithoutLinkColumns();
+    void accessibleNames_data();
+    void accessibleNames();
+    void collapsedRibbonOpensOnATabClick();
     void panelButtons_data();
     void panelButtons();
     void closeEndsTheProgram();
@@ -242,6 +264,123 @@ void TestMainWindow::closeEndsTheProgram()
     QCOMPARE(terminated, 1);
     QVERIFY(!f.fdb.adConnection2.isConnected());
     QVERIFY(f.fdb.aDConnection4.isConnected());
+}
+
+namespace
+{
+
+// Every control a screen reader reaches, shown or hidden, with what it reports when it falls short: a visible
+// control needs a name of its own (not its object name), a hidden one must say it is invisible.
+QStringList accessibilityFaults(QWidget* root)
+{
+    QStringList faults;
+    // An object name such as "DBAdvGrid2" read out is no name; a caption such as "NIP" may equal one.
+    static const QRegularExpression numbered(QStringLiteral("[A-Za-z][0-9]+$"));
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+                             qobject_cast<QTabBar*>(w) || qobject_cast<QPlainTextEdit*>(w) ||
+                             qobject_cast<QComboBox*>(w);
+        // Qt's own parts (a spin box's line edit, a tab widget's bar, a grid's headers, the calendar's inside)
+        // speak through the control that holds them.
+        bool internal = w->objectName().startsWith(QLatin1String("qt_"));
+        for (QWidget* p = w->parentWidget(); p && !internal; p = p->parentWidget())
+            internal = qobject_cast<QCalendarWidget*>(p) || qobject_cast<QAbstractSpinBox*>(p) ||
+                       qobject_cast<QAbstractItemView*>(p);
+        if (!control || internal)
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        const QString name = a ? a->text(QAccessible::Name) : QString();
+        const QString what = QStringLiteral("%1 „%2”").arg(QString::fromLatin1(w->metaObject()->className()),
+                                                             w->objectName());
+        if (!w->isVisibleTo(root)) {
+            if (a && !a->state().invisible)
+                faults << what + QStringLiteral(" is hidden but not reported invisible");
+        } else if (name.trimmed().isEmpty() || (name == w->objectName() && name.contains(numbered))) {
+            faults << what + QStringLiteral(" has no name (\"%1\")").arg(name);
+        }
+    }
+    return faults;
+}
+
+} // namespace
+
+void TestMainWindow::accessibleNames_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("deklaracje") << Editions::deklaracje;
+    QTest::newRow("halvik") << Editions::halvik;
+    QTest::newRow("transport") << Editions::transport;
+}
+
+void TestMainWindow::accessibleNames()
+{
+    QFETCH(QString, title);
+    RecordingMessages messages;
+    Fixture f(title);
+    QDir::setCurrent(f.dir.path());
+    Tdprac dprac(f.fdb, &f.gl);
+    Tspozn spozn(f.fdb, &f.gl);
+    Tl44 l44(f.fdb, &f.gl);
+    Turlopy1 urlopy1(f.fdb, &f.gl);
+    Tzatrud zatrud(f.fdb, &f.gl);
+    Takta akta(f.fdb, &f.gl);
+    Tdkontr dkontr(f.fdb, &f.gl);
+    Tdauta dauta(f.fdb, &f.gl);
+    Tszukdok szukdok(f.fdb, &f.gl);
+    f.gl.attachDialogs({&dprac, &dkontr, nullptr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
+    f.gl.FormShow();
+    f.gl.resize(1280, 800);
+    f.gl.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.gl));
+    for (int area = 0; area < f.gl.PageControl1->count(); ++area) {
+        if (area == 5)
+            continue; // the browser's page: its controls are the web page's
+        f.gl.showWorkArea(area);
+        const QStringList faults = accessibilityFaults(&f.gl);
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("area %1: ").arg(area) + faults.join("; ")));
+    }
+    // Page tabs of the ribbon: only the pages the edition shows.
+    QAccessibleInterface* tabs =
+        QAccessible::queryAccessibleInterface(f.gl.AdvToolBarPager1->findChild<QTabBar*>("RibbonTabs"));
+    QStringList listed;
+    for (int i = 0; i < tabs->childCount(); ++i)
+        if (tabs->child(i)->role() == QAccessible::PageTab && !tabs->child(i)->state().invisible)
+            listed << tabs->child(i)->text(QAccessible::Name);
+    QStringList shown;
+    for (int page = 0; page < f.gl.AdvToolBarPager1->pageCount(); ++page)
+        if (f.gl.AdvToolBarPager1->isPageVisible(page))
+            shown << f.gl.AdvToolBarPager1->page(page)->caption();
+    QCOMPARE(listed, shown);
+
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&dprac, &spozn, &l44, &urlopy1, &zatrud, &akta, &dkontr,
+                                                            &dauta, &szukdok}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QStringList faults = accessibilityFaults(dialog);
+        dialog->hide();
+        QVERIFY2(faults.isEmpty(), qPrintable(dialog->objectName() + ": " + faults.join("; ")));
+    }
+}
+
+void TestMainWindow::collapsedRibbonOpensOnATabClick()
+{
+    Fixture f(Editions::halvik);
+    f.gl.FormShow();
+    f.gl.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.gl));
+    Ribbon* ribbon = f.gl.AdvToolBarPager1;
+    auto* collapse = ribbon->findChild<QToolButton*>("RibbonCollapse");
+    auto* pages = ribbon->findChild<QWidget*>("RibbonPages");
+    const QString expandedSign = collapse->text();
+    collapse->click();
+    QVERIFY(ribbon->isCollapsed());
+    QVERIFY(!pages->isVisible());
+    auto* tabs = ribbon->findChild<QTabBar*>("RibbonTabs");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QVERIFY(pages->isVisible());
+    QVERIFY(!ribbon->isCollapsed());
+    QCOMPARE(collapse->text(), expandedSign); // the button's sign follows the state
 }
 
 QTEST_MAIN(TestMainWindow)
