@@ -5,7 +5,7 @@ BUILD   ?= build
 EDITION ?= MIRVOS 2015-DEKLARACJE
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench format screenshots release
+.PHONY: all deps configure build run test bench format screenshots release fuzz soak
 
 all: build
 
@@ -27,6 +27,25 @@ test: build
 
 bench: build
 	@$(BUILD)/bench/rendo_bench
+
+# The readers of outside input under libFuzzer (needs clang; not part of make test).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@command -v clang++ >/dev/null || { echo "make fuzz: clang++ is needed (apt-get install clang)"; exit 1; }
+	@cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j2
+	@for f in filter updatelist tree; do \
+	    mkdir -p build-fuzz/corpus-$$f && cp -n tests/fuzz/corpus/$$f/* build-fuzz/corpus-$$f/ ; \
+	    echo "fuzz_$$f for $(FUZZ_SECONDS) s"; \
+	    build-fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
+	        build-fuzz/corpus-$$f > build-fuzz/fuzz_$$f.log 2>&1; status=$$?; tail -4 build-fuzz/fuzz_$$f.log; \
+	    [ $$status -eq 0 ] || { echo "fuzz_$$f found a fault: build-fuzz/fuzz_$$f.log"; exit 1; }; \
+	done
+
+# The crash-safety test with many more kills than make test runs.
+SOAK_KILLS ?= 2000
+soak: build
+	@cd $(BUILD) && RENDO_CRASH_KILLS=$(SOAK_KILLS) tests/data/tst_crashsafety
 
 screenshots: build
 	@scripts/screenshots "$(BUILD)"
