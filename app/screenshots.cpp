@@ -2,6 +2,7 @@
 #include "appearance.h"
 #include "demoinstallation.h"
 #include "downloaddialog.h"
+#include "webcopy.h"
 #include "editionprofile.h"
 #include "fakta.h"
 #include "fdauta.h"
@@ -91,9 +92,13 @@ int main(int argc, char** argv)
     DownloadDialog download(&gl);
     download.start(QStringLiteral("Umowa najmu lokalu mieszkalnego.rtf"));
     download.progress(734003, 1468006, 245000.0, 3000);
+    DownloadDialog failed(&gl);
+    failed.setObjectName(QStringLiteral("WebCopyDialog-failed"));
+    failed.start(QStringLiteral("Umowa najmu lokalu mieszkalnego.rtf"));
+    failed.finish(false, WebCopy::failureText(404, 0, QString()));
     fdb.adauta.insert();
     for (QDialog* dialog : std::initializer_list<QDialog*>{&dauta, &szukdok, &dprac, &dkontr, &akta, &zatrud, &spozn,
-                                                           &l44, &urlopy1, &instr, &wizard, &download}) {
+                                                           &l44, &urlopy1, &instr, &wizard, &download, &failed}) {
         dialog->show();
         QApplication::processEvents();
         const QString file = QDir(out).filePath(QStringLiteral("dialog-%1.png").arg(dialog->objectName()));

@@ -160,9 +160,13 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
+    // Every page tab is shown whole: the row has room, and a tab behind a scroll arrow is easily missed.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setAccessibleName(QStringLiteral("Strony wstążki"));
-    tabLayout->addWidget(m_tabs);
-    tabLayout->addStretch(1);
+    // The bar takes the whole row (its tabs stay on the left): a width from its size hint, taken before the
+    // style sheet's padding applies, would cut the last tabs off.
+    tabLayout->addWidget(m_tabs, 1);
     m_collapse = captionButton(QStringLiteral("RibbonCollapse"), QStringLiteral("⌃"),
                                QStringLiteral("Zwiń lub rozwiń wstążkę"), tabRow);
     tabLayout->addWidget(m_collapse);
