@@ -2,7 +2,6 @@
 #include "appearance.h"
 #include "demoinstallation.h"
 #include "downloaddialog.h"
-#include "webcopy.h"
 #include "editionprofile.h"
 #include "fakta.h"
 #include "fdauta.h"
@@ -19,6 +18,7 @@
 #include "messages.h"
 #include "shell.h"
 #include "updatewizard.h"
+#include "webcopy.h"
 
 #include <QApplication>
 #include <QDir>

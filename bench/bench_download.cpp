@@ -77,13 +77,13 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
             webCopy.dialog()->close();
     };
     const double growth = peakGrowthMiB(fetch);
-    const auto [ours, curl] = sideBySide(fetch,
-                                         [&] {
-                                             QProcess::execute(QStringLiteral("curl"),
-                                                               {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                                folder + QStringLiteral("/curl.bin"), url});
-                                         },
-                                         3);
+    const auto [ours, curl] = sideBySide(
+        fetch,
+        [&] {
+            QProcess::execute(QStringLiteral("curl"),
+                              {QStringLiteral("-s"), QStringLiteral("-o"), folder + QStringLiteral("/curl.bin"), url});
+        },
+        3);
     // A main thread busy two thirds of the time, as with a slow disk or a busy window: the body must wait in
     // the socket, not in memory.
     QTimer busy;

@@ -178,38 +178,38 @@ void Dataset::open()
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
 
     {
-    Changing changing(*this);
-    emit aboutToReset();
-    m_columns = std::move(columns);
-    m_cells = std::move(cells);
-    m_tags = std::move(tags);
-    m_arena = std::move(arena);
-    // Give back what the estimate over-reserved, unless it is little.
-    if (m_arena.capacity() > m_arena.size() + m_arena.size() / 2 + 4096)
-        m_arena.shrink_to_fit();
-    if (m_cells.capacity() > m_cells.size() + m_cells.size() / 2 + 512) {
-        m_cells.shrink_to_fit();
-        m_tags.shrink_to_fit();
-    }
-    m_rowids = std::move(rowids);
-    m_status.assign(m_rowids.size(), Status::Clean);
-    m_rows.resize(m_rowids.size());
-    for (uint32_t r = 0; r < m_rows.size(); ++r)
-        m_rows[r] = r;
-    m_changeLog.clear();
-    m_errors.clear();
-    m_state = State::Browse;
-    if (m_expression) {
-        try {
-            m_expression->bind([this](const QString& column) { return columnIndex(column); });
-        } catch (const DbError&) {
-            m_filtered = false;
+        Changing changing(*this);
+        emit aboutToReset();
+        m_columns = std::move(columns);
+        m_cells = std::move(cells);
+        m_tags = std::move(tags);
+        m_arena = std::move(arena);
+        // Give back what the estimate over-reserved, unless it is little.
+        if (m_arena.capacity() > m_arena.size() + m_arena.size() / 2 + 4096)
+            m_arena.shrink_to_fit();
+        if (m_cells.capacity() > m_cells.size() + m_cells.size() / 2 + 512) {
+            m_cells.shrink_to_fit();
+            m_tags.shrink_to_fit();
         }
-    }
-    rebuildVisible();
-    m_current = m_visible.empty() ? -1 : 0;
-    m_eof = m_visible.empty();
-    emit reset();
+        m_rowids = std::move(rowids);
+        m_status.assign(m_rowids.size(), Status::Clean);
+        m_rows.resize(m_rowids.size());
+        for (uint32_t r = 0; r < m_rows.size(); ++r)
+            m_rows[r] = r;
+        m_changeLog.clear();
+        m_errors.clear();
+        m_state = State::Browse;
+        if (m_expression) {
+            try {
+                m_expression->bind([this](const QString& column) { return columnIndex(column); });
+            } catch (const DbError&) {
+                m_filtered = false;
+            }
+        }
+        rebuildVisible();
+        m_current = m_visible.empty() ? -1 : 0;
+        m_eof = m_visible.empty();
+        emit reset();
     }
     emit currentChanged(m_current);
     emit stateChanged(m_state);
@@ -220,22 +220,22 @@ void Dataset::close()
     if (m_state == State::Inactive)
         return;
     {
-    Changing changing(*this);
-    emit aboutToReset();
-    m_state = State::Inactive;
-    m_columns.clear();
-    m_cells = {};
-    m_tags = {};
-    m_arena = {};
-    m_rowids = {};
-    m_status = {};
-    m_rows = {};
-    m_visible = {};
-    m_changeLog.clear();
-    m_errors.clear();
-    m_current = -1;
-    m_eof = true;
-    emit reset();
+        Changing changing(*this);
+        emit aboutToReset();
+        m_state = State::Inactive;
+        m_columns.clear();
+        m_cells = {};
+        m_tags = {};
+        m_arena = {};
+        m_rowids = {};
+        m_status = {};
+        m_rows = {};
+        m_visible = {};
+        m_changeLog.clear();
+        m_errors.clear();
+        m_current = -1;
+        m_eof = true;
+        emit reset();
     }
     emit currentChanged(m_current);
     emit stateChanged(m_state);
@@ -362,8 +362,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
     const uint32_t row = physical();
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(c);
     const FieldType type = m_columns[static_cast<size_t>(c)].type;
-    const QString field = caption.isEmpty() ? m_columns[static_cast<size_t>(c)].name
-                                            : QStringLiteral("„%1”").arg(caption);
+    const QString field =
+        caption.isEmpty() ? m_columns[static_cast<size_t>(c)].name : QStringLiteral("„%1”").arg(caption);
 
     const bool isString = value.typeId() == QMetaType::QString;
     const bool emptyDate = (value.typeId() == QMetaType::QDate && !value.toDate().isValid()) ||

@@ -176,4 +176,3 @@ private:
 
     std::vector<FieldEditor*> m_editors;
 };
-

@@ -252,5 +252,4 @@ void DBDatePicker::keyPressEvent(QKeyEvent* event)
         m_typedDay.clear(); // stepped with the arrows or erased: the day shown is the day meant
     if (lineEdit()->text() != before)
         emit userEdited(); // typed, also when the window is not the active one
-
 }

@@ -63,7 +63,8 @@ bool foldShort(std::string& s, bool lower)
         }
         // Only well-formed two-byte sequences; anything else (overlong, a missing continuation byte) is left
         // to the full decoder.
-        if ((c & 0xE0) != 0xC0 || c < 0xC2 || i + 1 >= s.size() || !isContinuation(static_cast<unsigned char>(s[i + 1])))
+        if ((c & 0xE0) != 0xC0 || c < 0xC2 || i + 1 >= s.size() ||
+            !isContinuation(static_cast<unsigned char>(s[i + 1])))
             return false;
         const char16_t cp = static_cast<char16_t>(((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
         const char16_t m = map[cp];

@@ -163,7 +163,7 @@ void DocumentsArea::TreeView2Click()
     if (!selected.isValid() || !TreeView2->selectionModel()->isSelected(selected))
         return;
     m_fdb.addok.refilter(QStringLiteral("LOWER(patch) like '%") + filterLiteral(selected.data().toString()) +
-                    QStringLiteral("%'"));
+                         QStringLiteral("%'"));
 }
 
 void DocumentsArea::setListFontSize(int points)

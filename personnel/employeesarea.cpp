@@ -3,13 +3,13 @@
 #include "appearance.h"
 #include "applyreport.h"
 #include "clock.h"
+#include "dberror.h"
 #include "dbgrid.h"
 #include "fdprac.h"
 #include "ffdb.h"
 #include "fl44.h"
 #include "fspozn.h"
 #include "furlopy1.h"
-#include "dberror.h"
 #include "messages.h"
 
 #include <QHBoxLayout>

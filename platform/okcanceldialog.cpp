@@ -3,11 +3,11 @@
 #include "appearance.h"
 #include "messages.h"
 
-#include <QHBoxLayout>
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QTabBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QString& cancelName) : QDialog(parent)
@@ -38,8 +38,7 @@ QWidget* focusFirstInput(QWidget* within)
             continue;
         // A tab widget hands its focus to its tab bar: neither is an input.
         if (w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractButton*>(w) ||
-            !(w->focusPolicy() & Qt::TabFocus) ||
-            !w->isEnabled() || !w->isVisibleTo(within))
+            !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(within))
             continue;
         w->setFocus(Qt::TabFocusReason);
         return w;

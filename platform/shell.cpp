@@ -6,10 +6,9 @@
 #include <QUrl>
 
 DesktopShell::DesktopShell()
-    : m_desktop{[](const QUrl& url) { return QDesktopServices::openUrl(url); },
-                [](const QString& program, const QString& folder) {
-                    return QProcess::startDetached(program, {}, folder);
-                }}
+    : m_desktop{
+          [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+          [](const QString& program, const QString& folder) { return QProcess::startDetached(program, {}, folder); }}
 {
 }
 

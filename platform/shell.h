@@ -28,7 +28,7 @@ class DesktopShell final : public Shell
 public:
     // What the shell hands its work to; tests record these instead of starting anything.
     struct Desktop {
-        std::function<bool(const QUrl&)> openUrl;                                  // the desktop's handler
+        std::function<bool(const QUrl&)> openUrl;                                 // the desktop's handler
         std::function<bool(const QString& program, const QString& folder)> start; // a detached process
     };
     DesktopShell();

@@ -6,9 +6,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace {
+namespace
+{
 
-class Activation final : public QObject {
+class Activation final : public QObject
+{
 public:
     Activation(QAbstractItemView* view, QWidget* errorParent, std::function<void()> action)
         : QObject(view), m_view(view), m_viewport(view->viewport()), m_errorParent(errorParent),

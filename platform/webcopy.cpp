@@ -177,8 +177,8 @@ void WebCopy::onFinished()
         t.file->cancelWriting();
     }
     if (!ok && reason.isEmpty())
-        reason = failureText(status, t.cancelled ? QNetworkReply::OperationCanceledError : t.reply->error(),
-                             t.item.folder);
+        reason =
+            failureText(status, t.cancelled ? QNetworkReply::OperationCanceledError : t.reply->error(), t.item.folder);
     end(ok, reason);
 }
 

@@ -87,7 +87,8 @@ void WebUpdate::check()
         }
         const QString installed = installedVersion();
         if (!UpdateList::isNewer(m_list.version, installed)) {
-            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)").arg(m_list.version, installed));
+            log(QStringLiteral("Brak nowszej wersji (na serwerze %1, zainstalowana %2)")
+                    .arg(m_list.version, installed));
             emit checked(Check::NoNewVersion, m_list.version);
             return;
         }

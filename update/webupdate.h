@@ -4,8 +4,8 @@
 
 #include <QFile>
 #include <QObject>
-#include <functional>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QNetworkAccessManager;

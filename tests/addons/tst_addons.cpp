@@ -108,7 +108,7 @@ void TestAddOns::launches()
         f.gl->ribbonButton(button)->click();
         QCOMPARE(f.shell.calls.size(), 1);
         QCOMPARE(f.shell.calls[0].target, f.dir.filePath(program));
-        QVERIFY(f.shell.calls[0].ran); // started as a program
+        QVERIFY(f.shell.calls[0].ran);                   // started as a program
         QCOMPARE(f.gl->PageControl1->currentIndex(), 7); // the panel in front stays
     }
 }

@@ -291,8 +291,8 @@ QStringList accessibilityFaults(QWidget* root)
             continue;
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
         const QString name = a ? a->text(QAccessible::Name) : QString();
-        const QString what = QStringLiteral("%1 „%2”").arg(QString::fromLatin1(w->metaObject()->className()),
-                                                             w->objectName());
+        const QString what =
+            QStringLiteral("%1 „%2”").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
         if (!w->isVisibleTo(root)) {
             if (a && !a->state().invisible)
                 faults << what + QStringLiteral(" is hidden but not reported invisible");
@@ -353,8 +353,8 @@ void TestMainWindow::accessibleNames()
             shown << f.gl.AdvToolBarPager1->page(page)->caption();
     QCOMPARE(listed, shown);
 
-    for (QDialog* dialog : std::initializer_list<QDialog*>{&dprac, &spozn, &l44, &urlopy1, &zatrud, &akta, &dkontr,
-                                                            &dauta, &szukdok}) {
+    for (QDialog* dialog :
+         std::initializer_list<QDialog*>{&dprac, &spozn, &l44, &urlopy1, &zatrud, &akta, &dkontr, &dauta, &szukdok}) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         const QStringList faults = accessibilityFaults(dialog);

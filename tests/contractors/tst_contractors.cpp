@@ -164,11 +164,9 @@ void TestContractors::usedWithRows()
     QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
     DBGrid* grid = f.area().DBGrid3;
     auto agree = [&](int count) {
-        QStringList shown = gridRows(grid), stored = f.rows("select NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, "
-                                                            "FAX, BANK, NRRACH from kontrahenci");
-        shown.sort();
-        stored.sort();
-        QCOMPARE(shown, stored);
+        const QStringList shown = gridRows(grid);
+        QCOMPARE(sorted(shown), sorted(f.rows("select NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, FAX, BANK, "
+                                              "NRRACH from kontrahenci")));
         QCOMPARE(shown.size(), count);
         QCOMPARE(grid->currentIndex().row(), f.fdb->adkontr.currentRow());
     };

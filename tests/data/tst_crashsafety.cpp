@@ -67,9 +67,8 @@ void TestCrashSafety::killedWriterLeavesWholeApplies()
         c.exec(QStringLiteral("CREATE TABLE t (gen INTEGER, payload TEXT);"
                               "INSERT INTO t VALUES (0,'a'),(0,'b'),(0,'c'),(0,'d'),(0,'e');"));
     }
-    const int kills = qEnvironmentVariableIntValue("RENDO_CRASH_KILLS") > 0
-                          ? qEnvironmentVariableIntValue("RENDO_CRASH_KILLS")
-                          : 100;
+    const int kills =
+        qEnvironmentVariableIntValue("RENDO_CRASH_KILLS") > 0 ? qEnvironmentVariableIntValue("RENDO_CRASH_KILLS") : 100;
     QRandomGenerator random(20261216);
     qint64 last = 0;
     for (int i = 0; i < kills; ++i) {
@@ -90,7 +89,8 @@ void TestCrashSafety::killedWriterLeavesWholeApplies()
         const QStringList state = fileRows(check, QStringLiteral("select count(*), min(gen), max(gen) from t"));
         const QStringList fields = state.value(0).split(QLatin1Char('|'));
         const qint64 generation = fields.value(2).toLongLong();
-        QVERIFY2(fields.value(1) == fields.value(2), qPrintable(QStringLiteral("half an apply: %1").arg(state.value(0))));
+        QVERIFY2(fields.value(1) == fields.value(2),
+                 qPrintable(QStringLiteral("half an apply: %1").arg(state.value(0))));
         QCOMPARE(fields.value(0).toLongLong(), 5 + generation);
         QVERIFY(generation >= last);
         last = generation;

@@ -112,31 +112,55 @@ void TestFilterExpression::matches_data()
                                             << "" << none << false;
     // Numbers
     const QVariant nan(QStringLiteral("nan"));
-    QTest::newRow("text nan is not 7") << "idprac = 7" << "" << "" << nan << false;
-    QTest::newRow("text nan is not 8") << "idprac = 8" << "" << "" << nan << false;
-    QTest::newRow("text nan differs from 7") << "idprac <> 7" << "" << "" << nan << true;
-    QTest::newRow("text inf is not a number") << "idprac > 0" << "" << "" << QVariant(QStringLiteral("inf")) << false;
-    QTest::newRow("2^53 is not 2^53+1") << "idprac = 9007199254740993" << "" << ""
-                                       << QVariant(qlonglong(9007199254740992)) << false;
-    QTest::newRow("2^53 is 2^53") << "idprac = 9007199254740992" << "" << ""
-                                  << QVariant(qlonglong(9007199254740992)) << true;
-    QTest::newRow("near the largest integer") << "idprac < 9223372036854775807" << "" << ""
-                                              << QVariant(qlonglong(9223372036854775806)) << true;
-    QTest::newRow("text integer compared exactly") << "idprac = 9007199254740993" << "" << ""
-                                                   << QVariant(QStringLiteral("9007199254740992")) << false;
-    QTest::newRow("integer equals whole real") << "idprac = 7.0" << "" << "" << seven << true;
-    QTest::newRow("integer below a fraction") << "idprac < 7.5" << "" << "" << seven << true;
-    QTest::newRow("real as text") << "idprac like '2.5'" << "" << "" << QVariant(2.5) << true;
-    QTest::newRow("whole real as text") << "idprac like '3.0'" << "" << "" << QVariant(3.0) << true;
-    QTest::newRow("lower of a truth value") << "LOWER(idprac = 7) = '1'" << "" << "" << seven << true;
+    QTest::newRow("text nan is not 7") << "idprac = 7"
+                                       << ""
+                                       << "" << nan << false;
+    QTest::newRow("text nan is not 8") << "idprac = 8"
+                                       << ""
+                                       << "" << nan << false;
+    QTest::newRow("text nan differs from 7") << "idprac <> 7"
+                                             << ""
+                                             << "" << nan << true;
+    QTest::newRow("text inf is not a number") << "idprac > 0"
+                                              << ""
+                                              << "" << QVariant(QStringLiteral("inf")) << false;
+    QTest::newRow("2^53 is not 2^53+1") << "idprac = 9007199254740993"
+                                        << ""
+                                        << "" << QVariant(qlonglong(9007199254740992)) << false;
+    QTest::newRow("2^53 is 2^53") << "idprac = 9007199254740992"
+                                  << ""
+                                  << "" << QVariant(qlonglong(9007199254740992)) << true;
+    QTest::newRow("near the largest integer") << "idprac < 9223372036854775807"
+                                              << ""
+                                              << "" << QVariant(qlonglong(9223372036854775806)) << true;
+    QTest::newRow("text integer compared exactly") << "idprac = 9007199254740993"
+                                                   << ""
+                                                   << "" << QVariant(QStringLiteral("9007199254740992")) << false;
+    QTest::newRow("integer equals whole real") << "idprac = 7.0"
+                                               << ""
+                                               << "" << seven << true;
+    QTest::newRow("integer below a fraction") << "idprac < 7.5"
+                                              << ""
+                                              << "" << seven << true;
+    QTest::newRow("real as text") << "idprac like '2.5'"
+                                  << ""
+                                  << "" << QVariant(2.5) << true;
+    QTest::newRow("whole real as text") << "idprac like '3.0'"
+                                        << ""
+                                        << "" << QVariant(3.0) << true;
+    QTest::newRow("lower of a truth value") << "LOWER(idprac = 7) = '1'"
+                                            << ""
+                                            << "" << seven << true;
     // Long chains are evaluated without recursion.
-    QTest::newRow("40000 ands") << QStringList(40000, QStringLiteral("idprac=7")).join(QStringLiteral(" and "))
-                                << "" << "" << seven << true;
+    QTest::newRow("40000 ands") << QStringList(40000, QStringLiteral("idprac=7")).join(QStringLiteral(" and ")) << ""
+                                << "" << seven << true;
     QTest::newRow("40000 ors, last true")
         << QStringList(40000, QStringLiteral("idprac=8")).join(QStringLiteral(" or ")) + QStringLiteral(" or idprac=7")
-        << "" << "" << seven << true;
-    QTest::newRow("nesting at the limit") << QString(255, QLatin1Char('(')) + "idprac=7" + QString(255, QLatin1Char(')'))
-                                          << "" << "" << seven << true;
+        << ""
+        << "" << seven << true;
+    QTest::newRow("nesting at the limit")
+        << QString(255, QLatin1Char('(')) + "idprac=7" + QString(255, QLatin1Char(')')) << ""
+        << "" << seven << true;
     // Declaration families
     QTest::newRow("family small letters") << "upper(patch) like 'CIT%'"
                                           << "a"
@@ -287,9 +311,9 @@ void TestFilterExpression::malformed_data()
                                           << "nieoczekiwany koniec wyrażenia (znak 20)";
     QTest::newRow("%L2 in the expression") << "patch like '%L2' or ("
                                            << "nieoczekiwany koniec wyrażenia";
-    QTest::newRow("parentheses too deep") << QString(14147, QLatin1Char('(')) + "idprac=7" +
-                                                 QString(14147, QLatin1Char(')'))
-                                          << "zagnieżdżone zbyt głęboko (ponad 256 poziomów) (znak 257)";
+    QTest::newRow("parentheses too deep")
+        << QString(14147, QLatin1Char('(')) + "idprac=7" + QString(14147, QLatin1Char(')'))
+        << "zagnieżdżone zbyt głęboko (ponad 256 poziomów) (znak 257)";
     QTest::newRow("nots too deep") << QStringList(32724, QStringLiteral("not")).join(' ') + " idprac=7"
                                    << "zagnieżdżone zbyt głęboko";
     QTest::newRow("functions too deep") << QStringList(300, QStringLiteral("LOWER(")).join("") + "patch" +

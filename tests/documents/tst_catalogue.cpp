@@ -1,3 +1,4 @@
+#include "appearance.h"
 #include "connection.h"
 #include "dbgrid.h"
 #include "documentsarea.h"
@@ -7,7 +8,6 @@
 #include "fszukdok.h"
 #include "recordingmessages.h"
 #include "recordingshell.h"
-#include "appearance.h"
 #include "toggleswitch.h"
 
 #include <QDir>

@@ -417,7 +417,8 @@ void TestFetching::failureSaysWhy_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("no server") << "no server"
                                << "Brak połączenia z serwerem. Sprawdź połączenie z Internetem i spróbuj ponownie.";
-    QTest::newRow("unwritable folder") << "unwritable" << "Nie można zapisać pliku w folderze „%1”.";
+    QTest::newRow("unwritable folder") << "unwritable"
+                                       << "Nie można zapisać pliku w folderze „%1”.";
 }
 
 void TestFetching::failureSaysWhy()

@@ -226,7 +226,8 @@ void TestFleet::refusedValueKeepsTheCardOpen()
     f.withCard(f.area().AdvGlowButton40, [&] {
         QTest::keyClicks(f.input("ROKPR"), "dwa tysiace");
         f.card->AdvGlowButton25->click();
-        QCOMPARE(messages.texts(), QStringList{"„dwa tysiace” nie jest poprawną liczbą całkowitą dla pola „Rok produkcji”."});
+        QCOMPARE(messages.texts(),
+                 QStringList{"„dwa tysiace” nie jest poprawną liczbą całkowitą dla pola „Rok produkcji”."});
         QVERIFY(f.card->isVisible());
         QCOMPARE(f.fdb->adauta.state(), Dataset::State::Insert);
         QCOMPARE(f.vehicles(), QStringList{});
@@ -269,12 +270,9 @@ void TestFleet::usedWithRows()
     DBGrid* grid = f.area().DBGrid6;
     QCOMPARE(grid->font().pixelSize(), 11);
     auto agree = [&](int count) {
-        QStringList shown = gridRows(grid), stored = f.fileRows(f.fdb->aDConnection4,
-                                                                "select MARKA, ROKPR, NRREJ, NRDOW, POJEMNOSC, "
-                                                                "NRSIL, PRZEBIEG from auta");
-        shown.sort();
-        stored.sort();
-        QCOMPARE(shown, stored);
+        const QStringList shown = gridRows(grid);
+        QCOMPARE(sorted(shown), sorted(f.fileRows(f.fdb->aDConnection4, "select MARKA, ROKPR, NRREJ, NRDOW, "
+                                                                        "POJEMNOSC, NRSIL, PRZEBIEG from auta")));
         QCOMPARE(shown.size(), count);
         QCOMPARE(grid->currentIndex().row(), f.fdb->adauta.currentRow());
         QVERIFY(unique(f.fileRows(f.fdb->aDConnection4, "select id from auta")));

@@ -171,7 +171,8 @@ void TestEmployees::refusedValueKeepsTheDialogOpen()
         QTest::keyClicks(f.dprac->DBEdit1, "Nowak Jan");
         QTest::keyClicks(f.dprac->DBEdit2, "dwadziescia");
         f.dprac->okButton()->click();
-        QCOMPARE(messages.texts(), QStringList{"„dwadziescia” nie jest poprawną liczbą całkowitą dla pola „Liczba dni urlopu”."});
+        QCOMPARE(messages.texts(),
+                 QStringList{"„dwadziescia” nie jest poprawną liczbą całkowitą dla pola „Liczba dni urlopu”."});
         QVERIFY(f.dprac->isVisible());
         QCOMPARE(f.counter(), QStringLiteral("1"));
         f.dprac->DBEdit2->clear();
@@ -314,12 +315,6 @@ const char* const threeEmployees =
     "INSERT INTO pracownicy (id, NAZWISKOIMIE, forma, DATAZAT) VALUES (1, 'Adamska Anna', 'Księgowa', '2020-01-10'),"
     " (2, 'Borek Jan', 'Magazynier', '2021-06-01'), (3, 'Cichy Piotr', 'Kierowca', '2019-03-04');";
 
-QStringList sorted(QStringList rows)
-{
-    rows.sort();
-    return rows;
-}
-
 } // namespace
 
 // The register with rows in it: add, add and "Anuluj", typing into an existing record (also a picked date),
@@ -327,9 +322,7 @@ QStringList sorted(QStringList rows)
 void TestEmployees::usedWithRows()
 {
     Employees f(threeEmployees);
-    f.fdb->adConnection2.exec("UPDATE id SET id = 10");
-    f.fdb->adid.close();
-    f.fdb->adid.open();
+    f.setCounter(10);
     f.gl->showWorkArea(1);
     f.gl->resize(1200, 700);
     f.gl->show();
@@ -399,10 +392,10 @@ void TestEmployees::absenceListsUsedWithRows_data()
                                    "from zwolnienia where id = 7"
                                 << "ILEDNI"
                                 << "DATAZAK";
-    QTest::newRow("vacation") << 2
-                              << "select strftime('%d.%m.%Y', od), strftime('%d.%m.%Y', do) from urlopy where idprac = 7"
-                              << ""
-                              << "do";
+    QTest::newRow("vacation")
+        << 2 << "select strftime('%d.%m.%Y', od), strftime('%d.%m.%Y', do) from urlopy where idprac = 7"
+        << ""
+        << "do";
 }
 
 void TestEmployees::absenceListsUsedWithRows()
@@ -411,13 +404,14 @@ void TestEmployees::absenceListsUsedWithRows()
     QFETCH(QString, fileSql);
     QFETCH(QString, textInput);
     QFETCH(QString, dateInput);
-    Employees f("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan'), (8, 'Inny Adam');"
-                "INSERT INTO spoznienia VALUES (7, '2026-01-02', 'a'), (8, '2026-01-03', 'obcy'), "
-                "(7, '2026-01-05', 'b'), (7, '2026-01-07', 'c');"
-                "INSERT INTO zwolnienia VALUES (7, '2026-01-02', '2026-01-03', '2'), (8, '2026-01-03', '2026-01-04', '1'),"
-                " (7, '2026-01-05', '2026-01-06', '2'), (7, '2026-01-07', '2026-01-08', '2');"
-                "INSERT INTO urlopy VALUES (7, '2026-01-02', '2026-01-03'), (8, '2026-01-03', '2026-01-04'), "
-                "(7, '2026-01-05', '2026-01-06'), (7, '2026-01-07', '2026-01-08');");
+    Employees f(
+        "INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (7, 'Nowak Jan'), (8, 'Inny Adam');"
+        "INSERT INTO spoznienia VALUES (7, '2026-01-02', 'a'), (8, '2026-01-03', 'obcy'), "
+        "(7, '2026-01-05', 'b'), (7, '2026-01-07', 'c');"
+        "INSERT INTO zwolnienia VALUES (7, '2026-01-02', '2026-01-03', '2'), (8, '2026-01-03', '2026-01-04', '1'),"
+        " (7, '2026-01-05', '2026-01-06', '2'), (7, '2026-01-07', '2026-01-08', '2');"
+        "INSERT INTO urlopy VALUES (7, '2026-01-02', '2026-01-03'), (8, '2026-01-03', '2026-01-04'), "
+        "(7, '2026-01-05', '2026-01-06'), (7, '2026-01-07', '2026-01-08');");
     f.gl->showWorkArea(1);
     f.gl->resize(1200, 700);
     f.gl->show();
@@ -485,10 +479,14 @@ void TestEmployees::dialogsOpenOnTheirFirstInput_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("input");
-    QTest::newRow("employee") << "AdvGlowButton3" << "DBEdit1";
-    QTest::newRow("lateness") << "AdvGlowButton20" << "DATA";
-    QTest::newRow("sick leave") << "AdvGlowButton23" << "DATAROZ";
-    QTest::newRow("vacation") << "AdvGlowButton31" << "od";
+    QTest::newRow("employee") << "AdvGlowButton3"
+                              << "DBEdit1";
+    QTest::newRow("lateness") << "AdvGlowButton20"
+                              << "DATA";
+    QTest::newRow("sick leave") << "AdvGlowButton23"
+                                << "DATAROZ";
+    QTest::newRow("vacation") << "AdvGlowButton31"
+                              << "od";
 }
 
 // Typing right after a dialog opens goes into its first input; a space in a name presses nothing.
@@ -529,11 +527,15 @@ void TestEmployees::typedDates_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored"); // empty: refused
     QTest::newRow("whole date into an empty picker") << "AdvDBDateTimePicker1" << false << "05.07.2001"
-                                                      << "2001-07-05";
-    QTest::newRow("whole date, contract end") << "AdvDBDateTimePicker2" << false << "31.12.2027" << "2027-12-31";
-    QTest::newRow("new day into a filled date") << "AdvDBDateTimePicker1" << true << "15" << "2020-01-15";
-    QTest::newRow("whole date over a filled one") << "AdvDBDateTimePicker1" << true << "05.07.2001" << "2001-07-05";
-    QTest::newRow("impossible date") << "AdvDBDateTimePicker1" << false << "31.02.2001" << "";
+                                                     << "2001-07-05";
+    QTest::newRow("whole date, contract end") << "AdvDBDateTimePicker2" << false << "31.12.2027"
+                                              << "2027-12-31";
+    QTest::newRow("new day into a filled date") << "AdvDBDateTimePicker1" << true << "15"
+                                                << "2020-01-15";
+    QTest::newRow("whole date over a filled one") << "AdvDBDateTimePicker1" << true << "05.07.2001"
+                                                  << "2001-07-05";
+    QTest::newRow("impossible date") << "AdvDBDateTimePicker1" << false << "31.02.2001"
+                                     << "";
 }
 
 // A date typed with the keyboard is stored exactly as shown; an impossible one is refused naming the field.
@@ -561,8 +563,8 @@ void TestEmployees::typedDates()
     });
     (filled ? f.area().AdvGlowButton5 : f.area().AdvGlowButton3)->click();
     const QString column = picker == "AdvDBDateTimePicker1" ? "DATAZAT" : "DATAKONCAUMOWY";
-    const QStringList rows = f.rows(QString("select %1 from pracownicy where NAZWISKOIMIE is %2")
-                                        .arg(column, filled ? "'Nowak Jan'" : "null"));
+    const QStringList rows = f.rows(
+        QString("select %1 from pracownicy where NAZWISKOIMIE is %2").arg(column, filled ? "'Nowak Jan'" : "null"));
     if (stored.isEmpty()) {
         QCOMPARE(rows, QStringList{});
         QVERIFY2(messages.last().contains(QStringLiteral("„Data zatrudnienia”")), qPrintable(messages.last()));

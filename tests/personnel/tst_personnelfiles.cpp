@@ -195,17 +195,6 @@ void TestPersonnelFiles::reopensOnTheFirstPageKeepingTheEducationPage()
     emit f.area().DBGrid5->rowDoubleClicked();
 }
 
-namespace
-{
-
-QStringList sorted(QStringList rows)
-{
-    rows.sort();
-    return rows;
-}
-
-} // namespace
-
 // Files and their employment entries with rows in them: add, add with two entries and "Anuluj", typing into
 // the middle file and the middle entry (also picked dates), deleting the middle ones; grids and file agree.
 void TestPersonnelFiles::usedWithRows()
@@ -214,9 +203,7 @@ void TestPersonnelFiles::usedWithRows()
             "'1980-02-03'), (2, 'Borek Jan', 'Gdańsk', '1985-04-05'), (3, 'Cichy Piotr', 'Łódź', '1990-06-07');"
             "INSERT INTO zatrudnienie (id, PRACODAWCA, STANOWISKO, OD) VALUES (2, 'Alfa', 'a', '2001-01-01'), "
             "(1, 'Obca', 'x', '2001-01-01'), (2, 'Beta', 'b', '2005-01-01'), (2, 'Gamma', 'c', '2010-01-01')");
-    f.fdb->adConnection2.exec("UPDATE id SET id = 10");
-    f.fdb->adid.close();
-    f.fdb->adid.open();
+    f.setCounter(10);
     f.gl->showWorkArea(3);
     f.gl->resize(1200, 700);
     f.gl->show();

@@ -1,5 +1,5 @@
-#include "downloaddialog.h"
 #include "appearance.h"
+#include "downloaddialog.h"
 #include "instanceguard.h"
 #include "shell.h"
 
@@ -69,7 +69,10 @@ void TestPlatform::openingNeverRuns_data()
     QTest::newRow("document") << "Umowa.doc" << QByteArray("dokument") << false;
     QTest::newRow("document marked executable") << "Umowa.doc" << QByteArray("dokument") << true;
     QTest::newRow("script marked executable") << "Pismo.rtf" << QByteArray("#!/bin/sh\ntouch ran\n") << true;
-    QTest::newRow("program") << "vestrio.exe" << QByteArray("\x7f" "ELF") << true;
+    QTest::newRow("program") << "vestrio.exe"
+                             << QByteArray("\x7f"
+                                           "ELF")
+                             << true;
 }
 
 // Opening a file hands it to the desktop's handler for its type, whatever its mode bits; only run() starts.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ffdb.h"
-#include "filerows.h"
 #include "fgl.h"
+#include "filerows.h"
 #include "recordingshell.h"
 
 #include <QDialog>
@@ -46,6 +46,13 @@ struct AppFixture {
     // Rows of a table as the database file holds them, "a|b" per row, through the open connection.
     static QStringList fileRows(Connection& connection, const QString& sql) { return ::fileRows(connection, sql); }
     QString counter() { return fileRows(fdb->adConnection2, QStringLiteral("select id from id")).join(','); }
+    // Sets the identifier counter after the first show, as an installation in use would have it.
+    void setCounter(qint64 next)
+    {
+        fdb->adConnection2.exec(QStringLiteral("UPDATE id SET id = %1").arg(next));
+        fdb->adid.close();
+        fdb->adid.open();
+    }
 
     // Runs work once the next modal dialog is up.
     static void whenShown(QDialog* dialog, std::function<void()> work)

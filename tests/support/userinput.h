@@ -74,6 +74,13 @@ inline void pickDate(QDateEdit* picker, int days)
     QTRY_VERIFY(!calendar->isVisible());
 }
 
+// The rows in order, for comparing what a grid shows with what a file holds in another order.
+inline QStringList sorted(QStringList rows)
+{
+    rows.sort();
+    return rows;
+}
+
 // True when no value of the list repeats.
 inline bool unique(const QStringList& values)
 {

@@ -323,9 +323,9 @@ void TestUpdate::failedRollBackKeepsTheOldFile()
 
 void TestUpdate::listsFromTheNetwork_data()
 {
-    QTest::addColumn<QByteArray>("body");      // the list's lines after "WebUpdate 1", signed as they stand
+    QTest::addColumn<QByteArray>("body");          // the list's lines after "WebUpdate 1", signed as they stand
     QTest::addColumn<QByteArray>("signatureJunk"); // put into the signature line
-    QTest::addColumn<QString>("refusal");      // empty: accepted
+    QTest::addColumn<QString>("refusal");          // empty: accepted
     const QByteArray digest = QByteArray(64, 'a');
     auto file = [&](const QByteArray& name, const QByteArray& size = "5") {
         return "file=" + name + ";" + size + ";" + digest + "\n";
@@ -337,22 +337,21 @@ void TestUpdate::listsFromTheNetwork_data()
                                      << "podaje plik A.TXT dwa razy";
     QTest::newRow("line without =") << QByteArray("version\nversion=2.0\n") << QByteArray() << "błędny wiersz 2";
     QTest::newRow("size with a sign") << "version=2.0\n" + file("a.txt", "+5") << QByteArray() << "błędny wpis pliku";
-    QTest::newRow("size with spaces") << "version=2.0\n" + file("a.txt", " 5 ") << QByteArray()
-                                      << "błędny wpis pliku";
+    QTest::newRow("size with spaces") << "version=2.0\n" + file("a.txt", " 5 ") << QByteArray() << "błędny wpis pliku";
     QTest::newRow("sizes that overflow") << "version=2.0\n" + file("a", "9223372036854775807") +
                                                 file("b", "9223372036854775807")
                                          << QByteArray() << "błędny wpis pliku";
-    QTest::newRow("sizes too large together") << "version=2.0\n" + file("a", "999999999999999999") +
-                                                     file("b", "999999999999999999")
-                                              << QByteArray() << "zbyt duże";
-    for (const char* name : {"con", "dir/CON.txt", "lpt1", "a.", "a ", "dir./a", "a\x01b", "PROGRA~1/a", "a:b",
-                             "a<b", "a|b", "a?b", "a*b", "a\"b"})
+    QTest::newRow("sizes too large together")
+        << "version=2.0\n" + file("a", "999999999999999999") + file("b", "999999999999999999") << QByteArray()
+        << "zbyt duże";
+    for (const char* name : {"con", "dir/CON.txt", "lpt1", "a.", "a ", "dir./a", "a\x01b", "PROGRA~1/a", "a:b", "a<b",
+                             "a|b", "a?b", "a*b", "a\"b"})
         QTest::newRow(qPrintable(QStringLiteral("name %1").arg(QString::fromLatin1(name).toHtmlEscaped())))
             << "version=2.0\n" + file(name) << QByteArray() << "błędny wpis pliku";
-    QTest::newRow("junk after the signature") << "version=2.0\n" + file("a.txt") << QByteArray("!!!")
-                                              << "nieprawidłowy podpis";
-    QTest::newRow("junk inside the signature") << "version=2.0\n" + file("a.txt") << QByteArray("\x01\x02#")
-                                               << "nieprawidłowy podpis";
+    QTest::newRow("junk after the signature")
+        << "version=2.0\n" + file("a.txt") << QByteArray("!!!") << "nieprawidłowy podpis";
+    QTest::newRow("junk inside the signature")
+        << "version=2.0\n" + file("a.txt") << QByteArray("\x01\x02#") << "nieprawidłowy podpis";
 }
 
 // Lists are data from the network: whatever their signer wrote, only well-formed entries pass.
