@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 void benchDataLayer(QTextStream& out, const QString& folder, int rows);
+int measureOpen(const QString& file);
 void benchCatalogue(QTextStream& out, const QString& folder, int rows);
 void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--measure-open"))
+        return measureOpen(args[2]);
     const int rows = args.contains(QStringLiteral("--quick")) ? 20000 : 200000;
     QTemporaryDir dir;
     QTextStream out(stdout);

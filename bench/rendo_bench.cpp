@@ -5,6 +5,7 @@
 #include "generator.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <sqlite3.h>
@@ -50,6 +51,22 @@ size_t rawBytes(sqlite3* db)
 
 } // namespace
 
+// Run in a process of its own (rendo_bench --measure-open FILE): prints how far the resident size grew, as a
+// signed number of bytes, while a fresh dataset read the catalogue. A process that ran other benchmarks first
+// would reuse their freed memory and show too little.
+int measureOpen(const QString& file)
+{
+    Connection connection(QStringLiteral("measure"));
+    connection.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + file});
+    connection.connect();
+    Dataset dataset(connection, QStringLiteral("addok"), QStringLiteral("select * from dokumenty"), false);
+    const auto before = static_cast<qint64>(residentBytes());
+    dataset.open();
+    const auto after = static_cast<qint64>(residentBytes());
+    QTextStream(stdout) << (after - before) << ' ' << dataset.storageBytes() << '\n';
+    return 0;
+}
+
 void benchDataLayer(QTextStream& out, const QString& folder, int rows)
 {
     const QString file = folder + QStringLiteral("/halvik.db");
@@ -82,16 +99,18 @@ void benchDataLayer(QTextStream& out, const QString& folder, int rows)
     if (filtered != counted)
         out << "  note: SQLite counted " << counted << " rows\n";
 
-    dataset.close();
-    const size_t before = residentBytes();
-    dataset.open();
-    const size_t after = residentBytes();
-    const size_t raw = rawBytes(db);
-    out << QStringLiteral("memory: dataset storage %1 MiB, resident growth %2 MiB, raw data %3 MiB → ratio %4 "
-                          "(target ≤ 3)\n")
-               .arg(double(dataset.storageBytes()) / 1048576.0, 0, 'f', 1)
-               .arg(double(after - before) / 1048576.0, 0, 'f', 1)
-               .arg(double(raw) / 1048576.0, 0, 'f', 1)
-               .arg(double(std::max(dataset.storageBytes(), after - before)) / double(raw), 0, 'f', 2);
+    const double raw = double(rawBytes(db));
+    QProcess measure;
+    measure.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-open"), file});
+    measure.waitForFinished(-1);
+    const QList<QByteArray> figures = measure.readAllStandardOutput().trimmed().split(' ');
+    const double growth = double(figures.value(0).toLongLong()), storage = double(figures.value(1).toLongLong());
+    out << QStringLiteral("memory, raw data %1 MiB:\n").arg(raw / 1048576.0, 0, 'f', 1);
+    out << QStringLiteral("  dataset storage %1 MiB → ratio %2 (target ≤ 3)\n")
+               .arg(storage / 1048576.0, 0, 'f', 1)
+               .arg(storage / raw, 0, 'f', 2);
+    out << QStringLiteral("  resident growth of a fresh process %1 MiB → ratio %2 (target ≤ 3)\n")
+               .arg(growth / 1048576.0, 0, 'f', 1)
+               .arg(growth / raw, 0, 'f', 2);
     out.flush();
 }
