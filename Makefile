@@ -5,7 +5,7 @@ BUILD   ?= build
 EDITION ?= MIRVOS 2015-DEKLARACJE
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test bench format screenshots release fuzz soak
+.PHONY: all deps configure build run test bench format screenshots release package fuzz soak
 
 all: build
 
@@ -54,6 +54,10 @@ release: deps
 	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRENDO_DEMO=OFF -DRENDO_BUILD_TESTS=OFF \
 	    -DRENDO_BUILD_BENCH=OFF "-DRENDO_EDITION=$(EDITION)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-release -j2 --target Rendo2
+
+# The installable package of the edition: build-release/package/Rendo2-<edition>-<version>-linux-x86_64.tar.gz
+package: release
+	@cd build-release && cpack -G TGZ >/dev/null && ls package/*.tar.gz
 
 format:
 	@find platform data app documents declarations personnel contractors fleet addons update tests bench tools \

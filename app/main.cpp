@@ -30,6 +30,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rendo2"));
     QApplication::setApplicationDisplayName(QStringLiteral("Rendo2"));
+    // The desktop matches the window to its menu entry (StartupWMClass=Rendo2, rendo2-<edition>.desktop).
+    QGuiApplication::setDesktopFileName(QStringLiteral("rendo2-" RENDO_EDITION_SLUG));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/rendo2.svg")));
     if (!applySilverStyle(app))
         Messages::error(nullptr, QStringLiteral("Nie można zastosować stylu „Silver”."));
     loadSubstituteFonts();
