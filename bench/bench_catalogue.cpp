@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <sqlite3.h>
 
@@ -59,13 +58,16 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
             (void)lines.size();
         });
     printRatio(out, QStringLiteral("category tree of 20000 lines into the tree view vs reading and splitting the file"),
-               load, split, 0);
+               load, split, 2.0);
 
     // A category click: the filter is set and the grid shows the result.
-    auto* model = static_cast<QStandardItemModel*>(area.TreeView2->model());
-    model->clear();
-    model->appendRow(new QStandardItem(QStringLiteral("Umowy")));
-    const QModelIndex umowy = model->index(0, 0);
+    {
+        QFile one(treeFile);
+        one.open(QIODevice::WriteOnly);
+        one.write("\xEF\xBB\xBFUmowy\n");
+    }
+    area.loadCategoryTree(treeFile);
+    const QModelIndex umowy = area.TreeView2->model()->index(0, 0);
     sqlite3* db = fdb.adConnection1.handle();
     const auto [click, scan] = sideBySide(
         [&] {
@@ -81,5 +83,5 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
             sqlite3_finalize(stmt);
         });
     printRatio(out, QStringLiteral("category click on %1 rows, grid updated, vs SQLite like scan").arg(rows), click,
-               scan, 1.0);
+               scan, 0.5);
 }

@@ -1,6 +1,7 @@
 #include "documentsarea.h"
 
 #include "categorytreefile.h"
+#include "categorytreemodel.h"
 #include "dbgrid.h"
 #include "ffdb.h"
 #include "fullheightdelegate.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -43,7 +43,7 @@ DocumentsArea::DocumentsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     TreeView2->setFrameShape(QFrame::NoFrame);
     TreeView2->setUniformRowHeights(true);
     TreeView2->setItemDelegate(new FullHeightDelegate(TreeView2));
-    m_tree = new QStandardItemModel(this);
+    m_tree = new CategoryTreeModel(this);
     TreeView2->setModel(m_tree);
     onClickOrEnter(TreeView2, m_sheet, [this] { TreeView2Click(); });
     treeLayout->addWidget(TreeView2);
@@ -126,28 +126,12 @@ void DocumentsArea::loadCategoryTree(const QString& fileName)
         Messages::error(m_sheet, QStringLiteral("Nie można odczytać pliku „%1”: %2").arg(fileName, file.errorString()));
         return;
     }
-    const CategoryTree tree = parseCategoryTree(file.readAll());
-    TreeView2->setUpdatesEnabled(false);
-    m_tree->clear();
-    QList<QStandardItem*> parents; // parents[d] is the last node of depth d
-    QStandardItem* root = m_tree->invisibleRootItem();
-    // Nodes are built detached and handed to the model in one append, which spares a signal per node.
-    QList<QStandardItem*> top;
-    for (const CategoryNode& node : tree.nodes) {
-        auto* item = new QStandardItem(node.caption);
-        item->setEditable(false);
-        parents.resize(node.depth);
-        if (node.depth == 0)
-            top.append(item);
-        else
-            parents.last()->appendRow(item);
-        parents.append(item);
-    }
-    root->appendRows(top);
-    TreeView2->setUpdatesEnabled(true);
+    CategoryTree tree = parseCategoryTree(file.readAll());
+    const QString error = tree.error;
+    m_tree->setNodes(std::move(tree.nodes));
     TreeView2->setFont(QFont(QStringLiteral("Tahoma"), 10));
-    if (!tree.error.isEmpty())
-        Messages::error(m_sheet, tree.error);
+    if (!error.isEmpty())
+        Messages::error(m_sheet, error);
 }
 
 QString DocumentsArea::filterLiteral(const QString& text)

@@ -6,7 +6,7 @@ class DBGrid;
 class QLabel;
 class QPushButton;
 class QSplitter;
-class QStandardItemModel;
+class CategoryTreeModel;
 class QTreeView;
 class Tfdb;
 class ToggleSwitch;
@@ -52,5 +52,5 @@ private:
 
     QWidget* m_sheet;
     Tfdb& m_fdb;
-    QStandardItemModel* m_tree;
+    CategoryTreeModel* m_tree;
 };

@@ -1,4 +1,7 @@
 #include "categorytreefile.h"
+#include "categorytreemodel.h"
+
+#include <QAbstractItemModelTester>
 
 #include <QStringEncoder>
 #include <QTest>
@@ -28,6 +31,7 @@ class TestCategoryTreeFile : public QObject
 private slots:
     void rules_data();
     void rules();
+    void modelShowsTheTree();
 };
 
 void TestCategoryTreeFile::rules_data()
@@ -72,6 +76,41 @@ void TestCategoryTreeFile::rules()
     const CategoryTree tree = parseCategoryTree(bytes);
     QCOMPARE(describe(tree), nodes);
     QCOMPARE(tree.error, error);
+}
+
+namespace
+{
+
+// Every node as "a/b/c", depth first, read through the model.
+void walk(const QAbstractItemModel& model, const QModelIndex& parent, const QString& path, QStringList& out)
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        QCOMPARE(model.parent(index), parent);
+        const QString here = path + index.data().toString();
+        out << here;
+        walk(model, index, here + QLatin1Char('/'), out);
+    }
+}
+
+} // namespace
+
+void TestCategoryTreeFile::modelShowsTheTree()
+{
+    CategoryTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.rowCount(), 0);
+    model.setNodes(parseCategoryTree("\xEF\xBB\xBFUmowy\n\tNajem\n\t\tLokale\n\tSprzeda\xC5\xBC\nPisma\n"
+                                     "Urz\xC4\x99" "dy\n\t\xC5\x81\xC3\xB3" "d\xC5\xBA\n")
+                      .nodes);
+    QStringList paths;
+    walk(model, {}, {}, paths);
+    QCOMPARE(paths, QStringList({"Umowy", "Umowy/Najem", "Umowy/Najem/Lokale", "Umowy/Sprzedaż", "Pisma", "Urzędy",
+                                 "Urzędy/Łódź"}));
+    QVERIFY(!model.hasChildren(model.index(1, 0)));
+    QCOMPARE(model.flags(model.index(0, 0)), Qt::ItemIsEnabled | Qt::ItemIsSelectable); // not editable
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestCategoryTreeFile)
