@@ -1,6 +1,7 @@
 #include "fgl.h"
 
 #include "appearance.h"
+#include "browserplugin.h"
 #include "connectioncheck.h"
 #include "contractorsarea.h"
 #include "dberror.h"
@@ -39,7 +40,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineView>
+#include <QFile>
+#include <QCoreApplication>
+#include <QPluginLoader>
 
 namespace
 {
@@ -416,11 +419,20 @@ void Tgl::AdvToolBarPager1CloseButtonClick()
     m_terminate();
 }
 
-QWebEngineView* Tgl::webBrowser()
+QWidget* Tgl::webBrowser()
 {
     if (!m_browser) {
-        // Made on first use: the browser engine is heavy, and most sessions never open a link.
-        m_browser = new QWebEngineView(TabSheet6);
+        // Made on first use, from a plugin: the browser engine is heavy, and most sessions never open a link.
+        const QString name = QStringLiteral("librendo_browser.so");
+        QPluginLoader loader(QDir(QCoreApplication::applicationDirPath()).filePath(name));
+        if (!QFile::exists(loader.fileName()))
+            loader.setFileName(QDir(QStringLiteral(RENDO_BUILD_PLUGINS)).filePath(name));
+        auto* factory = qobject_cast<BrowserFactory*>(loader.instance());
+        if (!factory) {
+            Messages::error(this, QStringLiteral("Nie można uruchomić przeglądarki: %1").arg(loader.errorString()));
+            return nullptr;
+        }
+        m_browser = factory->createBrowser(TabSheet6);
         m_browser->setObjectName(QStringLiteral("WebBrowser1"));
         m_browser->setAccessibleName(QStringLiteral("Przeglądarka"));
         auto* layout = new QVBoxLayout(TabSheet6);
@@ -432,7 +444,10 @@ QWebEngineView* Tgl::webBrowser()
 
 void Tgl::navigate(const QUrl& address)
 {
-    webBrowser()->setUrl(address);
+    QWidget* browser = webBrowser();
+    if (!browser)
+        return;
+    browser->setProperty("url", address);
     showWorkArea(5);
 }
 

@@ -21,7 +21,7 @@ class PersonnelFilesArea;
 class EmployeesArea;
 class FleetArea;
 class WebCopy;
-class QWebEngineView;
+class QUrl;
 class Ribbon;
 class Shell;
 class Tfdb;
@@ -110,8 +110,9 @@ public:
     // The addresses of the web links and the update check's settings; the build's unless a test sets others.
     void setWebLinks(const WebLinks& links) { m_links = links; }
     void setUpdateSettings(const UpdateSettings& settings) { m_update = settings; }
-    // The embedded browser, made on first use.
-    QWebEngineView* webBrowser();
+    // The embedded browser, made on first use from its plugin; nullptr (and the user told why) when the
+    // plugin cannot be loaded. It has the property "url" and the signal loadFinished(bool).
+    QWidget* webBrowser();
     void navigate(const QUrl& address);
 
     void DBGrid2DblClick();
@@ -174,7 +175,7 @@ private:
     QString m_documentServer;
     WebLinks m_links = WebLinks::fromBuild();
     UpdateSettings m_update = UpdateSettings::fromBuild();
-    QWebEngineView* m_browser = nullptr;
+    QWidget* m_browser = nullptr;
     void launch(const QString& program);
     Dialogs m_dialogs;
     EditionProfile m_profile;

@@ -10,6 +10,17 @@
 #include <QToolButton>
 #include <QWebEngineView>
 
+namespace
+{
+
+// The browser the program loaded from its plugin, as the engine's own view.
+QWebEngineView* browser(Tgl& gl)
+{
+    return qobject_cast<QWebEngineView*>(gl.webBrowser());
+}
+
+} // namespace
+
 class TestAddOns : public QObject
 {
     Q_OBJECT
@@ -53,15 +64,15 @@ void TestAddOns::webLinks()
         f.gl->showWorkArea(7);
         f.gl->ribbonButton(button)->click();
         QCOMPARE(f.gl->PageControl1->currentIndex(), 5);
-        QCOMPARE(f.gl->webBrowser()->url().path(), QStringLiteral("/") + QLatin1String(page));
+        QCOMPARE(browser(*f.gl)->url().path(), QStringLiteral("/") + QLatin1String(page));
     }
     // The engine loads the page itself.
-    QSignalSpy loaded(f.gl->webBrowser(), &QWebEngineView::loadFinished);
+    QSignalSpy loaded(browser(*f.gl), &QWebEngineView::loadFinished);
     f.gl->ribbonButton("AdvGlowButton26")->click();
     QTRY_VERIFY_WITH_TIMEOUT(
         std::any_of(loaded.cbegin(), loaded.cend(), [](const QList<QVariant>& args) { return args.at(0).toBool(); }),
         20000);
-    QCOMPARE(f.gl->webBrowser()->url().path(), QStringLiteral("/tlumacz"));
+    QCOMPARE(browser(*f.gl)->url().path(), QStringLiteral("/tlumacz"));
 }
 
 void TestAddOns::buildAddresses()
