@@ -7,6 +7,7 @@
 
 void benchDataLayer(QTextStream& out, const QString& folder, int rows);
 int measureOpen(const QString& file);
+void benchIdleMemory(QTextStream& out, int rows);
 void benchCatalogue(QTextStream& out, const QString& folder, int rows);
 void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QTextStream out(stdout);
     out << "Rendo2 benchmarks (" << rows << " catalogue rows)\n";
+    if (args.contains(QStringLiteral("--idle-only"))) {
+        benchIdleMemory(out, rows);
+        return 0;
+    }
     {
         // First, so the peak resident size is measured over an idle start.
         QTemporaryDir downloads;
@@ -44,5 +49,6 @@ int main(int argc, char** argv)
     benchCatalogue(out, catalogue.path(), rows);
     QTemporaryDir scanned;
     benchDownloadsScan(out, scanned.path());
+    benchIdleMemory(out, rows);
     return 0;
 }
