@@ -41,10 +41,9 @@ QString WebCopy::failureText(int status, int networkError, const QString& folder
 }
 
 WebCopy::WebCopy(Shell& shell, QWidget* owner, QObject* parent)
-    : QObject(parent), m_shell(shell), m_owner(owner), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_shell(shell), m_owner(owner)
 {
     setObjectName(QStringLiteral("WebCopy1"));
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 WebCopy::~WebCopy()
@@ -101,6 +100,10 @@ void WebCopy::startNext()
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
     m_current->clock.start();
+    if (!m_network) { // made on the first download: the network stack costs memory most sessions never use
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
     QNetworkReply* reply = m_network->get(request);
     // Back-pressure: the reply never holds more than this, whatever the file's size; 2 MiB blocks keep the
     // writes large enough to go at the network's pace.

@@ -60,7 +60,7 @@ private:
 
     Shell& m_shell;
     QWidget* m_owner;
-    QNetworkAccessManager* m_network;
+    QNetworkAccessManager* m_network = nullptr;
     std::deque<Item> m_queue;
     std::unique_ptr<Transfer> m_current;
     QPointer<DownloadDialog> m_dialog;
