@@ -96,6 +96,10 @@ class Dataset::RowAccess final : public RowValues
 public:
     RowAccess(const Dataset& d, uint32_t row) : m_d(d), m_row(row) {}
     Value column(int index) const override { return m_d.cellValue(m_row, index); }
+    std::optional<std::string_view> foldedColumn(int index, bool lower) const override
+    {
+        return m_d.foldedText(m_row, index, lower);
+    }
 
 private:
     const Dataset& m_d;
@@ -181,6 +185,7 @@ void Dataset::open()
         Changing changing(*this);
         emit aboutToReset();
         m_columns = std::move(columns);
+        dropFolded();
         m_cells = std::move(cells);
         m_tags = std::move(tags);
         m_arena = std::move(arena);
@@ -224,6 +229,7 @@ void Dataset::close()
         emit aboutToReset();
         m_state = State::Inactive;
         m_columns.clear();
+        dropFolded();
         m_cells = {};
         m_tags = {};
         m_arena = {};
@@ -265,6 +271,40 @@ int Dataset::columnOrThrow(const QString& name) const
     if (c < 0)
         throw DbError(QStringLiteral("Zbiór danych %1: nie ma pola „%2”.").arg(m_name, name));
     return c;
+}
+
+std::optional<std::string_view> Dataset::foldedText(uint32_t row, int column, bool lower) const
+{
+    const FoldedColumn* cache = nullptr;
+    for (const FoldedColumn& f : m_folded)
+        if (f.column == column && f.lower == lower)
+            cache = &f;
+    if (!cache) {
+        FoldedColumn f;
+        f.column = column;
+        f.lower = lower;
+        f.cells.reserve(m_rowids.size());
+        for (uint32_t r = 0; r < m_rowids.size(); ++r) {
+            const size_t i = static_cast<size_t>(r) * m_columns.size() + static_cast<size_t>(column);
+            if (m_tags[i] != TagText) {
+                f.cells.push_back(UINT64_MAX);
+                continue;
+            }
+            const QString text = QString::fromUtf8(m_arena.data() + (m_cells[i] >> 32),
+                                                   static_cast<qsizetype>(m_cells[i] & 0xFFFFFFFFu));
+            const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
+            if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX)
+                return std::nullopt; // too large to keep: fold row by row
+            f.cells.push_back((static_cast<uint64_t>(f.text.size()) << 32) | static_cast<uint64_t>(folded.size()));
+            f.text.append(folded.constData(), static_cast<size_t>(folded.size()));
+        }
+        m_folded.push_back(std::move(f));
+        cache = &m_folded.back();
+    }
+    if (row >= cache->cells.size() || cache->cells[row] == UINT64_MAX)
+        return std::nullopt;
+    const uint64_t cell = cache->cells[row];
+    return std::string_view(cache->text.data() + (cell >> 32), cell & 0xFFFFFFFFu);
 }
 
 uint32_t Dataset::physical() const
@@ -360,6 +400,7 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
     if (m_state != State::Insert && m_state != State::Edit)
         throw DbError(QStringLiteral("Zbiór danych %1 nie jest w trybie edycji.").arg(m_name));
     const uint32_t row = physical();
+    dropFolded();
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(c);
     const FieldType type = m_columns[static_cast<size_t>(c)].type;
     const QString field =
@@ -425,6 +466,7 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
 uint32_t Dataset::appendPhysicalRow()
 {
     const auto row = static_cast<uint32_t>(m_rowids.size());
+    dropFolded();
     m_cells.resize(m_cells.size() + m_columns.size(), 0);
     m_tags.resize(m_tags.size() + m_columns.size(), TagNull);
     m_rowids.push_back(0);
@@ -576,6 +618,7 @@ void Dataset::cancel()
         emit stateChanged(m_state);
     } else if (m_state == State::Edit) {
         const size_t base = static_cast<size_t>(physical()) * m_columns.size();
+        dropFolded();
         std::copy(m_backupCells.begin(), m_backupCells.end(), m_cells.begin() + static_cast<ptrdiff_t>(base));
         std::copy(m_backupTags.begin(), m_backupTags.end(), m_tags.begin() + static_cast<ptrdiff_t>(base));
         setState(State::Browse);

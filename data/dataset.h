@@ -175,4 +175,16 @@ private:
     std::optional<FilterExpression> m_expression;
 
     std::vector<FieldEditor*> m_editors;
+
+    // Case-folded copies of text columns, made when a filter first asks (a category click folds the same
+    // column of every row again and again) and dropped at any change of the rows.
+    struct FoldedColumn {
+        int column = -1;
+        bool lower = true;
+        std::string text;
+        std::vector<uint64_t> cells; // offset << 32 | length per physical row; UINT64_MAX: not text
+    };
+    mutable std::vector<FoldedColumn> m_folded;
+    std::optional<std::string_view> foldedText(uint32_t row, int column, bool lower) const;
+    void dropFolded() { m_folded.clear(); }
 };

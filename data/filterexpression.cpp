@@ -317,6 +317,9 @@ struct FilterExpression::Node {
             return row.column(columnIndex);
         case Kind::Lower:
         case Kind::Upper:
+            if (a->kind == Kind::Column)
+                if (const auto folded = row.foldedColumn(a->columnIndex, kind == Kind::Lower))
+                    return Value::text(*folded);
             return caseFold(a->eval(row));
         case Kind::Compare:
             return compare(a->eval(row), b->eval(row));

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 // Reads column values of one row for the evaluator.
 class RowValues
@@ -12,6 +14,8 @@ class RowValues
 public:
     virtual ~RowValues() = default;
     virtual Value column(int index) const = 0;
+    // The column's text folded to lower (or upper) case, when the reader keeps it ready; empty otherwise.
+    virtual std::optional<std::string_view> foldedColumn(int, bool) const { return std::nullopt; }
 };
 
 // A filter expression in the dataset filter language: comparisons (= <> < <= > >=), LIKE with % and _,

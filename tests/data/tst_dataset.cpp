@@ -33,6 +33,7 @@ private slots:
     void gridAndFileAgree_data();
     void gridAndFileAgree();
     void cancelUpdatesDropsRefusedRows();
+    void foldedFilterSeesEveryChange();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -491,6 +492,39 @@ void TestDataset::cancelUpdatesDropsRefusedRows()
     QCOMPARE(d.recordCount(), 3);
     QCOMPARE(d.currentRow(), 1);
     QCOMPARE(fileRows(*m_connection, "select id from t"), QStringList({"1", "2", "3"}));
+}
+
+// Filters over LOWER(column) use a folded copy of the column; every change of the rows is seen by the next one.
+void TestDataset::foldedFilterSeesEveryChange()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    const QString expression = QStringLiteral("LOWER(name) like '%łu%'");
+    d.refilter(expression);
+    QCOMPARE(d.recordCount(), 1); // Łucja
+    d.refilter(QStringLiteral("UPPER(name) like 'P%'"));
+    QCOMPARE(d.recordCount(), 1); // Piotr: the upper-case copy is another one
+
+    d.refilter(expression);
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Ewa"));
+    d.post(); // leaves the filter
+    QCOMPARE(d.recordCount(), 0);
+    d.setFiltered(false);
+    d.last();
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("ŁUKASZ"));
+    d.post();
+    d.insert();
+    d.setFieldValue("name", QStringLiteral("Józef Łuk"));
+    d.post();
+    d.refilter(expression);
+    QCOMPARE(d.recordCount(), 2);
+    d.edit();
+    d.cancel();
+    d.close();
+    d.open();
+    QCOMPARE(d.recordCount(), 1); // nothing applied: the file still holds Łucja
 }
 
 QTEST_MAIN(TestDataset)
