@@ -4,6 +4,7 @@
 #include "browserplugin.h"
 #include "connectioncheck.h"
 #include "contractorsarea.h"
+#include "databackup.h"
 #include "dberror.h"
 #include "dbgrid.h"
 #include "declarationsarea.h"
@@ -128,6 +129,12 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_personnelFiles = new PersonnelFilesArea(TabSheet4, fdb);
     m_contractors = new ContractorsArea(TabSheet3, fdb);
     m_downloads = new DownloadsArea(TabSheet9, downloadsFolder(), m_shell);
+    m_backup = new DataBackup(fdb, this);
+    connect(m_backup, &DataBackup::restored, this, [this] {
+        if (m_employees->isInUse())
+            m_employees->refilterAbsences(); // the absence lists reopened under the previous employee's filter
+        m_documents->loadCategoryTree(m_profile.treeFile);
+    });
     connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
             [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
     connect(m_declarations, &DeclarationsArea::formDoubleClicked, this,
@@ -246,6 +253,8 @@ QHash<QString, std::function<void()>> Tgl::handlers()
         {QStringLiteral("AdvToolBarButton3Click"), [this] { AdvToolBarButton3Click(); }},
         {QStringLiteral("AdvToolBarButton1Click"), [this] { AdvToolBarButton1Click(); }},
         {QStringLiteral("AdvToolBarButton4Click"), [this] { AdvToolBarButton4Click(); }},
+        {QStringLiteral("BackupButtonClick"), [this] { BackupButtonClick(); }},
+        {QStringLiteral("RestoreButtonClick"), [this] { RestoreButtonClick(); }},
     };
 }
 
@@ -353,6 +362,7 @@ void Tgl::FormShow()
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
     step(13, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
+    m_backup->setEdition(soft, {m_profile.treeFile});
 }
 
 void Tgl::showWorkArea(int index)
@@ -521,6 +531,16 @@ void Tgl::AdvGlowButton48Click()
 void Tgl::AdvGlowButton45Click()
 {
     Button1->click();
+}
+
+void Tgl::BackupButtonClick()
+{
+    m_backup->backUp();
+}
+
+void Tgl::RestoreButtonClick()
+{
+    m_backup->restore();
 }
 
 void Tgl::Button1Click()

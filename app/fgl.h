@@ -15,6 +15,7 @@ class QToolButton;
 class DeclarationsArea;
 class DocumentFetcher;
 class ContractorsArea;
+class DataBackup;
 class DocumentsArea;
 class DownloadsArea;
 class PersonnelFilesArea;
@@ -150,6 +151,9 @@ public:
     void AdvGlowButton48Click(); // calculations
     void AdvGlowButton45Click(); // update check
     void Button1Click();
+    void BackupButtonClick();
+    void RestoreButtonClick();
+    DataBackup* dataBackup() const { return m_backup; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -171,6 +175,7 @@ private:
     PersonnelFilesArea* m_personnelFiles = nullptr;
     ContractorsArea* m_contractors = nullptr;
     DownloadsArea* m_downloads = nullptr;
+    DataBackup* m_backup = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;
     QString m_documentServer;
     WebLinks m_links = WebLinks::fromBuild();

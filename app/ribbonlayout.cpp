@@ -70,6 +70,8 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
 
         {"AdvToolBar7", "AdvGlowButton45", "Sprawdź aktualizacje", "AdvGlowButton45Click", "system-software-update",
          nullptr},
+        {"AdvToolBar7", "BackupButton1", "Kopia zapasowa", "BackupButtonClick", "document-save", nullptr},
+        {"AdvToolBar7", "RestoreButton1", "Przywróć kopię", "RestoreButtonClick", "edit-undo", nullptr},
 
         {"AdvToolBar8", "AdvGlowButton59", "Wyceny", "AdvGlowButton48Click", "applications-office", nullptr},
         {"AdvToolBar8", "AdvGlowButton51", "Kosztorysy", "AdvGlowButton39Click", "x-office-spreadsheet", nullptr},
@@ -96,6 +98,8 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
 
         {"AdvToolBar10", "AdvGlowButton49", "Sprawdź aktualizacje", "AdvGlowButton45Click", "system-software-update",
          nullptr},
+        {"AdvToolBar10", "BackupButton2", "Kopia zapasowa", "BackupButtonClick", "document-save", nullptr},
+        {"AdvToolBar10", "RestoreButton2", "Przywróć kopię", "RestoreButtonClick", "edit-undo", nullptr},
     };
     return buttons;
 }

@@ -50,6 +50,8 @@ ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabShee
     connectGuarded(AdvGlowButton12, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton12Click(); });
     connectGuarded(AdvGlowButton11, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton11Click(); });
     connectGuarded(DBGrid3, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid3DblClick(); });
+    DBGrid3->setReportTitle([] { return QStringLiteral("Kontrahenci"); });
+    connect(AdvGlowButton14, &QPushButton::clicked, DBGrid3, &DBGrid::printPreview);
     connectGuarded(DBGrid3, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid3DeleteKey(); });
 }
 

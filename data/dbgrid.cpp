@@ -3,9 +3,12 @@
 #include "dataset.h"
 #include "ffdb.h"
 #include "messages.h"
+#include "reportpreview.h"
 
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 DBGrid::DBGrid(const QString& objectName, QWidget* parent) : QTableView(parent)
@@ -87,8 +90,40 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
         emit rowDoubleClicked();
 }
 
+void DBGrid::setReportTitle(std::function<QString()> title)
+{
+    m_reportTitle = std::move(title);
+}
+
+ReportPreview* DBGrid::printPreview()
+{
+    if (!m_reportTitle || !model())
+        return nullptr;
+    auto* preview = new ReportPreview(std::make_unique<GridReport>(*this, m_reportTitle()), window());
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->open();
+    return preview;
+}
+
+void DBGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_reportTitle) {
+        QTableView::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    QAction* print = menu.addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("Drukuj…"));
+    print->setShortcut(QKeySequence::Print);
+    if (menu.exec(event->globalPos()) == print)
+        printPreview();
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (m_reportTitle && event->matches(QKeySequence::Print)) {
+        printPreview();
+        return;
+    }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) {
         emit deleteRequested();
         return;

@@ -3,8 +3,10 @@
 #include "datasetmodel.h"
 
 #include <QTableView>
+#include <functional>
 
 class DataSource;
+class ReportPreview;
 
 // A read-only grid over a data source: whole-row selection, a row indicator, resizable columns, titles that do
 // nothing when clicked. Its current row and the dataset's current row follow each other.
@@ -21,6 +23,13 @@ public:
     void setRowFont(const QFont& font);
     void setTitleFont(const QFont& font);
 
+    // Makes the grid printable under a title asked for at the moment of printing: Ctrl+P and the context
+    // menu's "Drukuj…" open the print preview of what the grid shows.
+    void setReportTitle(std::function<QString()> title);
+    bool isPrintable() const { return bool(m_reportTitle); }
+    // Opens the print preview (window-modal, deleted on close) and returns it; nullptr when not printable.
+    ReportPreview* printPreview();
+
 signals:
     // A double-click on a row, after it became the current one; Enter on the current row does the same.
     void rowDoubleClicked();
@@ -30,10 +39,12 @@ signals:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void followDataset(int row);
 
     DatasetModel* m_model = nullptr;
     bool m_syncing = false;
+    std::function<QString()> m_reportTitle;
 };

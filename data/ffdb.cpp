@@ -111,3 +111,26 @@ void Tfdb::advanceId()
     adid.close();
     adid.open();
 }
+
+std::vector<Connection*> Tfdb::connectedConnections()
+{
+    std::vector<Connection*> connected;
+    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4})
+        if (c->isConnected())
+            connected.push_back(c);
+    return connected;
+}
+
+void Tfdb::closeConnections(const std::vector<Connection*>& connections)
+{
+    for (Connection* c : connections)
+        c->disconnect();
+}
+
+void Tfdb::reopen(const std::vector<Connection*>& connections)
+{
+    for (Connection* c : connections)
+        c->connect();
+    openDatasets();
+    seedIds();
+}

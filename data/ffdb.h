@@ -4,6 +4,7 @@
 #include "dataset.h"
 
 #include <QObject>
+#include <vector>
 
 // The link a grid or an input binds to; it shows exactly its dataset.
 class DataSource
@@ -47,6 +48,12 @@ public:
     // The identifier counter: the next identifier, read without advancing, and the advance after a store.
     qint64 takeId();
     void advanceId();
+
+    // The connected database files, for a backup; and the way to let go of them and take them up again
+    // around a restore (the connections keep their parameters, the datasets their filters).
+    std::vector<Connection*> connectedConnections();
+    void closeConnections(const std::vector<Connection*>& connections);
+    void reopen(const std::vector<Connection*>& connections);
 
 private:
     QString m_folder;

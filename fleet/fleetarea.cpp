@@ -51,6 +51,7 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton42Click(); });
     connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton41Click(); });
     connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid6DeleteKey(); });
+    DBGrid6->setReportTitle([] { return QStringLiteral("Samochody"); });
 }
 
 void FleetArea::AdvGlowButton40Click()

@@ -121,6 +121,19 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     for (const auto& [b, handler] : handlers)
         connectGuarded(b, &QPushButton::clicked, m_sheet, [this, handler = handler] { (this->*handler)(); });
     connectGuarded(DBGrid1, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid1DblClick(); });
+    DBGrid1->setReportTitle([] { return QStringLiteral("Pracownicy"); });
+    connect(AdvGlowButton9, &QPushButton::clicked, DBGrid1, &DBGrid::printPreview);
+    const std::pair<DBGrid*, const char*> absences[] = {
+        {DBAdvGrid2, "Spóźnienia"}, {DBAdvGrid3, "Zwolnienia lekarskie (L4)"}, {DBAdvGrid1, "Urlopy"}};
+    for (const auto& [grid, title] : absences) {
+        // The list is one employee's: the title names whose.
+        grid->setReportTitle([this, title = QString::fromUtf8(title)] {
+            const Dataset& adprac = m_fdb.adprac;
+            const bool named = adprac.isActive() && !adprac.isEmpty() && adprac.columnIndex("NAZWISKOIMIE") >= 0;
+            return named ? title + QStringLiteral(" – ") + adprac.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString()
+                         : title;
+        });
+    }
     connectGuarded(DBGrid1, &QAbstractItemView::clicked, m_sheet, [this] { DBGrid1CellClick(); });
     // The lists follow the current employee however it moves: click, keyboard, deletion, re-reading.
     connect(&fdb.adprac, &Dataset::currentChanged, this, [this] {
@@ -147,6 +160,7 @@ QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushBu
         buttons->addWidget(b);
     }
     print->setVisible(printShown);
+    connect(print, &QPushButton::clicked, grid, &DBGrid::printPreview);
     buttons->addStretch(1);
     column->addWidget(strip);
     grid->setParent(tab);

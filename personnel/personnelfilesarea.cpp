@@ -46,6 +46,8 @@ PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(t
     connectGuarded(AdvGlowButton17, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton17Click(); });
     connectGuarded(AdvGlowButton16, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton16Click(); });
     connectGuarded(DBGrid5, &DBGrid::rowDoubleClicked, m_sheet, [this] { AdvGlowButton17Click(); });
+    DBGrid5->setReportTitle([] { return QStringLiteral("Akta osobowe"); });
+    connect(AdvGlowButton19, &QPushButton::clicked, DBGrid5, &DBGrid::printPreview);
 }
 
 void PersonnelFilesArea::AdvGlowButton15Click()

@@ -1,0 +1,123 @@
+#include "reportpreview.h"
+
+#include "messages.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QStandardPaths>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_printer(QPrinter::HighResolution)
+{
+    setObjectName(QStringLiteral("ReportPreview"));
+    setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(m_report->title()));
+    m_printer.setDocName(m_report->title());
+    m_printer.setPageSize(QPageSize(QPageSize::A4));
+    m_printer.setPageOrientation(m_report->prefersLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
+    m_printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ReportToolBar"));
+    bar->setAccessibleName(QStringLiteral("Wydruk"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    column->addWidget(bar);
+    m_preview = new QPrintPreviewWidget(&m_printer, this);
+    m_preview->setObjectName(QStringLiteral("ReportPreviewPages"));
+    m_preview->setAccessibleName(QStringLiteral("Podgląd stron"));
+    column->addWidget(m_preview, 1);
+
+    const auto icon = [](const char* name) { return QIcon::fromTheme(QLatin1String(name)); };
+    printAction = bar->addAction(icon("document-print"), QStringLiteral("Drukuj…"));
+    printAction->setShortcut(QKeySequence::Print);
+    pdfAction = bar->addAction(icon("document-save-as"), QStringLiteral("Zapisz jako PDF…"));
+    pdfAction->setShortcut(QKeySequence::Save);
+    csvAction = bar->addAction(icon("x-office-spreadsheet"), QStringLiteral("Eksportuj CSV…"));
+    bar->addSeparator();
+    QAction* portrait = bar->addAction(QStringLiteral("Pionowo"));
+    QAction* landscape = bar->addAction(QStringLiteral("Poziomo"));
+    QAction* zoomIn = bar->addAction(icon("zoom-in"), QStringLiteral("Powiększ"));
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
+    QAction* zoomOut = bar->addAction(icon("zoom-out"), QStringLiteral("Pomniejsz"));
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    bar->addSeparator();
+    m_pages = new QLabel(bar);
+    m_pages->setObjectName(QStringLiteral("ReportPageCount"));
+    m_pages->setContentsMargins(8, 0, 8, 0);
+    bar->addWidget(m_pages);
+    QAction* close = bar->addAction(icon("window-close"), QStringLiteral("Zamknij"));
+
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        runGuarded(this, [&] { m_report->paint(*printer); });
+    });
+    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePages);
+    connect(portrait, &QAction::triggered, m_preview, &QPrintPreviewWidget::setPortraitOrientation);
+    connect(landscape, &QAction::triggered, m_preview, &QPrintPreviewWidget::setLandscapeOrientation);
+    connect(zoomIn, &QAction::triggered, m_preview, [this] { m_preview->zoomIn(); });
+    connect(zoomOut, &QAction::triggered, m_preview, [this] { m_preview->zoomOut(); });
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    connect(printAction, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] {
+            QPrintDialog dialog(&m_printer, this);
+            dialog.setWindowTitle(QStringLiteral("Drukuj"));
+            if (dialog.exec() == QDialog::Accepted)
+                print(m_printer);
+        });
+    });
+    connect(pdfAction, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] {
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako PDF"),
+                                                              suggestedPath(QStringLiteral("pdf")),
+                                                              QStringLiteral("Dokument PDF (*.pdf)"));
+            if (!path.isEmpty())
+                m_report->writePdf(path);
+        });
+    });
+    connect(csvAction, &QAction::triggered, this, [this] {
+        runGuarded(this, [this] {
+            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Eksportuj CSV"),
+                                                              suggestedPath(QStringLiteral("csv")),
+                                                              QStringLiteral("Plik CSV (*.csv)"));
+            if (!path.isEmpty())
+                m_report->writeCsv(path);
+        });
+    });
+    resize(900, 760);
+}
+
+ReportPreview::~ReportPreview() = default;
+
+int ReportPreview::pageCount() const
+{
+    return m_preview->pageCount();
+}
+
+void ReportPreview::print(QPrinter& printer)
+{
+    m_report->paint(printer);
+}
+
+void ReportPreview::updatePages()
+{
+    m_pages->setText(QStringLiteral("Stron: %1").arg(m_preview->pageCount()));
+    m_pages->setAccessibleName(m_pages->text());
+}
+
+QString ReportPreview::suggestedPath(const QString& extension) const
+{
+    QString name = m_report->title();
+    for (QChar& c : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('-');
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QDir folder(QDir(documents).exists() ? documents : QDir::homePath());
+    return folder.filePath(QStringLiteral("%1 %2.%3").arg(name, m_report->date().toString(Qt::ISODate), extension));
+}

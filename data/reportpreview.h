@@ -1,0 +1,41 @@
+#pragma once
+
+#include "gridreport.h"
+
+#include <QDialog>
+#include <QPrinter>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QPrintPreviewWidget;
+
+// The print preview of a grid's report, with printing, "Zapisz jako PDF…" and "Eksportuj CSV…".
+class ReportPreview : public QDialog
+{
+    Q_OBJECT
+public:
+    ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent);
+    ~ReportPreview() override;
+
+    const GridReport& report() const { return *m_report; }
+    QPrintPreviewWidget* preview() const { return m_preview; }
+    int pageCount() const;
+
+    // The toolbar's actions; each asks what it needs (printer, file name) and does it.
+    QAction* printAction;
+    QAction* pdfAction;
+    QAction* csvAction;
+
+    // Paints the report on a printer that is set up already.
+    void print(QPrinter& printer);
+
+private:
+    QString suggestedPath(const QString& extension) const;
+    void updatePages();
+
+    std::unique_ptr<GridReport> m_report;
+    QPrinter m_printer;
+    QPrintPreviewWidget* m_preview;
+    QLabel* m_pages;
+};
