@@ -4,7 +4,11 @@
 #include "downloaddialog.h"
 #include "editionprofile.h"
 #include "fakta.h"
+#include "dbgrid.h"
 #include "fdauta.h"
+#include "fleetarea.h"
+#include "reportpreview.h"
+#include "ribbon.h"
 #include "fdkontr.h"
 #include "fdprac.h"
 #include "ffdb.h"
@@ -67,6 +71,19 @@ int main(int argc, char** argv)
                 gl.grab().save(areaFile);
                 log << areaFile << '\n';
             }
+            // The print preview of the vehicle register, and the settings page with the backup buttons.
+            if (ReportPreview* preview = gl.fleet()->DBGrid6->printPreview()) {
+                QApplication::processEvents();
+                const QString previewFile = QDir(out).filePath(QStringLiteral("dialog-ReportPreview.png"));
+                preview->grab().save(previewFile);
+                log << previewFile << '\n';
+                preview->close();
+            }
+            gl.AdvToolBarPager1->setActivePage(5);
+            QApplication::processEvents();
+            const QString settingsFile = QDir(out).filePath(QStringLiteral("ribbon-Ustawienia.png"));
+            gl.AdvToolBarPager1->grab().save(settingsFile);
+            log << settingsFile << '\n';
         }
     }
     // The dialogs, over an empty data module.

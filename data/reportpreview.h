@@ -20,6 +20,8 @@ public:
 
     const GridReport& report() const { return *m_report; }
     QPrintPreviewWidget* preview() const { return m_preview; }
+    // The page set-up the preview shows and "Drukuj…" starts from.
+    const QPrinter& printer() const { return m_printer; }
     int pageCount() const;
 
     // The toolbar's actions; each asks what it needs (printer, file name) and does it.
