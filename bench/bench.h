@@ -48,3 +48,10 @@ inline void printRatio(QTextStream& out, const QString& what, double ours, doubl
 
 // Resident set size of this process.
 size_t residentBytes();
+
+// A size field of /proc/self/status ("VmRSS:", "VmHWM:"), in bytes.
+size_t statusField(const char* field);
+
+// Runs work and returns how far the peak resident size rose above the resident size before it, in MiB.
+// The kernel's peak is reset first, so earlier work in this process does not hide or inflate the figure.
+double peakGrowthMiB(const std::function<void()>& work);

@@ -21,30 +21,6 @@ public:
     bool run(const QString&, Show, QWidget*) override { return true; }
 };
 
-size_t statusField(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toULongLong() * 1024;
-    return 0;
-}
-
-// Runs work and returns how far the peak resident size rose above the resident size before it, in MiB.
-// The kernel's peak is reset first, so earlier work in this process does not hide or inflate the figure.
-double peakGrowthMiB(const std::function<void()>& work)
-{
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5");
-    reset.close();
-    const auto before = static_cast<qint64>(statusField("VmRSS:"));
-    work();
-    const auto peak = static_cast<qint64>(statusField("VmHWM:"));
-    return double(peak - before) / 1048576.0;
-}
-
 } // namespace
 
 void benchDownload(QTextStream& out, const QString& folder, qint64 size)

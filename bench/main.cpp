@@ -11,6 +11,30 @@ void benchIdleMemory(QTextStream& out, int rows);
 void benchCatalogue(QTextStream& out, const QString& folder, int rows);
 void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
+int measurePdf(const QString& file, int rows, const QString& pdf);
+void benchPrint(QTextStream& out, const QString& folder, int rows);
+
+size_t statusField(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toULongLong() * 1024;
+    return 0;
+}
+
+double peakGrowthMiB(const std::function<void()>& work)
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const auto before = static_cast<qint64>(statusField("VmRSS:"));
+    work();
+    const auto peak = static_cast<qint64>(statusField("VmHWM:"));
+    return double(peak - before) / 1048576.0;
+}
 
 size_t residentBytes()
 {
@@ -28,10 +52,16 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--measure-open"))
         return measureOpen(args[2]);
+    if (args.size() == 5 && args[1] == QLatin1String("--measure-pdf"))
+        return measurePdf(args[2], args[3].toInt(), args[4]);
     const int rows = args.contains(QStringLiteral("--quick")) ? 20000 : 200000;
     QTemporaryDir dir;
     QTextStream out(stdout);
     out << "Rendo2 benchmarks (" << rows << " catalogue rows)\n";
+    if (args.contains(QStringLiteral("--print-only"))) {
+        benchPrint(out, dir.path(), 10000);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--idle-only"))) {
         benchIdleMemory(out, rows);
         return 0;
@@ -50,5 +80,6 @@ int main(int argc, char** argv)
     QTemporaryDir scanned;
     benchDownloadsScan(out, scanned.path());
     benchIdleMemory(out, rows);
+    benchPrint(out, dir.path(), 10000);
     return 0;
 }
