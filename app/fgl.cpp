@@ -42,6 +42,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QPluginLoader>
 
@@ -362,7 +363,9 @@ void Tgl::FormShow()
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
     step(13, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
-    m_backup->setEdition(soft, {m_profile.treeFile});
+    // The tree is read from the working folder; it belongs to the backup where that is the installation's.
+    const bool treeHere = QFileInfo(m_profile.treeFile).absoluteFilePath() == fdb.filePath(m_profile.treeFile);
+    m_backup->setEdition(soft, treeHere ? QStringList{m_profile.treeFile} : QStringList{});
 }
 
 void Tgl::showWorkArea(int index)
