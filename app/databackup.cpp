@@ -3,14 +3,13 @@
 #include "clock.h"
 #include "error.h"
 #include "ffdb.h"
+#include "filechooser.h"
 #include "messages.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStandardPaths>
 
 namespace
 {
@@ -21,12 +20,6 @@ struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
-
-QString startFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
-}
 
 QString describe(const Backup::Manifest& manifest)
 {
@@ -58,20 +51,20 @@ QString DataBackup::suggestedName(const QDate& day)
 
 void DataBackup::backUp()
 {
-    const QString path = QFileDialog::getSaveFileName(
-        m_parent, QStringLiteral("Kopia zapasowa"), QDir(startFolder()).filePath(suggestedName(Clock::today())),
-        archiveFilter);
+    const QString path = FileChooser::askSave(
+        m_parent, QStringLiteral("Kopia zapasowa"),
+        QDir(FileChooser::documentsFolder()).filePath(suggestedName(Clock::today())), archiveFilter,
+        QStringLiteral("zip"));
     if (path.isEmpty())
         return;
-    if (backUpTo(path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".zip")))
+    if (backUpTo(path))
         Messages::information(m_parent, QStringLiteral("Kopia zapasowa została zapisana w pliku „%1”.")
                                             .arg(QDir::toNativeSeparators(path)));
 }
 
 void DataBackup::restore()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(m_parent, QStringLiteral("Przywróć kopię"), startFolder(), archiveFilter);
+    const QString path = FileChooser::askOpen(m_parent, QStringLiteral("Przywróć kopię"), archiveFilter);
     if (path.isEmpty())
         return;
     if (restoreFrom(path))

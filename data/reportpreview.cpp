@@ -1,14 +1,13 @@
 #include "reportpreview.h"
 
+#include "filechooser.h"
 #include "messages.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -74,18 +73,18 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
     });
     connect(pdfAction, &QAction::triggered, this, [this] {
         runGuarded(this, [this] {
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Zapisz jako PDF"),
-                                                              suggestedPath(QStringLiteral("pdf")),
-                                                              QStringLiteral("Dokument PDF (*.pdf)"));
+            const QString path =
+                FileChooser::askSave(this, QStringLiteral("Zapisz jako PDF"), suggestedPath(QStringLiteral("pdf")),
+                                     QStringLiteral("Dokument PDF (*.pdf)"), QStringLiteral("pdf"));
             if (!path.isEmpty())
                 m_report->writePdf(path);
         });
     });
     connect(csvAction, &QAction::triggered, this, [this] {
         runGuarded(this, [this] {
-            const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Eksportuj CSV"),
-                                                              suggestedPath(QStringLiteral("csv")),
-                                                              QStringLiteral("Plik CSV (*.csv)"));
+            const QString path =
+                FileChooser::askSave(this, QStringLiteral("Eksportuj CSV"), suggestedPath(QStringLiteral("csv")),
+                                     QStringLiteral("Plik CSV (*.csv)"), QStringLiteral("csv"));
             if (!path.isEmpty())
                 m_report->writeCsv(path);
         });
@@ -117,7 +116,5 @@ QString ReportPreview::suggestedPath(const QString& extension) const
     for (QChar& c : name)
         if (QStringLiteral("/\\:*?\"<>|").contains(c))
             c = QLatin1Char('-');
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QDir folder(QDir(documents).exists() ? documents : QDir::homePath());
-    return folder.filePath(QStringLiteral("%1 %2.%3").arg(name, m_report->date().toString(Qt::ISODate), extension));
+    return QDir(FileChooser::documentsFolder()).filePath(QStringLiteral("%1 %2.%3").arg(name, m_report->date().toString(Qt::ISODate), extension));
 }

@@ -156,25 +156,6 @@ struct Installation : AppFixture {
     }
 };
 
-// Chooses a path in the file dialog that opens next and accepts it. (Qt's own dialog: keys typed into it under
-// the offscreen platform do not reach its accept logic, so the choice is made through its interface.)
-void answerFileDialog(const QString& path)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        dialog->selectFile(QFileInfo(path).fileName());
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start();
-}
-
 } // namespace
 
 class TestBackup : public QObject
@@ -219,7 +200,7 @@ void TestBackup::backupRestoresEqualTables()
 
     QTemporaryDir out;
     const QString archive = out.filePath(QStringLiteral("kopia grudzień.zip"));
-    answerFileDialog(archive);
+    answerFileDialog(out.filePath(QStringLiteral("kopia grudzień"))); // the dialog adds the suffix
     source.gl->ribbonButton("BackupButton1")->click();
     QVERIFY(QFileInfo(archive).isFile());
     QCOMPARE(messages.last(), QStringLiteral("Kopia zapasowa została zapisana w pliku „%1”.").arg(archive));

@@ -22,24 +22,6 @@
 namespace
 {
 
-// Chooses a path in the file dialog that opens next and accepts it.
-void answerFileDialog(const QString& path)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        dialog->selectFile(QFileInfo(path).fileName());
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start();
-}
-
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
