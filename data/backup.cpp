@@ -9,7 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <sqlite3.h>
+#include <type_traits>
 #include <zip.h>
 
 namespace Backup
@@ -26,12 +28,70 @@ QString native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// libzip is loaded on the first backup or restore: linked into the program it would bring OpenSSL's libcrypto
+// (1.4 MiB resident) into every session, and few sessions touch an archive.
+struct ZipLibrary {
+    decltype(&::zip_close) close = nullptr;
+    decltype(&::zip_discard) discard = nullptr;
+    decltype(&::zip_error_fini) error_fini = nullptr;
+    decltype(&::zip_error_init_with_code) error_init_with_code = nullptr;
+    decltype(&::zip_error_strerror) error_strerror = nullptr;
+    decltype(&::zip_fclose) fclose = nullptr;
+    decltype(&::zip_file_add) file_add = nullptr;
+    decltype(&::zip_fopen_index) fopen_index = nullptr;
+    decltype(&::zip_fread) fread = nullptr;
+    decltype(&::zip_name_locate) name_locate = nullptr;
+    decltype(&::zip_open) open = nullptr;
+    decltype(&::zip_source_buffer) source_buffer = nullptr;
+    decltype(&::zip_source_file) source_file = nullptr;
+    decltype(&::zip_source_free) source_free = nullptr;
+    decltype(&::zip_strerror) strerror = nullptr;
+};
+
+const ZipLibrary& zip()
+{
+    static QString failure;
+    static const ZipLibrary library = [] {
+        ZipLibrary z;
+        QLibrary loaded(QStringLiteral("zip"), 4);
+        if (!loaded.load()) {
+            failure = loaded.errorString();
+            return z;
+        }
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
+                loaded.resolve((QByteArray("zip_") + name).constData()));
+            if (!function && failure.isEmpty())
+                failure = loaded.errorString();
+        };
+        resolve(z.close, "close");
+        resolve(z.discard, "discard");
+        resolve(z.error_fini, "error_fini");
+        resolve(z.error_init_with_code, "error_init_with_code");
+        resolve(z.error_strerror, "error_strerror");
+        resolve(z.fclose, "fclose");
+        resolve(z.file_add, "file_add");
+        resolve(z.fopen_index, "fopen_index");
+        resolve(z.fread, "fread");
+        resolve(z.name_locate, "name_locate");
+        resolve(z.open, "open");
+        resolve(z.source_buffer, "source_buffer");
+        resolve(z.source_file, "source_file");
+        resolve(z.source_free, "source_free");
+        resolve(z.strerror, "strerror");
+        return z;
+    }();
+    if (!failure.isEmpty())
+        throw Error(QStringLiteral("Nie można wczytać biblioteki archiwów zip (pakiet libzip4): %1").arg(failure));
+    return library;
+}
+
 QString zipText(int code)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
+    zip().error_init_with_code(&error, code);
+    const QString text = QString::fromUtf8(zip().error_strerror(&error));
+    zip().error_fini(&error);
     return text;
 }
 
@@ -41,9 +101,9 @@ struct Archive {
     ~Archive()
     {
         if (handle)
-            zip_discard(handle);
+            zip().discard(handle);
     }
-    QString lastError() const { return QString::fromUtf8(zip_strerror(handle)); }
+    QString lastError() const { return QString::fromUtf8(zip().strerror(handle)); }
 };
 
 QByteArray sha256Of(const QString& path)
@@ -148,7 +208,7 @@ Manifest parseManifest(const QByteArray& bytes, const QString& archivePath)
 void openForReading(Archive& archive, const QString& archivePath)
 {
     int code = 0;
-    archive.handle = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    archive.handle = zip().open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!archive.handle) {
         if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ)
             throw Error(QStringLiteral("Nie można otworzyć pliku „%1”: %2").arg(native(archivePath), zipText(code)));
@@ -160,14 +220,14 @@ void openForReading(Archive& archive, const QString& archivePath)
 // Reads a member whole, at most `limit` bytes; more is an error.
 QByteArray readMember(Archive& archive, const char* name, qint64 limit, const QString& archivePath)
 {
-    const zip_int64_t index = zip_name_locate(archive.handle, name, 0);
-    zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
+    const zip_int64_t index = zip().name_locate(archive.handle, name, 0);
+    zip_file_t* file = index < 0 ? nullptr : zip().fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
     if (!file)
         throw Error(QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
                         .arg(native(archivePath)));
     QByteArray bytes(limit + 1, Qt::Uninitialized);
-    const zip_int64_t read = zip_fread(file, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
-    zip_fclose(file);
+    const zip_int64_t read = zip().fread(file, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
+    zip().fclose(file);
     if (read < 0 || read > limit)
         throw Error(QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
                         .arg(native(archivePath)));
@@ -204,7 +264,7 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
     Archive archive;
     int code = 0;
     // libzip writes a temporary file and renames it over the target only when the archive is complete.
-    archive.handle = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    archive.handle = zip().open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive.handle)
         throw failed(zipText(code));
 
@@ -220,10 +280,10 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
             throw failed(QStringLiteral("brak pliku „%1”").arg(native(path)));
         }
         const QByteArray digest = sha256Of(path);
-        zip_source_t* data = zip_source_file(archive.handle, QFile::encodeName(path).constData(), 0, 0);
-        if (!data || zip_file_add(archive.handle, source.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_t* data = zip().source_file(archive.handle, QFile::encodeName(path).constData(), 0, 0);
+        if (!data || zip().file_add(archive.handle, source.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) < 0) {
             if (data)
-                zip_source_free(data);
+                zip().source_free(data);
             throw failed(archive.lastError());
         }
         files.append(QJsonObject{{QStringLiteral("name"), source.name},
@@ -238,13 +298,13 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
                                   {QStringLiteral("created"), created.toString(Qt::ISODate)},
                                   {QStringLiteral("files"), files}})
             .toJson();
-    zip_source_t* data = zip_source_buffer(archive.handle, manifest.constData(), manifest.size(), 0);
-    if (!data || zip_file_add(archive.handle, manifestName, data, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_t* data = zip().source_buffer(archive.handle, manifest.constData(), manifest.size(), 0);
+    if (!data || zip().file_add(archive.handle, manifestName, data, ZIP_FL_ENC_UTF_8) < 0) {
         if (data)
-            zip_source_free(data);
+            zip().source_free(data);
         throw failed(archive.lastError());
     }
-    if (zip_close(archive.handle) != 0)
+    if (zip().close(archive.handle) != 0)
         throw failed(archive.lastError()); // the handle stays open and is discarded
     archive.handle = nullptr;
 }
@@ -291,15 +351,15 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
                                            "sumą kontrolną. Dane nie zostały zmienione.");
     QByteArray block(blockSize, Qt::Uninitialized);
     for (const Entry& entry : m_manifest.files) {
-        const zip_int64_t index = zip_name_locate(archive.handle, entry.name.toUtf8().constData(), 0);
+        const zip_int64_t index = zip().name_locate(archive.handle, entry.name.toUtf8().constData(), 0);
         if (index < 0)
             throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak pliku „%1”.").arg(entry.name));
-        zip_file_t* member = zip_fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
+        zip_file_t* member = zip().fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
         if (!member)
             throw Error(damaged.arg(entry.name));
         QFile out(m_staging->filePath(entry.name));
         if (!out.open(QIODevice::WriteOnly)) {
-            zip_fclose(member);
+            zip().fclose(member);
             throw Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(out.fileName()), out.errorString()));
         }
         QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -307,7 +367,7 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
         zip_int64_t got = 0;
         bool written = true;
         // Never more than the manifest promises: a member that inflates beyond it is damaged, not unpacked.
-        while ((got = zip_fread(member, block.data(), static_cast<zip_uint64_t>(block.size()))) > 0) {
+        while ((got = zip().fread(member, block.data(), static_cast<zip_uint64_t>(block.size()))) > 0) {
             total += got;
             if (total > entry.size)
                 break;
@@ -316,7 +376,7 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
             if (!written)
                 break;
         }
-        zip_fclose(member);
+        zip().fclose(member);
         if (!written)
             throw Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(out.fileName()), out.errorString()));
         if (!out.flush())
