@@ -403,6 +403,8 @@ QString Restore::keptName(const QString& name)
 
 void Restore::commit(const RenameFunction& renameFunction)
 {
+    if (!m_staging)
+        throw Error(QStringLiteral("Ta kopia zapasowa została już przywrócona."));
     const RenameFunction rename =
         renameFunction ? renameFunction : [](const QString& from, const QString& to) { return QFile::rename(from, to); };
     const QDir folder(m_folder);
@@ -463,6 +465,7 @@ void Restore::commit(const RenameFunction& renameFunction)
     for (const Done& step : done)
         for (const QString& name : step.kept)
             QFile::remove(folder.filePath(keptName(name)));
+    m_staging.reset(); // empty now; nothing is left to commit
 }
 
 } // namespace Backup

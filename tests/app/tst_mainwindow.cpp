@@ -4,6 +4,9 @@
 #include "ffdb.h"
 #include "fgl.h"
 #include "recordingmessages.h"
+#include "reportpreview.h"
+#include "fleetarea.h"
+#include "dbgrid.h"
 #include "recordingshell.h"
 #include "ribbon.h"
 
@@ -361,6 +364,12 @@ void TestMainWindow::accessibleNames()
         dialog->hide();
         QVERIFY2(faults.isEmpty(), qPrintable(dialog->objectName() + ": " + faults.join("; ")));
     }
+    ReportPreview* preview = f.gl.fleet()->DBGrid6->printPreview();
+    QVERIFY(preview);
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    const QStringList faults = accessibilityFaults(preview);
+    preview->close();
+    QVERIFY2(faults.isEmpty(), qPrintable("print preview: " + faults.join("; ")));
 }
 
 void TestMainWindow::collapsedRibbonOpensOnATabClick()
