@@ -58,6 +58,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     QTextStream out(stdout);
     out << "Rendo2 benchmarks (" << rows << " catalogue rows)\n";
+    if (args.contains(QStringLiteral("--catalogue-only"))) {
+        benchCatalogue(out, dir.path(), rows);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--print-only"))) {
         benchPrint(out, dir.path(), 10000);
         return 0;

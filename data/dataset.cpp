@@ -273,38 +273,74 @@ int Dataset::columnOrThrow(const QString& name) const
     return c;
 }
 
-std::optional<std::string_view> Dataset::foldedText(uint32_t row, int column, bool lower) const
+const Dataset::FoldedColumn* Dataset::foldedColumn(int column, bool lower) const
 {
-    const FoldedColumn* cache = nullptr;
     for (const FoldedColumn& f : m_folded)
         if (f.column == column && f.lower == lower)
-            cache = &f;
-    if (!cache) {
-        FoldedColumn f;
-        f.column = column;
-        f.lower = lower;
-        f.cells.reserve(m_rowids.size());
-        for (uint32_t r = 0; r < m_rowids.size(); ++r) {
-            const size_t i = static_cast<size_t>(r) * m_columns.size() + static_cast<size_t>(column);
-            if (m_tags[i] != TagText) {
-                f.cells.push_back(UINT64_MAX);
-                continue;
-            }
-            const QString text = QString::fromUtf8(m_arena.data() + (m_cells[i] >> 32),
-                                                   static_cast<qsizetype>(m_cells[i] & 0xFFFFFFFFu));
-            const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
-            if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX)
-                return std::nullopt; // too large to keep: fold row by row
-            f.cells.push_back((static_cast<uint64_t>(f.text.size()) << 32) | static_cast<uint64_t>(folded.size()));
-            f.text.append(folded.constData(), static_cast<size_t>(folded.size()));
+            return &f;
+    FoldedColumn f;
+    f.column = column;
+    f.lower = lower;
+    f.cells.reserve(m_rowids.size());
+    for (uint32_t r = 0; r < m_rowids.size(); ++r) {
+        const size_t i = static_cast<size_t>(r) * m_columns.size() + static_cast<size_t>(column);
+        if (m_tags[i] != TagText) {
+            f.cells.push_back(UINT64_MAX);
+            continue;
         }
-        m_folded.push_back(std::move(f));
-        cache = &m_folded.back();
+        const QString text = QString::fromUtf8(m_arena.data() + (m_cells[i] >> 32),
+                                               static_cast<qsizetype>(m_cells[i] & 0xFFFFFFFFu));
+        const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
+        if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX)
+            return nullptr; // too large to keep: fold row by row
+        f.cells.push_back((static_cast<uint64_t>(f.text.size()) << 32) | static_cast<uint64_t>(folded.size()));
+        f.text.append(folded.constData(), static_cast<size_t>(folded.size()));
     }
-    if (row >= cache->cells.size() || cache->cells[row] == UINT64_MAX)
+    m_folded.push_back(std::move(f));
+    return &m_folded.back();
+}
+
+std::optional<std::string_view> Dataset::foldedText(uint32_t row, int column, bool lower) const
+{
+    const FoldedColumn* cache = foldedColumn(column, lower);
+    if (!cache || row >= cache->cells.size() || cache->cells[row] == UINT64_MAX)
         return std::nullopt;
     const uint64_t cell = cache->cells[row];
     return std::string_view(cache->text.data() + (cell >> 32), cell & 0xFFFFFFFFu);
+}
+
+bool Dataset::sieveBySubstring()
+{
+    const auto search = m_expression->foldedSubstring();
+    const FoldedColumn* cache = search ? foldedColumn(search->column, search->lower) : nullptr;
+    if (!cache)
+        return false;
+    // The folded texts of all rows lie end to end in physical order: one search over them finds every row that
+    // holds the text; a hit that runs over a row's end is no hit, and the search goes on past its first byte.
+    const std::string_view all(cache->text);
+    const std::string_view needle = search->needle;
+    std::vector<uint8_t> hit(cache->cells.size(), 0);
+    uint32_t row = 0;
+    const auto rowEnd = [&](uint32_t r) { return (cache->cells[r] >> 32) + (cache->cells[r] & 0xFFFFFFFFu); };
+    for (size_t at = all.find(needle); at != std::string_view::npos;) {
+        while (row < cache->cells.size() && (cache->cells[row] == UINT64_MAX || rowEnd(row) <= at))
+            ++row;
+        if (row == cache->cells.size())
+            break;
+        if (at + needle.size() <= rowEnd(row)) {
+            hit[row] = 1;
+            at = all.find(needle, rowEnd(row));
+        } else {
+            at = all.find(needle, at + 1);
+        }
+    }
+    m_visible.clear();
+    for (uint32_t r : m_rows) {
+        // A number folded is its text; NULL never matches. Both are rare here and take the general way.
+        if (hit[r] || (cache->cells[r] == UINT64_MAX && m_expression->matches(RowAccess(*this, r))))
+            m_visible.push_back(r);
+    }
+    return true;
 }
 
 uint32_t Dataset::physical() const
@@ -807,6 +843,8 @@ void Dataset::rebuildVisible()
         m_visible = m_rows;
         return;
     }
+    if (sieveBySubstring())
+        return;
     m_visible.clear();
     for (uint32_t row : m_rows)
         if (m_expression->matches(RowAccess(*this, row)))

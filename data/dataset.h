@@ -185,6 +185,8 @@ private:
         std::vector<uint64_t> cells; // offset << 32 | length per physical row; UINT64_MAX: not text
     };
     mutable std::vector<FoldedColumn> m_folded;
+    const FoldedColumn* foldedColumn(int column, bool lower) const; // nullptr: too large to keep
     std::optional<std::string_view> foldedText(uint32_t row, int column, bool lower) const;
+    bool sieveBySubstring(); // the filter's fast path; false when it does not apply
     void dropFolded() { m_folded.clear(); }
 };

@@ -754,6 +754,22 @@ bool FilterExpression::matches(const RowValues& row) const
     return m_root && truth(m_root->eval(row)) == Tri::True;
 }
 
+std::optional<FilterExpression::FoldedSubstring> FilterExpression::foldedSubstring() const
+{
+    const Node* n = m_root.get();
+    if (!n || n->kind != Node::Kind::Like || n->negate || !n->patternCompiled)
+        return std::nullopt;
+    const Node* fold = n->a.get();
+    if ((fold->kind != Node::Kind::Lower && fold->kind != Node::Kind::Upper) || fold->a->kind != Node::Kind::Column ||
+        fold->a->columnIndex < 0)
+        return std::nullopt;
+    const LikePattern& p = n->pattern;
+    if (p.segments.size() != 3 || !p.segments[0].empty() || !p.segments[2].empty() || p.segments[1].empty() ||
+        p.hasUnderscore[1])
+        return std::nullopt;
+    return FoldedSubstring{fold->a->columnIndex, fold->kind == Node::Kind::Lower, p.segments[1]};
+}
+
 const QString& FilterExpression::text() const
 {
     return m_text;

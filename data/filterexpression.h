@@ -39,6 +39,15 @@ public:
 
     const QString& text() const;
 
+    // An expression that is nothing but LOWER(column) LIKE '%text%' (or UPPER), a category click: the reader
+    // may search its folded column in one pass instead of evaluating row by row.
+    struct FoldedSubstring {
+        int column;
+        bool lower;
+        std::string_view needle;
+    };
+    std::optional<FoldedSubstring> foldedSubstring() const;
+
     struct Node;
 
 private:

@@ -34,6 +34,8 @@ private slots:
     void gridAndFileAgree();
     void cancelUpdatesDropsRefusedRows();
     void foldedFilterSeesEveryChange();
+    void substringSearchAgreesWithRowByRow_data();
+    void substringSearchAgreesWithRowByRow();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -525,6 +527,52 @@ void TestDataset::foldedFilterSeesEveryChange()
     d.close();
     d.open();
     QCOMPARE(d.recordCount(), 1); // nothing applied: the file still holds Łucja
+}
+
+// A filter that is only LOWER(column) LIKE '%text%' is searched in one pass over the folded column; the same
+// filter with "AND 1=1" is evaluated row by row. Both must keep the same rows in the same order.
+void TestDataset::substringSearchAgreesWithRowByRow_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("in the middle, and not over 'umo' + 'wy/…'") << "%umowy%" << 3;
+    QTest::newRow("over a row boundary is no match") << "%umowyx%" << 0;
+    QTest::newRow("the last row whole") << "%yum%" << 1;
+    QTest::newRow("twice in a row counts once") << "%ab%" << 1;
+    QTest::newRow("Polish letters") << "%łódź%" << 2;
+    QTest::newRow("a number's text") << "%12%" << 1;
+    QTest::newRow("one character") << "%y%" << 5;
+    QTest::newRow("underscore takes the general way") << "%u_owy%" << 3;
+}
+
+void TestDataset::substringSearchAgreesWithRowByRow()
+{
+    QFETCH(QString, pattern);
+    QFETCH(int, expected);
+    m_connection->exec(QStringLiteral(
+        "CREATE TABLE c (id INTEGER, patch TEXT);"
+        "INSERT INTO c VALUES (1, 'Umowy/najmu'), (2, 'Kadry'), (3, NULL), (4, 'umo'), (5, 'wy/UMOWY'), "
+        "(6, 'abXab'), (7, 'ŁÓDŹ/Umowy'), (8, 123), (9, ''), (10, 'Łódź'), (11, 'yum')"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from c"), true);
+    d.open();
+    // A row added and one removed, so physical order and list order differ.
+    d.first();
+    d.remove();
+    d.insert();
+    d.setFieldValue("id", 12);
+    d.setFieldValue("patch", QStringLiteral("Wzory umowy"));
+    d.post();
+    const auto ids = [&d] {
+        QStringList list;
+        for (int r = 0; r < d.recordCount(); ++r)
+            list << d.displayText(r, 0);
+        return list;
+    };
+    d.refilter(QStringLiteral("LOWER(patch) like '%1' AND 1=1").arg(pattern));
+    const QStringList rowByRow = ids();
+    d.refilter(QStringLiteral("LOWER(patch) like '%1'").arg(pattern));
+    QCOMPARE(ids(), rowByRow);
+    QCOMPARE(d.recordCount(), expected);
 }
 
 QTEST_MAIN(TestDataset)
