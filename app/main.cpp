@@ -68,6 +68,9 @@ int main(int argc, char** argv)
         gl->attachDialogs({&dprac, &dkontr, &instr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
         // The whole screen also where no window manager maximises for us.
         gl->setGeometry(gl->screen()->availableGeometry());
+        // Known to the window system before the first show: on a screen smaller than the layout needs, the
+        // window is not painted once at the screen's size and again at its own.
+        gl->setMinimumSize(gl->minimumSizeHint());
         gl->showMaximized();
         code = app.exec();
         gl->attachDialogs({});
