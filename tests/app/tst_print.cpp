@@ -5,6 +5,7 @@
 #include "editionprofile.h"
 #include "employeesarea.h"
 #include "fleetarea.h"
+#include "personnelfilesarea.h"
 #include "gridreport.h"
 #include "recordingmessages.h"
 #include "reportpreview.h"
@@ -66,6 +67,8 @@ class TestPrint : public QObject
 private slots:
     void csvField_data();
     void csvField();
+    void everyPrintButtonPrintsItsRegister_data();
+    void everyPrintButtonPrintsItsRegister();
     void csvOfAFilteredList();
     void pdfOfTwoHundredRows();
     void ctrlPOnTheVehicleGrid();
@@ -96,6 +99,51 @@ void TestPrint::csvField()
     QFETCH(QString, value);
     QFETCH(QString, field);
     QCOMPARE(GridReport::csvField(value), field);
+}
+
+void TestPrint::everyPrintButtonPrintsItsRegister_data()
+{
+    QTest::addColumn<int>("area");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("employees") << 1 << "AdvGlowButton9" << "Pracownicy" << 3;
+    QTest::newRow("sick leave") << 1 << "DrukujL4" << "Zwolnienia lekarskie (L4) – Wiśniewski Łukasz" << 1;
+    QTest::newRow("vacations") << 1 << "DrukujUrlopy" << "Urlopy – Wiśniewski Łukasz" << 2;
+    QTest::newRow("contractors") << 2 << "AdvGlowButton14" << "Kontrahenci" << 2;
+    QTest::newRow("personnel files") << 3 << "AdvGlowButton19" << "Akta osobowe" << 3;
+}
+
+// Each button opens the preview of its own register, as the grid shows it now.
+void TestPrint::everyPrintButtonPrintsItsRegister()
+{
+    QFETCH(int, area);
+    QFETCH(QString, button);
+    QFETCH(QString, title);
+    QFETCH(int, rows);
+    Office app(QStringLiteral("halvik.db"),
+               QStringLiteral("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (1, 'Nowak Anna'), "
+                              "(2, 'Wiśniewski Łukasz'), (3, 'Zając Żaneta');"
+                              "INSERT INTO zwolnienia (id, DATAROZ) VALUES (1, '2026-01-05'), (2, '2026-02-02');"
+                              "INSERT INTO urlopy (idprac, od) VALUES (2, '2026-07-01'), (2, '2026-08-03'), "
+                              "(3, '2026-07-15');"
+                              "INSERT INTO kontrahenci (NAZWA) VALUES ('Łąka sp. z o.o.'), ('Żuraw S.A.');"
+                              "INSERT INTO akta (id, NAZWISKOIMIE) VALUES (1, 'Nowak Anna'), (2, 'Wiśniewski Łukasz'), "
+                              "(3, 'Zając Żaneta')"));
+    app.gl->showWorkArea(area);
+    DBGrid* employees = app.gl->employees()->DBGrid1;
+    clickRow(employees, rowOf(employees, "Wiśniewski Łukasz"));
+    app.gl->employees()->PageControl2->setCurrentIndex(button == "DrukujL4" ? 1 : 2);
+    auto* print = app.gl->PageControl1->currentWidget()->findChild<QPushButton*>(button);
+    QVERIFY(print && print->isVisible());
+    QTest::mouseClick(print, Qt::LeftButton);
+    ReportPreview* preview = app.openPreview();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isVisible());
+    QCOMPARE(preview->report().title(), title);
+    QCOMPARE(preview->report().rowCount(), rows);
+    QTRY_COMPARE(preview->pageCount(), 1);
+    preview->close();
 }
 
 // The sick-leave list shows the chosen employee's rows only; the CSV holds exactly those, as the grid shows them.
