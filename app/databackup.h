@@ -30,7 +30,7 @@ public:
     static QString suggestedName(const QDate& day);
 
     // Replaces the file renaming of a restore, so a test can make a step fail.
-    Backup::RenameFunction rename;
+    RenameFunction rename;
 
 signals:
     // The data files were replaced and the datasets reopened: views that read files themselves read again.

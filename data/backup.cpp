@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
+#include <functional>
 #include <sqlite3.h>
 #include <type_traits>
 #include <zip.h>
@@ -109,10 +110,8 @@ struct Archive {
 QByteArray sha256Of(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Nie można odczytać pliku „%1”: %2").arg(native(path), file.errorString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         throw Error(QStringLiteral("Nie można odczytać pliku „%1”: %2").arg(native(path), file.errorString()));
     return hash.result().toHex();
 }
@@ -120,8 +119,8 @@ QByteArray sha256Of(const QString& path)
 void copyDatabase(sqlite3* source, const QString& target)
 {
     sqlite3* copy = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     QString text;
     if (rc == SQLITE_OK) {
         // Runs on the program's own connection, which holds its file exclusively; one step copies every page.
@@ -169,6 +168,17 @@ QString integrityOf(const QString& path)
     return result;
 }
 
+Error notABackup(const QString& archivePath)
+{
+    return Error(QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
+                     .arg(native(archivePath)));
+}
+
+Error cannotWrite(const QFile& file)
+{
+    return Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(file.fileName()), file.errorString()));
+}
+
 bool plainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -177,14 +187,12 @@ bool plainName(const QString& name)
 
 Manifest parseManifest(const QByteArray& bytes, const QString& archivePath)
 {
-    const QString damaged = QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
-                                .arg(native(archivePath));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     const QJsonObject root = document.object();
     if (parseError.error != QJsonParseError::NoError || !document.isObject() ||
         root.value(QLatin1String("program")).toString() != QLatin1String(programName))
-        throw Error(damaged);
+        throw notABackup(archivePath);
     Manifest manifest;
     manifest.edition = root.value(QLatin1String("edition")).toString();
     manifest.version = root.value(QLatin1String("version")).toString();
@@ -197,11 +205,11 @@ Manifest parseManifest(const QByteArray& bytes, const QString& archivePath)
         entry.sha256 = file.value(QLatin1String("sha256")).toString().toLatin1();
         entry.database = file.value(QLatin1String("database")).toBool();
         if (!plainName(entry.name) || entry.size < 0 || entry.sha256.size() != 64 || manifest.find(entry.name))
-            throw Error(damaged);
+            throw notABackup(archivePath);
         manifest.files.push_back(entry);
     }
     if (manifest.edition.isEmpty() || !manifest.created.isValid() || manifest.files.empty())
-        throw Error(damaged);
+        throw notABackup(archivePath);
     return manifest;
 }
 
@@ -212,8 +220,7 @@ void openForReading(Archive& archive, const QString& archivePath)
     if (!archive.handle) {
         if (code == ZIP_ER_NOENT || code == ZIP_ER_OPEN || code == ZIP_ER_READ)
             throw Error(QStringLiteral("Nie można otworzyć pliku „%1”: %2").arg(native(archivePath), zipText(code)));
-        throw Error(QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
-                        .arg(native(archivePath)));
+        throw notABackup(archivePath);
     }
 }
 
@@ -223,14 +230,12 @@ QByteArray readMember(Archive& archive, const char* name, qint64 limit, const QS
     const zip_int64_t index = zip().name_locate(archive.handle, name, 0);
     zip_file_t* file = index < 0 ? nullptr : zip().fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
     if (!file)
-        throw Error(QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
-                        .arg(native(archivePath)));
+        throw notABackup(archivePath);
     QByteArray bytes(limit + 1, Qt::Uninitialized);
     const zip_int64_t read = zip().fread(file, bytes.data(), static_cast<zip_uint64_t>(bytes.size()));
     zip().fclose(file);
     if (read < 0 || read > limit)
-        throw Error(QStringLiteral("Plik „%1” nie jest kopią zapasową tego programu albo jest uszkodzony.")
-                        .arg(native(archivePath)));
+        throw notABackup(archivePath);
     bytes.truncate(read);
     return bytes;
 }
@@ -238,6 +243,48 @@ QByteArray readMember(Archive& archive, const char* name, qint64 limit, const QS
 Manifest readManifest(Archive& archive, const QString& archivePath)
 {
     return parseManifest(readMember(archive, manifestName, 1 << 20, archivePath), archivePath);
+}
+
+// Unpacks a member to a file; false when it is not what the manifest says (size or digest). Never more than the
+// manifest promises is written: a member that inflates beyond it is damaged, not unpacked.
+bool extract(Archive& archive, const Entry& entry, const QString& target, QByteArray& block)
+{
+    const zip_int64_t index = zip().name_locate(archive.handle, entry.name.toUtf8().constData(), 0);
+    if (index < 0)
+        throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak pliku „%1”.").arg(entry.name));
+    zip_file_t* member = zip().fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
+    if (!member)
+        return false;
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        zip().fclose(member);
+        throw cannotWrite(out);
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 total = 0;
+    zip_int64_t got = 0;
+    bool written = true;
+    while (written && (got = zip().fread(member, block.data(), static_cast<zip_uint64_t>(block.size()))) > 0) {
+        total += got;
+        if (total > entry.size)
+            break;
+        hash.addData(QByteArrayView(block.constData(), got));
+        written = out.write(block.constData(), got) == got;
+    }
+    zip().fclose(member);
+    if (!written || !out.flush())
+        throw cannotWrite(out);
+    return got >= 0 && total == entry.size && hash.result().toHex() == entry.sha256;
+}
+
+// Adds a member to an archive being written; the source is the archive's once added.
+void addMember(Archive& archive, const char* name, zip_source_t* data, const std::function<Error(QString)>& failed)
+{
+    if (!data || zip().file_add(archive.handle, name, data, ZIP_FL_ENC_UTF_8) < 0) {
+        if (data)
+            zip().source_free(data);
+        throw failed(archive.lastError());
+    }
 }
 
 } // namespace
@@ -280,30 +327,21 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
             throw failed(QStringLiteral("brak pliku „%1”").arg(native(path)));
         }
         const QByteArray digest = sha256Of(path);
-        zip_source_t* data = zip().source_file(archive.handle, QFile::encodeName(path).constData(), 0, 0);
-        if (!data || zip().file_add(archive.handle, source.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) < 0) {
-            if (data)
-                zip().source_free(data);
-            throw failed(archive.lastError());
-        }
+        addMember(archive, source.name.toUtf8().constData(),
+                  zip().source_file(archive.handle, QFile::encodeName(path).constData(), 0, 0), failed);
         files.append(QJsonObject{{QStringLiteral("name"), source.name},
                                  {QStringLiteral("size"), QFileInfo(path).size()},
                                  {QStringLiteral("sha256"), QString::fromLatin1(digest)},
                                  {QStringLiteral("database"), source.handle != nullptr}});
     }
-    const QByteArray manifest =
-        QJsonDocument(QJsonObject{{QStringLiteral("program"), QLatin1String(programName)},
-                                  {QStringLiteral("edition"), edition},
-                                  {QStringLiteral("version"), version},
-                                  {QStringLiteral("created"), created.toString(Qt::ISODate)},
-                                  {QStringLiteral("files"), files}})
-            .toJson();
-    zip_source_t* data = zip().source_buffer(archive.handle, manifest.constData(), manifest.size(), 0);
-    if (!data || zip().file_add(archive.handle, manifestName, data, ZIP_FL_ENC_UTF_8) < 0) {
-        if (data)
-            zip().source_free(data);
-        throw failed(archive.lastError());
-    }
+    const QByteArray manifest = QJsonDocument(QJsonObject{{QStringLiteral("program"), QLatin1String(programName)},
+                                                          {QStringLiteral("edition"), edition},
+                                                          {QStringLiteral("version"), version},
+                                                          {QStringLiteral("created"), created.toString(Qt::ISODate)},
+                                                          {QStringLiteral("files"), files}})
+                                    .toJson();
+    addMember(archive, manifestName, zip().source_buffer(archive.handle, manifest.constData(), manifest.size(), 0),
+              failed);
     if (zip().close(archive.handle) != 0)
         throw failed(archive.lastError()); // the handle stays open and is discarded
     archive.handle = nullptr;
@@ -324,8 +362,8 @@ void requireEdition(const Manifest& manifest, const QString& edition)
                         .arg(manifest.edition, edition));
 }
 
-Restore::Restore(const QString& archivePath, const QString& folder, const QString& edition,
-                 const QStringList& allowed, const QStringList& required)
+Restore::Restore(const QString& archivePath, const QString& folder, const QString& edition, const QStringList& allowed,
+                 const QStringList& required)
     : m_folder(folder)
 {
     Archive archive;
@@ -347,45 +385,15 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
         throw Error(QStringLiteral("Nie można przygotować przywracania w folderze „%1”: %2")
                         .arg(native(folder), m_staging->errorString()));
 
-    const QString damaged = QStringLiteral("Kopia zapasowa jest uszkodzona: plik „%1” nie zgadza się z zapisaną "
-                                           "sumą kontrolną. Dane nie zostały zmienione.");
     QByteArray block(blockSize, Qt::Uninitialized);
     for (const Entry& entry : m_manifest.files) {
-        const zip_int64_t index = zip().name_locate(archive.handle, entry.name.toUtf8().constData(), 0);
-        if (index < 0)
-            throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak pliku „%1”.").arg(entry.name));
-        zip_file_t* member = zip().fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
-        if (!member)
-            throw Error(damaged.arg(entry.name));
-        QFile out(m_staging->filePath(entry.name));
-        if (!out.open(QIODevice::WriteOnly)) {
-            zip().fclose(member);
-            throw Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(out.fileName()), out.errorString()));
-        }
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        qint64 total = 0;
-        zip_int64_t got = 0;
-        bool written = true;
-        // Never more than the manifest promises: a member that inflates beyond it is damaged, not unpacked.
-        while ((got = zip().fread(member, block.data(), static_cast<zip_uint64_t>(block.size()))) > 0) {
-            total += got;
-            if (total > entry.size)
-                break;
-            hash.addData(QByteArrayView(block.constData(), got));
-            written = out.write(block.constData(), got) == got;
-            if (!written)
-                break;
-        }
-        zip().fclose(member);
-        if (!written)
-            throw Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(out.fileName()), out.errorString()));
-        if (!out.flush())
-            throw Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(out.fileName()), out.errorString()));
-        out.close();
-        if (got < 0 || total != entry.size || hash.result().toHex() != entry.sha256)
-            throw Error(damaged.arg(entry.name));
+        const QString staged = m_staging->filePath(entry.name);
+        if (!extract(archive, entry, staged, block))
+            throw Error(QStringLiteral("Kopia zapasowa jest uszkodzona: plik „%1” nie zgadza się z zapisaną sumą "
+                                       "kontrolną. Dane nie zostały zmienione.")
+                            .arg(entry.name));
         if (entry.database) {
-            const QString check = integrityOf(out.fileName());
+            const QString check = integrityOf(staged);
             if (check != QLatin1String("ok"))
                 throw Error(QStringLiteral("Kopia zapasowa jest uszkodzona: baza danych „%1” nie przeszła "
                                            "sprawdzenia spójności (%2). Dane nie zostały zmienione.")
@@ -396,75 +404,51 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
 
 Restore::~Restore() = default;
 
-QString Restore::keptName(const QString& name)
-{
-    return name + QStringLiteral(".przed-przywroceniem");
-}
-
 void Restore::commit(const RenameFunction& renameFunction)
 {
     if (!m_staging)
         throw Error(QStringLiteral("Ta kopia zapasowa została już przywrócona."));
-    const RenameFunction rename =
-        renameFunction ? renameFunction : [](const QString& from, const QString& to) { return QFile::rename(from, to); };
+    const RenameFunction rename = renameFunction ? renameFunction : [](const QString& from, const QString& to) {
+        return QFile::rename(from, to);
+    };
     const QDir folder(m_folder);
-    // A database travels with its journal, so a hot journal never meets the wrong file.
-    const auto companions = [](const QString& name) {
-        return QStringList{name, name + QStringLiteral("-journal"), name + QStringLiteral("-wal")};
+    const QString keptSuffix = QStringLiteral(".przed-przywroceniem");
+    std::vector<FileMove> moves;
+    QStringList setAside; // the current files, kept until every new one is in place
+    const auto move = [&](const QString& name, const QString& staged) {
+        const QString target = folder.filePath(name);
+        if (QFile::exists(target))
+            setAside << target + keptSuffix;
+        else if (staged.isEmpty())
+            return;
+        moves.push_back({target, target + keptSuffix, staged});
     };
-    struct Done {
-        QStringList kept; // names moved aside
-        bool placed = false;
-        QString name;
-    };
-    std::vector<Done> done;
-
-    const auto rollBack = [&]() {
-        QStringList stuck;
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
-            if (it->placed && !QFile::remove(folder.filePath(it->name)))
-                stuck << it->name;
-            for (const QString& name : it->kept)
-                if (!rename(folder.filePath(keptName(name)), folder.filePath(name)))
-                    stuck << keptName(name);
-        }
-        return stuck;
-    };
-
     for (const Entry& entry : m_manifest.files) {
-        done.push_back({{}, false, entry.name});
-        QString failure;
-        for (const QString& name : companions(entry.name)) {
-            if (!QFile::exists(folder.filePath(name)))
-                continue;
-            if (!rename(folder.filePath(name), folder.filePath(keptName(name)))) {
-                failure = QStringLiteral("nie można zmienić nazwy pliku „%1” na „%2”")
-                              .arg(native(folder.filePath(name)), keptName(name));
-                break;
-            }
-            done.back().kept << name;
-        }
-        if (failure.isEmpty()) {
-            if (rename(m_staging->filePath(entry.name), folder.filePath(entry.name)))
-                done.back().placed = true;
-            else
-                failure = QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”")
-                              .arg(entry.name, native(m_folder));
-        }
-        if (!failure.isEmpty()) {
-            const QStringList stuck = rollBack();
-            if (stuck.isEmpty())
-                throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. Obecne dane pozostały bez zmian.")
-                                .arg(failure));
-            throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. Nie udało się przywrócić plików: %2 — "
-                                       "poprzednie dane są w folderze „%3” pod nazwami kończącymi się na "
-                                       "„.przed-przywroceniem”.")
-                            .arg(failure, stuck.join(QLatin1String(", ")), native(m_folder)));
-        }
+        // A database travels with its journal, so a hot journal never meets the wrong file.
+        move(entry.name + QStringLiteral("-journal"), {});
+        move(entry.name + QStringLiteral("-wal"), {});
+        move(entry.name, m_staging->filePath(entry.name));
     }
-    for (const Done& step : done)
-        for (const QString& name : step.kept)
-            QFile::remove(folder.filePath(keptName(name)));
+    if (const auto failure = replaceFiles(moves, rename)) {
+        const QString name = QFileInfo(failure->target).fileName();
+        const QString what =
+            failure->movingAside
+                ? QStringLiteral("nie można zmienić nazwy pliku „%1” na „%2”")
+                      .arg(native(failure->target), name + keptSuffix)
+                : QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”").arg(name, native(m_folder));
+        if (failure->stuck.empty())
+            throw Error(
+                QStringLiteral("Przywracanie nie powiodło się: %1. Obecne dane pozostały bez zmian.").arg(what));
+        QStringList stuck;
+        for (const FileMove& m : failure->stuck)
+            stuck << QFileInfo(QFile::exists(m.aside) ? m.aside : m.target).fileName();
+        throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. Nie udało się przywrócić plików: %2 — "
+                                   "poprzednie dane są w folderze „%3” pod nazwami kończącymi się na "
+                                   "„.przed-przywroceniem”.")
+                        .arg(what, stuck.join(QLatin1String(", ")), native(m_folder)));
+    }
+    for (const QString& kept : setAside)
+        QFile::remove(kept);
     m_staging.reset(); // empty now; nothing is left to commit
 }
 

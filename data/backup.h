@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filereplacement.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -48,9 +50,6 @@ Manifest read(const QString& archivePath);
 // Refuses a backup of another edition: its databases hold other tables.
 void requireEdition(const Manifest& manifest, const QString& edition);
 
-// Files replaced one by one; a test makes one step fail.
-using RenameFunction = std::function<bool(const QString& from, const QString& to)>;
-
 // A restore checked in full before anything in the installation changes: every file of the manifest is
 // extracted into a staging folder inside the installation folder, its digest compared and every database
 // passed through SQLite's integrity check.
@@ -68,8 +67,6 @@ public:
     // removed once every file is in place; when a step fails, the files already replaced are put back and
     // the error says so. The caller closes every connection to the files before and reopens them after.
     void commit(const RenameFunction& rename = {});
-
-    static QString keptName(const QString& name);
 
 private:
     QString m_folder;

@@ -277,7 +277,7 @@ const Dataset::FoldedColumn* Dataset::foldedColumn(int column, bool lower) const
 {
     for (const FoldedColumn& f : m_folded)
         if (f.column == column && f.lower == lower)
-            return &f;
+            return f.complete ? &f : nullptr;
     FoldedColumn f;
     f.column = column;
     f.lower = lower;
@@ -288,11 +288,14 @@ const Dataset::FoldedColumn* Dataset::foldedColumn(int column, bool lower) const
             f.cells.push_back(UINT64_MAX);
             continue;
         }
-        const QString text = QString::fromUtf8(m_arena.data() + (m_cells[i] >> 32),
-                                               static_cast<qsizetype>(m_cells[i] & 0xFFFFFFFFu));
+        const QString text =
+            QString::fromUtf8(m_arena.data() + (m_cells[i] >> 32), static_cast<qsizetype>(m_cells[i] & 0xFFFFFFFFu));
         const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
-        if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX)
-            return nullptr; // too large to keep: fold row by row
+        if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX) {
+            // Too large to keep: remembered, so that rows are folded one by one without trying again per row.
+            m_folded.push_back({column, lower, false, {}, {}});
+            return nullptr;
+        }
         f.cells.push_back((static_cast<uint64_t>(f.text.size()) << 32) | static_cast<uint64_t>(folded.size()));
         f.text.append(folded.constData(), static_cast<size_t>(folded.size()));
     }

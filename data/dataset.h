@@ -181,6 +181,7 @@ private:
     struct FoldedColumn {
         int column = -1;
         bool lower = true;
+        bool complete = true; // false: the column is too large to keep folded
         std::string text;
         std::vector<uint64_t> cells; // offset << 32 | length per physical row; UINT64_MAX: not text
     };

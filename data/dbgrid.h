@@ -26,7 +26,6 @@ public:
     // Makes the grid printable under a title asked for at the moment of printing: Ctrl+P and the context
     // menu's "Drukuj…" open the print preview of what the grid shows.
     void setReportTitle(std::function<QString()> title);
-    bool isPrintable() const { return bool(m_reportTitle); }
     // Opens the print preview (window-modal, deleted on close) and returns it; nullptr when not printable.
     ReportPreview* printPreview();
 

@@ -61,8 +61,8 @@ GridReport::GridReport(const QTableView& grid, QString title)
         const int section = header->logicalIndex(visual);
         if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
             continue;
-        m_columns.push_back({section, m_model->headerData(section, Qt::Horizontal).toString(),
-                             header->sectionSize(section)});
+        m_columns.push_back(
+            {section, m_model->headerData(section, Qt::Horizontal).toString(), header->sectionSize(section)});
     }
 }
 
@@ -76,12 +76,14 @@ QString GridReport::text(int row, int column) const
     return m_model->index(row, m_columns[column].section).data().toString();
 }
 
-bool GridReport::prefersLandscape() const
+QPageLayout GridReport::pageLayout() const
 {
     int total = 0;
     for (const Column& column : m_columns)
         total += column.width;
-    return total > 760; // about what an A4 portrait page holds at the grid's own letter size
+    const bool wide = total > 760; // about what an A4 portrait page holds at the grid's own letter size
+    return QPageLayout(QPageSize(QPageSize::A4), wide ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
 }
 
 GridReport::Layout GridReport::layoutFor(QPagedPaintDevice& device) const
@@ -109,17 +111,13 @@ GridReport::Layout GridReport::layoutFor(QPagedPaintDevice& device) const
     return l;
 }
 
-int GridReport::pageCount(QPagedPaintDevice& device) const
-{
-    return layoutFor(device).pages;
-}
-
 int GridReport::paint(QPagedPaintDevice& device) const
 {
     const Layout l = layoutFor(device);
     QPainter p;
     if (!p.begin(&device))
         throw Error(QStringLiteral("Nie można rozpocząć drukowania."));
+    const QFontMetricsF titleMetrics(l.titleFont, &device);
     const QFontMetricsF rowMetrics(l.rowFont, &device);
     const QFontMetricsF headMetrics(l.headFont, &device);
     const QPen rule(QColor(0xb0, 0xb4, 0xba), 0);
@@ -139,10 +137,10 @@ int GridReport::paint(QPagedPaintDevice& device) const
             throw Error(QStringLiteral("Nie można rozpocząć nowej strony wydruku."));
         p.setPen(Qt::black);
         p.setFont(l.titleFont);
-        const QRectF top(0, 0, l.page.width(), QFontMetricsF(l.titleFont, &device).height());
-        p.drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(l.titleFont, &device)
-                       .elidedText(m_title, Qt::ElideRight, l.page.width() - rowMetrics.horizontalAdvance(date) * 2));
+        const QRectF top(0, 0, l.page.width(), titleMetrics.height());
+        p.drawText(
+            top, Qt::AlignLeft | Qt::AlignVCenter,
+            titleMetrics.elidedText(m_title, Qt::ElideRight, l.page.width() - rowMetrics.horizontalAdvance(date) * 2));
         p.setFont(l.rowFont);
         p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, date);
 
@@ -183,9 +181,7 @@ void GridReport::writePdf(const QString& path) const
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Rendo2"));
         writer.setResolution(300);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(prefersLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setPageLayout(pageLayout());
         paint(writer);
     }
     if (!file.commit())
@@ -213,7 +209,12 @@ void GridReport::writeCsv(const QString& path) const
         throw Error(fileError(path, file.errorString()));
     QString line;
     QByteArray out("\xEF\xBB\xBF"); // spreadsheets read UTF-8 only with its byte-order mark
-    const auto endLine = [&] {
+    const auto writeLine = [&](const auto& textOf) {
+        for (int c = 0; c < columnCount(); ++c) {
+            if (c > 0)
+                line += QLatin1Char(';');
+            line += csvField(textOf(c));
+        }
         line += QLatin1String("\r\n");
         out += line.toUtf8();
         line.clear();
@@ -222,14 +223,9 @@ void GridReport::writeCsv(const QString& path) const
             out.clear();
         }
     };
-    for (int c = 0; c < columnCount(); ++c)
-        line += (c ? QStringLiteral(";") : QString()) + csvField(heading(c));
-    endLine();
-    for (int r = 0; r < rowCount(); ++r) {
-        for (int c = 0; c < columnCount(); ++c)
-            line += (c ? QStringLiteral(";") : QString()) + csvField(text(r, c));
-        endLine();
-    }
+    writeLine([this](int c) { return heading(c); });
+    for (int r = 0; r < rowCount(); ++r)
+        writeLine([this, r](int c) { return text(r, c); });
     file.write(out);
     if (!file.commit())
         throw Error(fileError(path, file.errorString()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QPageLayout>
 #include <QString>
 #include <QVector>
 
@@ -23,12 +24,11 @@ public:
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     QString heading(int column) const { return m_columns[column].heading; }
     QString text(int row, int column) const;
-    // Wider than tall: the grid's columns are better served by a landscape page.
-    bool prefersLandscape() const;
+    // A4 with 15 mm margins, landscape when the grid's columns are wider than a portrait page holds.
+    QPageLayout pageLayout() const;
 
     // Paints every page on a printer or PDF writer whose painting has not begun; returns the page count.
     int paint(QPagedPaintDevice& device) const;
-    int pageCount(QPagedPaintDevice& device) const;
 
     // Both raise Error with the reason; the file is replaced only once complete.
     void writePdf(const QString& path) const;

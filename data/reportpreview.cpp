@@ -17,9 +17,7 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
     setObjectName(QStringLiteral("ReportPreview"));
     setWindowTitle(QStringLiteral("Podgląd wydruku – %1").arg(m_report->title()));
     m_printer.setDocName(m_report->title());
-    m_printer.setPageSize(QPageSize(QPageSize::A4));
-    m_printer.setPageOrientation(m_report->prefersLandscape() ? QPageLayout::Landscape : QPageLayout::Portrait);
-    m_printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    m_printer.setPageLayout(m_report->pageLayout());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,9 +52,8 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
     bar->addWidget(m_pages);
     QAction* close = bar->addAction(icon("window-close"), QStringLiteral("Zamknij"));
 
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
-        runGuarded(this, [&] { m_report->paint(*printer); });
-    });
+    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
+            [this](QPrinter* printer) { runGuarded(this, [&] { m_report->paint(*printer); }); });
     connect(m_preview, &QPrintPreviewWidget::previewChanged, this, &ReportPreview::updatePages);
     connect(portrait, &QAction::triggered, m_preview, &QPrintPreviewWidget::setPortraitOrientation);
     connect(landscape, &QAction::triggered, m_preview, &QPrintPreviewWidget::setLandscapeOrientation);
@@ -71,23 +68,22 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
                 print(m_printer);
         });
     });
-    connect(pdfAction, &QAction::triggered, this, [this] {
-        runGuarded(this, [this] {
-            const QString path =
-                FileChooser::askSave(this, QStringLiteral("Zapisz jako PDF"), suggestedPath(QStringLiteral("pdf")),
-                                     QStringLiteral("Dokument PDF (*.pdf)"), QStringLiteral("pdf"));
+    // Asks where, then writes there; nothing when the dialog is cancelled.
+    const auto saveAs = [this](const QString& title, const QString& filter, const QString& suffix,
+                               void (GridReport::*write)(const QString&) const) {
+        runGuarded(this, [&] {
+            const QString path = FileChooser::askSave(this, title, suggestedPath(suffix), filter, suffix);
             if (!path.isEmpty())
-                m_report->writePdf(path);
+                ((*m_report).*write)(path);
         });
+    };
+    connect(pdfAction, &QAction::triggered, this, [saveAs] {
+        saveAs(QStringLiteral("Zapisz jako PDF"), QStringLiteral("Dokument PDF (*.pdf)"), QStringLiteral("pdf"),
+               &GridReport::writePdf);
     });
-    connect(csvAction, &QAction::triggered, this, [this] {
-        runGuarded(this, [this] {
-            const QString path =
-                FileChooser::askSave(this, QStringLiteral("Eksportuj CSV"), suggestedPath(QStringLiteral("csv")),
-                                     QStringLiteral("Plik CSV (*.csv)"), QStringLiteral("csv"));
-            if (!path.isEmpty())
-                m_report->writeCsv(path);
-        });
+    connect(csvAction, &QAction::triggered, this, [saveAs] {
+        saveAs(QStringLiteral("Eksportuj CSV"), QStringLiteral("Plik CSV (*.csv)"), QStringLiteral("csv"),
+               &GridReport::writeCsv);
     });
     resize(900, 760);
 }
@@ -116,5 +112,6 @@ QString ReportPreview::suggestedPath(const QString& extension) const
     for (QChar& c : name)
         if (QStringLiteral("/\\:*?\"<>|").contains(c))
             c = QLatin1Char('-');
-    return QDir(FileChooser::documentsFolder()).filePath(QStringLiteral("%1 %2.%3").arg(name, m_report->date().toString(Qt::ISODate), extension));
+    return QDir(FileChooser::documentsFolder())
+        .filePath(QStringLiteral("%1 %2.%3").arg(name, m_report->date().toString(Qt::ISODate), extension));
 }

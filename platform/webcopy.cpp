@@ -29,8 +29,8 @@ QString WebCopy::failureText(int status, int networkError, const QString& folder
     if (status >= 300)
         return QStringLiteral("Serwer nie wydał pliku (odpowiedź %1). Spróbuj ponownie później.").arg(status);
     switch (networkError) {
-    case QNetworkReply::NoError:
-        return QStringLiteral("Nie można zapisać pliku w folderze „%1”.").arg(QDir::toNativeSeparators(folder));
+    case QNetworkReply::NoError: // the transfer went well: what failed was the writing
+        return writeFailureText(folder);
     case QNetworkReply::OperationCanceledError:
         return QStringLiteral("Pobieranie przerwano.");
     case QNetworkReply::RemoteHostClosedError:
@@ -40,8 +40,12 @@ QString WebCopy::failureText(int status, int networkError, const QString& folder
     }
 }
 
-WebCopy::WebCopy(Shell& shell, QWidget* owner, QObject* parent)
-    : QObject(parent), m_shell(shell), m_owner(owner)
+QString WebCopy::writeFailureText(const QString& folder)
+{
+    return QStringLiteral("Nie można zapisać pliku w folderze „%1”.").arg(QDir::toNativeSeparators(folder));
+}
+
+WebCopy::WebCopy(Shell& shell, QWidget* owner, QObject* parent) : QObject(parent), m_shell(shell), m_owner(owner)
 {
     setObjectName(QStringLiteral("WebCopy1"));
 }
@@ -131,7 +135,7 @@ void WebCopy::onReadyRead()
         t.file = std::make_unique<QSaveFile>(t.item.file);
         if (!t.file->open(QIODevice::WriteOnly)) {
             t.failed = true;
-            t.reason = failureText(0, QNetworkReply::NoError, t.item.folder);
+            t.reason = writeFailureText(t.item.folder);
             t.reply->abort();
             return;
         }
@@ -139,7 +143,7 @@ void WebCopy::onReadyRead()
     const QByteArray chunk = t.reply->readAll();
     if (t.file->write(chunk) != chunk.size()) {
         t.failed = true;
-        t.reason = failureText(0, QNetworkReply::NoError, t.item.folder);
+        t.reason = writeFailureText(t.item.folder);
         t.reply->abort();
         return;
     }
@@ -175,7 +179,7 @@ void WebCopy::onFinished()
     }
     if (ok && !t.file->commit()) {
         ok = false;
-        reason = failureText(0, QNetworkReply::NoError, t.item.folder);
+        reason = writeFailureText(t.item.folder);
     } else if (!ok && t.file) {
         t.file->cancelWriting();
     }

@@ -43,6 +43,7 @@ signals:
 public:
     // Why a transfer failed, in Polish, for the user.
     static QString failureText(int status, int networkError, const QString& folder);
+    static QString writeFailureText(const QString& folder);
 
 private:
     struct Item {

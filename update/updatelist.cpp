@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <set>
 #include <sodium.h>
 
 namespace
@@ -87,6 +88,7 @@ QString UpdateList::parse(const QByteArray& bytes, const QByteArray& publicKey, 
         return QStringLiteral("Nieznany format listy aktualizacji.");
     UpdateList list;
     qint64 total = 0;
+    std::set<QString> seen; // names already listed, in folded case: a case-insensitive file system holds one
     constexpr qint64 maxTotal = qint64(1) << 50; // far above any update; keeps every sum of sizes in range
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
     for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -113,9 +115,8 @@ QString UpdateList::parse(const QByteArray& bytes, const QByteArray& publicKey, 
             if (parts.size() != 3 || !plainSize(parts[1], f.size) || !hex.match(parts[2]).hasMatch() ||
                 !safeName(f.name))
                 return QStringLiteral("Lista aktualizacji zawiera błędny wpis pliku: %1").arg(value);
-            for (const File& earlier : list.files)
-                if (earlier.name.compare(f.name, Qt::CaseInsensitive) == 0)
-                    return QStringLiteral("Lista aktualizacji podaje plik %1 dwa razy.").arg(f.name);
+            if (!seen.insert(f.name.toCaseFolded()).second)
+                return QStringLiteral("Lista aktualizacji podaje plik %1 dwa razy.").arg(f.name);
             total += f.size;
             if (total > maxTotal)
                 return QStringLiteral("Lista aktualizacji podaje pliki zbyt duże, by je pobrać.");

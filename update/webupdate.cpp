@@ -1,9 +1,12 @@
 #include "webupdate.h"
 
+#include "filereplacement.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
@@ -198,46 +201,32 @@ void WebUpdate::install()
 {
     Download& d = *m_download;
     const QDir target(folder);
-    struct Placed {
-        QString path;
-        QString backup; // empty when there was no file before
-    };
-    QList<Placed> placed;
-    // Puts the old files back; one that cannot be is still in the staging folder, which is then kept.
-    auto rollBack = [&](const QString& detail) {
+    std::vector<FileMove> moves;
+    for (int i = 0; i < m_list.files.size(); ++i)
+        moves.push_back({target.filePath(m_list.files[i].name),
+                         d.staging->filePath(QStringLiteral("poprzedni-%1").arg(i)),
+                         d.staging->filePath(QString::number(i))});
+    const auto failure = replaceFiles(moves, [this](const QString& from, const QString& to) {
+        QDir().mkpath(QFileInfo(to).absolutePath()); // a file in a folder the installation lacks so far
+        return rename(from, to);
+    });
+    if (failure) {
+        // An old file that could not be put back is still in the staging folder, which is then kept.
         bool complete = true;
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            QFile::remove(it->path);
-            if (!it->backup.isEmpty() && !rename(it->backup, it->path)) {
-                complete = false;
-                log(QStringLiteral("Nie można przywrócić pliku %1: poprzednia wersja jest w %2")
-                        .arg(QDir::toNativeSeparators(it->path), QDir::toNativeSeparators(it->backup)));
-            }
+        for (const FileMove& stuck : failure->stuck) {
+            if (!QFile::exists(stuck.aside))
+                continue;
+            complete = false;
+            log(QStringLiteral("Nie można przywrócić pliku %1: poprzednia wersja jest w %2")
+                    .arg(QDir::toNativeSeparators(stuck.target), QDir::toNativeSeparators(stuck.aside)));
         }
         if (!complete) {
             d.staging->setAutoRemove(false);
             log(QStringLiteral("Folder %1 zachowano: są w nim poprzednie wersje plików")
                     .arg(QDir::toNativeSeparators(d.staging->path())));
         }
-        fail(detail);
-    };
-    for (int i = 0; i < m_list.files.size(); ++i) {
-        const QString path = target.filePath(m_list.files[i].name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        Placed p{path, {}};
-        const QString refused = QStringLiteral("nie można zastąpić pliku %1").arg(path);
-        if (QFile::exists(path)) {
-            p.backup = d.staging->filePath(QStringLiteral("poprzedni-%1").arg(i));
-            if (!rename(path, p.backup)) {
-                rollBack(refused);
-                return;
-            }
-        }
-        placed.append(p);
-        if (!rename(d.staging->filePath(QString::number(i)), path)) {
-            rollBack(refused);
-            return;
-        }
+        fail(QStringLiteral("nie można zastąpić pliku %1").arg(failure->target));
+        return;
     }
     log(QStringLiteral("Zainstalowano wersję %1 (%2 plików)").arg(m_list.version).arg(m_list.files.size()));
     // Without this record a list that ships no new program would be found new at every check.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filereplacement.h"
 #include "updatelist.h"
 
 #include <QFile>
@@ -30,9 +31,7 @@ public:
     QString currentVersion; // built into the program
     QByteArray publicKey;   // Ed25519, 32 bytes
     // Moves a file; a seam for tests that make one move fail.
-    std::function<bool(const QString& from, const QString& to)> rename = [](const QString& from, const QString& to) {
-        return QFile::rename(from, to);
-    };
+    RenameFunction rename = [](const QString& from, const QString& to) { return QFile::rename(from, to); };
 
     // The file beside the executable that records the version of the last completed update.
     static QString versionFileName() { return QStringLiteral("WUPDATE.VER"); }
