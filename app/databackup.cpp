@@ -38,9 +38,10 @@ QString describe(const Backup::Manifest& manifest)
 
 DataBackup::DataBackup(Tfdb& fdb, QWidget* parent) : QObject(parent), m_parent(parent), m_fdb(fdb) {}
 
-void DataBackup::setEdition(const QString& edition, const QStringList& otherFiles)
+void DataBackup::setEdition(const QString& edition, const QString& version, const QStringList& otherFiles)
 {
     m_edition = edition;
+    m_version = version;
     m_otherFiles = otherFiles;
 }
 
@@ -51,15 +52,16 @@ QString DataBackup::suggestedName(const QDate& day)
 
 void DataBackup::backUp()
 {
-    const QString path = FileChooser::askSave(
-        m_parent, QStringLiteral("Kopia zapasowa"),
-        QDir(FileChooser::documentsFolder()).filePath(suggestedName(Clock::today())), archiveFilter,
-        QStringLiteral("zip"));
+    const QString path =
+        FileChooser::askSave(m_parent, QStringLiteral("Kopia zapasowa"),
+                             QDir(FileChooser::documentsFolder()).filePath(suggestedName(Clock::today())),
+                             archiveFilter, QStringLiteral("zip"));
     if (path.isEmpty())
         return;
     if (backUpTo(path))
-        Messages::information(m_parent, QStringLiteral("Kopia zapasowa została zapisana w pliku „%1”.")
-                                            .arg(QDir::toNativeSeparators(path)));
+        Messages::information(
+            m_parent,
+            QStringLiteral("Kopia zapasowa została zapisana w pliku „%1”.").arg(QDir::toNativeSeparators(path)));
 }
 
 void DataBackup::restore()
@@ -82,7 +84,7 @@ bool DataBackup::backUpTo(const QString& archivePath)
         if (QFileInfo(m_fdb.filePath(name)).isFile())
             sources.push_back({name, m_fdb.filePath(name), nullptr});
     WaitCursor wait;
-    Backup::write(archivePath, m_edition, QStringLiteral(RENDO_VERSION), QDateTime::currentDateTime(), sources);
+    Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
     return true;
 }
 

@@ -17,8 +17,8 @@ class DataBackup : public QObject
 public:
     DataBackup(Tfdb& fdb, QWidget* parent);
 
-    // The edition whose data this is, and the data files other than databases (the category tree).
-    void setEdition(const QString& edition, const QStringList& otherFiles);
+    // The edition and version whose data this is, and the data files other than databases (the category tree).
+    void setEdition(const QString& edition, const QString& version, const QStringList& otherFiles);
 
     void backUp();
     void restore();
@@ -40,5 +40,6 @@ private:
     QWidget* m_parent;
     Tfdb& m_fdb;
     QString m_edition;
+    QString m_version;
     QStringList m_otherFiles;
 };

@@ -31,20 +31,21 @@
 #include "ribbonlayout.h"
 #include "shell.h"
 #include "webcopy.h"
+#include "webupdate.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPluginLoader>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QFile>
-#include <QFileInfo>
-#include <QCoreApplication>
-#include <QPluginLoader>
 
 namespace
 {
@@ -332,6 +333,13 @@ void Tgl::FormShow()
         AdvToolBarPager1->setPageVisible(0, true); // a build option opens the registers to the user
 #endif
     });
+    {
+        // Known from here on, so that a backup is possible also when a later step fails. The tree is read from
+        // the working folder; it belongs to the backup where that is the installation's.
+        const bool treeHere = QFileInfo(m_profile.treeFile).absoluteFilePath() == fdb.filePath(m_profile.treeFile);
+        m_backup->setEdition(soft, WebUpdate::installedVersion(m_folder, m_update.version),
+                             treeHere ? QStringList{m_profile.treeFile} : QStringList{});
+    }
     step(3, [&] { fdb.replaceDeclarations(); });
     step(4, [this] { m_documents->createSplitter(); });
     step(5, [&] { fdb.setUpConnection(fdb.adConnection1, m_profile.documentDatabase); });
@@ -363,9 +371,6 @@ void Tgl::FormShow()
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
     step(13, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
-    // The tree is read from the working folder; it belongs to the backup where that is the installation's.
-    const bool treeHere = QFileInfo(m_profile.treeFile).absoluteFilePath() == fdb.filePath(m_profile.treeFile);
-    m_backup->setEdition(soft, treeHere ? QStringList{m_profile.treeFile} : QStringList{});
 }
 
 void Tgl::showWorkArea(int index)

@@ -49,16 +49,16 @@ void WebUpdate::log(const QString& text) const
                     .toUtf8());
 }
 
-QString WebUpdate::installedVersion() const
+QString WebUpdate::installedVersion(const QString& folder, const QString& builtIn)
 {
     QFile f(QDir(folder).filePath(versionFileName()));
     if (!f.open(QIODevice::ReadOnly))
-        return currentVersion;
+        return builtIn;
     const QString recorded = QString::fromUtf8(f.read(64)).trimmed();
     static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
     if (!dotted.match(recorded).hasMatch())
-        return currentVersion;
-    return UpdateList::isNewer(recorded, currentVersion) ? recorded : currentVersion;
+        return builtIn;
+    return UpdateList::isNewer(recorded, builtIn) ? recorded : builtIn;
 }
 
 void WebUpdate::check()

@@ -36,7 +36,8 @@ public:
     // The file beside the executable that records the version of the last completed update.
     static QString versionFileName() { return QStringLiteral("WUPDATE.VER"); }
     // The greater of the built-in version and the one the last completed update recorded.
-    QString installedVersion() const;
+    QString installedVersion() const { return installedVersion(folder, currentVersion); }
+    static QString installedVersion(const QString& folder, const QString& builtIn);
 
     void check();    // emits checked()
     void download(); // emits progress() and installed()

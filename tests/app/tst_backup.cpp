@@ -9,6 +9,7 @@
 #include "recordingmessages.h"
 #include "ribbon.h"
 #include "userinput.h"
+#include "webupdate.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -134,8 +135,14 @@ QByteArray manifestFor(const QByteArray& manifest, const QString& name, const QB
 
 // An installation of the full edition with rows in its registers, started and showing the employees.
 struct Installation : AppFixture {
-    explicit Installation(bool withRows) : AppFixture(Editions::halvik)
+    // `updatedTo`: the version a completed web update recorded, when there was one.
+    explicit Installation(bool withRows, const QByteArray& updatedTo = {}) : AppFixture(Editions::halvik)
     {
+        if (!updatedTo.isEmpty()) {
+            QFile recorded(dir.filePath(WebUpdate::versionFileName()));
+            recorded.open(QIODevice::WriteOnly);
+            recorded.write(updatedTo + '\n');
+        }
         if (withRows) {
             seed(QStringLiteral("halvik.db"), employees);
             seed(QStringLiteral("auta.db"), vehicles, Connection::Schema::Fleet);
@@ -168,6 +175,7 @@ private slots:
     void refusedArchivesChangeNothing();
     void failureMidwayKeepsTheOldFiles();
     void declinedQuestionChangesNothing();
+    void manifestNamesTheInstalledVersion();
 };
 
 void TestBackup::buttons()
@@ -242,16 +250,24 @@ void TestBackup::refusedArchivesChangeNothing_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a database changed after the backup") << "tampered" << "nie zgadza się z zapisaną sumą kontrolną";
-    QTest::newRow("a database member missing") << "member missing" << "brak pliku „auta.db”";
+    QTest::newRow("a database changed after the backup") << "tampered"
+                                                         << "nie zgadza się z zapisaną sumą kontrolną";
+    QTest::newRow("a database member missing") << "member missing"
+                                               << "brak pliku „auta.db”";
     QTest::newRow("a database left out of the manifest") << "manifest without auta.db"
-                                                        << "niepełna: brak bazy danych „auta.db”";
-    QTest::newRow("a database that is not one") << "not a database" << "nie przeszła sprawdzenia spójności";
-    QTest::newRow("a truncated archive") << "truncated" << "nie jest kopią zapasową tego programu";
-    QTest::newRow("not a zip file") << "text" << "nie jest kopią zapasową tego programu";
-    QTest::newRow("another edition") << "edition" << "z innego wydania programu („MIRVOS 2015 - TRANSPORT”)";
-    QTest::newRow("a path in a name") << "path" << "nie jest kopią zapasową tego programu";
-    QTest::newRow("an unknown file") << "unknown" << "nieznany plik „halvik.db.bak”";
+                                                         << "niepełna: brak bazy danych „auta.db”";
+    QTest::newRow("a database that is not one") << "not a database"
+                                                << "nie przeszła sprawdzenia spójności";
+    QTest::newRow("a truncated archive") << "truncated"
+                                         << "nie jest kopią zapasową tego programu";
+    QTest::newRow("not a zip file") << "text"
+                                    << "nie jest kopią zapasową tego programu";
+    QTest::newRow("another edition") << "edition"
+                                     << "z innego wydania programu („MIRVOS 2015 - TRANSPORT”)";
+    QTest::newRow("a path in a name") << "path"
+                                      << "nie jest kopią zapasową tego programu";
+    QTest::newRow("an unknown file") << "unknown"
+                                     << "nieznany plik „halvik.db.bak”";
 }
 
 void TestBackup::refusedArchivesChangeNothing()
@@ -293,9 +309,9 @@ void TestBackup::refusedArchivesChangeNothing()
         outFile.write("Lista zakupów: chleb; mleko\n");
     } else if (damage == "edition") {
         QVERIFY(app.backup().backUpTo(good));
-        app.backup().setEdition(Editions::transport, {"tree.txt"});
+        app.backup().setEdition(Editions::transport, "1.0", {"tree.txt"});
         QVERIFY(app.backup().backUpTo(bad));
-        app.backup().setEdition(Editions::halvik, {"tree.txt"});
+        app.backup().setEdition(Editions::halvik, "1.0", {"tree.txt"});
     } else if (damage == "path") {
         const QByteArray text = "x";
         QByteArray m = manifestFor(manifest, "tree.txt", text);
@@ -372,6 +388,21 @@ void TestBackup::declinedQuestionChangesNothing()
     messages.answers.enqueue(QMessageBox::Cancel);
     QVERIFY(!app.backup().restoreFrom(archive));
     QCOMPARE(folderState(app.dir.path()), before);
+}
+
+// After a web update the installation is of the version the update recorded, not of the one built in.
+void TestBackup::manifestNamesTheInstalledVersion()
+{
+    RecordingMessages messages;
+    QTemporaryDir out;
+    {
+        Installation app(true);
+        QVERIFY(app.backup().backUpTo(out.filePath("przed.zip")));
+    }
+    Installation updated(true, "7.3");
+    QVERIFY(updated.backup().backUpTo(out.filePath("po.zip")));
+    QCOMPARE(Backup::read(out.filePath("przed.zip")).version, QStringLiteral("1.0"));
+    QCOMPARE(Backup::read(out.filePath("po.zip")).version, QStringLiteral("7.3"));
 }
 
 QTEST_MAIN(TestBackup)
