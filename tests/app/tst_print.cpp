@@ -4,9 +4,11 @@
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "employeesarea.h"
+#include "fdkontr.h"
+#include "fieldlinks.h"
 #include "fleetarea.h"
-#include "personnelfilesarea.h"
 #include "gridreport.h"
+#include "personnelfilesarea.h"
 #include "recordingmessages.h"
 #include "reportpreview.h"
 #include "userinput.h"
@@ -70,6 +72,7 @@ private slots:
     void everyPrintButtonPrintsItsRegister_data();
     void everyPrintButtonPrintsItsRegister();
     void csvOfAFilteredList();
+    void csvAfterWorkOnTheRegister();
     void pdfOfTwoHundredRows();
     void ctrlPOnTheVehicleGrid();
     void contextMenuOnTheVehicleGrid();
@@ -79,19 +82,32 @@ void TestPrint::csvField_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "Nowak Anna" << "Nowak Anna";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("separator") << "a;b" << "\"a;b\"";
-    QTest::newRow("quotes") << "Firma \"Łan\"" << "\"Firma \"\"Łan\"\"\"";
-    QTest::newRow("line break") << "ul. Długa 1\nWarszawa" << "\"ul. Długa 1\nWarszawa\"";
-    QTest::newRow("leading space") << " 12" << "\" 12\"";
-    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << "\"'=HYPERLINK(\"\"http://x\"\")\"";
-    QTest::newRow("plus formula") << "+cmd|' /C calc'!A0" << "'+cmd|' /C calc'!A0";
-    QTest::newRow("at formula") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("phone number") << "+48 600 100 200" << "'+48 600 100 200";
-    QTest::newRow("negative number") << "-12,50" << "-12,50";
-    QTest::newRow("signed whole number") << "+7" << "+7";
-    QTest::newRow("date") << "2026-12-16" << "2026-12-16";
+    QTest::newRow("plain") << "Nowak Anna"
+                           << "Nowak Anna";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("separator") << "a;b"
+                               << "\"a;b\"";
+    QTest::newRow("quotes") << "Firma \"Łan\""
+                            << "\"Firma \"\"Łan\"\"\"";
+    QTest::newRow("line break") << "ul. Długa 1\nWarszawa"
+                                << "\"ul. Długa 1\nWarszawa\"";
+    QTest::newRow("leading space") << " 12"
+                                   << "\" 12\"";
+    QTest::newRow("formula") << "=HYPERLINK(\"http://x\")"
+                             << "\"'=HYPERLINK(\"\"http://x\"\")\"";
+    QTest::newRow("plus formula") << "+cmd|' /C calc'!A0"
+                                  << "'+cmd|' /C calc'!A0";
+    QTest::newRow("at formula") << "@SUM(A1)"
+                                << "'@SUM(A1)";
+    QTest::newRow("phone number") << "+48 600 100 200"
+                                  << "'+48 600 100 200";
+    QTest::newRow("negative number") << "-12,50"
+                                     << "-12,50";
+    QTest::newRow("signed whole number") << "+7"
+                                         << "+7";
+    QTest::newRow("date") << "2026-12-16"
+                          << "2026-12-16";
 }
 
 void TestPrint::csvField()
@@ -107,11 +123,16 @@ void TestPrint::everyPrintButtonPrintsItsRegister_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("rows");
-    QTest::newRow("employees") << 1 << "AdvGlowButton9" << "Pracownicy" << 3;
-    QTest::newRow("sick leave") << 1 << "DrukujL4" << "Zwolnienia lekarskie (L4) – Wiśniewski Łukasz" << 1;
-    QTest::newRow("vacations") << 1 << "DrukujUrlopy" << "Urlopy – Wiśniewski Łukasz" << 2;
-    QTest::newRow("contractors") << 2 << "AdvGlowButton14" << "Kontrahenci" << 2;
-    QTest::newRow("personnel files") << 3 << "AdvGlowButton19" << "Akta osobowe" << 3;
+    QTest::newRow("employees") << 1 << "AdvGlowButton9"
+                               << "Pracownicy" << 3;
+    QTest::newRow("sick leave") << 1 << "DrukujL4"
+                                << "Zwolnienia lekarskie (L4) – Wiśniewski Łukasz" << 1;
+    QTest::newRow("vacations") << 1 << "DrukujUrlopy"
+                               << "Urlopy – Wiśniewski Łukasz" << 2;
+    QTest::newRow("contractors") << 2 << "AdvGlowButton14"
+                                 << "Kontrahenci" << 2;
+    QTest::newRow("personnel files") << 3 << "AdvGlowButton19"
+                                     << "Akta osobowe" << 3;
 }
 
 // Each button opens the preview of its own register, as the grid shows it now.
@@ -188,6 +209,69 @@ void TestPrint::csvOfAFilteredList()
                                     .toUtf8();
     QCOMPARE(file.readAll(), expected);
     QVERIFY2(expected.contains("02.02.2026"), expected.constData()); // dates as the grid shows them
+    QVERIFY(messages.shown.isEmpty());
+    preview->close();
+}
+
+// The register as a user leaves it — a contractor added, a new one abandoned, one retyped, the middle one
+// deleted — is what the CSV holds: the grid's rows, which are the file's.
+void TestPrint::csvAfterWorkOnTheRegister()
+{
+    RecordingMessages messages;
+    Office app(QStringLiteral("halvik.db"),
+               QStringLiteral("INSERT INTO kontrahenci (NAZWA, MIASTO, NUP) VALUES ('Alfa', 'Kraków', '111'), "
+                              "('Beta', 'Gdańsk', '222'), ('Gamma', 'Łódź', '333')"));
+    Tdkontr dkontr(*app.fdb, app.gl.get());
+    app.gl->attachDialogs({nullptr, &dkontr});
+    app.gl->showWorkArea(2);
+    ContractorsArea& area = *app.gl->contractors();
+    DBGrid* grid = area.DBGrid3;
+    const auto input = [&](const char* column) { return dkontr.findChild<DBEdit*>(column); };
+    const auto withDialog = [&](QPushButton* button, std::function<void()> work) {
+        AppFixture::whenShown(&dkontr, std::move(work));
+        button->click();
+    };
+    clickRow(grid, 1);
+    withDialog(area.AdvGlowButton10, [&] {
+        typeText(input("NAZWA"), "Delta; \"Żuraw\"");
+        dkontr.okButton()->click();
+    });
+    withDialog(area.AdvGlowButton10, [&] {
+        typeText(input("NAZWA"), "Porzucony");
+        dkontr.cancelButton()->click();
+    });
+    clickRow(grid, rowOf(grid, "Gamma"));
+    withDialog(area.AdvGlowButton12, [&] {
+        retype(input("MIASTO"), "Łomża");
+        dkontr.okButton()->click();
+    });
+    clickRow(grid, rowOf(grid, "Beta"));
+    area.AdvGlowButton11->click();
+
+    QTest::mouseClick(area.AdvGlowButton14, Qt::LeftButton);
+    ReportPreview* preview = app.openPreview();
+    QVERIFY(preview);
+    QTemporaryDir out;
+    answerFileDialog(out.filePath(QStringLiteral("kontrahenci.csv")));
+    preview->csvAction->trigger();
+    QFile file(out.filePath(QStringLiteral("kontrahenci.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    lines.removeFirst(); // the headings
+    QStringList shown;
+    for (const QString& row : gridRows(grid)) {
+        QStringList fields;
+        for (const QString& value : row.split(QLatin1Char('|')))
+            fields << GridReport::csvField(value);
+        shown << fields.join(QLatin1Char(';'));
+    }
+    QCOMPARE(lines, shown);
+    QCOMPARE(sorted(gridRows(grid)),
+             sorted(AppFixture::fileRows(app.fdb->adConnection1, "select NAZWA, ULICA, KOD, MIASTO, NUP, REGON, "
+                                                                 "TELEFON, FAX, BANK, NRRACH from kontrahenci")));
+    QCOMPARE(sorted(AppFixture::fileRows(app.fdb->adConnection1, "select NAZWA, MIASTO from kontrahenci")),
+             sorted({"Alfa|Kraków", "Delta; \"Żuraw\"|", "Gamma|Łomża"}));
+    QVERIFY(lines.join('\n').contains(QStringLiteral("\"Delta; \"\"Żuraw\"\"\"")));
     QVERIFY(messages.shown.isEmpty());
     preview->close();
 }
