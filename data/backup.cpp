@@ -1,5 +1,6 @@
 #include "backup.h"
 
+#include "durablefiles.h"
 #include "error.h"
 
 #include <QCryptographicHash>
@@ -10,9 +11,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibrary>
+#include <QLocale>
+#include <QSet>
+#include <QStorageInfo>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <sqlite3.h>
 #include <type_traits>
+#include <unistd.h>
 #include <zip.h>
 
 namespace Backup
@@ -116,7 +124,13 @@ QByteArray sha256Of(const QString& path)
     return hash.result().toHex();
 }
 
-void copyDatabase(sqlite3* source, const QString& target)
+QString sqliteText(sqlite3* db, int rc)
+{
+    return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+}
+
+// Copies every page of an open database into a new file; the engine's complaint, or nothing.
+QString copyDatabase(sqlite3* source, const QString& target)
 {
     sqlite3* copy = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
@@ -134,11 +148,53 @@ void copyDatabase(sqlite3* source, const QString& target)
             text = QString::fromUtf8(sqlite3_errmsg(copy));
         }
     } else {
-        text = QString::fromUtf8(copy ? sqlite3_errmsg(copy) : sqlite3_errstr(rc));
+        text = sqliteText(copy, rc);
     }
     sqlite3_close(copy);
-    if (!text.isEmpty())
-        throw Error(QStringLiteral("Nie można skopiować bazy danych: %1").arg(text));
+    return text;
+}
+
+// A database whose connection did not open: read from its file under a read transaction, so the copy is
+// consistent; a file that is not a database is refused by the first read.
+QString copyDatabaseFile(const QString& path, const QString& target)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    QString text;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    text = rc == SQLITE_OK ? copyDatabase(db, target) : sqliteText(db, rc);
+    sqlite3_close(db);
+    return text;
+}
+
+QString createDatabase(const QString& target, const QStringList& schema)
+{
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, schema.join(QLatin1String("; ")).toUtf8().constData(), nullptr, nullptr, nullptr);
+    const QString text = rc == SQLITE_OK ? QString() : sqliteText(db, rc);
+    sqlite3_close(db);
+    return text;
+}
+
+// The tables a database file holds; empty when it cannot be read.
+QStringList tablesIn(const QString& path)
+{
+    sqlite3* db = nullptr;
+    QStringList tables;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &statement, nullptr) ==
+            SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return tables;
 }
 
 // "ok", or the engine's first complaint.
@@ -245,13 +301,13 @@ Manifest readManifest(Archive& archive, const QString& archivePath)
     return parseManifest(readMember(archive, manifestName, 1 << 20, archivePath), archivePath);
 }
 
-// Unpacks a member to a file; false when it is not what the manifest says (size or digest). Never more than the
-// manifest promises is written: a member that inflates beyond it is damaged, not unpacked.
+// Unpacks a member to a file, durably; false when it is not what the manifest says (size or digest). Never more
+// than the manifest promises is written: a member that inflates beyond it is damaged, not unpacked.
 bool extract(Archive& archive, const Entry& entry, const QString& target, QByteArray& block)
 {
     const zip_int64_t index = zip().name_locate(archive.handle, entry.name.toUtf8().constData(), 0);
     if (index < 0)
-        throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak pliku „%1”.").arg(entry.name));
+        throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak pliku „%1”.").arg(printable(entry.name)));
     zip_file_t* member = zip().fopen_index(archive.handle, static_cast<zip_uint64_t>(index), 0);
     if (!member)
         return false;
@@ -264,7 +320,12 @@ bool extract(Archive& archive, const Entry& entry, const QString& target, QByteA
     qint64 total = 0;
     zip_int64_t got = 0;
     bool written = true;
-    while (written && (got = zip().fread(member, block.data(), static_cast<zip_uint64_t>(block.size()))) > 0) {
+    while (written) {
+        // Never asks for more than one byte past the declared size: that byte is enough to know it is too long.
+        const qint64 wanted = std::min<qint64>(block.size(), entry.size - total + 1);
+        got = zip().fread(member, block.data(), static_cast<zip_uint64_t>(wanted));
+        if (got <= 0)
+            break;
         total += got;
         if (total > entry.size)
             break;
@@ -272,7 +333,7 @@ bool extract(Archive& archive, const Entry& entry, const QString& target, QByteA
         written = out.write(block.constData(), got) == got;
     }
     zip().fclose(member);
-    if (!written || !out.flush())
+    if (!written || !out.flush() || ::fsync(out.handle()) != 0)
         throw cannotWrite(out);
     return got >= 0 && total == entry.size && hash.result().toHex() == entry.sha256;
 }
@@ -287,7 +348,128 @@ void addMember(Archive& archive, const char* name, zip_source_t* data, const std
     }
 }
 
+// The record of a restore in progress, beside the data it replaces. It names the staging folder and the
+// files; the moves are derived from them, so the record is written once before the first rename and once
+// more when every file is in place.
+const char* const journalName = ".przywracanie.json";
+const QString stagingPrefix = QStringLiteral(".przywracanie-");
+const QString keptFolderName = QStringLiteral("poprzednie");
+const QString legacyKeptSuffix = QStringLiteral(".przed-przywroceniem");
+
+struct Journal {
+    QString staging; // a folder name inside the installation folder
+    bool complete = false;
+    struct File {
+        QString name;
+        bool hadOld = false; // the installation held this file before
+        bool staged = false; // a new file replaces it (else it only goes aside: a database's journal)
+    };
+    std::vector<File> files;
+
+    QByteArray toJson() const
+    {
+        QJsonArray list;
+        for (const File& f : files)
+            list.append(QJsonObject{{QStringLiteral("name"), f.name},
+                                    {QStringLiteral("old"), f.hadOld},
+                                    {QStringLiteral("staged"), f.staged}});
+        return QJsonDocument(QJsonObject{{QStringLiteral("staging"), staging},
+                                         {QStringLiteral("state"), complete ? QStringLiteral("complete")
+                                                                            : QStringLiteral("replacing")},
+                                         {QStringLiteral("files"), list}})
+            .toJson();
+    }
+
+    static std::optional<Journal> parse(const QByteArray& bytes)
+    {
+        QJsonParseError error;
+        const QJsonObject root = QJsonDocument::fromJson(bytes, &error).object();
+        Journal journal;
+        journal.staging = root.value(QLatin1String("staging")).toString();
+        const QString state = root.value(QLatin1String("state")).toString();
+        journal.complete = state == QLatin1String("complete");
+        if (error.error != QJsonParseError::NoError || !plainName(journal.staging) ||
+            !journal.staging.startsWith(stagingPrefix) || (!journal.complete && state != QLatin1String("replacing")))
+            return std::nullopt;
+        for (const QJsonValue& value : root.value(QLatin1String("files")).toArray()) {
+            const QJsonObject f = value.toObject();
+            File file{f.value(QLatin1String("name")).toString(), f.value(QLatin1String("old")).toBool(),
+                      f.value(QLatin1String("staged")).toBool()};
+            if (!plainName(file.name))
+                return std::nullopt;
+            journal.files.push_back(file);
+        }
+        return journal;
+    }
+
+    std::vector<FileMove> moves(const QDir& folder) const
+    {
+        const QDir stagingFolder(folder.filePath(staging));
+        const QDir kept(stagingFolder.filePath(keptFolderName));
+        std::vector<FileMove> result;
+        for (const File& f : files)
+            result.push_back({folder.filePath(f.name), kept.filePath(f.name),
+                              f.staged ? stagingFolder.filePath(f.name) : QString()});
+        return result;
+    }
+};
+
+QString journalPath(const QString& folder)
+{
+    return QDir(folder).filePath(QLatin1String(journalName));
+}
+
+void writeJournal(const QString& folder, const Journal& journal)
+{
+    QString why;
+    if (!DurableFiles::write(journalPath(folder), journal.toJson(), &why))
+        throw Error(QStringLiteral("Przywracanie nie powiodło się: nie można zapisać pliku „%1”: %2. Obecne dane "
+                                   "pozostały bez zmian.")
+                        .arg(native(journalPath(folder)), why));
+}
+
+RenameFunction plainRename(const RenameFunction& rename)
+{
+    if (rename)
+        return rename;
+    return [](const QString& from, const QString& to) { return QFile::rename(from, to); };
+}
+
+// Puts the old files back where a restore moved them aside, and takes away new files that had no old one;
+// what could not be put back is listed.
+QStringList rollBack(const Journal& journal, const QDir& folder, const RenameFunction& rename)
+{
+    const std::vector<FileMove> moves = journal.moves(folder);
+    QStringList stuck;
+    for (size_t i = moves.size(); i-- > 0;) {
+        const FileMove& move = moves[i];
+        const bool present = QFileInfo::exists(move.target);
+        bool ok = true;
+        if (QFileInfo::exists(move.aside)) // what stands at the target now is the new file
+            ok = (!present || QFile::remove(move.target)) && rename(move.aside, move.target);
+        else if (!journal.files[i].hadOld && journal.files[i].staged && present && !QFileInfo::exists(move.staged))
+            ok = QFile::remove(move.target);
+        if (!ok)
+            stuck << QFileInfo(move.target).fileName();
+    }
+    return stuck;
+}
+
 } // namespace
+
+QString printable(const QString& name)
+{
+    QString shown;
+    for (const QChar c : name) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown.size() > 120 ? shown.left(119) + QChar(0x2026) : shown;
+}
 
 const Entry* Manifest::find(const QString& name) const
 {
@@ -318,11 +500,20 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
     QJsonArray files;
     for (const Source& source : sources) {
         if (!plainName(source.name))
-            throw failed(QStringLiteral("niedozwolona nazwa pliku „%1”").arg(source.name));
+            throw failed(QStringLiteral("niedozwolona nazwa pliku „%1”").arg(printable(source.name)));
         QString path = source.path;
-        if (source.handle) {
+        if (source.isDatabase()) {
             path = copies.filePath(source.name);
-            copyDatabase(source.handle, path);
+            QString why;
+            if (source.handle)
+                why = copyDatabase(source.handle, path);
+            else if (QFileInfo::exists(source.path))
+                why = copyDatabaseFile(source.path, path);
+            else
+                why = createDatabase(path, source.schema);
+            if (!why.isEmpty())
+                throw failed(QStringLiteral("nie można odczytać bazy danych „%1”: %2. Kopia nie została zapisana.")
+                                 .arg(native(source.path.isEmpty() ? source.name : source.path), why));
         } else if (!QFileInfo(path).isFile()) {
             throw failed(QStringLiteral("brak pliku „%1”").arg(native(path)));
         }
@@ -332,7 +523,7 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
         files.append(QJsonObject{{QStringLiteral("name"), source.name},
                                  {QStringLiteral("size"), QFileInfo(path).size()},
                                  {QStringLiteral("sha256"), QString::fromLatin1(digest)},
-                                 {QStringLiteral("database"), source.handle != nullptr}});
+                                 {QStringLiteral("database"), source.isDatabase()}});
     }
     const QByteArray manifest = QJsonDocument(QJsonObject{{QStringLiteral("program"), QLatin1String(programName)},
                                                           {QStringLiteral("edition"), edition},
@@ -359,12 +550,11 @@ void requireEdition(const Manifest& manifest, const QString& edition)
     if (manifest.edition != edition)
         throw Error(QStringLiteral("Kopia zapasowa pochodzi z innego wydania programu („%1”) i nie może zastąpić "
                                    "danych wydania „%2”.")
-                        .arg(manifest.edition, edition));
+                        .arg(printable(manifest.edition), edition));
 }
 
-Restore::Restore(const QString& archivePath, const QString& folder, const QString& edition, const QStringList& allowed,
-                 const QStringList& required)
-    : m_folder(folder)
+Restore::Restore(const QString& archivePath, const QString& folder, const QString& edition, const Expected& expected)
+    : m_folder(folder), m_keep(expected.keep)
 {
     Archive archive;
     openForReading(archive, archivePath);
@@ -372,84 +562,259 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
 
     requireEdition(m_manifest, edition);
     for (const Entry& entry : m_manifest.files)
-        if (!allowed.contains(entry.name))
-            throw Error(QStringLiteral("Kopia zapasowa zawiera nieznany plik „%1”.").arg(entry.name));
-    for (const QString& name : required) {
-        const Entry* entry = m_manifest.find(name);
+        if (!expected.allowed.contains(entry.name))
+            throw Error(QStringLiteral("Kopia zapasowa zawiera nieznany plik „%1”.").arg(printable(entry.name)));
+    for (const Expected::Database& database : expected.databases) {
+        const Entry* entry = m_manifest.find(database.name);
         if (!entry || !entry->database)
-            throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak bazy danych „%1”.").arg(name));
+            throw Error(
+                QStringLiteral("Kopia zapasowa jest niepełna: brak bazy danych „%1”.").arg(database.name));
     }
 
-    m_staging = std::make_unique<QTemporaryDir>(QDir(folder).filePath(QStringLiteral(".przywracanie-XXXXXX")));
+    const QDir installation(folder);
+    qint64 needed = 0;
+    for (const Entry& entry : m_manifest.files) {
+        if (m_keep.contains(entry.name))
+            continue;
+        needed += entry.size;
+        // A link would be replaced by a plain file, leaving the file it points to as it was.
+        if (QFileInfo(installation.filePath(entry.name)).isSymLink())
+            throw Error(QStringLiteral("Plik „%1” jest dowiązaniem symbolicznym, a przywracanie zastąpiłoby je "
+                                       "zwykłym plikiem. Zastąp dowiązanie plikiem, na który wskazuje, i spróbuj "
+                                       "ponownie. Dane nie zostały zmienione.")
+                            .arg(native(installation.filePath(entry.name))));
+    }
+    // The old files stay until the new ones are in place: the new ones need room of their own, with a margin.
+    constexpr qint64 margin = 16 << 20;
+    QStorageInfo storage(folder);
+    const qint64 available = storage.bytesAvailable();
+    if (available >= 0 && needed > available - margin) {
+        const QLocale polish(QLocale::Polish, QLocale::Poland);
+        throw Error(QStringLiteral("Za mało miejsca na dysku: kopia zapasowa potrzebuje %1, a wolne jest %2. "
+                                   "Zwolnij miejsce na dysku i spróbuj ponownie. Dane nie zostały zmienione.")
+                        .arg(polish.formattedDataSize(needed + margin), polish.formattedDataSize(available)));
+    }
+
+    m_staging = std::make_unique<QTemporaryDir>(installation.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
     if (!m_staging->isValid())
         throw Error(QStringLiteral("Nie można przygotować przywracania w folderze „%1”: %2")
                         .arg(native(folder), m_staging->errorString()));
 
     QByteArray block(blockSize, Qt::Uninitialized);
     for (const Entry& entry : m_manifest.files) {
+        if (m_keep.contains(entry.name))
+            continue;
         const QString staged = m_staging->filePath(entry.name);
         if (!extract(archive, entry, staged, block))
             throw Error(QStringLiteral("Kopia zapasowa jest uszkodzona: plik „%1” nie zgadza się z zapisaną sumą "
                                        "kontrolną. Dane nie zostały zmienione.")
-                            .arg(entry.name));
+                            .arg(printable(entry.name)));
         if (entry.database) {
             const QString check = integrityOf(staged);
             if (check != QLatin1String("ok"))
                 throw Error(QStringLiteral("Kopia zapasowa jest uszkodzona: baza danych „%1” nie przeszła "
                                            "sprawdzenia spójności (%2). Dane nie zostały zmienione.")
-                                .arg(entry.name, check));
+                                .arg(printable(entry.name), check));
         }
     }
+    for (const Expected::Database& database : expected.databases) {
+        if (m_keep.contains(database.name))
+            continue;
+        const QStringList present = tablesIn(m_staging->filePath(database.name));
+        QStringList missing;
+        for (const QString& table : database.tables)
+            if (!present.contains(table))
+                missing << table;
+        if (!missing.isEmpty())
+            throw Error(QStringLiteral("Kopia zapasowa jest uszkodzona albo nie pochodzi z tego programu: w bazie "
+                                       "danych „%1” brak tabel: %2. Dane nie zostały zmienione.")
+                            .arg(database.name, missing.join(QLatin1String(", "))));
+    }
+    if (!DurableFiles::syncFolder(m_staging->path()))
+        throw Error(QStringLiteral("Nie można zapisać plików w folderze „%1”: %2. Dane nie zostały zmienione.")
+                        .arg(native(m_staging->path()), QString::fromLocal8Bit(strerror(errno))));
 }
 
 Restore::~Restore() = default;
 
-void Restore::commit(const RenameFunction& renameFunction)
+void Restore::commit(const RenameFunction& renameFunction, const StepFunction& stepFunction)
 {
     if (!m_staging)
         throw Error(QStringLiteral("Ta kopia zapasowa została już przywrócona."));
-    const RenameFunction rename = renameFunction ? renameFunction : [](const QString& from, const QString& to) {
-        return QFile::rename(from, to);
+    const StepFunction step = stepFunction ? stepFunction : [](const QString&) {};
+    const RenameFunction plain = plainRename(renameFunction);
+    const RenameFunction rename = [&](const QString& from, const QString& to) {
+        step(QStringLiteral("przed %1 → %2").arg(from, to));
+        const bool done = plain(from, to);
+        step(QStringLiteral("po %1 → %2").arg(from, to));
+        return done;
     };
     const QDir folder(m_folder);
-    const QString keptSuffix = QStringLiteral(".przed-przywroceniem");
-    std::vector<FileMove> moves;
-    QStringList setAside; // the current files, kept until every new one is in place
-    const auto move = [&](const QString& name, const QString& staged) {
-        const QString target = folder.filePath(name);
-        if (QFile::exists(target))
-            setAside << target + keptSuffix;
-        else if (staged.isEmpty())
-            return;
-        moves.push_back({target, target + keptSuffix, staged});
+    const QString stagingPath = m_staging->path();
+    if (!QDir(stagingPath).mkpath(keptFolderName) || !DurableFiles::syncFolder(stagingPath))
+        throw Error(QStringLiteral("Przywracanie nie powiodło się: nie można utworzyć folderu w „%1”. Obecne dane "
+                                   "pozostały bez zmian.")
+                        .arg(native(stagingPath)));
+
+    Journal journal;
+    journal.staging = QFileInfo(stagingPath).fileName();
+    const auto add = [&](const QString& name, bool staged) {
+        const bool exists = QFileInfo::exists(folder.filePath(name));
+        if (exists || staged)
+            journal.files.push_back({name, exists, staged});
     };
     for (const Entry& entry : m_manifest.files) {
+        if (m_keep.contains(entry.name))
+            continue;
         // A database travels with its journal, so a hot journal never meets the wrong file.
-        move(entry.name + QStringLiteral("-journal"), {});
-        move(entry.name + QStringLiteral("-wal"), {});
-        move(entry.name, m_staging->filePath(entry.name));
+        add(entry.name + QStringLiteral("-journal"), false);
+        add(entry.name + QStringLiteral("-wal"), false);
+        add(entry.name, true);
     }
-    if (const auto failure = replaceFiles(moves, rename)) {
+    const std::vector<FileMove> moves = journal.moves(folder);
+
+    step(QStringLiteral("przed zapisem dziennika"));
+    writeJournal(m_folder, journal);
+    m_staging->setAutoRemove(false); // the journal's now: recover() removes it
+    step(QStringLiteral("po zapisie dziennika"));
+
+    const std::optional<ReplacementFailure> failure = replaceFiles(moves, rename);
+    if (failure) {
         const QString name = QFileInfo(failure->target).fileName();
-        const QString what =
-            failure->movingAside
-                ? QStringLiteral("nie można zmienić nazwy pliku „%1” na „%2”")
-                      .arg(native(failure->target), name + keptSuffix)
-                : QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”").arg(name, native(m_folder));
-        if (failure->stuck.empty())
-            throw Error(
-                QStringLiteral("Przywracanie nie powiodło się: %1. Obecne dane pozostały bez zmian.").arg(what));
-        QStringList stuck;
-        for (const FileMove& m : failure->stuck)
-            stuck << QFileInfo(QFile::exists(m.aside) ? m.aside : m.target).fileName();
-        throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. Nie udało się przywrócić plików: %2 — "
-                                   "poprzednie dane są w folderze „%3” pod nazwami kończącymi się na "
-                                   "„.przed-przywroceniem”.")
-                        .arg(what, stuck.join(QLatin1String(", ")), native(m_folder)));
+        const QString what = failure->movingAside
+                                 ? QStringLiteral("nie można przenieść pliku „%1”").arg(native(failure->target))
+                                 : QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”")
+                                       .arg(name, native(m_folder));
+        m_staging.reset();
+        // What the replacement could not undo, the recovery tries once more; it also clears the journal.
+        try {
+            recover(m_folder, renameFunction);
+        } catch (const Error& e) {
+            throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. %2").arg(what, e.text()));
+        }
+        throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. Obecne dane pozostały bez zmian.").arg(what));
     }
-    for (const QString& kept : setAside)
-        QFile::remove(kept);
-    m_staging.reset(); // empty now; nothing is left to commit
+
+    // Every new file is in place: its name must be on the disk before the old ones may go.
+    if (!DurableFiles::syncFolder(m_folder) || !DurableFiles::syncFolder(stagingPath) ||
+        !DurableFiles::syncFolder(QDir(stagingPath).filePath(keptFolderName))) {
+        m_staging.reset();
+        recover(m_folder, renameFunction);
+        throw Error(QStringLiteral("Przywracanie nie powiodło się: nie można zapisać zmian w folderze „%1”. "
+                                   "Obecne dane pozostały bez zmian.")
+                        .arg(native(m_folder)));
+    }
+    journal.complete = true;
+    step(QStringLiteral("przed zapisem zakończenia"));
+    writeJournal(m_folder, journal);
+    step(QStringLiteral("po zapisie zakończenia"));
+    m_staging.reset();
+    // From here on the restore stands; clearing up is the same work as a start-up after a crash here.
+    recover(m_folder, renameFunction);
+    step(QStringLiteral("po usunięciu poprzednich plików"));
+}
+
+QString Recovery::message() const
+{
+    QStringList parts;
+    if (outcome == Outcome::Completed)
+        parts << QStringLiteral("Przywracanie danych z kopii zapasowej zostało przerwane, gdy wszystkie pliki były "
+                                "już na miejscu. Zostało dokończone: program pracuje na danych z kopii zapasowej.");
+    else if (outcome == Outcome::RolledBack)
+        parts << QStringLiteral("Przywracanie danych z kopii zapasowej zostało przerwane, zanim wszystkie pliki "
+                                "były na miejscu. Poprzednie dane zostały przywrócone w całości: program pracuje na "
+                                "danych sprzed przywracania. Aby przywrócić kopię, wybierz „Przywróć kopię” "
+                                "jeszcze raz.");
+    parts += notes;
+    return parts.join(QLatin1String("\n\n"));
+}
+
+bool restorePending(const QString& folder)
+{
+    return QFileInfo::exists(journalPath(folder));
+}
+
+Recovery recover(const QString& folder, const RenameFunction& renameFunction)
+{
+    const RenameFunction rename = plainRename(renameFunction);
+    const QDir installation(folder);
+    Recovery recovery;
+    const QString path = journalPath(folder);
+    if (QFileInfo::exists(path)) {
+        QFile file(path);
+        const std::optional<Journal> journal =
+            file.open(QIODevice::ReadOnly) ? Journal::parse(file.read(1 << 20)) : std::nullopt;
+        if (!journal)
+            throw Error(QStringLiteral("Nie można odczytać zapisu przerwanego przywracania kopii zapasowej („%1”). "
+                                       "Dane nie zostały otwarte, aby niczego nie nadpisać. Przywróć kopię "
+                                       "zapasową jeszcze raz albo skontaktuj się z pomocą techniczną.")
+                            .arg(native(path)));
+        const QString staging = installation.filePath(journal->staging);
+        if (journal->complete) {
+            recovery.outcome = Recovery::Outcome::Completed;
+        } else {
+            const QStringList stuck = rollBack(*journal, installation, rename);
+            if (!stuck.isEmpty() || !DurableFiles::syncFolder(folder))
+                throw Error(QStringLiteral("Nie udało się przywrócić poprzednich plików: %1. Są one bezpieczne w "
+                                           "folderze „%2”. Dane nie zostały otwarte, aby niczego nie nadpisać: "
+                                           "sprawdź, czy folder programu jest dostępny do zapisu, i uruchom program "
+                                           "ponownie.")
+                                .arg(stuck.join(QLatin1String(", ")),
+                                     native(QDir(staging).filePath(keptFolderName))));
+            recovery.outcome = Recovery::Outcome::RolledBack;
+        }
+        // The staging folder goes before the record of it.
+        QDir(staging).removeRecursively();
+        DurableFiles::syncFolder(folder);
+        if (!DurableFiles::remove(path))
+            throw Error(QStringLiteral("Nie można usunąć pliku „%1”. Sprawdź, czy folder programu jest dostępny do "
+                                       "zapisu, i uruchom program ponownie.")
+                            .arg(native(path)));
+    }
+    const QFileInfoList leftovers = installation.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    bool strayNoted = false;
+    QSet<QString> before;
+    for (const QFileInfo& info : leftovers)
+        before.insert(info.fileName());
+    for (const QFileInfo& info : leftovers) {
+        const QString name = info.fileName();
+        if (info.isDir() && !info.isSymLink() && name.startsWith(stagingPrefix)) {
+            // Extracted but never committed: nothing of it is in use.
+            QDir(info.absoluteFilePath()).removeRecursively();
+            if (!strayNoted)
+                recovery.notes << QStringLiteral("Znaleziono pliki przywracania kopii zapasowej, które zostało "
+                                                 "przerwane, zanim zdążyło niczego zmienić. Zostały usunięte; dane "
+                                                 "pozostały bez zmian.");
+            strayNoted = true;
+        } else if (name.endsWith(legacyKeptSuffix) && info.isFile()) {
+            // Kept by an earlier version of the program whose restore was interrupted.
+            const QString original = name.chopped(legacyKeptSuffix.size());
+            // A database's journal goes back only with its database, never beside another one.
+            QString database = original;
+            for (const char* suffix : {"-journal", "-wal"})
+                if (original.endsWith(QLatin1String(suffix)))
+                    database = original.chopped(qstrlen(suffix));
+            const bool withItsDatabase =
+                database == original || (!before.contains(database) && before.contains(database + legacyKeptSuffix));
+            if (installation.exists(original) || !withItsDatabase) {
+                recovery.notes << QStringLiteral("Znaleziono plik „%1” pozostawiony przez przerwane przywracanie "
+                                                 "kopii. Pozostawiono go bez zmian obok pliku „%2”: jeśli to w nim "
+                                                 "są właściwe dane, zamknij program i zmień jego nazwę na „%2”.")
+                                      .arg(printable(name), printable(original));
+                continue;
+            }
+            // Opening the data now would create an empty file where this one belongs.
+            if (!rename(info.absoluteFilePath(), installation.filePath(original)))
+                throw Error(QStringLiteral("Nie można zmienić nazwy pliku „%1” na „%2”. Dane nie zostały otwarte, "
+                                           "aby niczego nie nadpisać: sprawdź, czy folder programu jest dostępny "
+                                           "do zapisu, i uruchom program ponownie.")
+                                .arg(native(info.absoluteFilePath()), printable(original)));
+            recovery.notes << QStringLiteral("Znaleziono plik „%1” pozostawiony przez przerwane przywracanie kopii, "
+                                             "bez pliku „%2”: przywrócono go pod nazwą „%2”.")
+                                  .arg(printable(name), printable(original));
+        }
+    }
+    return recovery;
 }
 
 } // namespace Backup

@@ -36,11 +36,16 @@ struct Manifest {
 
 struct Source {
     QString name;              // the name in the archive and in the installation folder
-    QString path;              // a file copied as it is, when there is no open database
-    sqlite3* handle = nullptr; // an open database, copied through SQLite's online backup
+    QString path;              // the file in the installation folder
+    sqlite3* handle = nullptr; // its open connection, copied through SQLite's online backup
+    bool database = false;     // a database without an open connection: copied from its file, just as consistently
+    QStringList schema;        // a database whose file does not exist goes in as an empty one of these tables
+
+    bool isDatabase() const { return handle || database; }
 };
 
-// Writes the archive; an existing file of that name is replaced only once the new one is complete.
+// Writes the archive; an existing file of that name is replaced only once the new one is complete. A database
+// that cannot be read refuses the whole backup, naming the file.
 void write(const QString& archivePath, const QString& edition, const QString& version, const QDateTime& created,
            const std::vector<Source>& sources);
 
@@ -50,28 +55,63 @@ Manifest read(const QString& archivePath);
 // Refuses a backup of another edition: its databases hold other tables.
 void requireEdition(const Manifest& manifest, const QString& edition);
 
+// A name from outside as it may be shown: control and direction characters made visible, length bounded.
+QString printable(const QString& name);
+
+struct Expected {
+    QStringList allowed; // the only names the archive may hold
+    struct Database {
+        QString name;
+        QStringList tables; // what a database of its kind holds
+    };
+    std::vector<Database> databases; // the databases it must hold
+    QStringList keep;                // names the archive holds that stay as installed
+};
+
+// Called at each step of a commit, with what is about to happen or has happened; a seam for kill tests.
+using StepFunction = std::function<void(const QString& step)>;
+
 // A restore checked in full before anything in the installation changes: every file of the manifest is
-// extracted into a staging folder inside the installation folder, its digest compared and every database
-// passed through SQLite's integrity check.
+// extracted into a staging folder inside the installation folder and made durable, its digest compared, every
+// database passed through SQLite's integrity check and required to hold the tables of its kind.
 class Restore
 {
 public:
-    // `allowed`: the only names the archive may hold; `required`: the databases it must hold.
-    Restore(const QString& archivePath, const QString& folder, const QString& edition, const QStringList& allowed,
-            const QStringList& required);
+    Restore(const QString& archivePath, const QString& folder, const QString& edition, const Expected& expected);
     ~Restore();
 
     const Manifest& manifest() const { return m_manifest; }
 
-    // Puts the staged files in place. Each current file is first kept as "<name>.przed-przywroceniem" and
-    // removed once every file is in place; when a step fails, the files already replaced are put back and
-    // the error says so. The caller closes every connection to the files before and reopens them after.
-    void commit(const RenameFunction& rename = {});
+    // Puts the staged files in place, all or none, even across a crash: a journal written to the disk before
+    // the first rename lets the next start (recover()) finish the restore or put the old files back. The
+    // current files are kept in the staging folder until every new one is durably in place. When a step
+    // fails, the files already replaced are put back; where even that fails, the journal stays and the data
+    // must not be opened until recover() succeeds (restorePending()). The caller closes every connection to
+    // the files before and reopens them after.
+    void commit(const RenameFunction& rename = {}, const StepFunction& step = {});
 
 private:
     QString m_folder;
     Manifest m_manifest;
+    QStringList m_keep;
     std::unique_ptr<QTemporaryDir> m_staging;
 };
+
+// What the start-up found of an interrupted restore and what it did about it.
+struct Recovery {
+    enum class Outcome { Nothing, Completed, RolledBack };
+    Outcome outcome = Outcome::Nothing;
+    QStringList notes; // older leftovers found and what was done with them
+
+    bool foundAnything() const { return outcome != Outcome::Nothing || !notes.isEmpty(); }
+    QString message() const;
+};
+
+// Finishes or rolls back a restore that a crash interrupted, and clears what an interrupted restore left;
+// run before any connection opens. Raises Error, leaving everything in place, when it cannot.
+Recovery recover(const QString& folder, const RenameFunction& rename = {});
+
+// A restore is half done: opening the databases now could create empty ones where the real ones are kept.
+bool restorePending(const QString& folder);
 
 } // namespace Backup

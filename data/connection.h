@@ -15,6 +15,7 @@ public:
     enum class Schema { None, Documents, Ids, Declarations, Fleet };
 
     explicit Connection(const QString& name, Schema schema = Schema::None, QObject* parent = nullptr);
+    Schema schema() const { return m_schema; }
     ~Connection() override;
 
     const QStringList& params() const { return m_params; }

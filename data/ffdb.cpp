@@ -1,5 +1,6 @@
 #include "ffdb.h"
 
+#include "backup.h"
 #include "dberror.h"
 #include "schema.h"
 
@@ -67,6 +68,10 @@ void Tfdb::replaceDeclarations()
 
 void Tfdb::setUpConnection(Connection& connection, const QString& file)
 {
+    // Connecting creates a missing file: not while the real one may be in a restore's keeping.
+    if (Backup::restorePending(m_folder))
+        throw DbError(QStringLiteral("Przerwane przywracanie kopii zapasowej nie zostało dokończone: dane nie "
+                                     "zostaną otwarte, aby niczego nie nadpisać. Uruchom program ponownie."));
     connection.clearParams();
     connection.addParam(QStringLiteral("DriverID=sqlite"));
     connection.addParam(QStringLiteral("Database=") + filePath(file));
@@ -112,25 +117,8 @@ void Tfdb::advanceId()
     adid.open();
 }
 
-std::vector<Connection*> Tfdb::connectedConnections()
-{
-    std::vector<Connection*> connected;
-    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4})
-        if (c->isConnected())
-            connected.push_back(c);
-    return connected;
-}
-
 void Tfdb::closeConnections(const std::vector<Connection*>& connections)
 {
     for (Connection* c : connections)
         c->disconnect();
-}
-
-void Tfdb::reopen(const std::vector<Connection*>& connections)
-{
-    for (Connection* c : connections)
-        c->connect();
-    openDatasets();
-    seedIds();
 }

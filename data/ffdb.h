@@ -49,11 +49,8 @@ public:
     qint64 takeId();
     void advanceId();
 
-    // The connected database files, for a backup; and the way to let go of them and take them up again
-    // around a restore (the connections keep their parameters, the datasets their filters).
-    std::vector<Connection*> connectedConnections();
+    // Lets go of the files around a restore; setUpConnection takes them up again.
     void closeConnections(const std::vector<Connection*>& connections);
-    void reopen(const std::vector<Connection*>& connections);
 
 private:
     QString m_folder;

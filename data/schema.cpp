@@ -1,16 +1,21 @@
 #include "schema.h"
 
+#include <vector>
+
 namespace
 {
 
-QString table(const char* name, const char* columns)
+struct Table {
+    const char* name;
+    const char* columns;
+};
+
+Table table(const char* name, const char* columns)
 {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)").arg(QLatin1String(name), QLatin1String(columns));
+    return {name, columns};
 }
 
-} // namespace
-
-QStringList schemaStatements(Connection::Schema schema)
+std::vector<Table> tablesOf(Connection::Schema schema)
 {
     switch (schema) {
     case Connection::Schema::None:
@@ -56,4 +61,23 @@ QStringList schemaStatements(Connection::Schema schema)
         };
     }
     return {};
+}
+
+} // namespace
+
+QStringList schemaStatements(Connection::Schema schema)
+{
+    QStringList statements;
+    for (const Table& t : tablesOf(schema))
+        statements << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)")
+                          .arg(QLatin1String(t.name), QLatin1String(t.columns));
+    return statements;
+}
+
+QStringList schemaTables(Connection::Schema schema)
+{
+    QStringList names;
+    for (const Table& t : tablesOf(schema))
+        names << QLatin1String(t.name);
+    return names;
 }

@@ -17,3 +17,6 @@ inline constexpr const char* contractors = "kontrahenci";
 
 // CREATE TABLE IF NOT EXISTS statements for the tables a file of this kind holds.
 QStringList schemaStatements(Connection::Schema schema);
+
+// The names of those tables: what a file of this kind must hold to be one.
+QStringList schemaTables(Connection::Schema schema);
