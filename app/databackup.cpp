@@ -5,6 +5,8 @@
 #include "ffdb.h"
 #include "filechooser.h"
 #include "messages.h"
+#include "schema.h"
+#include "updatelist.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,12 +27,13 @@ QString describe(const Backup::Manifest& manifest)
 {
     QStringList names;
     for (const Backup::Entry& entry : manifest.files)
-        names << entry.name;
+        names << Backup::printable(entry.name);
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     return QStringLiteral("Kopia zapasowa z dnia %1, godz. %2\nWydanie: %3, wersja %4\nPliki: %5\n\n"
                           "Przywrócić dane z kopii? Obecne dane zostaną zastąpione.")
         .arg(manifest.created.date().toString(QStringLiteral("dd.MM.yyyy")),
-             manifest.created.time().toString(QStringLiteral("HH:mm")), manifest.edition, manifest.version,
+             manifest.created.time().toString(QStringLiteral("HH:mm")), Backup::printable(manifest.edition),
+             Backup::printable(manifest.version),
              polish.createSeparatedList(names));
 }
 
@@ -69,20 +72,33 @@ void DataBackup::restore()
     const QString path = FileChooser::askOpen(m_parent, QStringLiteral("Przywróć kopię"), archiveFilter);
     if (path.isEmpty())
         return;
+    m_restoredNote.clear();
     if (restoreFrom(path))
-        Messages::information(m_parent, QStringLiteral("Dane zostały przywrócone z kopii zapasowej."));
+        Messages::information(m_parent, QStringLiteral("Dane zostały przywrócone z kopii zapasowej.") +
+                                            (m_restoredNote.isEmpty() ? QString() : QLatin1String("\n\n") + m_restoredNote));
+}
+
+void DataBackup::setDatabases(const std::vector<DatabaseFile>& databases)
+{
+    m_databases = databases;
 }
 
 bool DataBackup::backUpTo(const QString& archivePath)
 {
+    if (m_databases.empty())
+        throw Error(QStringLiteral("Brak baz danych: nie ma czego zapisać w kopii."));
     std::vector<Backup::Source> sources;
-    for (Connection* connection : m_fdb.connectedConnections())
-        sources.push_back({QFileInfo(connection->databasePath()).fileName(), {}, connection->handle()});
-    if (sources.empty())
-        throw Error(QStringLiteral("Brak otwartych baz danych: nie ma czego zapisać w kopii."));
+    for (const DatabaseFile& database : m_databases) {
+        const QString path = m_fdb.filePath(database.file);
+        Connection& connection = *database.connection;
+        // Also the files whose connection did not open: a backup leaves none of the data out.
+        const bool open = connection.isConnected() && connection.databasePath() == path;
+        sources.push_back({database.file, path, open ? connection.handle() : nullptr, true,
+                           schemaStatements(connection.schema())});
+    }
     for (const QString& name : m_otherFiles)
         if (QFileInfo(m_fdb.filePath(name)).isFile())
-            sources.push_back({name, m_fdb.filePath(name), nullptr});
+            sources.push_back({name, m_fdb.filePath(name), nullptr, false, {}});
     WaitCursor wait;
     Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
     return true;
@@ -95,21 +111,48 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     if (!Messages::confirm(m_parent, describe(manifest)))
         return false;
 
-    const std::vector<Connection*> connections = m_fdb.connectedConnections();
-    QStringList databases;
-    for (Connection* connection : connections)
-        databases << QFileInfo(connection->databasePath()).fileName();
+    Backup::Expected expected;
+    std::vector<Connection*> connections;
+    for (const DatabaseFile& database : m_databases) {
+        expected.allowed << database.file;
+        expected.databases.push_back({database.file, schemaTables(database.connection->schema())});
+        connections.push_back(database.connection);
+    }
+    expected.allowed += m_otherFiles;
+    // The catalogue and the version the update check compares stay in step: an older backup's catalogue
+    // would stay old for good, the check finding nothing newer than the recorded version.
+    const bool keepCatalogue = expected.allowed.contains(declarationsFile()) &&
+                               UpdateList::isNewer(m_version, manifest.version) &&
+                               m_fdb.aDConnection3.isConnected();
+    if (keepCatalogue)
+        expected.keep << declarationsFile();
+
     WaitCursor wait;
+    Backup::recover(m_fdb.executableFolder(), rename); // what a failed start-up left is cleared first
     // Everything is checked before the first file is touched.
-    Backup::Restore restore(archivePath, m_fdb.executableFolder(), m_edition, databases + m_otherFiles, databases);
+    Backup::Restore restore(archivePath, m_fdb.executableFolder(), m_edition, expected);
     m_fdb.closeConnections(connections);
     try {
-        restore.commit(rename);
+        restore.commit(rename, step);
     } catch (...) {
-        m_fdb.reopen(connections);
+        // A restore that could not even be undone keeps the data closed: opening would create empty files.
+        if (!Backup::restorePending(m_fdb.executableFolder()))
+            reopen();
         throw;
     }
-    m_fdb.reopen(connections);
+    if (keepCatalogue)
+        m_restoredNote = QStringLiteral("Katalog formularzy deklaracji pozostał w zainstalowanej wersji %1, "
+                                        "nowszej niż wersja kopii zapasowej (%2).")
+                             .arg(m_version, Backup::printable(manifest.version));
+    reopen();
     emit restored();
     return true;
+}
+
+void DataBackup::reopen()
+{
+    for (const DatabaseFile& database : m_databases)
+        m_fdb.setUpConnection(*database.connection, database.file);
+    m_fdb.openDatasets();
+    m_fdb.seedIds();
 }

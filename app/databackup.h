@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <vector>
 
+class Connection;
 class QWidget;
 class Tfdb;
 
@@ -20,6 +22,16 @@ public:
     // The edition and version whose data this is, and the data files other than databases (the category tree).
     void setEdition(const QString& edition, const QString& version, const QStringList& otherFiles);
 
+    // The installation's database files, each with the connection that opens it, whether it opened or not.
+    struct DatabaseFile {
+        Connection* connection;
+        QString file;
+    };
+    void setDatabases(const std::vector<DatabaseFile>& databases);
+
+    // The declaration forms' catalogue, the publisher's: an older backup does not take a newer one back.
+    static QString declarationsFile() { return QStringLiteral("deklaracje.db"); }
+
     void backUp();
     void restore();
 
@@ -29,17 +41,22 @@ public:
 
     static QString suggestedName(const QDate& day);
 
-    // Replaces the file renaming of a restore, so a test can make a step fail.
+    // Replace the file renaming of a restore and watch its steps, so a test can make a step fail or stop there.
     RenameFunction rename;
+    Backup::StepFunction step;
 
 signals:
     // The data files were replaced and the datasets reopened: views that read files themselves read again.
     void restored();
 
 private:
+    void reopen();
+
     QWidget* m_parent;
     Tfdb& m_fdb;
     QString m_edition;
     QString m_version;
     QStringList m_otherFiles;
+    std::vector<DatabaseFile> m_databases;
+    QString m_restoredNote; // what the message after a restore adds
 };

@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,6 +137,9 @@ void Tgl::attachDataModule(Tfdb& fdb)
         if (m_employees->isInUse())
             m_employees->refilterAbsences(); // the absence lists reopened under the previous employee's filter
         m_documents->loadCategoryTree(m_profile.treeFile);
+        // A restore is the way to repair an installation whose start-up failed: the start-up goes on.
+        if (m_stepsDone < lastStartUpStep)
+            runGuarded(this, [this] { resumeStartUp(); });
     });
     connect(m_documents, &DocumentsArea::documentDoubleClicked, this,
             [this] { runGuarded(this, [this] { DBGrid2DblClick(); }); });
@@ -309,6 +313,8 @@ void Tgl::showEvent(QShowEvent* event)
 
 void Tgl::step(int number, const std::function<void()>& work)
 {
+    if (number < m_resumeFrom)
+        return;
     work();
     m_stepsDone = number;
 }
@@ -316,7 +322,8 @@ void Tgl::step(int number, const std::function<void()>& work)
 void Tgl::FormShow()
 {
     m_shown = true; // once per window, also when called before the window shows
-    m_stepsDone = 0;
+    if (m_resumeFrom == 0)
+        m_stepsDone = 0;
     if (!m_fdb)
         throw Error(QStringLiteral("Brak modułu danych."));
     Tfdb& fdb = *m_fdb;
@@ -339,8 +346,19 @@ void Tgl::FormShow()
         const bool treeHere = QFileInfo(m_profile.treeFile).absoluteFilePath() == fdb.filePath(m_profile.treeFile);
         m_backup->setEdition(soft, WebUpdate::installedVersion(m_folder, m_update.version),
                              treeHere ? QStringList{m_profile.treeFile} : QStringList{});
+        m_backup->setDatabases(
+            {{&fdb.adConnection1, m_profile.reopenOnRolnik ? QStringLiteral("rolnik.db") : m_profile.documentDatabase},
+             {&fdb.adConnection2, QStringLiteral("rendo.db")},
+             {&fdb.aDConnection3, DataBackup::declarationsFile()},
+             {&fdb.aDConnection4, QStringLiteral("auta.db")}});
     }
-    step(3, [&] { fdb.replaceDeclarations(); });
+    step(3, [&] {
+        // Before any file is opened: a connection would create an empty file where a restore keeps the real one.
+        const Backup::Recovery recovery = Backup::recover(fdb.executableFolder());
+        if (recovery.foundAnything())
+            Messages::information(this, recovery.message());
+        fdb.replaceDeclarations();
+    });
     step(4, [this] { m_documents->createSplitter(); });
     step(5, [&] { fdb.setUpConnection(fdb.adConnection1, m_profile.documentDatabase); });
     step(6, [&] {
@@ -370,7 +388,14 @@ void Tgl::FormShow()
         PageControl1->setCurrentIndex(0);
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
-    step(13, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
+    step(lastStartUpStep, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
+}
+
+void Tgl::resumeStartUp()
+{
+    m_resumeFrom = m_stepsDone + 1;
+    const auto done = qScopeGuard([this] { m_resumeFrom = 0; });
+    FormShow();
 }
 
 void Tgl::showWorkArea(int index)

@@ -162,6 +162,8 @@ private:
     void buildRibbon();
     QHash<QString, std::function<void()>> handlers();
     void step(int number, const std::function<void()>& work);
+    void resumeStartUp(); // the steps after the one that failed
+    static constexpr int lastStartUpStep = 13;
     void showFamily(const QString& letters);
 
     QString m_buildTitle;
@@ -185,6 +187,7 @@ private:
     Dialogs m_dialogs;
     EditionProfile m_profile;
     int m_stepsDone = 0;
+    int m_resumeFrom = 0; // while resuming: the first step to run
     bool m_shown = false;
     std::function<void()> m_terminate;
 };

@@ -1,5 +1,6 @@
 #include "appfixture.h"
 #include "backup.h"
+#include "chosenfiles.h"
 #include "databackup.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -8,6 +9,7 @@
 #include "fleetarea.h"
 #include "recordingmessages.h"
 #include "ribbon.h"
+#include "schema.h"
 #include "userinput.h"
 #include "webupdate.h"
 
@@ -19,7 +21,10 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QToolButton>
+#include <csignal>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace
@@ -133,8 +138,59 @@ QByteArray manifestFor(const QByteArray& manifest, const QString& name, const QB
     return QJsonDocument(root).toJson();
 }
 
+// Copies a folder with its hidden files and subfolders, as a restart would find it.
+void copyTree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = QDir(to).filePath(QDir(from).relativeFilePath(path));
+        if (it.fileInfo().isSymLink())
+            QVERIFY(QFile::link(it.fileInfo().symLinkTarget(), target));
+        else if (it.fileInfo().isDir())
+            QVERIFY(QDir().mkpath(target));
+        else
+            QVERIFY2(QFile::copy(path, target), qPrintable(path));
+    }
+}
+
+// The names each database must hold, as the program expects them of a backup of this edition.
+Backup::Expected expectedOfHalvik()
+{
+    return {{"halvik.db", "rendo.db", "deklaracje.db", "auta.db", "tree.txt"},
+            {{"halvik.db", schemaTables(Connection::Schema::Documents)},
+             {"rendo.db", schemaTables(Connection::Schema::Ids)},
+             {"deklaracje.db", schemaTables(Connection::Schema::Declarations)},
+             {"auta.db", schemaTables(Connection::Schema::Fleet)}},
+            {}};
+}
+
+// Leftovers of a restore in a folder: staging folders, journals, kept files.
+QStringList restoreLeftovers(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : folderState(folder).keys())
+        if (name.contains("przed-przywroceniem") || name.startsWith(".przywracanie"))
+            found << name;
+    return found;
+}
+
 // An installation of the full edition with rows in its registers, started and showing the employees.
 struct Installation : AppFixture {
+    // Started over a copy of a folder; a failed start-up is kept as its error text.
+    explicit Installation(const QString& copyOf) : AppFixture(Editions::halvik)
+    {
+        copyTree(copyOf, dir.path());
+        try {
+            start({});
+        } catch (const Error& e) {
+            startError = e.text();
+        }
+        gl->showWorkArea(1);
+    }
+    QString startError;
+
     // `updatedTo`: the version a completed web update recorded, when there was one.
     explicit Installation(bool withRows, const QByteArray& updatedTo = {}) : AppFixture(Editions::halvik)
     {
@@ -176,6 +232,14 @@ private slots:
     void failureMidwayKeepsTheOldFiles();
     void declinedQuestionChangesNothing();
     void manifestNamesTheInstalledVersion();
+    void killedRestoreLeavesOldOrNewData();
+    void failedRollBackIsFinishedAtTheNextStart_data();
+    void failedRollBackIsFinishedAtTheNextStart();
+    void leftoverOfAnOlderVersionIsPutBack();
+    void brokenInstallationIsRepairedByARestore();
+    void linkedDatabaseIsRefused();
+    void olderBackupKeepsTheNewerCatalogue();
+    void newerBackupBringsItsCatalogue();
 };
 
 void TestBackup::buttons()
@@ -208,7 +272,7 @@ void TestBackup::backupRestoresEqualTables()
 
     QTemporaryDir out;
     const QString archive = out.filePath(QStringLiteral("kopia grudzień.zip"));
-    answerFileDialog(out.filePath(QStringLiteral("kopia grudzień"))); // the dialog adds the suffix
+    ChosenFiles chosen({out.filePath(QStringLiteral("kopia grudzień"))}); // the program adds the suffix
     source.gl->ribbonButton("BackupButton1")->click();
     QVERIFY(QFileInfo(archive).isFile());
     QCOMPARE(messages.last(), QStringLiteral("Kopia zapasowa została zapisana w pliku „%1”.").arg(archive));
@@ -225,7 +289,7 @@ void TestBackup::backupRestoresEqualTables()
     fresh.gl->employees()->DBGrid1->setFocus();
     QCOMPARE(fresh.employeeGrid()->model()->rowCount(), 0);
     messages.clear();
-    answerFileDialog(archive);
+    chosen.answers.enqueue(archive);
     fresh.gl->ribbonButton("RestoreButton2")->click();
     QCOMPARE(messages.shown.size(), 2);
     QCOMPARE(messages.shown[0].kind, Messages::Kind::Question);
@@ -268,6 +332,17 @@ void TestBackup::refusedArchivesChangeNothing_data()
                                       << "nie jest kopią zapasową tego programu";
     QTest::newRow("an unknown file") << "unknown"
                                      << "nieznany plik „halvik.db.bak”";
+    QTest::newRow("an unknown file with direction marks") << "unknown rtl"
+                                                          << "nieznany plik „x\\u202ebd.kivlah”";
+    QTest::newRow("an empty database with a matching digest") << "empty database"
+                                                              << "w bazie danych „halvik.db” brak tabel: dokumenty, "
+                                                                 "pracownicy";
+    QTest::newRow("a database with other tables") << "other tables"
+                                                  << "w bazie danych „auta.db” brak tabel: auta, oc, ac, nw, wineta";
+    QTest::newRow("a declared size beyond the free space") << "huge"
+                                                           << "Za mało miejsca na dysku";
+    QTest::newRow("a member larger than declared") << "longer"
+                                                   << "plik „tree.txt” nie zgadza się z zapisaną sumą kontrolną";
 }
 
 void TestBackup::refusedArchivesChangeNothing()
@@ -322,6 +397,36 @@ void TestBackup::refusedArchivesChangeNothing()
         QByteArray m = manifestFor(manifest, "tree.txt", text);
         m.replace("\"tree.txt\"", "\"halvik.db.bak\"");
         rewrite(good, bad, "halvik.db.bak", text, m);
+    } else if (damage == "unknown rtl") {
+        const QByteArray text = "x";
+        QByteArray m = manifestFor(manifest, "tree.txt", text);
+        m.replace("\"tree.txt\"", "\"x\u202Ebd.kivlah\"");
+        rewrite(good, bad, "x\u202Ebd.kivlah", text, m);
+    } else if (damage == "empty database") {
+        const QByteArray empty = "";
+        rewrite(good, bad, "halvik.db", empty, manifestFor(manifest, "halvik.db", empty));
+    } else if (damage == "other tables") {
+        QTemporaryDir scratch;
+        Connection other(QStringLiteral("other"));
+        other.setParams({"DriverID=sqlite", "Database=" + scratch.filePath("inna.db")});
+        other.connect();
+        other.exec("CREATE TABLE faktury (numer TEXT); INSERT INTO faktury VALUES ('FV 1/2026')");
+        other.disconnect();
+        QFile file(scratch.filePath("inna.db"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        rewrite(good, bad, "auta.db", bytes, manifestFor(manifest, "auta.db", bytes));
+    } else if (damage == "huge") {
+        QByteArray m = manifest;
+        const QByteArray size = "\"size\": " + QByteArray::number(readMember(good, "tree.txt").size());
+        QVERIFY(m.contains(size));
+        m.replace(size, "\"size\": 1125899906842624"); // 2^50 bytes
+        rewrite(good, bad, "manifest.json", m);
+    } else if (damage == "longer") {
+        // The digest and size of the first bytes; the member goes on past them.
+        const QByteArray tree = readMember(good, "tree.txt");
+        const QByteArray longer = tree + QByteArray(1 << 20, '\0');
+        rewrite(good, bad, "tree.txt", longer, manifestFor(manifest, "tree.txt", tree));
     }
 
     const auto before = folderState(app.dir.path());
@@ -403,6 +508,300 @@ void TestBackup::manifestNamesTheInstalledVersion()
     QVERIFY(updated.backup().backUpTo(out.filePath("po.zip")));
     QCOMPARE(Backup::read(out.filePath("przed.zip")).version, QStringLiteral("1.0"));
     QCOMPARE(Backup::read(out.filePath("po.zip")).version, QStringLiteral("7.3"));
+}
+
+// Returns how a child process that runs a restore ended, killed at its step `killAt` (never, when 0).
+int restoreInChild(const QString& archive, const QString& folder, int killAt)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        int steps = 0;
+        try {
+            Backup::Restore restore(archive, folder, Editions::halvik, expectedOfHalvik());
+            restore.commit({}, [&](const QString&) {
+                if (++steps == killAt)
+                    raise(SIGKILL);
+            });
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+
+// A restore killed at each step of its commit: the next start finds all the old data or all the new, says
+// which, and a further restore works.
+void TestBackup::killedRestoreLeavesOldOrNewData()
+{
+    RecordingMessages messages;
+    QTemporaryDir out;
+    const QString oldArchive = out.filePath("stara.zip"), newArchive = out.filePath("nowa.zip");
+    QByteArray oldTables, newTables, oldTree, newTree;
+    {
+        Installation app(true);
+        QVERIFY(app.backup().backUpTo(oldArchive));
+        oldTables = app.tables();
+        oldTree = folderState(app.dir.path()).value("tree.txt");
+        // Every file differs in the new data.
+        app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan')");
+        app.fdb->adConnection2.exec("UPDATE id SET id = id + 10");
+        app.fdb->aDConnection3.exec("INSERT INTO dokumenty (nazwa, patch) VALUES ('PIT-11', 'pit')");
+        app.fdb->aDConnection4.exec("DELETE FROM auta WHERE id = 2");
+        QFile tree(app.dir.filePath("tree.txt"));
+        QVERIFY(tree.open(QIODevice::Append));
+        tree.write("+Zlecenia\n");
+        tree.close();
+        QVERIFY(app.backup().backUpTo(newArchive));
+        newTables = app.tables();
+        newTree = folderState(app.dir.path()).value("tree.txt");
+    }
+    QVERIFY(oldTables != newTables && oldTree != newTree);
+
+    // The old installation, closed, as a template; and the steps of an undisturbed commit.
+    QTemporaryDir oldFolder, counting;
+    Backup::Restore(oldArchive, oldFolder.path(), Editions::halvik, expectedOfHalvik()).commit();
+    copyTree(oldFolder.path(), counting.path());
+    QStringList steps;
+    Backup::Restore(newArchive, counting.path(), Editions::halvik, expectedOfHalvik())
+        .commit({}, [&](const QString& step) { steps << step; });
+    const qsizetype journalWritten = steps.indexOf("po zapisie dziennika");
+    const qsizetype completeWritten = steps.indexOf("po zapisie zakończenia");
+    QVERIFY(journalWritten >= 0 && completeWritten > journalWritten);
+    QVERIFY(steps.size() > 20); // four databases and the tree, each moved aside and placed
+
+    for (int k = 1; k <= steps.size(); ++k) {
+        const QString at = QStringLiteral("killed at step %1 (%2)").arg(k).arg(steps[k - 1]);
+        QTemporaryDir folder;
+        copyTree(oldFolder.path(), folder.path());
+        const int status = restoreInChild(newArchive, folder.path(), k);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(at));
+
+        messages.clear();
+        Installation app(folder.path());
+        QVERIFY2(app.startError.isEmpty(), qPrintable(at + ": " + app.startError));
+        const bool isNew = k - 1 >= completeWritten;
+        QVERIFY2(app.tables() == (isNew ? newTables : oldTables), qPrintable(at));
+        QVERIFY2(folderState(app.dir.path()).value("tree.txt") == (isNew ? newTree : oldTree), qPrintable(at));
+        QVERIFY2(restoreLeftovers(app.dir.path()).isEmpty(), qPrintable(at));
+        const QString told = messages.texts().join('\n');
+        if (k - 1 < journalWritten)
+            QVERIFY2(told.contains("zanim zdążyło niczego zmienić"), qPrintable(at + ": " + told));
+        else if (!isNew)
+            QVERIFY2(told.contains("Poprzednie dane zostały przywrócone w całości"), qPrintable(at + ": " + told));
+        else if (k - 1 == completeWritten)
+            QVERIFY2(told.contains("Zostało dokończone"), qPrintable(at + ": " + told));
+        else
+            QVERIFY2(told.isEmpty(), qPrintable(at + ": " + told));
+        QCOMPARE(app.employeeGrid()->model()->rowCount(), isNew ? 4 : 3);
+
+        QVERIFY2(app.backup().restoreFrom(newArchive), qPrintable(at));
+        QVERIFY2(app.tables() == newTables, qPrintable(at));
+    }
+}
+
+void TestBackup::failedRollBackIsFinishedAtTheNextStart_data()
+{
+    QTest::addColumn<bool>("failsAgain");
+    QTest::newRow("the second try puts the file back") << false;
+    QTest::newRow("the file stays aside until the next start") << true;
+}
+
+// The placement of the second file fails, and so does putting the first one back.
+void TestBackup::failedRollBackIsFinishedAtTheNextStart()
+{
+    QFETCH(bool, failsAgain);
+    RecordingMessages messages;
+    Installation app(true);
+    QTemporaryDir out, restart;
+    const QString archive = out.filePath("kopia.zip");
+    QVERIFY(app.backup().backUpTo(archive));
+    app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan')");
+    app.fdb->adprac.close();
+    app.fdb->adprac.open();
+    const QByteArray tables = app.tables();
+
+    int renames = 0, putBack = 0;
+    app.backup().rename = [&](const QString& from, const QString& to) {
+        if (++renames == 4) // halvik.db aside, placed; rendo.db aside; its placement
+            return false;
+        if (from.endsWith("/poprzednie/halvik.db") && (putBack++ == 0 || failsAgain))
+            return false;
+        return QFile::rename(from, to);
+    };
+    try {
+        app.backup().restoreFrom(archive);
+        QFAIL("the failure was not reported");
+    } catch (const Error& e) {
+        if (failsAgain) {
+            QVERIFY2(e.text().contains("Nie udało się przywrócić poprzednich plików: halvik.db. Są one bezpieczne"),
+                     qPrintable(e.text()));
+        } else {
+            QVERIFY2(e.text().endsWith("Obecne dane pozostały bez zmian."), qPrintable(e.text()));
+        }
+    }
+    if (!failsAgain) {
+        QCOMPARE(app.tables(), tables);
+        QCOMPARE(app.employeeGrid()->model()->rowCount(), 4);
+        QVERIFY(restoreLeftovers(app.dir.path()).isEmpty());
+        return;
+    }
+    // Nothing was opened: no empty file stands where the kept one belongs.
+    QVERIFY(Backup::restorePending(app.dir.path()));
+    QVERIFY(!QFile::exists(app.dir.filePath("halvik.db")));
+    QVERIFY(!app.fdb->adConnection1.isConnected());
+    try {
+        app.fdb->setUpConnection(app.fdb->adConnection1, "halvik.db");
+        QFAIL("a connection opened over a pending restore");
+    } catch (const Error& e) {
+        QVERIFY(e.text().contains("Przerwane przywracanie kopii zapasowej nie zostało dokończone"));
+    }
+    QVERIFY(!QFile::exists(app.dir.filePath("halvik.db")));
+
+    copyTree(app.dir.path(), restart.path());
+    messages.clear();
+    Installation again(restart.path());
+    QVERIFY2(again.startError.isEmpty(), qPrintable(again.startError));
+    QCOMPARE(again.tables(), tables);
+    QVERIFY(messages.last().contains("Poprzednie dane zostały przywrócone w całości"));
+    QVERIFY(restoreLeftovers(again.dir.path()).isEmpty());
+    QCOMPARE(again.employeeGrid()->model()->rowCount(), 4);
+    QVERIFY(again.backup().restoreFrom(archive));
+    QCOMPARE(again.employeeGrid()->model()->rowCount(), 3);
+}
+
+// An earlier version kept the replaced file under another name and a crash left it there alone.
+void TestBackup::leftoverOfAnOlderVersionIsPutBack()
+{
+    RecordingMessages messages;
+    QTemporaryDir folder;
+    QByteArray tables;
+    {
+        Installation app(true);
+        tables = app.tables();
+        copyTree(app.dir.path(), folder.path());
+    }
+    QVERIFY(QFile::rename(folder.filePath("halvik.db"), folder.filePath("halvik.db.przed-przywroceniem")));
+    Installation app(folder.path());
+    QVERIFY2(app.startError.isEmpty(), qPrintable(app.startError));
+    QCOMPARE(app.tables(), tables);
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
+    QVERIFY2(messages.last().contains("przywrócono go pod nazwą „halvik.db”"), qPrintable(messages.last()));
+    QVERIFY(restoreLeftovers(app.dir.path()).isEmpty());
+}
+
+// A database that cannot be read stops the start-up and the backup, which names it; a restore repairs the
+// installation and the start-up goes on.
+void TestBackup::brokenInstallationIsRepairedByARestore()
+{
+    RecordingMessages messages;
+    QTemporaryDir out, folder;
+    const QString archive = out.filePath("kopia.zip");
+    QByteArray tables;
+    {
+        Installation app(true);
+        QVERIFY(app.backup().backUpTo(archive));
+        tables = app.tables();
+        copyTree(app.dir.path(), folder.path());
+    }
+    QFile broken(folder.filePath("deklaracje.db"));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(8192, 'x'));
+    broken.close();
+
+    Installation app(folder.path());
+    QVERIFY(!app.startError.isEmpty());
+    QVERIFY(app.gl->firstShowSteps() < 13);
+    QVERIFY(!app.fdb->aDConnection4.isConnected());
+    const QString second = out.filePath("niepelna.zip");
+    try {
+        app.backup().backUpTo(second);
+        QFAIL("a backup without the unreadable database was written");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().contains("deklaracje.db") && e.text().contains("Kopia nie została zapisana"),
+                 qPrintable(e.text()));
+    }
+    QVERIFY(!QFile::exists(second));
+
+    QVERIFY(app.backup().restoreFrom(archive));
+    QCOMPARE(app.gl->firstShowSteps(), 13);
+    QCOMPARE(app.tables(), tables);
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
+    QVERIFY(app.backup().backUpTo(second));
+    QCOMPARE(Backup::read(second).files.size(), size_t(5));
+}
+
+// A link would be replaced by a plain file, the file it points to left old.
+void TestBackup::linkedDatabaseIsRefused()
+{
+    RecordingMessages messages;
+    QTemporaryDir out, folder, elsewhere;
+    const QString archive = out.filePath("kopia.zip");
+    {
+        Installation app(true);
+        QVERIFY(app.backup().backUpTo(archive));
+        copyTree(app.dir.path(), folder.path());
+    }
+    QVERIFY(QFile::rename(folder.filePath("auta.db"), elsewhere.filePath("auta.db")));
+    QVERIFY(QFile::link(elsewhere.filePath("auta.db"), folder.filePath("auta.db")));
+    Installation app(folder.path());
+    QVERIFY2(app.startError.isEmpty(), qPrintable(app.startError));
+    const auto before = folderState(app.dir.path());
+    const QByteArray tables = app.tables();
+    try {
+        app.backup().restoreFrom(archive);
+        QFAIL("the link was replaced");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().contains("jest dowiązaniem symbolicznym"), qPrintable(e.text()));
+    }
+    QCOMPARE(folderState(app.dir.path()), before);
+    QCOMPARE(app.tables(), tables);
+    QVERIFY(QFileInfo(app.dir.filePath("auta.db")).isSymLink());
+}
+
+// The update check compares the recorded version with the publisher's: the catalogue must not fall behind it.
+void TestBackup::olderBackupKeepsTheNewerCatalogue()
+{
+    RecordingMessages messages;
+    QTemporaryDir out;
+    const QString archive = out.filePath("stara.zip");
+    {
+        Installation app(true);
+        app.fdb->aDConnection3.exec("INSERT INTO dokumenty (nazwa, patch) VALUES ('PIT-37 (2019)', 'stare')");
+        QVERIFY(app.backup().backUpTo(archive));
+    }
+    Installation updated(false, "7.3");
+    updated.fdb->aDConnection3.exec("INSERT INTO dokumenty (nazwa, patch) VALUES ('PIT-37 (2026)', 'nowe')");
+    ChosenFiles chosen({archive});
+    updated.gl->ribbonButton("RestoreButton2")->click();
+    QVERIFY2(messages.last().startsWith("Dane zostały przywrócone z kopii zapasowej."), qPrintable(messages.last()));
+    QVERIFY2(messages.last().contains("pozostał w zainstalowanej wersji 7.3, nowszej niż wersja kopii zapasowej (1.0)"),
+             qPrintable(messages.last()));
+    QCOMPARE(AppFixture::fileRows(updated.fdb->aDConnection3, "select nazwa from dokumenty"),
+             QStringList({"PIT-37 (2026)"}));
+    QCOMPARE(updated.employeeGrid()->model()->rowCount(), 3);
+    QVERIFY(restoreLeftovers(updated.dir.path()).isEmpty());
+}
+
+// A newer backup brings its catalogue; the recorded version stays, so the update check offers the rest again.
+void TestBackup::newerBackupBringsItsCatalogue()
+{
+    RecordingMessages messages;
+    QTemporaryDir out;
+    const QString archive = out.filePath("nowa.zip");
+    {
+        Installation app(true, "7.3");
+        app.fdb->aDConnection3.exec("INSERT INTO dokumenty (nazwa, patch) VALUES ('PIT-37 (2026)', 'nowe')");
+        QVERIFY(app.backup().backUpTo(archive));
+    }
+    Installation older(false);
+    QVERIFY(older.backup().restoreFrom(archive));
+    QCOMPARE(AppFixture::fileRows(older.fdb->aDConnection3, "select nazwa from dokumenty"),
+             QStringList({"PIT-37 (2026)"}));
+    QVERIFY(!QFile::exists(older.dir.filePath(WebUpdate::versionFileName())));
+    QCOMPARE(WebUpdate::installedVersion(older.dir.path(), "1.0"), QStringLiteral("1.0"));
 }
 
 QTEST_MAIN(TestBackup)
