@@ -674,7 +674,13 @@ void Restore::commit(const RenameFunction& renameFunction, const StepFunction& s
     const std::vector<FileMove> moves = journal.moves(folder);
 
     step(QStringLiteral("przed zapisem dziennika"));
-    writeJournal(m_folder, journal);
+    try {
+        writeJournal(m_folder, journal);
+    } catch (const Error&) {
+        // Nothing was moved: a record that may have reached the disk must not send the next start looking.
+        QFile::remove(journalPath(m_folder));
+        throw;
+    }
     m_staging->setAutoRemove(false); // the journal's now: recover() removes it
     step(QStringLiteral("po zapisie dziennika"));
 
