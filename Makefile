@@ -2,8 +2,12 @@
 # make test — the same set-up, then every test, headless
 # make release — a build without demo data or demo addresses, in build-release/
 BUILD   ?= build
-EDITION ?= MIRVOS 2015-DEKLARACJE
+EDITION ?=
 CMAKE_FLAGS ?=
+# make run and make test show the whole program: the full edition with the registers and the extended features.
+# A release keeps the program's own default edition.
+DEMO_EDITION    := $(if $(EDITION),$(EDITION),MIRVOS 2015)
+RELEASE_EDITION := $(if $(EDITION),$(EDITION),MIRVOS 2015-DEKLARACJE)
 
 .PHONY: all deps configure build run test bench format screenshots release package fuzz soak
 
@@ -13,8 +17,8 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRENDO_DEMO=ON \
-	    "-DRENDO_EDITION=$(EDITION)" $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRENDO_DEMO=ON -DRENDO_SHOW_DATABASES=ON \
+	    -DRENDO_EXTENDED=ON "-DRENDO_EDITION=$(DEMO_EDITION)" $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j2
@@ -51,8 +55,8 @@ screenshots: build
 	@scripts/screenshots "$(BUILD)"
 
 release: deps
-	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRENDO_DEMO=OFF -DRENDO_BUILD_TESTS=OFF \
-	    -DRENDO_BUILD_BENCH=OFF "-DRENDO_EDITION=$(EDITION)" $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRENDO_DEMO=OFF -DRENDO_SHOW_DATABASES=OFF -DRENDO_EXTENDED=OFF -DRENDO_BUILD_TESTS=OFF \
+	    -DRENDO_BUILD_BENCH=OFF "-DRENDO_EDITION=$(RELEASE_EDITION)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-release -j2 --target Rendo2
 
 # The installable package of the edition: build-release/package/Rendo2-<edition>-<version>-linux-x86_64.tar.gz

@@ -336,9 +336,8 @@ void Tgl::FormShow()
         for (int page : m_profile.hiddenPages)
             AdvToolBarPager1->setPageVisible(page, false);
         AdvToolBarPager1->setActivePage(m_profile.firstRibbonPage);
-#ifdef RENDO_SHOW_DATABASES
-        AdvToolBarPager1->setPageVisible(0, true); // a build option opens the registers to the user
-#endif
+        if (m_features.showDatabases)
+            AdvToolBarPager1->setPageVisible(0, true); // a build option opens the registers to the user
     });
     {
         // Known from here on, so that a backup is possible also when a later step fails. The tree is read from

@@ -59,6 +59,15 @@ public:
     Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shell, QWidget* parent = nullptr);
     ~Tgl() override;
 
+    // What a build shows beyond an edition's own window; none of it unless a build option asks.
+    struct Features {
+        bool showDatabases = false; // the ribbon page "Bazy danych"
+        bool extended = false;      // the program's features beyond the editions' windows
+    };
+    // Before the first show.
+    void setFeatures(const Features& features) { m_features = features; }
+    const Features& features() const { return m_features; }
+
     // Nothing in the window's creation uses the data module; it is attached once it exists.
     void attachDataModule(Tfdb& fdb);
     void attachDialogs(const Dialogs& dialogs);
@@ -186,6 +195,7 @@ private:
     void launch(const QString& program);
     Dialogs m_dialogs;
     EditionProfile m_profile;
+    Features m_features;
     int m_stepsDone = 0;
     int m_resumeFrom = 0; // while resuming: the first step to run
     bool m_shown = false;

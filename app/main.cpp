@@ -51,6 +51,7 @@ int main(int argc, char** argv)
 
     DesktopShell shell;
     auto gl = std::make_unique<Tgl>(QStringLiteral(RENDO_EDITION), folder, shell);
+    gl->setFeatures({RENDO_SHOW_DATABASES != 0, RENDO_EXTENDED != 0});
     auto fdb = std::make_unique<Tfdb>(folder);
     gl->attachDataModule(*fdb);
     int code = 0;

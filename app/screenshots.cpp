@@ -13,11 +13,14 @@
 #include "finstr.h"
 #include "fl44.h"
 #include "fleetarea.h"
+#include "contractorsarea.h"
+#include "employeesarea.h"
 #include "fspozn.h"
 #include "fszukdok.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
 #include "messages.h"
+#include "readmepictures.h"
 #include "reportpreview.h"
 #include "ribbon.h"
 #include "shell.h"
@@ -38,7 +41,10 @@ int main(int argc, char** argv)
     useIconTheme();
     usePolishInterface(app);
     const QString out = QDir(app.arguments().value(1, QStringLiteral("."))).absolutePath();
-    const QString demo = app.arguments().value(2); // the demo sources, for windows with data in them
+    // the demo sources, for windows with data in them
+    const QString demo = app.arguments().size() > 2 ? QDir(app.arguments().at(2)).absolutePath() : QString();
+    // the read-me's pictures
+    const QString docs = app.arguments().size() > 3 ? QDir(app.arguments().at(3)).absolutePath() : QString();
     QDir().mkpath(out);
     const QStringList titles{Editions::centrum,   Editions::przetargi, Editions::deklaracje,
                              Editions::transport, Editions::wyceny,    Editions::dodatki,
@@ -86,6 +92,44 @@ int main(int argc, char** argv)
             log << settingsFile << '\n';
         }
     }
+    // The read-me's pictures: the whole program as make run shows it, over the demo installation.
+    if (!docs.isEmpty() && !demo.isEmpty()) {
+        QDir().mkpath(docs);
+        QTemporaryDir dir;
+        buildDemoInstallation(demo, dir.path());
+        QDir::setCurrent(dir.path());
+        Tgl gl(Editions::mirvos, dir.path(), shell);
+        gl.setFeatures({true, true});
+        Tfdb fdb(dir.path());
+        gl.attachDataModule(fdb);
+        Tdauta dauta(fdb, &gl);
+        const auto save = [&](QWidget* widget, const ReadmePicture& picture) {
+            widget->resize(picture.window);
+            QApplication::processEvents();
+            const QString file = QDir(docs).filePath(QLatin1String(picture.file));
+            widget->grab().toImage().scaled(picture.saved, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(file);
+            log << file << '\n';
+        };
+        runGuarded(&gl, [&] { gl.FormShow(); });
+        gl.show();
+        gl.AdvToolBarPager1->setActivePage(0);
+        gl.showWorkArea(1);
+        fdb.adprac.first();
+        fdb.adprac.next(); // an employee with lateness records
+        save(&gl, readmePictures[0]);
+        fdb.adauta.first();
+        fdb.adauta.edit();
+        dauta.show();
+        save(&dauta, readmePictures[1]);
+        dauta.hide();
+        fdb.adauta.cancel();
+        gl.showWorkArea(2);
+        if (ReportPreview* preview = gl.contractors()->DBGrid3->printPreview()) {
+            save(preview, readmePictures[2]);
+            preview->close();
+        }
+    }
+
     // The dialogs, over an empty data module.
     QTemporaryDir dir;
     Tgl gl(Editions::transport, dir.path(), shell);

@@ -2,9 +2,14 @@
 #include "demoinstallation.h"
 #include "documentsarea.h"
 #include "editionprofile.h"
+#include "readmepictures.h"
+#include "ribbon.h"
 #include "recordingmessages.h"
 #include "webcopy.h"
 
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
@@ -16,6 +21,9 @@ private slots:
     void documentIsFetchedFromTheDemoServer();
     void placeholders_data();
     void placeholders();
+    void wholeProgramWithRowsInEveryRegister();
+    void makeRunBuildsTheWholeProgram();
+    void readmeShowsThePictures();
 };
 
 void TestDemo::documentIsFetchedFromTheDemoServer()
@@ -70,6 +78,92 @@ void TestDemo::placeholders()
     QFETCH(QByteArray, start);
     const QByteArray body = DemoServer::placeholder(nazwa, QStringLiteral("A\\"));
     QVERIFY(body.startsWith(start));
+}
+
+// What make run shows: the full edition, every ribbon page, and rows in every register.
+void TestDemo::wholeProgramWithRowsInEveryRegister()
+{
+    RecordingMessages messages;
+    AppFixture f(Editions::mirvos);
+    buildDemoInstallation(QStringLiteral(RENDO_DEMO_SOURCES), f.dir.path());
+    f.gl->setFeatures({true, true});
+    f.start({});
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
+    const Ribbon& ribbon = *f.gl->AdvToolBarPager1;
+    for (int page = 0; page < ribbon.pageCount(); ++page)
+        QVERIFY2(ribbon.isPageVisible(page), qPrintable(ribbon.page(page)->caption()));
+    QCOMPARE(ribbon.page(0)->caption(), QStringLiteral("Bazy danych"));
+
+    for (const auto& [table, least] : {std::pair{"pracownicy", 5}, {"spoznienia", 3}, {"zwolnienia", 3},
+                                       {"urlopy", 4}, {"akta", 4}, {"zatrudnienie", 4}, {"kontrahenci", 6}}) {
+        const QString count =
+            AppFixture::fileRows(f.fdb->adConnection1, QStringLiteral("select count(*) from %1").arg(table)).value(0);
+        QVERIFY2(count.toInt() >= least, table);
+    }
+    QVERIFY(f.fdb->adprac.recordCount() >= 5);
+    QVERIFY(f.fdb->adkontr.recordCount() >= 6);
+    QVERIFY(f.fdb->adakta.recordCount() >= 4);
+    QVERIFY(f.fdb->adauta.recordCount() >= 3);
+    // The absences and the employment history belong to records that exist.
+    QCOMPARE(AppFixture::fileRows(f.fdb->adConnection1,
+                                  "select count(*) from spoznienia where idprac not in (select id from pracownicy)"),
+             QStringList({"0"}));
+    QCOMPARE(AppFixture::fileRows(f.fdb->adConnection1,
+                                  "select count(*) from zatrudnienie where id not in (select id from akta)"),
+             QStringList({"0"}));
+}
+
+// Read from the Makefile itself: make run and make test build the whole program; a release and a plain CMake
+// build keep the program's own default edition and options.
+void TestDemo::makeRunBuildsTheWholeProgram()
+{
+    QProcess make;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"EDITION", "MAKEFLAGS", "MFLAGS", "MAKELEVEL", "CMAKE_FLAGS", "BUILD"})
+        environment.remove(QLatin1String(name));
+    make.setProcessEnvironment(environment);
+    make.setWorkingDirectory(QStringLiteral(RENDO_SOURCE_DIR));
+    make.start(QStringLiteral("make"), {"-n", "configure", "release"});
+    QVERIFY2(make.waitForFinished(30000), "make -n did not finish");
+    QCOMPARE(make.exitCode(), 0);
+    const QStringList lines =
+        QString::fromUtf8(make.readAllStandardOutput()).replace(QLatin1String("\\\n"), QString()).split('\n');
+    QString demo, release;
+    for (const QString& line : lines) {
+        if (line.contains("cmake -S . -B build ") || line.contains("-DRENDO_DEMO=ON"))
+            demo += line;
+        if (line.contains("-B build-release"))
+            release += line;
+    }
+    QVERIFY2(demo.contains("\"-DRENDO_EDITION=MIRVOS 2015\""), qPrintable(demo));
+    QVERIFY(demo.contains("-DRENDO_SHOW_DATABASES=ON") && demo.contains("-DRENDO_EXTENDED=ON"));
+    QVERIFY2(release.contains("\"-DRENDO_EDITION=MIRVOS 2015-DEKLARACJE\""), qPrintable(release));
+    QVERIFY(release.contains("-DRENDO_SHOW_DATABASES=OFF") && release.contains("-DRENDO_EXTENDED=OFF"));
+
+    QFile lists(QStringLiteral(RENDO_SOURCE_DIR "/CMakeLists.txt"));
+    QVERIFY(lists.open(QIODevice::ReadOnly));
+    const QByteArray cmake = lists.readAll();
+    QVERIFY(cmake.contains("set(RENDO_EDITION \"MIRVOS 2015-DEKLARACJE\" CACHE STRING"));
+    for (const char* option : {"RENDO_SHOW_DATABASES", "RENDO_EXTENDED"}) {
+        const QRegularExpression off(QStringLiteral("^option\\(%1 .* OFF\\)$").arg(QLatin1String(option)),
+                                     QRegularExpression::MultilineOption);
+        QVERIFY2(off.match(QString::fromUtf8(cmake)).hasMatch(), option);
+    }
+}
+
+// The pictures are the ones make screenshots writes: each there, at the size it saves, shown by the read-me.
+void TestDemo::readmeShowsThePictures()
+{
+    QFile readme(QStringLiteral(RENDO_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    const QByteArray text = readme.readAll();
+    for (const ReadmePicture& picture : readmePictures) {
+        const QString path = QStringLiteral(RENDO_SOURCE_DIR "/docs/") + QLatin1String(picture.file);
+        const QImage image(path);
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QCOMPARE(image.size(), picture.saved);
+        QVERIFY2(text.contains("(docs/" + QByteArray(picture.file) + ")"), picture.file);
+    }
 }
 
 QTEST_MAIN(TestDemo)

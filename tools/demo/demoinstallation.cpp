@@ -79,14 +79,33 @@ QList<QStringList> readDemoTable(const QString& file)
     return rows;
 }
 
+// The column names a source file gives in its first comment line ("# id NAZWISKOIMIE …").
+QStringList demoColumns(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString first = QString::fromUtf8(f.readLine()).trimmed();
+    if (!first.startsWith(QLatin1Char('#')))
+        return {};
+    return first.mid(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 void buildDemoInstallation(const QString& source, const QString& target)
 {
     const QDir from(source), to(target);
     QDir().mkpath(target);
     const auto documents = readDemoTable(from.filePath(QStringLiteral("dokumenty.tsv")));
+    // The registers are in every edition's document database, so each edition shows them filled.
+    const char* const registers[] = {"pracownicy", "spoznienia", "zwolnienia", "urlopy",
+                                     "akta",       "zatrudnienie", "kontrahenci"};
     for (const char* name : {"halvik.db", "przetargi.db", "rolnik.db"})
         makeDatabase(to.filePath(QLatin1String(name)), Connection::Schema::Documents, [&](Connection& c) {
             insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")}, documents);
+            for (const char* table : registers) {
+                const QString file = from.filePath(QLatin1String(table) + QStringLiteral(".tsv"));
+                insertRows(c, QLatin1String(table), demoColumns(file), readDemoTable(file));
+            }
         });
     makeDatabase(to.filePath(QStringLiteral("deklaracje.db")), Connection::Schema::Declarations, [&](Connection& c) {
         insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")},
