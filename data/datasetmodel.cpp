@@ -64,16 +64,20 @@ int DatasetModel::columnCount(const QModelIndex& parent) const
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
+    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != ValueRole))
         return {};
     const int field = fieldIndex(index.column());
     if (field < 0)
         return {};
-    return m_dataset->displayText(index.row(), field);
+    return role == ValueRole ? m_dataset->value(index.row(), field) : m_dataset->displayText(index.row(), field);
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == FieldTypeRole && orientation == Qt::Horizontal) {
+        const int field = fieldIndex(section);
+        return field < 0 ? QVariant() : QVariant(static_cast<int>(m_dataset->columnType(field)));
+    }
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal) {

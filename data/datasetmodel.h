@@ -21,6 +21,12 @@ public:
     // With no columns given, every field of the dataset is shown under its own name.
     DatasetModel(Dataset& dataset, QVector<GridColumn> columns = {}, QObject* parent = nullptr);
 
+    // The value as its column's declared type holds it (QDate, qlonglong, double, QString; null for NULL), for
+    // writers of files that keep types.
+    static constexpr int ValueRole = Qt::UserRole + 1;
+    // In the horizontal header: the column's declared type, a FieldType as int (none for a missing field).
+    static constexpr int FieldTypeRole = Qt::UserRole + 2;
+
     Dataset* dataset() const { return m_dataset; }
     const QVector<GridColumn>& columns() const { return m_columns; }
 

@@ -1,17 +1,30 @@
 #include "gridreport.h"
 
 #include "clock.h"
+#include "dataset.h"
+#include "datasetmodel.h"
 #include "error.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
+#include <QTextLayout>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+#include <xlsxwriter.h>
 
 namespace
 {
@@ -26,17 +39,185 @@ QFont reportFont(qreal points, bool bold = false)
     return font;
 }
 
-QString oneLine(QString text)
+// A cell's text as it is laid out: its line breaks kept, tabs as spaces.
+QString printable(QString text)
 {
-    for (QChar& c : text)
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+    text.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    for (QChar& c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QChar::LineSeparator;
+        else if (c == QLatin1Char('\t'))
             c = QLatin1Char(' ');
+    }
     return text;
+}
+
+struct Span {
+    int start, length;
+};
+
+// The lines a text takes in a width: broken at word boundaries, and anywhere inside a run too long for a line.
+QVector<Span> wrap(const QString& text, const QFont& font, QPaintDevice* device, const QFontMetricsF& metrics,
+                   qreal width)
+{
+    if (!text.contains(QChar::LineSeparator) && metrics.horizontalAdvance(text) <= width + 0.01)
+        return {{0, static_cast<int>(text.size())}};
+    QTextLayout layout(text, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QVector<Span> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width + 0.01, 1));
+        lines.push_back({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    if (lines.isEmpty())
+        lines.push_back({0, 0});
+    return lines;
+}
+
+// Draws lines [from, to) of a wrapped text, the first at the top.
+void drawLines(QPainter& p, const QString& text, const QVector<Span>& lines, int from, int to, QPointF top,
+               qreal lineHeight, qreal ascent)
+{
+    for (int i = from; i < std::min(to, static_cast<int>(lines.size())); ++i) {
+        QString line = text.mid(lines[i].start, lines[i].length);
+        while (!line.isEmpty() && (line.back() == QChar::LineSeparator || line.back().isSpace()))
+            line.chop(1);
+        if (!line.isEmpty())
+            p.drawText(QPointF(top.x(), top.y() + (i - from) * lineHeight + ascent), line);
+    }
+}
+
+// Digits with the separators of numbers, codes, dates and phone numbers: printed whole where the page allows.
+bool identifierLike(const QString& text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (!QStringView(u" +-()./").contains(c))
+            return false;
+    }
+    return digit;
+}
+
+qreal widestLine(const QString& text, const QFontMetricsF& metrics)
+{
+    if (!text.contains(QChar::LineSeparator))
+        return metrics.horizontalAdvance(text);
+    qreal widest = 0;
+    for (const QStringView line : QStringView(text).split(QChar::LineSeparator))
+        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
+    return widest;
+}
+
+// Column widths on a page: every column as wide as its widest value when the page holds them all, the spare
+// width to the text columns; otherwise identifiers whole and the text columns sharing the rest by the grid's
+// proportions (never narrower than a few words), wrapping; where not even that fits, all in proportion.
+QVector<qreal> columnWidths(qreal page, const QVector<qreal>& natural, const QVector<qreal>& minimum,
+                            const QVector<bool>& identifier, const QVector<qreal>& weight)
+{
+    const int n = static_cast<int>(natural.size());
+    QVector<qreal> width = natural;
+    qreal total = 0, identifiers = 0, textMinimum = 0;
+    bool anyText = false;
+    for (int c = 0; c < n; ++c) {
+        total += natural[c];
+        if (identifier[c])
+            identifiers += natural[c];
+        else
+            textMinimum += minimum[c];
+        anyText = anyText || !identifier[c];
+    }
+    const auto share = [&](qreal amount, const auto& takes) {
+        // Spread by weight, each column up to its cap; what a capped column cannot take goes to the others.
+        for (int round = 0; round < n && amount > 1e-6; ++round) {
+            qreal weights = 0;
+            for (int c = 0; c < n; ++c)
+                if (takes(c) > 1e-9)
+                    weights += weight[c];
+            if (weights <= 0)
+                break;
+            qreal given = 0;
+            for (int c = 0; c < n; ++c) {
+                const qreal room = takes(c);
+                if (room <= 1e-9)
+                    continue;
+                const qreal part = std::min(room, amount * weight[c] / weights);
+                width[c] += part;
+                given += part;
+            }
+            amount -= given;
+        }
+    };
+    if (total <= page) {
+        share(page - total, [&](int c) { return !anyText || !identifier[c] ? page : 0.0; });
+    } else if (identifiers + textMinimum <= page) {
+        for (int c = 0; c < n; ++c)
+            if (!identifier[c])
+                width[c] = minimum[c];
+        share(page - identifiers - textMinimum, [&](int c) { return identifier[c] ? 0.0 : natural[c] - width[c]; });
+    } else {
+        const qreal scale = page / (identifiers + textMinimum);
+        for (int c = 0; c < n; ++c)
+            width[c] = (identifier[c] ? natural[c] : minimum[c]) * scale;
+    }
+    return width;
+}
+
+// Why a file could not be written, in the user's words.
+QString systemReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("brak uprawnień do zapisu w tym miejscu");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("folder nie istnieje");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("brak miejsca na dysku");
+    case EROFS:
+        return QStringLiteral("dysk jest tylko do odczytu");
+    case EISDIR:
+        return QStringLiteral("pod tą nazwą jest folder");
+    case ENAMETOOLONG:
+        return QStringLiteral("nazwa pliku jest za długa");
+    default:
+        return error ? qt_error_string(error) : QStringLiteral("błąd zapisu");
+    }
 }
 
 QString fileError(const QString& path, const QString& why)
 {
-    return QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(QDir::toNativeSeparators(path), why);
+    return QStringLiteral("Nie można zapisać pliku „%1”: %2.").arg(QDir::toNativeSeparators(path), why);
+}
+
+[[noreturn]] void refuse(const QString& path, int error)
+{
+    throw Error(fileError(path, systemReason(error)));
+}
+
+QString xlsxReason(lxw_error error, int systemError)
+{
+    switch (error) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("brak pamięci");
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return systemReason(systemError);
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("nie można utworzyć pliku tymczasowego (%1)").arg(systemReason(systemError));
+    default:
+        return QStringLiteral("błąd zapisu arkusza (%1)").arg(QString::fromUtf8(lxw_strerror(error)));
+    }
 }
 
 } // namespace
@@ -47,10 +228,22 @@ struct GridReport::Layout {
     QFont headFont = reportFont(9, true);
     QFont rowFont = reportFont(9);
     QFont footFont = reportFont(8);
-    qreal titleHeight = 0, rowHeight = 0, footHeight = 0, padding = 0;
-    int rowsPerPage = 1;
-    int pages = 1;
+    qreal padding = 0; // left and right of a cell's text
+    qreal margin = 0;  // above and below a row's lines
+    qreal rowLine = 0, headLine = 0, titleLine = 0;
     QVector<qreal> left; // the left edge of each column, and the right edge of the last
+    QString date;
+    QVector<Span> title;
+    qreal titleHeight = 0, headHeight = 0, footHeight = 0;
+    qreal body = 0;    // the height below the heading row for the rows of a page
+    int pageLines = 1; // the lines of one row that fit a page's body
+    std::vector<int> rowLines;
+    struct Start {
+        int row, line;
+    };
+    std::vector<Start> pages; // where each page's rows begin: a row taller than a page goes on over the next
+    int pageCount() const { return static_cast<int>(pages.size()); }
+    qreal cellWidth(int c) const { return left[c + 1] - left[c] - 2 * padding; }
 };
 
 GridReport::GridReport(const QTableView& grid, QString title)
@@ -61,8 +254,25 @@ GridReport::GridReport(const QTableView& grid, QString title)
         const int section = header->logicalIndex(visual);
         if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
             continue;
+        Kind kind = Kind::Text;
+        const QVariant type = m_model->headerData(section, Qt::Horizontal, DatasetModel::FieldTypeRole);
+        if (type.isValid()) {
+            switch (static_cast<FieldType>(type.toInt())) {
+            case FieldType::Integer:
+                kind = Kind::Integer;
+                break;
+            case FieldType::Real:
+                kind = Kind::Real;
+                break;
+            case FieldType::Date:
+                kind = Kind::Date;
+                break;
+            case FieldType::Text:
+                break;
+            }
+        }
         m_columns.push_back(
-            {section, m_model->headerData(section, Qt::Horizontal).toString(), header->sectionSize(section)});
+            {section, m_model->headerData(section, Qt::Horizontal).toString(), header->sectionSize(section), kind});
     }
 }
 
@@ -74,6 +284,17 @@ int GridReport::rowCount() const
 QString GridReport::text(int row, int column) const
 {
     return m_model->index(row, m_columns[column].section).data().toString();
+}
+
+QVariant GridReport::value(int row, int column) const
+{
+    const QModelIndex index = m_model->index(row, m_columns[column].section);
+    const QVariant typed = index.data(DatasetModel::ValueRole);
+    if (typed.isValid())
+        return typed;
+    // A model that knows no types: its text.
+    const QString shown = index.data().toString();
+    return shown.isEmpty() ? QVariant() : QVariant(shown);
 }
 
 QPageLayout GridReport::pageLayout() const
@@ -90,23 +311,83 @@ GridReport::Layout GridReport::layoutFor(QPagedPaintDevice& device) const
 {
     Layout l;
     l.page = device.pageLayout().paintRectPixels(device.logicalDpiX()).size();
-    const QFontMetricsF rows(l.rowFont, &device);
-    l.rowHeight = rows.height() * 1.5;
+    const QFontMetricsF rows(l.rowFont, &device), heads(l.headFont, &device);
+    const QFontMetricsF titles(l.titleFont, &device), feet(l.footFont, &device);
     l.padding = rows.averageCharWidth() * 0.6;
-    l.titleHeight = QFontMetricsF(l.titleFont, &device).height() + rows.height() * 1.2;
-    l.footHeight = QFontMetricsF(l.footFont, &device).height() * 2;
-    const qreal body = l.page.height() - l.titleHeight - l.footHeight - l.rowHeight; // the heading row repeats
-    l.rowsPerPage = std::max(1, static_cast<int>(body / l.rowHeight));
-    l.pages = std::max(1, (rowCount() + l.rowsPerPage - 1) / l.rowsPerPage);
+    l.margin = rows.height() * 0.25;
+    l.rowLine = rows.lineSpacing();
+    l.headLine = heads.lineSpacing();
+    l.titleLine = titles.lineSpacing();
+    const int n = columnCount();
+    const int count = rowCount();
 
-    qreal total = 0;
-    for (const Column& column : m_columns)
-        total += column.width;
-    qreal x = 0;
+    // The widest value of each column, and whether all of its values are identifiers.
+    QVector<qreal> natural(n, 0), minimum(n, 0), weight(n, 1);
+    QVector<bool> identifier(n, true), filled(n, false);
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < n; ++c) {
+            const QString value = printable(text(r, c));
+            if (value.isEmpty())
+                continue;
+            filled[c] = true;
+            identifier[c] = identifier[c] && identifierLike(value);
+            natural[c] = std::max(natural[c], widestLine(value, rows));
+        }
+    const qreal fewWords = rows.averageCharWidth() * 8;
+    for (int c = 0; c < n; ++c) {
+        qreal word = 0;
+        for (const QString& part : heading(c).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, heads.horizontalAdvance(part));
+        identifier[c] = identifier[c] && filled[c];
+        natural[c] = std::ceil(std::max(natural[c], word) + 2 * l.padding + 1);
+        minimum[c] = std::min(natural[c], std::max(word, fewWords) + 2 * l.padding);
+        weight[c] = std::max(1, m_columns[c].width);
+    }
+    const QVector<qreal> widths = columnWidths(l.page.width(), natural, minimum, identifier, weight);
     l.left.push_back(0);
-    for (const Column& column : m_columns) {
-        x += total > 0 ? l.page.width() * column.width / total : 0;
-        l.left.push_back(x);
+    for (const qreal w : widths)
+        l.left.push_back(l.left.back() + w);
+
+    l.date = m_date.toString(QStringLiteral("dd.MM.yyyy"));
+    l.title = wrap(m_title, l.titleFont, &device, titles,
+                   l.page.width() - rows.horizontalAdvance(l.date) - rows.averageCharWidth() * 4);
+    l.titleHeight = l.title.size() * l.titleLine + rows.height() * 1.2;
+    int headLines = 1;
+    for (int c = 0; c < n; ++c)
+        headLines =
+            std::max(headLines, static_cast<int>(wrap(heading(c), l.headFont, &device, heads, l.cellWidth(c)).size()));
+    l.headHeight = headLines * l.headLine + 2 * l.margin;
+    l.footHeight = feet.height() * 2;
+    l.body = l.page.height() - l.titleHeight - l.headHeight - l.footHeight;
+    l.pageLines = std::max(1, static_cast<int>((l.body - 2 * l.margin) / l.rowLine));
+
+    l.rowLines.resize(static_cast<size_t>(count), 1);
+    for (int r = 0; r < count; ++r)
+        for (int c = 0; c < n; ++c) {
+            const auto lines = wrap(printable(text(r, c)), l.rowFont, &device, rows, l.cellWidth(c)).size();
+            l.rowLines[static_cast<size_t>(r)] = std::max(l.rowLines[static_cast<size_t>(r)], static_cast<int>(lines));
+        }
+
+    // Pages: a row goes whole to the next page when it does not fit below the rows before it.
+    l.pages.push_back({0, 0});
+    qreal y = 0;
+    for (int r = 0; r < count; ++r) {
+        int from = 0;
+        const int lines = l.rowLines[static_cast<size_t>(r)];
+        for (;;) {
+            const qreal needs = (lines - from) * l.rowLine + 2 * l.margin;
+            if (y + needs <= l.body + 1e-6) {
+                y += needs;
+                break;
+            }
+            if (y > 0) {
+                l.pages.push_back({r, from});
+                y = 0;
+                continue;
+            }
+            from += l.pageLines;
+            l.pages.push_back({r, from});
+        }
     }
     return l;
 }
@@ -121,43 +402,45 @@ int GridReport::paint(QPagedPaintDevice& device) const
     const QFontMetricsF rowMetrics(l.rowFont, &device);
     const QFontMetricsF headMetrics(l.headFont, &device);
     const QPen rule(QColor(0xb0, 0xb4, 0xba), 0);
-    const QString date = m_date.toString(QStringLiteral("dd.MM.yyyy"));
     const int rows = rowCount();
+    const int pages = l.pageCount();
 
-    const auto cells = [&](qreal y, const QFontMetricsF& metrics, const auto& textOf) {
-        for (int c = 0; c < columnCount(); ++c) {
-            const QRectF cell(l.left[c] + l.padding, y, l.left[c + 1] - l.left[c] - 2 * l.padding, l.rowHeight);
-            p.drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
-                       metrics.elidedText(oneLine(textOf(c)), Qt::ElideRight, cell.width()));
-        }
-    };
-
-    for (int page = 0; page < l.pages; ++page) {
+    for (int page = 0; page < pages; ++page) {
         if (page > 0 && !device.newPage())
             throw Error(QStringLiteral("Nie można rozpocząć nowej strony wydruku."));
         p.setPen(Qt::black);
         p.setFont(l.titleFont);
-        const QRectF top(0, 0, l.page.width(), titleMetrics.height());
-        p.drawText(
-            top, Qt::AlignLeft | Qt::AlignVCenter,
-            titleMetrics.elidedText(m_title, Qt::ElideRight, l.page.width() - rowMetrics.horizontalAdvance(date) * 2));
+        drawLines(p, m_title, l.title, 0, static_cast<int>(l.title.size()), QPointF(0, 0), l.titleLine,
+                  titleMetrics.ascent());
         p.setFont(l.rowFont);
-        p.drawText(top, Qt::AlignRight | Qt::AlignVCenter, date);
+        p.drawText(QRectF(0, 0, l.page.width(), titleMetrics.height()), Qt::AlignRight | Qt::AlignVCenter, l.date);
 
         qreal y = l.titleHeight;
-        p.fillRect(QRectF(0, y, l.page.width(), l.rowHeight), QColor(0xe4, 0xe7, 0xeb));
+        p.fillRect(QRectF(0, y, l.page.width(), l.headHeight), QColor(0xe4, 0xe7, 0xeb));
         p.setFont(l.headFont);
-        cells(y, headMetrics, [&](int c) { return m_columns[c].heading; });
-        y += l.rowHeight;
+        for (int c = 0; c < columnCount(); ++c) {
+            const QString head = heading(c);
+            const auto lines = wrap(head, l.headFont, &device, headMetrics, l.cellWidth(c));
+            drawLines(p, head, lines, 0, static_cast<int>(lines.size()), QPointF(l.left[c] + l.padding, y + l.margin),
+                      l.headLine, headMetrics.ascent());
+        }
+        y += l.headHeight;
         p.setPen(rule);
         p.drawLine(QPointF(0, y), QPointF(l.page.width(), y));
 
         p.setFont(l.rowFont);
-        const int last = std::min(rows, (page + 1) * l.rowsPerPage);
-        for (int r = page * l.rowsPerPage; r < last; ++r) {
+        const Layout::Start end = page + 1 < pages ? l.pages[static_cast<size_t>(page) + 1] : Layout::Start{rows, 0};
+        for (Layout::Start at = l.pages[static_cast<size_t>(page)];
+             at.row < end.row || (at.row == end.row && at.line < end.line); at = {at.row + 1, 0}) {
+            const int to = at.row == end.row ? end.line : l.rowLines[static_cast<size_t>(at.row)];
             p.setPen(Qt::black);
-            cells(y, rowMetrics, [&](int c) { return text(r, c); });
-            y += l.rowHeight;
+            for (int c = 0; c < columnCount(); ++c) {
+                const QString value = printable(text(at.row, c));
+                const auto lines = wrap(value, l.rowFont, &device, rowMetrics, l.cellWidth(c));
+                drawLines(p, value, lines, at.line, to, QPointF(l.left[c] + l.padding, y + l.margin), l.rowLine,
+                          rowMetrics.ascent());
+            }
+            y += (to - at.line) * l.rowLine + 2 * l.margin;
             p.setPen(rule);
             p.drawLine(QPointF(0, y), QPointF(l.page.width(), y));
         }
@@ -165,34 +448,40 @@ int GridReport::paint(QPagedPaintDevice& device) const
         p.setPen(Qt::black);
         p.setFont(l.footFont);
         p.drawText(QRectF(0, l.page.height() - l.footHeight / 2, l.page.width(), l.footHeight / 2),
-                   Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Strona %1 z %2").arg(page + 1).arg(l.pages));
+                   Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Strona %1 z %2").arg(page + 1).arg(pages));
     }
     p.end();
-    return l.pages;
+    return pages;
 }
 
 void GridReport::writePdf(const QString& path) const
 {
+    writePdf(path, pageLayout());
+}
+
+void GridReport::writePdf(const QString& path, const QPageLayout& layout, int resolution) const
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(fileError(path, file.errorString()));
+        refuse(path, errno);
     {
         QPdfWriter writer(&file);
         writer.setTitle(m_title);
         writer.setCreator(QStringLiteral("Rendo2"));
-        writer.setResolution(300);
-        writer.setPageLayout(pageLayout());
+        writer.setResolution(resolution);
+        writer.setPageLayout(layout);
         paint(writer);
     }
     if (!file.commit())
-        throw Error(fileError(path, file.errorString()));
+        refuse(path, errno);
 }
 
 QString GridReport::csvField(const QString& value)
 {
     QString field = value;
-    // A cell that starts like a formula is kept as text, unless it is merely a signed number.
-    static const QRegularExpression number(QStringLiteral("^[+-]?[0-9]+([.,][0-9]+)?$"));
+    // A cell that starts like a formula is kept as text, unless it is merely a signed number (the whole of it:
+    // "$" would let a number followed by a line feed through).
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+([.,][0-9]+)?\\z"));
     static const QString formulaStart = QStringLiteral("=+-@\t\r");
     if (!field.isEmpty() && formulaStart.contains(field.front()) && !number.match(field).hasMatch())
         field.prepend(QLatin1Char('\''));
@@ -206,7 +495,7 @@ void GridReport::writeCsv(const QString& path) const
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(fileError(path, file.errorString()));
+        refuse(path, errno);
     QString line;
     QByteArray out("\xEF\xBB\xBF"); // spreadsheets read UTF-8 only with its byte-order mark
     const auto writeLine = [&](const auto& textOf) {
@@ -228,5 +517,166 @@ void GridReport::writeCsv(const QString& path) const
         writeLine([this, r](int c) { return text(r, c); });
     file.write(out);
     if (!file.commit())
-        throw Error(fileError(path, file.errorString()));
+        refuse(path, errno);
+}
+
+QString GridReport::sheetName(const QString& title)
+{
+    QString name;
+    for (const QChar c : title) {
+        if (QStringView(u"[]:*?/\\").contains(c))
+            name += QLatin1Char('-');
+        else if (c.category() == QChar::Other_Control)
+            name += QLatin1Char(' ');
+        else
+            name += c;
+    }
+    name = name.simplified();
+    const auto trim = [&name] {
+        while (name.startsWith(QLatin1Char('\'')) || name.startsWith(QLatin1Char(' ')))
+            name.remove(0, 1);
+        while (name.endsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char(' ')))
+            name.chop(1);
+    };
+    trim();
+    if (name.size() > 31) {
+        name.truncate(name.at(30).isHighSurrogate() ? 30 : 31);
+        trim();
+    }
+    // Excel keeps "History" for itself.
+    if (name.isEmpty() || name.compare(QLatin1String("History"), Qt::CaseInsensitive) == 0)
+        name = name.isEmpty() ? QStringLiteral("Arkusz1") : name + QLatin1Char('1');
+    return name;
+}
+
+void GridReport::writeXlsx(const QString& path) const
+{
+    constexpr int sheetRows = 1048576;
+    const int rows = rowCount();
+    if (rows >= sheetRows)
+        throw Error(fileError(path, QStringLiteral("arkusz mieści najwyżej %1 wierszy z danymi").arg(sheetRows - 1)));
+
+    // The library writes a file by its name: a new file beside the target, put in its place once complete.
+    const QFileInfo target(path);
+    QFile staged;
+    for (int attempt = 0;; ++attempt) {
+        staged.setFileName(
+            target.dir().filePath(QStringLiteral(".%1.%2.tmp")
+                                      .arg(target.fileName())
+                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        if (staged.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (errno != EEXIST || attempt > 8)
+            refuse(path, errno);
+    }
+    staged.close();
+    const QByteArray stagedName = QFile::encodeName(staged.fileName());
+    struct Cleanup {
+        const QByteArray& name;
+        bool done = false;
+        ~Cleanup()
+        {
+            if (!done)
+                std::remove(name.constData());
+        }
+    } cleanup{stagedName};
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+    lxw_workbook* book = workbook_new_opt(stagedName.constData(), &options);
+    if (!book)
+        throw Error(fileError(path, QStringLiteral("brak pamięci")));
+    // Nothing below throws until the workbook is closed: the first error is kept and reported after.
+    lxw_error failed = LXW_NO_ERROR;
+    const auto check = [&failed](lxw_error e) {
+        if (failed == LXW_NO_ERROR)
+            failed = e;
+    };
+    const QByteArray title = m_title.toUtf8();
+    lxw_doc_properties properties{};
+    properties.title = const_cast<char*>(title.constData());
+    check(workbook_set_properties(book, &properties));
+    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(m_title).toUtf8().constData());
+    lxw_format* bold = workbook_add_format(book);
+    format_set_bold(bold);
+    lxw_format* date = workbook_add_format(book);
+    format_set_num_format(date, "dd.mm.yyyy");
+
+    const int n = columnCount();
+    QVector<double> chars(n, 0);
+    const auto fit = [&chars](int c, double width) { chars[c] = std::max(chars[c], width); };
+    const auto longestLine = [](const QString& s) {
+        qsizetype longest = 0;
+        for (const QStringView line : QStringView(s).split(QLatin1Char('\n')))
+            longest = std::max(longest, line.size());
+        return static_cast<double>(longest);
+    };
+    constexpr qsizetype maxString = 32767;
+    const auto writeText = [&](int r, int c, const QString& s, lxw_format* format) {
+        check(worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                     (s.size() > maxString ? s.left(maxString) : s).toUtf8().constData(), format));
+        fit(c, longestLine(s));
+    };
+    if (sheet) {
+        for (int c = 0; c < n; ++c) {
+            writeText(0, c, heading(c), bold);
+            chars[c] *= 1.15; // bold letters are wider
+        }
+        for (int r = 0; r < rows && failed == LXW_NO_ERROR; ++r) {
+            const lxw_row_t row = static_cast<lxw_row_t>(r + 1);
+            for (int c = 0; c < n; ++c) {
+                const QVariant v = value(r, c);
+                const auto col = static_cast<lxw_col_t>(c);
+                switch (v.typeId()) {
+                case QMetaType::QDate:
+                    if (const QDate d = v.toDate(); d.year() >= 1900 && d.year() <= 9999) {
+                        lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
+                        check(worksheet_write_datetime(sheet, row, col, &when, date));
+                        fit(c, 10);
+                    } else {
+                        writeText(r + 1, c, text(r, c), nullptr);
+                    }
+                    break;
+                case QMetaType::LongLong:
+                case QMetaType::Int:
+                case QMetaType::Double:
+                    // A number only where the column is declared numeric; an integer beyond a double's exact range
+                    // stays text, digit for digit.
+                    if ((kind(c) == Kind::Integer || kind(c) == Kind::Real) &&
+                        (v.typeId() == QMetaType::Double || std::llabs(v.toLongLong()) <= (1LL << 53))) {
+                        check(worksheet_write_number(sheet, row, col, v.toDouble(), nullptr));
+                        fit(c, static_cast<double>(text(r, c).size()));
+                    } else {
+                        writeText(r + 1, c, v.toString(), nullptr);
+                    }
+                    break;
+                default:
+                    if (const QString s = v.toString(); !s.isEmpty())
+                        writeText(r + 1, c, s, nullptr);
+                }
+            }
+        }
+        for (int c = 0; c < n; ++c)
+            check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                       std::clamp(chars[c] + 2, 6.0, 60.0), nullptr));
+        worksheet_freeze_panes(sheet, 1, 0);
+    } else {
+        check(LXW_ERROR_PARAMETER_VALIDATION);
+    }
+    errno = 0;
+    check(workbook_close(book));
+    const int systemError = errno;
+    if (failed != LXW_NO_ERROR)
+        throw Error(fileError(path, xlsxReason(failed, systemError)));
+
+    // On disk before it replaces the old file, as a saved file is; the old file's permissions carry over.
+    QFile written(staged.fileName());
+    if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+        refuse(path, errno);
+    written.close();
+    if (target.exists())
+        QFile::setPermissions(staged.fileName(), target.permissions());
+    if (std::rename(stagedName.constData(), QFile::encodeName(path).constData()) != 0)
+        refuse(path, errno);
+    cleanup.done = true;
 }

@@ -33,24 +33,41 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
     column->addWidget(m_preview, 1);
 
     const auto icon = [](const char* name) { return QIcon::fromTheme(QLatin1String(name)); };
-    printAction = bar->addAction(icon("document-print"), QStringLiteral("Drukuj…"));
+    // Every button by name, for tests and for screen readers.
+    const auto add = [bar](QAction* action, const char* name, const QString& description = {}) {
+        action->setObjectName(QLatin1String(name) + QLatin1String("Action"));
+        QWidget* button = bar->widgetForAction(action);
+        button->setObjectName(QLatin1String(name) + QLatin1String("Button"));
+        QString spoken = action->text();
+        spoken.remove(QChar(u'…'));
+        button->setAccessibleName(spoken);
+        if (!description.isEmpty())
+            button->setAccessibleDescription(description);
+        return action;
+    };
+    printAction = add(bar->addAction(icon("document-print"), QStringLiteral("Drukuj…")), "Print");
     printAction->setShortcut(QKeySequence::Print);
-    pdfAction = bar->addAction(icon("document-save-as"), QStringLiteral("Zapisz jako PDF…"));
+    pdfAction = add(bar->addAction(icon("document-save-as"), QStringLiteral("Zapisz jako PDF…")), "Pdf");
     pdfAction->setShortcut(QKeySequence::Save);
-    csvAction = bar->addAction(icon("x-office-spreadsheet"), QStringLiteral("Eksportuj CSV…"));
+    csvAction = add(bar->addAction(icon("text-x-generic"), QStringLiteral("Eksportuj CSV…")), "Csv",
+                    QStringLiteral("Plik tekstowy z polami rozdzielonymi średnikami"));
+    xlsxAction = add(bar->addAction(icon("x-office-spreadsheet"), QStringLiteral("Eksportuj do arkusza (XLSX)…")),
+                     "Xlsx", QStringLiteral("Skoroszyt programu Excel lub LibreOffice Calc, z datami i liczbami"));
+    xlsxAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    xlsxAction->setToolTip(QStringLiteral("Eksportuj do arkusza (XLSX) (Ctrl+E)"));
     bar->addSeparator();
-    QAction* portrait = bar->addAction(QStringLiteral("Pionowo"));
-    QAction* landscape = bar->addAction(QStringLiteral("Poziomo"));
-    QAction* zoomIn = bar->addAction(icon("zoom-in"), QStringLiteral("Powiększ"));
+    QAction* portrait = add(bar->addAction(QStringLiteral("Pionowo")), "Portrait");
+    QAction* landscape = add(bar->addAction(QStringLiteral("Poziomo")), "Landscape");
+    QAction* zoomIn = add(bar->addAction(icon("zoom-in"), QStringLiteral("Powiększ")), "ZoomIn");
     zoomIn->setShortcut(QKeySequence::ZoomIn);
-    QAction* zoomOut = bar->addAction(icon("zoom-out"), QStringLiteral("Pomniejsz"));
+    QAction* zoomOut = add(bar->addAction(icon("zoom-out"), QStringLiteral("Pomniejsz")), "ZoomOut");
     zoomOut->setShortcut(QKeySequence::ZoomOut);
     bar->addSeparator();
     m_pages = new QLabel(bar);
     m_pages->setObjectName(QStringLiteral("ReportPageCount"));
     m_pages->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pages);
-    QAction* close = bar->addAction(icon("window-close"), QStringLiteral("Zamknij"));
+    QAction* close = add(bar->addAction(icon("window-close"), QStringLiteral("Zamknij")), "Close");
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { runGuarded(this, [&] { m_report->paint(*printer); }); });
@@ -70,20 +87,26 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
     });
     // Asks where, then writes there; nothing when the dialog is cancelled.
     const auto saveAs = [this](const QString& title, const QString& filter, const QString& suffix,
-                               void (GridReport::*write)(const QString&) const) {
+                               const std::function<void(const QString&)>& write) {
         runGuarded(this, [&] {
             const QString path = FileChooser::askSave(this, title, suggestedPath(suffix), filter, suffix);
             if (!path.isEmpty())
-                ((*m_report).*write)(path);
+                write(path);
         });
     };
-    connect(pdfAction, &QAction::triggered, this, [saveAs] {
-        saveAs(QStringLiteral("Zapisz jako PDF"), QStringLiteral("Dokument PDF (*.pdf)"), QStringLiteral("pdf"),
-               &GridReport::writePdf);
+    connect(pdfAction, &QAction::triggered, this, [this, saveAs] {
+        // The pages the preview shows, in its orientation.
+        saveAs(
+            QStringLiteral("Zapisz jako PDF"), QStringLiteral("Dokument PDF (*.pdf)"), QStringLiteral("pdf"),
+            [this](const QString& path) { m_report->writePdf(path, m_printer.pageLayout(), m_printer.resolution()); });
     });
-    connect(csvAction, &QAction::triggered, this, [saveAs] {
+    connect(csvAction, &QAction::triggered, this, [this, saveAs] {
         saveAs(QStringLiteral("Eksportuj CSV"), QStringLiteral("Plik CSV (*.csv)"), QStringLiteral("csv"),
-               &GridReport::writeCsv);
+               [this](const QString& path) { m_report->writeCsv(path); });
+    });
+    connect(xlsxAction, &QAction::triggered, this, [this, saveAs] {
+        saveAs(QStringLiteral("Eksportuj do arkusza"), QStringLiteral("Skoroszyt programu Excel (*.xlsx)"),
+               QStringLiteral("xlsx"), [this](const QString& path) { m_report->writeXlsx(path); });
     });
     resize(900, 760);
 }

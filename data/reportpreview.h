@@ -10,7 +10,8 @@ class QAction;
 class QLabel;
 class QPrintPreviewWidget;
 
-// The print preview of a grid's report, with printing, "Zapisz jako PDF…" and "Eksportuj CSV…".
+// The print preview of a grid's report, with printing, "Zapisz jako PDF…", "Eksportuj CSV…" and
+// "Eksportuj do arkusza (XLSX)…".
 class ReportPreview : public QDialog
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     QAction* printAction;
     QAction* pdfAction;
     QAction* csvAction;
+    QAction* xlsxAction;
 
     // Paints the report on a printer that is set up already.
     void print(QPrinter& printer);

@@ -4,12 +4,11 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QTimer>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 // What a user does with the keyboard and the mouse, for tests that drive real widgets.
 
@@ -88,24 +87,4 @@ inline QStringList sorted(QStringList rows)
 inline bool unique(const QStringList& values)
 {
     return QSet<QString>(values.begin(), values.end()).size() == values.size();
-}
-
-// Chooses a path in the file dialog that opens next and accepts it, once the dialog is up. (Qt's own dialog: keys
-// typed into it under the offscreen platform do not reach its accept logic, so the choice goes through its
-// interface; the dialog still adds its default suffix and asks its own questions.)
-inline void answerFileDialog(const QString& path)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(QFileInfo(path).absolutePath());
-        dialog->selectFile(QFileInfo(path).fileName());
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    timer->start();
 }
