@@ -153,6 +153,8 @@ class TestPrint : public QObject
 private slots:
     void csvField_data();
     void csvField();
+    void sheetName_data();
+    void sheetName();
     void everyPrintButtonPrintsItsRegister_data();
     void everyPrintButtonPrintsItsRegister();
     void csvOfAFilteredList();
@@ -211,6 +213,39 @@ void TestPrint::csvField()
     QFETCH(QString, value);
     QFETCH(QString, field);
     QCOMPARE(GridReport::csvField(value), field);
+}
+
+void TestPrint::sheetName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("short") << "Kontrahenci"
+                           << "Kontrahenci";
+    QTest::newRow("longer than 31") << "Zwolnienia lekarskie (L4) – Wiśniewski Łukasz"
+                                    << "Zwolnienia lekarskie (L4) – Wiś";
+    QTest::newRow("cut before a space") << "Urlopy – Kowalska-Wiśniewska Anna Maria"
+                                        << "Urlopy – Kowalska-Wiśniewska An";
+    QTest::newRow("refused characters") << "Faktury [2026]: A/B\\C *?"
+                                        << "Faktury -2026-- A-B-C --";
+    QTest::newRow("apostrophes at the ends") << "'Lista'"
+                                             << "Lista";
+    QTest::newRow("a line break") << "Lista\nkontrahentów"
+                                  << "Lista kontrahentów";
+    QTest::newRow("empty") << ""
+                           << "Arkusz1";
+    QTest::newRow("reserved") << "History"
+                              << "History1";
+    QTest::newRow("a letter beyond 16 bits at the cut")
+        << QString(30, QLatin1Char('a')) + QStringLiteral("😀b") << QString(30, QLatin1Char('a'));
+}
+
+// A report's title as a worksheet's name that spreadsheets accept.
+void TestPrint::sheetName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QCOMPARE(GridReport::sheetName(title), name);
+    QVERIFY(GridReport::sheetName(title).size() <= 31);
 }
 
 void TestPrint::everyPrintButtonPrintsItsRegister_data()

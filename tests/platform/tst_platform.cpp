@@ -1,6 +1,9 @@
 #include "appearance.h"
+#include "chosenfiles.h"
 #include "downloaddialog.h"
+#include "filechooser.h"
 #include "instanceguard.h"
+#include "recordingmessages.h"
 #include "shell.h"
 
 #include <QFile>
@@ -20,6 +23,9 @@ private slots:
     void openingNeverRuns_data();
     void openingNeverRuns();
     void polishInterface();
+    void savedFileSuffix_data();
+    void savedFileSuffix();
+    void replacingAFileIsAsked();
 };
 
 void TestPlatform::oneCopyPerFolder()
@@ -124,6 +130,95 @@ void TestPlatform::polishInterface()
         actions << a->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
     QVERIFY2(actions.contains(QStringLiteral("Wklej")), qPrintable(actions.join(',')));
     QVERIFY2(actions.contains(QStringLiteral("Zaznacz wszystko")), qPrintable(actions.join(',')));
+}
+
+void TestPlatform::savedFileSuffix_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("none typed") << "/dane/kopia grudzień"
+                                << "zip"
+                                << "/dane/kopia grudzień.zip";
+    QTest::newRow("its own") << "/dane/lista.xlsx"
+                             << "xlsx"
+                             << "/dane/lista.xlsx";
+    QTest::newRow("its own in capitals") << "/dane/LISTA.PDF"
+                                         << "pdf"
+                                         << "/dane/LISTA.PDF";
+    QTest::newRow("another the user chose") << "/dane/lista.txt"
+                                            << "csv"
+                                            << "/dane/lista.txt";
+    QTest::newRow("a date in the name") << "/dane/lista 16.12.2026"
+                                        << "xlsx"
+                                        << "/dane/lista 16.12.2026.xlsx";
+    QTest::newRow("a dot inside the name") << "/dane/Łąka Sp. z o.o. kontrahenci"
+                                           << "csv"
+                                           << "/dane/Łąka Sp. z o.o. kontrahenci.csv";
+    QTest::newRow("a version number") << "/dane/cennik v1.2"
+                                      << "pdf"
+                                      << "/dane/cennik v1.2.pdf";
+    QTest::newRow("a dot at the end") << "/dane/raport."
+                                      << "pdf"
+                                      << "/dane/raport.pdf";
+    QTest::newRow("a dot in the folder") << "/dane.2026/raport"
+                                         << "pdf"
+                                         << "/dane.2026/raport.pdf";
+}
+
+// What a user types in a save dialog gets the file's suffix unless it has one of its own.
+void TestPlatform::savedFileSuffix()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, suffix);
+    QFETCH(QString, saved);
+    QCOMPARE(FileChooser::withSuffix(typed, suffix), saved);
+    QTemporaryDir dir;
+    ChosenFiles files({dir.filePath(typed.mid(1).replace(QLatin1Char('/'), QLatin1Char('_')))});
+    QCOMPARE(FileChooser::askSave(nullptr, QStringLiteral("Zapisz"), dir.filePath(QStringLiteral("x.") + suffix),
+                                  QString(), suffix),
+             dir.filePath(saved.mid(1).replace(QLatin1Char('/'), QLatin1Char('_'))));
+}
+
+// A file that exists is replaced only when the user says so; otherwise the dialog comes back where it was.
+void TestPlatform::replacingAFileIsAsked()
+{
+    RecordingMessages messages;
+    QTemporaryDir dir;
+    QFile existing(dir.filePath(QStringLiteral("lista.csv")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+    const QString suggested = dir.filePath(QStringLiteral("Kontrahenci.csv"));
+    const auto ask = [&] {
+        return FileChooser::askSave(nullptr, QStringLiteral("Eksportuj CSV"), suggested, {}, "csv");
+    };
+
+    ChosenFiles files({dir.filePath(QStringLiteral("lista")), dir.filePath(QStringLiteral("lista"))});
+    messages.answers << QMessageBox::Cancel << QMessageBox::Ok;
+    QCOMPARE(ask(), dir.filePath(QStringLiteral("lista.csv")));
+    QCOMPARE(messages.texts(), QStringList(2, QStringLiteral("Plik „%1” już istnieje.\nCzy chcesz go zastąpić?")
+                                                  .arg(QDir::toNativeSeparators(dir.filePath("lista.csv")))));
+    QCOMPARE(files.asked.size(), 2);
+    QCOMPARE(files.asked[0].kind, FileChooser::Question::Kind::Save);
+    QCOMPARE(files.asked[0].title, QStringLiteral("Eksportuj CSV"));
+    QCOMPARE(files.asked[0].suggestedPath, suggested);
+    QCOMPARE(files.asked[1].suggestedPath, dir.filePath(QStringLiteral("lista.csv")));
+
+    // A folder by that name is no file to replace; cancelling gives nothing.
+    messages.clear();
+    files.answers << dir.filePath(QStringLiteral("folder"));
+    QCOMPARE(ask(), QString());
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Warning);
+    QVERIFY(messages.shown[0].text.contains(QStringLiteral("jest folderem")));
+    QCOMPARE(files.asked.size(), 4);
+
+    // Opening asks the same way, and takes the path as it is.
+    files.answers << dir.filePath(QStringLiteral("lista.csv"));
+    QCOMPARE(FileChooser::askOpen(nullptr, QStringLiteral("Otwórz"), QStringLiteral("*.csv")),
+             dir.filePath(QStringLiteral("lista.csv")));
+    QCOMPARE(files.asked.last().kind, FileChooser::Question::Kind::Open);
 }
 
 QTEST_MAIN(TestPlatform)
