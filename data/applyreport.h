@@ -7,5 +7,6 @@ class QWidget;
 // text instead of believing the record saved. Returns the number of refused rows.
 int applyReported(Dataset& dataset, QWidget* parent);
 
-// Deletes the current row and writes the deletion at once, reporting a refusal as applyReported() does.
+// Deletes the current row and writes the deletion at once, reporting a refusal as applyReported() does; a refused
+// delete brings the row back, selected.
 int removeApplied(Dataset& dataset, QWidget* parent);

@@ -153,29 +153,10 @@ void Dataset::open()
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
         rowids.push_back(sqlite3_column_int64(s.stmt, 0));
         for (int c = 1; c <= n; ++c) {
-            switch (sqlite3_column_type(s.stmt, c)) {
-            case SQLITE_INTEGER:
-                cells.push_back(static_cast<uint64_t>(sqlite3_column_int64(s.stmt, c)));
-                tags.push_back(TagInt);
-                break;
-            case SQLITE_FLOAT:
-                cells.push_back(doubleBits(sqlite3_column_double(s.stmt, c)));
-                tags.push_back(TagReal);
-                break;
-            case SQLITE_NULL:
-                cells.push_back(0);
-                tags.push_back(TagNull);
-                break;
-            default: {
-                const auto* text = static_cast<const char*>(sqlite3_column_blob(s.stmt, c));
-                const auto size = static_cast<uint64_t>(sqlite3_column_bytes(s.stmt, c));
-                if (arena.size() + size > UINT32_MAX)
-                    throw DbError(QStringLiteral("Tabela %1 jest zbyt duża, by ją wczytać.").arg(m_table));
-                cells.push_back((static_cast<uint64_t>(arena.size()) << 32) | size);
-                tags.push_back(TagText);
-                arena.append(text ? text : "", size);
-            }
-            }
+            cells.push_back(0);
+            tags.push_back(TagNull);
+            if (!readCell(s.stmt, c, arena, cells.back(), tags.back()))
+                throw DbError(QStringLiteral("Tabela %1 jest zbyt duża, by ją wczytać.").arg(m_table));
         }
     }
     if (rc != SQLITE_DONE)
@@ -203,6 +184,7 @@ void Dataset::open()
             m_rows[r] = r;
         m_changeLog.clear();
         m_errors.clear();
+        m_removals.clear();
         m_state = State::Browse;
         if (m_expression) {
             try {
@@ -218,6 +200,34 @@ void Dataset::open()
     }
     emit currentChanged(m_current);
     emit stateChanged(m_state);
+}
+
+bool Dataset::readCell(sqlite3_stmt* stmt, int column, std::string& arena, uint64_t& cell, uint8_t& tag)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        cell = static_cast<uint64_t>(sqlite3_column_int64(stmt, column));
+        tag = TagInt;
+        return true;
+    case SQLITE_FLOAT:
+        cell = doubleBits(sqlite3_column_double(stmt, column));
+        tag = TagReal;
+        return true;
+    case SQLITE_NULL:
+        cell = 0;
+        tag = TagNull;
+        return true;
+    default: {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        const auto size = static_cast<uint64_t>(sqlite3_column_bytes(stmt, column));
+        if (arena.size() + size > UINT32_MAX)
+            return false;
+        cell = (static_cast<uint64_t>(arena.size()) << 32) | size;
+        tag = TagText;
+        arena.append(text ? text : "", size);
+        return true;
+    }
+    }
 }
 
 void Dataset::close()
@@ -239,6 +249,7 @@ void Dataset::close()
         m_visible = {};
         m_changeLog.clear();
         m_errors.clear();
+        m_removals.clear();
         m_current = -1;
         m_eof = true;
         emit reset();
@@ -639,8 +650,11 @@ void Dataset::removeVisibleRow(int at, bool alsoFromRows)
         const uint32_t row = m_visible[static_cast<size_t>(at)];
         emit rowsAboutToBeRemoved(at);
         m_visible.erase(m_visible.begin() + at);
-        if (alsoFromRows)
-            m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
+        if (alsoFromRows) {
+            const auto it = std::find(m_rows.begin(), m_rows.end(), row);
+            m_removals[row] = {std::next(it) == m_rows.end() ? UINT32_MAX : *std::next(it), ++m_removalCount};
+            m_rows.erase(it);
+        }
         emit rowsRemoved();
     }
     setCurrentInternal(std::min(at, recordCount() - 1));
@@ -768,52 +782,52 @@ int Dataset::applyUpdates()
 {
     requireActive();
     post();
+    m_errors.clear();
     if (m_changeLog.empty())
         return 0;
     sqlite3* db = m_connection.handle();
-    auto run = [db](const char* sql) {
+    auto run = [db](const char* sql) -> std::optional<QString> {
         char* message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-            const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-            sqlite3_free(message);
-            throw DbError(text);
-        }
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+            return std::nullopt;
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        return text;
     };
 
     std::vector<std::pair<uint32_t, int64_t>> written; // row, new rowid for inserts
     std::vector<std::pair<uint32_t, QString>> refused;
-    try {
-        run("BEGIN");
-    } catch (const DbError& e) {
-        m_errors.clear();
-        for (uint32_t row : m_changeLog)
-            m_errors.emplace_back(row, e.text());
-        return static_cast<int>(m_changeLog.size());
-    }
+    std::optional<QString> lost = run("BEGIN"); // set: nothing of this apply is in the file
     for (uint32_t row : m_changeLog) {
+        if (lost || (lost = run("SAVEPOINT apply_row")))
+            break;
         try {
-            run("SAVEPOINT apply_row");
-            try {
-                writeRow(row);
-                written.emplace_back(row, m_status[row] == Status::Inserted ? sqlite3_last_insert_rowid(db) : 0);
-                run("RELEASE apply_row");
-            } catch (const DbError& e) {
-                refused.emplace_back(row, e.text());
-                run("ROLLBACK TO apply_row");
-                run("RELEASE apply_row");
-            }
+            writeRow(row);
+            written.emplace_back(row, m_status[row] == Status::Inserted ? sqlite3_last_insert_rowid(db) : 0);
+            lost = run("RELEASE apply_row");
         } catch (const DbError& e) {
             refused.emplace_back(row, e.text());
+            // A full disk or an I/O error can make the engine roll the whole transaction back.
+            if (sqlite3_get_autocommit(db))
+                lost = e.text();
+            else if (!(lost = run("ROLLBACK TO apply_row")))
+                lost = run("RELEASE apply_row");
         }
     }
-    try {
-        run("COMMIT");
-    } catch (const DbError& e) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_errors.clear();
-        for (uint32_t row : m_changeLog)
-            m_errors.emplace_back(row, e.text());
-        return static_cast<int>(m_changeLog.size());
+    if (!lost)
+        lost = run("COMMIT");
+    if (lost) {
+        if (!sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Every change of this apply is refused; a row refused on its own keeps its own reason.
+        std::vector<std::pair<uint32_t, QString>> all;
+        for (uint32_t row : m_changeLog) {
+            const auto own =
+                std::find_if(refused.begin(), refused.end(), [row](const auto& r) { return r.first == row; });
+            all.emplace_back(row, own != refused.end() ? own->second : *lost);
+        }
+        refused = std::move(all);
+        written.clear();
     }
     for (const auto& [row, rowid] : written) {
         if (m_status[row] == Status::Inserted)
@@ -821,10 +835,90 @@ int Dataset::applyUpdates()
         m_status[row] = m_status[row] == Status::Deleted ? Status::Dead : Status::Clean;
     }
     m_changeLog.clear();
+    std::vector<uint32_t> deletes;
     for (const auto& entry : refused)
-        m_changeLog.push_back(entry.first);
+        (m_status[entry.first] == Status::Deleted ? deletes : m_changeLog).push_back(entry.first);
     m_errors = std::move(refused);
-    return static_cast<int>(m_changeLog.size());
+    restoreRows(std::move(deletes));
+    return static_cast<int>(m_errors.size());
+}
+
+bool Dataset::reloadRow(uint32_t row)
+{
+    sqlite3* db = m_connection.handle();
+    Statement s;
+    const QByteArray sql = QStringLiteral("select * from %1 where rowid=?").arg(quoted(m_table)).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
+        return true; // the values the dataset holds stand
+    sqlite3_bind_int64(s.stmt, 1, m_rowids[row]);
+    const int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW || sqlite3_column_count(s.stmt) != columnCount())
+        return true;
+    const size_t base = static_cast<size_t>(row) * m_columns.size();
+    for (int c = 0; c < columnCount(); ++c) {
+        const size_t i = base + static_cast<size_t>(c);
+        if (!readCell(s.stmt, c, m_arena, m_cells[i], m_tags[i]))
+            return true;
+    }
+    return true;
+}
+
+// Puts rows whose delete was refused back into the list where they stood, latest removal first, so that each
+// finds the row that followed it in place again.
+void Dataset::restoreRows(std::vector<uint32_t> rows)
+{
+    if (rows.empty())
+        return;
+    dropFolded();
+    const auto order = [this](uint32_t row) {
+        const auto removal = m_removals.find(row);
+        return removal == m_removals.end() ? 0 : removal->second.order;
+    };
+    std::sort(rows.begin(), rows.end(), [&order](uint32_t a, uint32_t b) { return order(a) > order(b); });
+    uint32_t latest = UINT32_MAX; // the row deleted last comes back as the current one, as before its delete
+    {
+        Changing changing(*this);
+        for (uint32_t row : rows) {
+            if (!reloadRow(row)) {
+                m_status[row] = Status::Dead;
+                continue;
+            }
+            m_status[row] = Status::Clean;
+            // The first row of the chain of followers that is still in the list.
+            auto place = m_rows.end();
+            const auto removal = m_removals.find(row);
+            for (uint32_t next = removal == m_removals.end() ? UINT32_MAX : removal->second.before;
+                 next != UINT32_MAX;) {
+                place = std::find(m_rows.begin(), m_rows.end(), next);
+                if (place != m_rows.end())
+                    break;
+                const auto followed = m_removals.find(next);
+                next = followed == m_removals.end() ? UINT32_MAX : followed->second.before;
+            }
+            place = m_rows.insert(place, row);
+            m_removals.erase(row);
+            if (!passesFilter(row))
+                continue;
+            std::vector<uint8_t> shown(m_rowids.size(), 0);
+            for (uint32_t r : m_visible)
+                shown[r] = 1;
+            const auto at =
+                static_cast<int>(std::count_if(m_rows.begin(), place, [&shown](uint32_t r) { return shown[r] != 0; }));
+            emit rowsAboutToBeInserted(at);
+            m_visible.insert(m_visible.begin() + at, row);
+            if (m_current >= at)
+                ++m_current;
+            emit rowsInserted();
+            if (latest == UINT32_MAX)
+                latest = row;
+        }
+        if (latest != UINT32_MAX)
+            m_current = static_cast<int>(std::find(m_visible.begin(), m_visible.end(), latest) - m_visible.begin());
+        m_eof = m_visible.empty();
+    }
+    emit currentChanged(m_current);
 }
 
 int Dataset::pendingCount() const

@@ -6,11 +6,14 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <deque>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Connection;
+struct sqlite3_stmt;
 
 enum class FieldType { Integer, Real, Date, Text };
 
@@ -80,10 +83,12 @@ public:
     void cancelUpdates();
     void remove();
 
-    // Writes every pending change in one transaction; returns the number of refused rows, which stay pending
-    // with the engine's error text.
+    // Writes every pending change in one transaction; returns the number of changes this apply tried that the
+    // database refused. A refused insert or edit stays pending; a refused delete is no longer pending: its row
+    // comes back to its place as the file holds it, and the row deleted last becomes the current one.
     int applyUpdates();
     int pendingCount() const;
+    // The engine's error texts of the last apply's refusals, one per refused row.
     QStringList pendingErrors() const;
 
     // The filter: an expression and a switch. Setting the expression parses it (DbError when malformed).
@@ -137,6 +142,9 @@ private:
     void resetTo(int current);
     void setCurrentInternal(int row);
     void removeVisibleRow(int at, bool alsoFromRows); // emits the removal with m_changing set
+    static bool readCell(sqlite3_stmt* stmt, int column, std::string& arena, uint64_t& cell, uint8_t& tag);
+    bool reloadRow(uint32_t row); // false when the file no longer holds the row
+    void restoreRows(std::vector<uint32_t> rows);
     void setState(State state);
     void requireActive() const;
     void requireBrowse(const char* operation);
@@ -162,6 +170,13 @@ private:
     std::vector<uint32_t> m_visible; // live rows that pass the filter
     std::vector<uint32_t> m_changeLog;
     std::vector<std::pair<uint32_t, QString>> m_errors;
+    // Where each row taken out of the list stood, so that a refused delete puts it back in its place.
+    struct Removal {
+        uint32_t before; // the row that followed it then; UINT32_MAX: it was the last
+        uint64_t order;
+    };
+    std::unordered_map<uint32_t, Removal> m_removals;
+    uint64_t m_removalCount = 0;
 
     int m_current = -1;
     bool m_eof = true;
@@ -177,7 +192,8 @@ private:
     std::vector<FieldEditor*> m_editors;
 
     // Case-folded copies of text columns, made when a filter first asks (a category click folds the same
-    // column of every row again and again) and dropped at any change of the rows.
+    // column of every row again and again) and dropped at any change of the rows. A filter holds the text of one
+    // folded column while it asks for another: a deque keeps each in place.
     struct FoldedColumn {
         int column = -1;
         bool lower = true;
@@ -185,7 +201,7 @@ private:
         std::string text;
         std::vector<uint64_t> cells; // offset << 32 | length per physical row; UINT64_MAX: not text
     };
-    mutable std::vector<FoldedColumn> m_folded;
+    mutable std::deque<FoldedColumn> m_folded;
     const FoldedColumn* foldedColumn(int column, bool lower) const; // nullptr: too large to keep
     std::optional<std::string_view> foldedText(uint32_t row, int column, bool lower) const;
     bool sieveBySubstring(); // the filter's fast path; false when it does not apply

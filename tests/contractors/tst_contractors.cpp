@@ -48,6 +48,8 @@ private slots:
     void nipIsStoredInNUP();
     void deletions_data();
     void deletions();
+    void refusedDeletion_data();
+    void refusedDeletion();
     void dialogKeepsItsPage();
     void usedWithRows();
 };
@@ -134,6 +136,72 @@ void TestContractors::deletions()
     QCOMPARE(f.rows("select NAZWA from kontrahenci"), QStringList{"B"});
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+}
+
+void TestContractors::refusedDeletion_data()
+{
+    QTest::addColumn<bool>("key");
+    QTest::newRow("Usuń kontrahenta") << false;
+    QTest::newRow("Ctrl+Delete") << true;
+}
+
+// The file refuses to delete the middle contractor: the row comes back in the grid where it was, the user reads
+// why, and the next contractor added through the dialog is stored with nothing of that refusal reported again.
+void TestContractors::refusedDeletion()
+{
+    QFETCH(bool, key);
+    RecordingMessages messages;
+    Contractors f("INSERT INTO kontrahenci (NAZWA, MIASTO, NUP) VALUES ('Alfa', 'Kraków', '111'), "
+                  "('Beta', 'Gdańsk', '222'), ('Gamma', 'Łódź', '333'), ('Delta', 'Opole', '444');"
+                  "CREATE TRIGGER ma_dokumenty BEFORE DELETE ON kontrahenci WHEN old.NAZWA = 'Beta' "
+                  "BEGIN SELECT RAISE(ABORT, 'kontrahent ma wystawione dokumenty'); END");
+    f.gl->showWorkArea(2);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid3;
+    const QString columns = "NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, FAX, BANK, NRRACH";
+    const QStringList before = gridRows(grid);
+    QCOMPARE(before, f.rows("select " + columns + " from kontrahenci order by rowid"));
+
+    clickRow(grid, rowOf(grid, "Beta"));
+    if (key)
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+    else
+        f.area().AdvGlowButton11->click();
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+    QCOMPARE(messages.last(), QStringLiteral("Nie zapisano zmian (1): kontrahent ma wystawione dokumenty"));
+    QCOMPARE(gridRows(grid), before);
+    QCOMPARE(f.rows("select " + columns + " from kontrahenci order by rowid"), before);
+    QCOMPARE(grid->currentIndex().row(), 1);
+    QCOMPARE(f.fdb->adkontr.currentRow(), 1);
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+
+    messages.clear();
+    bool stayedOpen = false;
+    f.withDialog(f.area().AdvGlowButton10, [&] {
+        QTRY_COMPARE(QApplication::focusWidget(), f.input("NAZWA"));
+        typeText(QApplication::focusWidget(), "Epsilon");
+        typeText(f.input("MIASTO"), "Radom");
+        f.dkontr->okButton()->click();
+        stayedOpen = f.dkontr->isVisible();
+        if (stayedOpen)
+            f.dkontr->cancelButton()->click();
+    });
+    QVERIFY(!stayedOpen);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select NAZWA, MIASTO from kontrahenci order by rowid"),
+             QStringList({"Alfa|Kraków", "Beta|Gdańsk", "Gamma|Łódź", "Delta|Opole", "Epsilon|Radom"}));
+    QCOMPARE(sorted(gridRows(grid)), sorted(f.rows("select " + columns + " from kontrahenci")));
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+
+    // Another contractor is deleted as usual, and only that is written.
+    clickRow(grid, rowOf(grid, "Gamma"));
+    f.area().AdvGlowButton11->click();
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(f.rows("select NAZWA from kontrahenci order by rowid"), QStringList({"Alfa", "Beta", "Delta", "Epsilon"}));
+    QCOMPARE(sorted(gridRows(grid)), sorted(f.rows("select " + columns + " from kontrahenci")));
 }
 
 void TestContractors::dialogKeepsItsPage()

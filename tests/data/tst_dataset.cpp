@@ -33,7 +33,11 @@ private slots:
     void gridAndFileAgree_data();
     void gridAndFileAgree();
     void cancelUpdatesDropsRefusedRows();
+    void refusedDeleteComesBack_data();
+    void refusedDeleteComesBack();
     void foldedFilterSeesEveryChange();
+    void foldedColumnsSideBySide_data();
+    void foldedColumnsSideBySide();
     void substringSearchAgreesWithRowByRow_data();
     void substringSearchAgreesWithRowByRow();
 
@@ -496,6 +500,126 @@ void TestDataset::cancelUpdatesDropsRefusedRows()
     QCOMPARE(fileRows(*m_connection, "select id from t"), QStringList({"1", "2", "3"}));
 }
 
+void TestDataset::refusedDeleteComesBack_data()
+{
+    QTest::addColumn<QString>("refusal");     // how the file refuses: a trigger on the rows named, or read-only
+    QTest::addColumn<QStringList>("deleted"); // removed in this order, then applied once
+    QTest::addColumn<bool>("editedFirst");    // the last one is edited (pending) before its delete
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<int>("refused");
+
+    const QStringList all{"A", "B", "C", "D", "E"};
+    QTest::newRow("middle row, trigger") << "C" << QStringList{"C"} << false << all << "C" << 1;
+    QTest::newRow("middle row, read-only") << "read-only" << QStringList{"C"} << false << all << "C" << 1;
+    QTest::newRow("last row") << "E" << QStringList{"E"} << false << all << "E" << 1;
+    QTest::newRow("edited, then deleted: as the file holds it") << "C" << QStringList{"C"} << true << all << "C" << 1;
+    QTest::newRow("two deleted, the first refused")
+        << "B" << QStringList{"B", "C"} << false << QStringList{"A", "B", "D", "E"} << "B" << 1;
+    QTest::newRow("two deleted, the second refused")
+        << "C" << QStringList{"B", "C"} << false << QStringList{"A", "C", "D", "E"} << "C" << 1;
+    QTest::newRow("neighbours both refused") << "B,C" << QStringList{"C", "B"} << false << all << "B" << 2;
+    QTest::newRow("neighbours both refused, read-only")
+        << "read-only" << QStringList{"B", "C", "D"} << false << all << "D" << 3;
+}
+
+// A delete the file refuses puts the row back where it was, with the file's values, and is no longer pending:
+// the next apply stores a new record and reports nothing of the old refusal.
+void TestDataset::refusedDeleteComesBack()
+{
+    QFETCH(QString, refusal);
+    QFETCH(QStringList, deleted);
+    QFETCH(bool, editedFirst);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, current);
+    QFETCH(int, refused);
+
+    RecordingMessages messages;
+    m_connection->exec(QStringLiteral("CREATE TABLE p (id INTEGER UNIQUE, name TEXT);"
+                                      "INSERT INTO p VALUES (1,'A'),(2,'B'),(3,'C'),(4,'D'),(5,'E');"));
+    QString engineText;
+    if (refusal == "read-only") {
+        m_connection->exec(QStringLiteral("PRAGMA query_only = 1"));
+        engineText = QStringLiteral("attempt to write a readonly database");
+    } else {
+        QStringList names = refusal.split(',');
+        for (QString& name : names)
+            name = QLatin1Char('\'') + name + QLatin1Char('\'');
+        m_connection->exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON p WHEN old.name IN (%1) "
+                                          "BEGIN SELECT RAISE(ABORT, 'wiersz jest w użyciu'); END")
+                               .arg(names.join(',')));
+        engineText = QStringLiteral("wiersz jest w użyciu");
+    }
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from p"), true);
+    d.open();
+    d.refilter(QStringLiteral("name <> 'Z'"));
+    DataSource source(d);
+    DBGrid grid(QStringLiteral("grid"));
+    grid.bind(source, {{"name", "NAZWA", 100}});
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.resize(300, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    for (const QString& name : deleted) {
+        clickRow(grid, static_cast<int>(gridNames(grid).indexOf(name)));
+        QCOMPARE(d.fieldValue("name").toString(), name);
+        if (name != deleted.last()) {
+            d.remove();
+            continue;
+        }
+        if (editedFirst) {
+            d.edit();
+            d.setFieldValue("name", QStringLiteral("zmienione"));
+            d.post();
+            QCOMPARE(gridNames(grid).value(grid.currentIndex().row()), QStringLiteral("zmienione"));
+        }
+        QCOMPARE(removeApplied(d, nullptr), refused);
+    }
+
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+    QCOMPARE(messages.last(), QStringLiteral("Nie zapisano zmian (%1): %2").arg(refused).arg(engineText));
+    QCOMPARE(d.pendingCount(), 0);
+    QCOMPARE(d.pendingErrors(), QStringList(refused, engineText));
+    auto agree = [&](const QStringList& expected) {
+        QCOMPARE(gridNames(grid), expected);
+        QStringList sorted = expected;
+        sorted.sort();
+        QCOMPARE(fileRows(*m_connection, "select name from p order by name"), sorted);
+        QCOMPARE(grid.currentIndex().row(), d.currentRow());
+        QCOMPARE(grid.model()->index(d.currentRow(), 0).data().toString(), d.fieldValue("name").toString());
+    };
+    agree(shown);
+    QCOMPARE(d.fieldValue("name").toString(), current);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A new record is stored, and only its own outcome is reported.
+    if (refusal == "read-only")
+        m_connection->exec(QStringLiteral("PRAGMA query_only = 0"));
+    messages.clear();
+    d.last();
+    d.insert();
+    d.setFieldValue("id", 6);
+    d.setFieldValue("name", QStringLiteral("F"));
+    QCOMPARE(applyReported(d, nullptr), 0);
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QVERIFY(d.pendingErrors().isEmpty());
+    QStringList withNew = shown;
+    withNew.insert(withNew.size() - 1, QStringLiteral("F")); // in place of the selected last row
+    agree(withNew);
+
+    // Once the file allows it, the row that came back is deleted like any other.
+    m_connection->exec(QStringLiteral("DROP TRIGGER IF EXISTS keep"));
+    clickRow(grid, static_cast<int>(gridNames(grid).indexOf(current)));
+    QCOMPARE(removeApplied(d, nullptr), 0);
+    QStringList rest = withNew;
+    rest.removeOne(current);
+    agree(rest);
+    QVERIFY(messages.shown.isEmpty());
+}
+
 // Filters over LOWER(column) use a folded copy of the column; every change of the rows is seen by the next one.
 void TestDataset::foldedFilterSeesEveryChange()
 {
@@ -529,6 +653,34 @@ void TestDataset::foldedFilterSeesEveryChange()
     QCOMPARE(d.recordCount(), 1); // nothing applied: the file still holds Łucja
 }
 
+// One filter holds the folded text of a column while it folds another: the first must stay where it is.
+void TestDataset::foldedColumnsSideBySide_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QStringList>("ids");
+    QTest::newRow("UPPER like LOWER") << "UPPER(name) like LOWER(name)" << QStringList{"2", "4", "6"};
+    QTest::newRow("LOWER = UPPER") << "LOWER(name) = UPPER(name)" << QStringList{"2", "4", "6"};
+    QTest::newRow("LOWER <> UPPER") << "LOWER(name) <> UPPER(name)" << QStringList{"1", "3", "5"};
+    QTest::newRow("two columns") << "LOWER(name) = LOWER(code)" << QStringList{"1", "2", "5"};
+}
+
+void TestDataset::foldedColumnsSideBySide()
+{
+    QFETCH(QString, expression);
+    QFETCH(QStringList, ids);
+    // Short texts: each folded column is small enough to live inside its own string object.
+    m_connection->exec(QStringLiteral("CREATE TABLE s (id INTEGER, name TEXT, code TEXT);"
+                                      "INSERT INTO s VALUES (1, 'Ab', 'aB'), (2, '12', '12'), (3, 'ł', 'x'),"
+                                      "(4, '-', NULL), (5, 'Ż', 'ż'), (6, '', 'q'), (7, NULL, 'n')"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from s"), true);
+    d.open();
+    d.refilter(expression);
+    QStringList shown;
+    for (int r = 0; r < d.recordCount(); ++r)
+        shown << d.displayText(r, 0);
+    QCOMPARE(shown, ids);
+}
+
 // A filter that is only LOWER(column) LIKE '%text%' is searched in one pass over the folded column; the same
 // filter with "AND 1=1" is evaluated row by row. Both must keep the same rows in the same order.
 void TestDataset::substringSearchAgreesWithRowByRow_data()
@@ -549,10 +701,10 @@ void TestDataset::substringSearchAgreesWithRowByRow()
 {
     QFETCH(QString, pattern);
     QFETCH(int, expected);
-    m_connection->exec(QStringLiteral(
-        "CREATE TABLE c (id INTEGER, patch TEXT);"
-        "INSERT INTO c VALUES (1, 'Umowy/najmu'), (2, 'Kadry'), (3, NULL), (4, 'umo'), (5, 'wy/UMOWY'), "
-        "(6, 'abXab'), (7, 'ŁÓDŹ/Umowy'), (8, 123), (9, ''), (10, 'Łódź'), (11, 'yum')"));
+    m_connection->exec(
+        QStringLiteral("CREATE TABLE c (id INTEGER, patch TEXT);"
+                       "INSERT INTO c VALUES (1, 'Umowy/najmu'), (2, 'Kadry'), (3, NULL), (4, 'umo'), (5, 'wy/UMOWY'), "
+                       "(6, 'abXab'), (7, 'ŁÓDŹ/Umowy'), (8, 123), (9, ''), (10, 'Łódź'), (11, 'yum')"));
     Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from c"), true);
     d.open();
     // A row added and one removed, so physical order and list order differ.
