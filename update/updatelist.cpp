@@ -126,6 +126,11 @@ QString UpdateList::parse(const QByteArray& bytes, const QByteArray& publicKey, 
     }
     if (list.version.isEmpty())
         return QStringLiteral("Lista aktualizacji nie podaje wersji.");
+    // Such a version could be neither compared nor recorded: the same update would be offered at every check.
+    if (!isVersion(list.version))
+        return QStringLiteral("Lista aktualizacji podaje błędny numer wersji „%1” (oczekiwano liczb rozdzielonych "
+                              "kropkami, np. 2.1.0).")
+            .arg(list.version);
     out = list;
     return {};
 }
@@ -164,6 +169,13 @@ bool UpdateList::isNewer(const QString& a, const QString& b)
             return p > q;
     }
     return false;
+}
+
+bool UpdateList::isVersion(const QString& text)
+{
+    // Parts of up to nine digits: each still fits the int that isNewer() reads it into.
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9})*$"));
+    return dotted.match(text).hasMatch();
 }
 
 std::pair<QByteArray, QByteArray> UpdateList::generateKeyPair()

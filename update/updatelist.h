@@ -42,4 +42,6 @@ struct UpdateList {
 
     // True when version a is later than b ("2.10" > "2.9").
     static bool isNewer(const QString& a, const QString& b);
+    // Dotted numbers ("2", "2.1.0"), the only versions isNewer() can order.
+    static bool isVersion(const QString& text);
 };

@@ -94,10 +94,12 @@ UpdateWizard::UpdateWizard(WebUpdate& update, QWidget* parent) : QDialog(parent)
                 fileProgress->setValue(fileTotal > 0 ? int(fileDone * 100 / fileTotal) : 100);
                 totalProgress->setValue(total > 0 ? int(totalDone * 100 / total) : 100);
             });
-    connect(&m_update, &WebUpdate::installed, this, [this](bool ok, const QString& detail) {
+    connect(&m_update, &WebUpdate::installed, this, [this](bool ok, const QString& detail, const QString& warning) {
         if (ok) {
-            title->setText(QStringLiteral("Aktualizacja zakończona!"));
-            message->setText(QStringLiteral("Naciśnij zakończ"));
+            const QString done = QStringLiteral("Naciśnij zakończ");
+            title->setText(warning.isEmpty() ? QStringLiteral("Aktualizacja zakończona!")
+                                             : QStringLiteral("Aktualizacja zakończona z ostrzeżeniem"));
+            message->setText(warning.isEmpty() ? done : warning + QStringLiteral("\n\n") + done);
             fileProgress->setValue(100);
             totalProgress->setValue(100);
             setStep(Step::Done);

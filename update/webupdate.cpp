@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -55,8 +54,7 @@ QString WebUpdate::installedVersion(const QString& folder, const QString& builtI
     if (!f.open(QIODevice::ReadOnly))
         return builtIn;
     const QString recorded = QString::fromUtf8(f.read(64)).trimmed();
-    static const QRegularExpression dotted(QStringLiteral("^\\d+(\\.\\d+)*$"));
-    if (!dotted.match(recorded).hasMatch())
+    if (!UpdateList::isVersion(recorded))
         return builtIn;
     return UpdateList::isNewer(recorded, builtIn) ? recorded : builtIn;
 }
@@ -231,8 +229,18 @@ void WebUpdate::install()
     log(QStringLiteral("Zainstalowano wersję %1 (%2 plików)").arg(m_list.version).arg(m_list.files.size()));
     // Without this record a list that ships no new program would be found new at every check.
     QSaveFile record(target.filePath(versionFileName()));
-    if (!record.open(QIODevice::WriteOnly) || record.write(m_list.version.toUtf8() + '\n') < 0 || !record.commit())
-        log(QStringLiteral("Nie można zapisać numeru wersji w %1").arg(record.fileName()));
+    QString warning;
+    if (!record.open(QIODevice::WriteOnly) || record.write(m_list.version.toUtf8() + '\n') < 0 || !record.commit()) {
+        const QString file = QDir::toNativeSeparators(record.fileName());
+        log(QStringLiteral("Nie można zapisać numeru wersji w %1: %2").arg(file, record.errorString()));
+        warning = QStringLiteral("Pliki aktualizacji zostały zainstalowane, ale nie udało się zapisać numeru wersji "
+                                 "%1 w pliku %2, więc przy następnym sprawdzeniu ta sama aktualizacja zostanie "
+                                 "zaproponowana ponownie.\nSprawdź, czy w folderze %3 można zapisywać pliki (prawo "
+                                 "zapisu, wolne miejsce) i czy %4 nie jest folderem ani plikiem tylko do odczytu, "
+                                 "a następnie ponów aktualizację.\n\nSzczegóły: %5")
+                      .arg(m_list.version, file, QDir::toNativeSeparators(target.absolutePath()), versionFileName(),
+                           record.errorString());
+    }
     m_download.reset();
-    emit installed(true, m_list.version);
+    emit installed(true, m_list.version, warning);
 }

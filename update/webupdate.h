@@ -48,7 +48,8 @@ public:
 signals:
     void checked(WebUpdate::Check result, const QString& detail);
     void progress(const QString& file, qint64 fileDone, qint64 fileTotal, qint64 totalDone, qint64 total);
-    void installed(bool ok, const QString& detail);
+    // ok: the files are in place, detail is the version; a warning tells what went wrong after that.
+    void installed(bool ok, const QString& detail, const QString& warning = {});
 
 private:
     struct Download;

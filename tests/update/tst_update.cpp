@@ -103,6 +103,7 @@ private slots:
     void versions_data();
     void versions();
     void failedRollBackKeepsTheOldFile();
+    void versionThatCannotBeRecorded();
     void listsFromTheNetwork_data();
     void listsFromTheNetwork();
 };
@@ -321,6 +322,40 @@ void TestUpdate::failedRollBackKeepsTheOldFile()
     QVERIFY(!QFile::exists(dir.filePath("WUPDATE.VER")));
 }
 
+// The files go in, but the version cannot be recorded (a folder stands where its file should be): the user is told
+// so, with what to do, instead of being offered the same update at every check without a word.
+void TestUpdate::versionThatCannotBeRecorded()
+{
+    Update f;
+    QVERIFY(QDir(f.dir.path()).mkdir(WebUpdate::versionFileName()));
+    const QByteArray text = "nowy opis";
+    f.server.answer("/update/opis.txt", {200, text.toStdString()});
+    UpdateList list;
+    list.version = QStringLiteral("1.4");
+    list.files = {{"opis.txt", text.size(), sha(text)}};
+    f.publish(list);
+    QCOMPARE(f.run(), UpdateWizard::Step::Done);
+    QCOMPARE(readFile(f.dir.filePath("opis.txt")), text);
+    QCOMPARE(f.shownTitle, QStringLiteral("Aktualizacja zakończona z ostrzeżeniem"));
+    for (const QString& part : {QStringLiteral("Pliki aktualizacji zostały zainstalowane, ale nie udało się zapisać "
+                                               "numeru wersji 1.4 w pliku ") +
+                                    QDir::toNativeSeparators(f.dir.filePath("WUPDATE.VER")),
+                                QStringLiteral("ta sama aktualizacja zostanie zaproponowana ponownie"),
+                                QStringLiteral("Sprawdź, czy w folderze ") + QDir::toNativeSeparators(f.dir.path()) +
+                                    QStringLiteral(" można zapisywać pliki"),
+                                QStringLiteral("Naciśnij zakończ")})
+        QVERIFY2(f.shownMessage.contains(part), qPrintable(f.shownMessage));
+    QVERIFY(f.log().contains(QStringLiteral("Nie można zapisać numeru wersji")));
+    QCOMPARE(f.terminated, 1);
+
+    // Once the folder is writable, the same update installs again and is recorded.
+    QVERIFY(QDir(f.dir.path()).rmdir(WebUpdate::versionFileName()));
+    QCOMPARE(f.run(), UpdateWizard::Step::Done);
+    QCOMPARE(f.shownTitle, QStringLiteral("Aktualizacja zakończona!"));
+    QCOMPARE(readFile(f.dir.filePath("WUPDATE.VER")), QByteArray("1.4\n"));
+    QCOMPARE(f.run(), UpdateWizard::Step::NothingNew);
+}
+
 void TestUpdate::listsFromTheNetwork_data()
 {
     QTest::addColumn<QByteArray>("body");          // the list's lines after "WebUpdate 1", signed as they stand
@@ -348,6 +383,13 @@ void TestUpdate::listsFromTheNetwork_data()
                              "a|b", "a?b", "a*b", "a\"b"})
         QTest::newRow(qPrintable(QStringLiteral("name %1").arg(QString::fromLatin1(name).toHtmlEscaped())))
             << "version=2.0\n" + file(name) << QByteArray() << "błędny wpis pliku";
+    for (const char* version : {"2.0 beta", "v2.0", "2.0.", ".2", "2..0", "2,0", "-1", "+2", "2.0-rc1", "1e3",
+                                "2.1234567890", "\xd9\xa2.\xd9\xa0"})
+        QTest::newRow(qPrintable(QStringLiteral("version %1").arg(QString::fromUtf8(version))))
+            << "version=" + QByteArray(version) + "\n" + file("a.txt") << QByteArray() << "błędny numer wersji";
+    QTest::newRow("version of one number") << "version=2\n" + file("a.txt") << QByteArray() << QString();
+    QTest::newRow("version of three numbers, spaces around")
+        << "version= 10.0.3 \n" + file("a.txt") << QByteArray() << QString();
     QTest::newRow("junk after the signature")
         << "version=2.0\n" + file("a.txt") << QByteArray("!!!") << "nieprawidłowy podpis";
     QTest::newRow("junk inside the signature")
