@@ -1,5 +1,6 @@
 #include "fgl.h"
 
+#include "accessibletabs.h"
 #include "appearance.h"
 #include "browserplugin.h"
 #include "connectioncheck.h"
@@ -65,6 +66,7 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     : QWidget(parent), m_buildTitle(buildTitle), m_folder(executableFolder), m_shell(shell),
       m_terminate([] { QCoreApplication::quit(); })
 {
+    installAccessibleTabs(); // before any tab bar is asked for by a screen reader
     setObjectName(QStringLiteral("gl"));
     setWindowTitle(QStringLiteral("gl"));
     setWindowFlag(Qt::FramelessWindowHint);

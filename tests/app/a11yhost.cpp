@@ -1,0 +1,42 @@
+// The program's windows with tab bars, shown for a screen reader on the accessibility bus: the main window of
+// one edition over the demo installation (the employees with their absence tabs), the personnel-file dialog and
+// the vehicle card. Runs until it is killed.
+#include "demoinstallation.h"
+#include "fakta.h"
+#include "fdauta.h"
+#include "ffdb.h"
+#include "fgl.h"
+#include "messages.h"
+#include "recordingshell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Rendo2"));
+    if (argc < 3)
+        return 2;
+    const QString title = QString::fromUtf8(argv[1]);
+    QTemporaryDir dir;
+    buildDemoInstallation(QString::fromUtf8(argv[2]), dir.path());
+    QDir::setCurrent(dir.path());
+    RecordingShell shell;
+    Tgl gl(title, dir.path(), shell);
+    gl.setFeatures({true, false});
+    Tfdb fdb(dir.path());
+    gl.attachDataModule(fdb);
+    gl.resize(1280, 760);
+    runGuarded(&gl, [&] { gl.FormShow(); });
+    gl.showWorkArea(1);
+    gl.show();
+    Takta akta(fdb, &gl);
+    akta.setWindowTitle(QStringLiteral("Akta osobowe"));
+    akta.show();
+    Tdauta dauta(fdb, &gl);
+    dauta.setWindowTitle(QStringLiteral("Karta pojazdu"));
+    dauta.show();
+    return app.exec();
+}
