@@ -1,4 +1,5 @@
-// The PDF of a long register: time and peak memory, and whether the memory grows with the page count.
+// The PDF and the XLSX of a long register: time and peak memory, whether the PDF's memory grows with the page
+// count, and the spreadsheet against the PDF of the same rows.
 #include "bench.h"
 #include "connection.h"
 #include "dataset.h"
@@ -19,13 +20,13 @@ void writeContractors(const QString& file, int rows)
     Connection connection(QStringLiteral("write"), Connection::Schema::Documents);
     connection.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + file});
     connection.connect();
-    connection.exec(QStringLiteral(
-                        "BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                        "INSERT INTO kontrahenci (NAZWA, ULICA, KOD, MIASTO, NUP, TELEFON) SELECT "
-                        "'Przedsiębiorstwo Handlowo-Usługowe „Łąka” nr ' || i, 'ul. Żółkiewskiego ' || i, "
-                        "'90-' || (100 + i % 900), 'Łódź', '725-' || (1000000 + i), '+48 42 ' || (6000000 + i) "
-                        "FROM n; COMMIT;")
-                        .arg(rows));
+    connection.exec(
+        QStringLiteral("BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                       "INSERT INTO kontrahenci (NAZWA, ULICA, KOD, MIASTO, NUP, TELEFON) SELECT "
+                       "'Przedsiębiorstwo Handlowo-Usługowe „Łąka” nr ' || i, 'ul. Żółkiewskiego ' || i, "
+                       "'90-' || (100 + i % 900), 'Łódź', '725-' || (1000000 + i), '+48 42 ' || (6000000 + i) "
+                       "FROM n; COMMIT;")
+            .arg(rows));
 }
 
 struct Figures {
@@ -33,21 +34,23 @@ struct Figures {
     qint64 bytes = 0;
 };
 
-Figures measure(const QString& file, int rows, const QString& pdf)
+Figures measure(const QString& file, int rows, const QString& out)
 {
     QProcess process;
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--measure-pdf"), file, QString::number(rows), pdf});
+    process.start(
+        QCoreApplication::applicationFilePath(),
+        {out.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("--measure-xlsx") : QStringLiteral("--measure-pdf"),
+         file, QString::number(rows), out});
     process.waitForFinished(-1);
     const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
-    return {f.value(0).toDouble(), f.value(1).toDouble(), QFileInfo(pdf).size()};
+    return {f.value(0).toDouble(), f.value(1).toDouble(), QFileInfo(out).size()};
 }
 
 } // namespace
 
-// In a process of its own (rendo_bench --measure-pdf FILE ROWS PDF): the register read, shown in a grid, and
-// written as a PDF; prints the milliseconds and the peak resident growth in MiB.
-int measurePdf(const QString& file, int rows, const QString& pdf)
+// In a process of its own (rendo_bench --measure-pdf|--measure-xlsx FILE ROWS OUT): the register read, shown in a
+// grid, and written as a PDF or a spreadsheet; prints the milliseconds and the peak resident growth in MiB.
+int measureReport(const QString& file, int rows, const QString& out)
 {
     Connection connection(QStringLiteral("measure"));
     connection.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + file});
@@ -69,7 +72,10 @@ int measurePdf(const QString& file, int rows, const QString& pdf)
     double ms = 0;
     const double peak = peakGrowthMiB([&] {
         timer.start();
-        report.writePdf(pdf);
+        if (out.endsWith(QLatin1String(".xlsx")))
+            report.writeXlsx(out);
+        else
+            report.writePdf(out);
         ms = double(timer.nsecsElapsed()) / 1e6;
     });
     QTextStream(stdout) << ms << ' ' << peak << '\n';
@@ -83,18 +89,20 @@ void benchPrint(QTextStream& out, const QString& folder, int rows)
     const QString few = folder + QStringLiteral("/kontrahenci-%1.db").arg(small);
     writeContractors(many, rows);
     writeContractors(few, small);
-    // Alternated, three each; the medians are reported.
-    std::vector<Figures> a, b;
+    // Alternated in fresh processes, three each; the medians are reported.
+    std::vector<Figures> a, b, x;
     for (int i = 0; i < 3; ++i) {
         a.push_back(measure(few, small, folder + QStringLiteral("/few.pdf")));
         b.push_back(measure(many, rows, folder + QStringLiteral("/many.pdf")));
+        x.push_back(measure(many, rows, folder + QStringLiteral("/many.xlsx")));
     }
     const auto median = [](std::vector<Figures> v, double Figures::*field) {
-        std::sort(v.begin(), v.end(), [&](const Figures& x, const Figures& y) { return x.*field < y.*field; });
+        std::sort(v.begin(), v.end(), [&](const Figures& p, const Figures& q) { return p.*field < q.*field; });
         return v[v.size() / 2].*field;
     };
     const double fewMs = median(a, &Figures::ms), manyMs = median(b, &Figures::ms);
     const double fewPeak = median(a, &Figures::peakMiB), manyPeak = median(b, &Figures::peakMiB);
+    const double xlsxMs = median(x, &Figures::ms), xlsxPeak = median(x, &Figures::peakMiB);
     out << QStringLiteral("PDF of %1 rows: %2 ms, peak resident growth %3 MiB, %4 KiB file\n")
                .arg(rows)
                .arg(manyMs, 0, 'f', 0)
@@ -111,5 +119,17 @@ void benchPrint(QTextStream& out, const QString& folder, int rows)
                .arg((manyMs / rows) / (fewMs / small), 0, 'f', 2);
     out << QStringLiteral("  peak growth with 10× the pages: +%1 MiB (target: no more than one page's worth)\n")
                .arg(manyPeak - fewPeak, 0, 'f', 1);
+    out << QStringLiteral("XLSX of %1 rows: %2 ms, peak resident growth %3 MiB (target ≤ 16 MiB: %4), %5 KiB file\n")
+               .arg(rows)
+               .arg(xlsxMs, 0, 'f', 0)
+               .arg(xlsxPeak, 0, 'f', 1)
+               .arg(xlsxPeak <= 16 ? QStringLiteral("met") : QStringLiteral("missed"))
+               .arg(x.back().bytes / 1024);
+    out << QStringLiteral("  XLSX vs PDF of the same %1 rows: %2 ms vs %3 ms → ratio %4 (target ≤ 2: %5)\n")
+               .arg(rows)
+               .arg(xlsxMs, 0, 'f', 0)
+               .arg(manyMs, 0, 'f', 0)
+               .arg(xlsxMs / manyMs, 0, 'f', 2)
+               .arg(xlsxMs <= 2 * manyMs ? QStringLiteral("met") : QStringLiteral("missed"));
     out.flush();
 }

@@ -11,7 +11,7 @@ void benchIdleMemory(QTextStream& out, int rows);
 void benchCatalogue(QTextStream& out, const QString& folder, int rows);
 void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
-int measurePdf(const QString& file, int rows, const QString& pdf);
+int measureReport(const QString& file, int rows, const QString& out);
 void benchPrint(QTextStream& out, const QString& folder, int rows);
 
 size_t statusField(const char* field)
@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--measure-open"))
         return measureOpen(args[2]);
-    if (args.size() == 5 && args[1] == QLatin1String("--measure-pdf"))
-        return measurePdf(args[2], args[3].toInt(), args[4]);
+    if (args.size() == 5 && (args[1] == QLatin1String("--measure-pdf") || args[1] == QLatin1String("--measure-xlsx")))
+        return measureReport(args[2], args[3].toInt(), args[4]);
     const int rows = args.contains(QStringLiteral("--quick")) ? 20000 : 200000;
     QTemporaryDir dir;
     QTextStream out(stdout);
