@@ -125,6 +125,36 @@ void Dataset::requireActive() const
         throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty.").arg(m_name));
 }
 
+// Inlined: open() calls it for every cell of the table.
+[[gnu::always_inline]] inline bool Dataset::readCell(sqlite3_stmt* stmt, int column, std::string& arena, uint64_t& cell,
+                                                     uint8_t& tag)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+        cell = static_cast<uint64_t>(sqlite3_column_int64(stmt, column));
+        tag = TagInt;
+        return true;
+    case SQLITE_FLOAT:
+        cell = doubleBits(sqlite3_column_double(stmt, column));
+        tag = TagReal;
+        return true;
+    case SQLITE_NULL:
+        cell = 0;
+        tag = TagNull;
+        return true;
+    default: {
+        const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        const auto size = static_cast<uint64_t>(sqlite3_column_bytes(stmt, column));
+        if (arena.size() + size > UINT32_MAX)
+            return false;
+        cell = (static_cast<uint64_t>(arena.size()) << 32) | size;
+        tag = TagText;
+        arena.append(text ? text : "", size);
+        return true;
+    }
+    }
+}
+
 void Dataset::open()
 {
     if (m_state != State::Inactive)
@@ -200,34 +230,6 @@ void Dataset::open()
     }
     emit currentChanged(m_current);
     emit stateChanged(m_state);
-}
-
-bool Dataset::readCell(sqlite3_stmt* stmt, int column, std::string& arena, uint64_t& cell, uint8_t& tag)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        cell = static_cast<uint64_t>(sqlite3_column_int64(stmt, column));
-        tag = TagInt;
-        return true;
-    case SQLITE_FLOAT:
-        cell = doubleBits(sqlite3_column_double(stmt, column));
-        tag = TagReal;
-        return true;
-    case SQLITE_NULL:
-        cell = 0;
-        tag = TagNull;
-        return true;
-    default: {
-        const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        const auto size = static_cast<uint64_t>(sqlite3_column_bytes(stmt, column));
-        if (arena.size() + size > UINT32_MAX)
-            return false;
-        cell = (static_cast<uint64_t>(arena.size()) << 32) | size;
-        tag = TagText;
-        arena.append(text ? text : "", size);
-        return true;
-    }
-    }
 }
 
 void Dataset::close()
