@@ -141,5 +141,5 @@ void TestArchive::printableNames()
     QCOMPARE(Backup::printable(name), shown);
 }
 
-QTEST_MAIN(TestArchive)
+QTEST_GUILESS_MAIN(TestArchive)
 #include "tst_archive.moc"

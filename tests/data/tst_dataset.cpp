@@ -1,14 +1,9 @@
-#include "applyreport.h"
 #include "connection.h"
 #include "dataset.h"
-#include "datasetmodel.h"
 #include "dberror.h"
-#include "dbgrid.h"
 #include "ffdb.h"
 #include "filerows.h"
-#include "recordingmessages.h"
 
-#include <QAbstractItemModelTester>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,18 +18,11 @@ private slots:
     void cachedVersusNonCached_data();
     void cachedVersusNonCached();
     void applyKeepsRefusedRowPending();
-    void applyReportedShowsTheEngineText();
     void typedValues_data();
     void typedValues();
     void filterMovesToFirstMatchAndSurvivesReopen();
     void postedRowOutsideFilterLeavesTheList();
     void engineErrorsCarryTheirText();
-    void modelFollowsTheDataset();
-    void gridAndFileAgree_data();
-    void gridAndFileAgree();
-    void cancelUpdatesDropsRefusedRows();
-    void refusedDeleteComesBack_data();
-    void refusedDeleteComesBack();
     void foldedFilterSeesEveryChange();
     void foldedColumnsSideBySide_data();
     void foldedColumnsSideBySide();
@@ -195,25 +183,6 @@ void TestDataset::applyKeepsRefusedRowPending()
              QStringList({"1", "2", "3", "5", "6", "7"}));
 }
 
-void TestDataset::applyReportedShowsTheEngineText()
-{
-    RecordingMessages messages;
-    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
-    d.open();
-    d.insert();
-    d.setFieldValue("id", 2);
-    QCOMPARE(applyReported(d, nullptr), 1);
-    QCOMPARE(messages.shown.size(), 1);
-    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
-    QVERIFY(messages.last().contains(QStringLiteral("UNIQUE constraint failed: t.id")));
-
-    d.cancel(); // nothing to cancel: the row was posted; remove it instead
-    d.remove();
-    messages.clear();
-    QCOMPARE(applyReported(d, nullptr), 0);
-    QVERIFY(messages.shown.isEmpty());
-}
-
 void TestDataset::typedValues_data()
 {
     QTest::addColumn<QString>("field");
@@ -339,287 +308,6 @@ void TestDataset::engineErrorsCarryTheirText()
     QVERIFY_THROWS_EXCEPTION(DbError, d.open());
 }
 
-void TestDataset::modelFollowsTheDataset()
-{
-    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
-    DatasetModel model(d, {{"name", "NAZWISKO", 100}, {"born", "", 0}});
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QCOMPARE(model.rowCount(), 0);
-    d.open();
-    QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("NAZWISKO"));
-    QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("born"));
-    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("01.05.1990"));
-    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("▶"));
-
-    d.insert();
-    QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("*"));
-    d.setFieldValue("name", QStringLiteral("Nowa"));
-    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Nowa"));
-    d.cancel();
-    QCOMPARE(model.rowCount(), 3);
-    d.setFilter(QStringLiteral("id>1"));
-    d.setFiltered(true);
-    QCOMPARE(model.rowCount(), 2);
-    d.remove();
-    QCOMPARE(model.rowCount(), 1);
-    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("Piotr"));
-    d.close();
-    QCOMPARE(model.rowCount(), 0);
-}
-
-namespace
-{
-
-// Names as the grid shows them, read through its model.
-QStringList gridNames(const DBGrid& grid)
-{
-    QStringList names;
-    for (int r = 0; r < grid.model()->rowCount(); ++r)
-        names << grid.model()->index(r, 0).data().toString();
-    return names;
-}
-
-void clickRow(DBGrid& grid, int row)
-{
-    const QRect cell = grid.visualRect(grid.model()->index(row, 0));
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
-}
-
-} // namespace
-
-void TestDataset::gridAndFileAgree_data()
-{
-    QTest::addColumn<QString>("operation");
-    QTest::addColumn<int>("at");
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<QString>("current");
-
-    const QStringList all{"A", "B", "C", "D", "E"};
-    QTest::newRow("delete first") << "delete" << 0 << QStringList{"B", "C", "D", "E"} << "B";
-    QTest::newRow("delete middle") << "delete" << 2 << QStringList{"A", "B", "D", "E"} << "D";
-    QTest::newRow("delete last") << "delete" << 4 << QStringList{"A", "B", "C", "D"} << "D";
-    QTest::newRow("cancel new first") << "cancel new" << 0 << all << "A";
-    QTest::newRow("cancel new middle") << "cancel new" << 2 << all << "C";
-    QTest::newRow("cancel new last") << "cancel new" << 4 << all << "E";
-    QTest::newRow("post empty new") << "post empty new" << 2 << all << "C";
-    QTest::newRow("post new middle") << "post new" << 2 << QStringList{"A", "B", "F", "C", "D", "E"} << "F";
-    QTest::newRow("cancel edit middle") << "cancel edit" << 2 << all << "C";
-    QTest::newRow("edit leaves the filter") << "edit out" << 2 << QStringList{"A", "B", "D", "E"} << "D";
-    QTest::newRow("edit leaves the filter, last") << "edit out" << 4 << QStringList{"A", "B", "C", "D"} << "D";
-}
-
-// A grid over a dataset of several rows: after each operation and its apply, the rows the grid shows, the
-// current row of both, and the rows the file holds agree; a second delete then finds no ghost row.
-void TestDataset::gridAndFileAgree()
-{
-    QFETCH(QString, operation);
-    QFETCH(int, at);
-    QFETCH(QStringList, shown);
-    QFETCH(QString, current);
-
-    m_connection->exec(QStringLiteral("CREATE TABLE p (id INTEGER UNIQUE, name TEXT);"
-                                      "INSERT INTO p VALUES (1,'A'),(2,'B'),(3,'C'),(4,'D'),(5,'E');"));
-    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from p"), true);
-    d.open();
-    d.refilter(QStringLiteral("name <> 'Z'"));
-    DataSource source(d);
-    DBGrid grid(QStringLiteral("grid"));
-    grid.bind(source, {{"name", "NAZWA", 100}});
-    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.resize(300, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-
-    clickRow(grid, at);
-    QCOMPARE(d.currentRow(), at);
-    if (operation == "delete") {
-        removeApplied(d, nullptr);
-    } else if (operation == "cancel new") {
-        d.insert();
-        d.setFieldValue("id", 6);
-        d.setFieldValue("name", QStringLiteral("F"));
-        d.cancel();
-    } else if (operation == "post empty new") {
-        d.insert();
-        d.post();
-    } else if (operation == "post new") {
-        d.insert();
-        d.setFieldValue("id", 6);
-        d.setFieldValue("name", QStringLiteral("F"));
-        QCOMPARE(d.applyUpdates(), 0);
-    } else if (operation == "cancel edit") {
-        d.edit();
-        d.setFieldValue("name", QStringLiteral("Z"));
-        d.cancel();
-    } else if (operation == "edit out") {
-        d.edit();
-        d.setFieldValue("name", QStringLiteral("Z"));
-        QCOMPARE(d.applyUpdates(), 0);
-    }
-    QCOMPARE(d.applyUpdates(), 0);
-
-    auto agree = [&](const QStringList& expected, const QString& currentName) {
-        QCOMPARE(gridNames(grid), expected);
-        QCOMPARE(grid.currentIndex().row(), d.currentRow());
-        QCOMPARE(d.fieldValue("name").toString(), currentName);
-        QCOMPARE(grid.model()->index(d.currentRow(), 0).data().toString(), currentName);
-        QStringList sorted = expected;
-        sorted.sort();
-        QCOMPARE(fileRows(*m_connection, "select name from p where name <> 'Z' order by name"), sorted);
-        const QStringList ids = fileRows(*m_connection, "select id from p");
-        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), ids.size());
-    };
-    agree(shown, current);
-    if (QTest::currentTestFailed())
-        return;
-
-    // The row the grid shows as current is the one a second delete removes.
-    clickRow(grid, 1);
-    removeApplied(d, nullptr);
-    QStringList rest = shown;
-    rest.removeAt(1);
-    agree(rest, rest.at(1));
-}
-
-void TestDataset::cancelUpdatesDropsRefusedRows()
-{
-    RecordingMessages messages;
-    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
-    d.open();
-    d.setCurrentRow(1);
-    d.insert();
-    d.setFieldValue("id", 1); // taken: the file refuses it
-    QCOMPARE(applyReported(d, nullptr), 1);
-    QCOMPARE(d.recordCount(), 4);
-    d.cancelUpdates();
-    QCOMPARE(d.pendingCount(), 0);
-    QCOMPARE(d.recordCount(), 3);
-    QCOMPARE(d.currentRow(), 1);
-    QCOMPARE(fileRows(*m_connection, "select id from t"), QStringList({"1", "2", "3"}));
-}
-
-void TestDataset::refusedDeleteComesBack_data()
-{
-    QTest::addColumn<QString>("refusal");     // how the file refuses: a trigger on the rows named, or read-only
-    QTest::addColumn<QStringList>("deleted"); // removed in this order, then applied once
-    QTest::addColumn<bool>("editedFirst");    // the last one is edited (pending) before its delete
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<QString>("current");
-    QTest::addColumn<int>("refused");
-
-    const QStringList all{"A", "B", "C", "D", "E"};
-    QTest::newRow("middle row, trigger") << "C" << QStringList{"C"} << false << all << "C" << 1;
-    QTest::newRow("middle row, read-only") << "read-only" << QStringList{"C"} << false << all << "C" << 1;
-    QTest::newRow("last row") << "E" << QStringList{"E"} << false << all << "E" << 1;
-    QTest::newRow("edited, then deleted: as the file holds it") << "C" << QStringList{"C"} << true << all << "C" << 1;
-    QTest::newRow("two deleted, the first refused")
-        << "B" << QStringList{"B", "C"} << false << QStringList{"A", "B", "D", "E"} << "B" << 1;
-    QTest::newRow("two deleted, the second refused")
-        << "C" << QStringList{"B", "C"} << false << QStringList{"A", "C", "D", "E"} << "C" << 1;
-    QTest::newRow("neighbours both refused") << "B,C" << QStringList{"C", "B"} << false << all << "B" << 2;
-    QTest::newRow("neighbours both refused, read-only")
-        << "read-only" << QStringList{"B", "C", "D"} << false << all << "D" << 3;
-}
-
-// A delete the file refuses puts the row back where it was, with the file's values, and is no longer pending:
-// the next apply stores a new record and reports nothing of the old refusal.
-void TestDataset::refusedDeleteComesBack()
-{
-    QFETCH(QString, refusal);
-    QFETCH(QStringList, deleted);
-    QFETCH(bool, editedFirst);
-    QFETCH(QStringList, shown);
-    QFETCH(QString, current);
-    QFETCH(int, refused);
-
-    RecordingMessages messages;
-    m_connection->exec(QStringLiteral("CREATE TABLE p (id INTEGER UNIQUE, name TEXT);"
-                                      "INSERT INTO p VALUES (1,'A'),(2,'B'),(3,'C'),(4,'D'),(5,'E');"));
-    QString engineText;
-    if (refusal == "read-only") {
-        m_connection->exec(QStringLiteral("PRAGMA query_only = 1"));
-        engineText = QStringLiteral("attempt to write a readonly database");
-    } else {
-        QStringList names = refusal.split(',');
-        for (QString& name : names)
-            name = QLatin1Char('\'') + name + QLatin1Char('\'');
-        m_connection->exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON p WHEN old.name IN (%1) "
-                                          "BEGIN SELECT RAISE(ABORT, 'wiersz jest w użyciu'); END")
-                               .arg(names.join(',')));
-        engineText = QStringLiteral("wiersz jest w użyciu");
-    }
-    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from p"), true);
-    d.open();
-    d.refilter(QStringLiteral("name <> 'Z'"));
-    DataSource source(d);
-    DBGrid grid(QStringLiteral("grid"));
-    grid.bind(source, {{"name", "NAZWA", 100}});
-    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    grid.resize(300, 300);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-
-    for (const QString& name : deleted) {
-        clickRow(grid, static_cast<int>(gridNames(grid).indexOf(name)));
-        QCOMPARE(d.fieldValue("name").toString(), name);
-        if (name != deleted.last()) {
-            d.remove();
-            continue;
-        }
-        if (editedFirst) {
-            d.edit();
-            d.setFieldValue("name", QStringLiteral("zmienione"));
-            d.post();
-            QCOMPARE(gridNames(grid).value(grid.currentIndex().row()), QStringLiteral("zmienione"));
-        }
-        QCOMPARE(removeApplied(d, nullptr), refused);
-    }
-
-    QCOMPARE(messages.shown.size(), 1);
-    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
-    QCOMPARE(messages.last(), QStringLiteral("Nie zapisano zmian (%1): %2").arg(refused).arg(engineText));
-    QCOMPARE(d.pendingCount(), 0);
-    QCOMPARE(d.pendingErrors(), QStringList(refused, engineText));
-    auto agree = [&](const QStringList& expected) {
-        QCOMPARE(gridNames(grid), expected);
-        QStringList sorted = expected;
-        sorted.sort();
-        QCOMPARE(fileRows(*m_connection, "select name from p order by name"), sorted);
-        QCOMPARE(grid.currentIndex().row(), d.currentRow());
-        QCOMPARE(grid.model()->index(d.currentRow(), 0).data().toString(), d.fieldValue("name").toString());
-    };
-    agree(shown);
-    QCOMPARE(d.fieldValue("name").toString(), current);
-    if (QTest::currentTestFailed())
-        return;
-
-    // A new record is stored, and only its own outcome is reported.
-    if (refusal == "read-only")
-        m_connection->exec(QStringLiteral("PRAGMA query_only = 0"));
-    messages.clear();
-    d.last();
-    d.insert();
-    d.setFieldValue("id", 6);
-    d.setFieldValue("name", QStringLiteral("F"));
-    QCOMPARE(applyReported(d, nullptr), 0);
-    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
-    QVERIFY(d.pendingErrors().isEmpty());
-    QStringList withNew = shown;
-    withNew.insert(withNew.size() - 1, QStringLiteral("F")); // in place of the selected last row
-    agree(withNew);
-
-    // Once the file allows it, the row that came back is deleted like any other.
-    m_connection->exec(QStringLiteral("DROP TRIGGER IF EXISTS keep"));
-    clickRow(grid, static_cast<int>(gridNames(grid).indexOf(current)));
-    QCOMPARE(removeApplied(d, nullptr), 0);
-    QStringList rest = withNew;
-    rest.removeOne(current);
-    agree(rest);
-    QVERIFY(messages.shown.isEmpty());
-}
-
 // Filters over LOWER(column) use a folded copy of the column; every change of the rows is seen by the next one.
 void TestDataset::foldedFilterSeesEveryChange()
 {
@@ -727,5 +415,5 @@ void TestDataset::substringSearchAgreesWithRowByRow()
     QCOMPARE(d.recordCount(), expected);
 }
 
-QTEST_MAIN(TestDataset)
+QTEST_GUILESS_MAIN(TestDataset)
 #include "tst_dataset.moc"
