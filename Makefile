@@ -64,5 +64,5 @@ package: release
 	@cd build-release && cpack -G TGZ >/dev/null && ls package/*.tar.gz
 
 format:
-	@find platform data app documents declarations personnel contractors fleet addons update tests bench tools \
+	@find platform widgets data dataviews app documents declarations personnel contractors fleet addons update tests bench tools \
 	    -name '*.cpp' -o -name '*.h' | xargs -r clang-format -i
