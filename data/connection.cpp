@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "schema.h"
+#include "sqlitebackend.h"
 
 #include <QAtomicInt>
 #include <QSqlDatabase>
@@ -59,6 +60,13 @@ QString Connection::databasePath() const
     return param(QStringLiteral("Database"));
 }
 
+Backend& Connection::backend() const
+{
+    if (!m_backend)
+        throw DbError(QStringLiteral("Połączenie %1 nie jest otwarte.").arg(m_name));
+    return *m_backend;
+}
+
 sqlite3* Connection::handle() const
 {
     if (!m_handle)
@@ -100,6 +108,7 @@ void Connection::connect()
         disconnect();
         throw DbError(QStringLiteral("Połączenie %1: sterownik nie udostępnia bazy.").arg(m_name));
     }
+    m_backend = std::make_unique<SqliteBackend>(m_handle);
     try {
         // Synchronous writing stays FULL: a power cut while applying must not corrupt the file.
         exec(QStringLiteral("PRAGMA cache_size=10000; PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL; "
@@ -119,6 +128,7 @@ void Connection::disconnect()
         return;
     if (m_handle)
         emit aboutToDisconnect();
+    m_backend.reset();
     m_handle = nullptr;
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
@@ -129,11 +139,5 @@ void Connection::disconnect()
 
 void Connection::exec(const QString& sql)
 {
-    char* message = nullptr;
-    const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(m_handle));
-        sqlite3_free(message);
-        throw DbError(text);
-    }
+    backend().exec(sql);
 }

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
+class Backend;
 struct sqlite3;
 
 // A connection to one SQLite file, configured by a parameter list ("DriverID=sqlite", "Database=<file>").
@@ -29,6 +31,9 @@ public:
     bool isConnected() const { return m_handle != nullptr; }
 
     QString databasePath() const;
+    // What the datasets read and write through; raises DbError when not connected.
+    Backend& backend() const;
+    // The SQLite file's own handle (for its online backup); raises DbError when not connected to a file.
     sqlite3* handle() const;
 
     // Runs statements that return no rows; raises DbError with the engine's text.
@@ -45,4 +50,5 @@ private:
     Schema m_schema;
     QStringList m_params;
     sqlite3* m_handle = nullptr;
+    std::unique_ptr<Backend> m_backend;
 };

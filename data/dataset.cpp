@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "backend.h"
 #include "connection.h"
 #include "dberror.h"
 #include "fieldformat.h"
@@ -7,32 +8,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
-#include <sqlite3.h>
 
 namespace
 {
-
-FieldType typeFromDeclaration(const char* declared)
-{
-    const QByteArray d = QByteArray(declared ? declared : "").toUpper();
-    if (d.contains("DATE") || d.contains("TIME"))
-        return FieldType::Date;
-    if (d.contains("INT"))
-        return FieldType::Integer;
-    if (d.contains("CHAR") || d.contains("CLOB") || d.contains("TEXT"))
-        return FieldType::Text;
-    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUMERIC") ||
-        d.contains("DECIMAL"))
-        return FieldType::Real;
-    return FieldType::Text;
-}
-
-QString quoted(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
 
 uint64_t doubleBits(double d)
 {
@@ -46,33 +24,6 @@ double bitsDouble(uint64_t u)
     double d;
     std::memcpy(&d, &u, sizeof d);
     return d;
-}
-
-// Finalizes a prepared statement however the scope is left.
-struct Statement {
-    sqlite3_stmt* stmt = nullptr;
-    ~Statement() { sqlite3_finalize(stmt); }
-};
-
-// Sizes the row storage from the table's largest rowid and the file's size, so reading does not
-// copy it over and over while it grows.
-void reserveFor(sqlite3* db, int columns, std::vector<uint64_t>& cells, std::vector<uint8_t>& tags, std::string& arena,
-                std::vector<int64_t>& rowids, const QString& table)
-{
-    Statement s;
-    const QByteArray sql = QStringLiteral("select max(rowid), (select page_count * page_size from pragma_page_count, "
-                                          "pragma_page_size) from %1")
-                               .arg(quoted(table))
-                               .toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &s.stmt, nullptr) != SQLITE_OK ||
-        sqlite3_step(s.stmt) != SQLITE_ROW)
-        return;
-    const auto rows = std::clamp<int64_t>(sqlite3_column_int64(s.stmt, 0), 0, 50'000'000);
-    const auto bytes = std::clamp<int64_t>(sqlite3_column_int64(s.stmt, 1), 0, 1'000'000'000);
-    rowids.reserve(static_cast<size_t>(rows));
-    cells.reserve(static_cast<size_t>(rows * columns));
-    tags.reserve(static_cast<size_t>(rows * columns));
-    arena.reserve(static_cast<size_t>(bytes));
 }
 
 } // namespace
@@ -125,89 +76,52 @@ void Dataset::requireActive() const
         throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty.").arg(m_name));
 }
 
-// Inlined: open() calls it for every cell of the table.
-[[gnu::always_inline]] inline bool Dataset::readCell(sqlite3_stmt* stmt, int column, std::string& arena, uint64_t& cell,
-                                                     uint8_t& tag)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_INTEGER:
-        cell = static_cast<uint64_t>(sqlite3_column_int64(stmt, column));
-        tag = TagInt;
-        return true;
-    case SQLITE_FLOAT:
-        cell = doubleBits(sqlite3_column_double(stmt, column));
-        tag = TagReal;
-        return true;
-    case SQLITE_NULL:
-        cell = 0;
-        tag = TagNull;
-        return true;
-    default: {
-        const auto* text = static_cast<const char*>(sqlite3_column_blob(stmt, column));
-        const auto size = static_cast<uint64_t>(sqlite3_column_bytes(stmt, column));
-        if (arena.size() + size > UINT32_MAX)
-            return false;
-        cell = (static_cast<uint64_t>(arena.size()) << 32) | size;
-        tag = TagText;
-        arena.append(text ? text : "", size);
-        return true;
-    }
-    }
-}
-
 void Dataset::open()
 {
     if (m_state != State::Inactive)
         return;
     if (m_table.isEmpty())
         throw DbError(QStringLiteral("Zbiór danych %1: zapytanie „%2” nie wskazuje jednej tabeli.").arg(m_name, m_sql));
-    sqlite3* db = m_connection.handle();
-    Statement s;
-    const QByteArray sql = QStringLiteral("select rowid, * from %1").arg(quoted(m_table)).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-
-    const int n = sqlite3_column_count(s.stmt) - 1;
+    Backend& backend = m_connection.backend();
+    const std::unique_ptr<TableReader> reader = backend.readTable(m_table);
     std::vector<Column> columns;
-    columns.reserve(static_cast<size_t>(n));
-    for (int c = 0; c < n; ++c)
-        columns.push_back({QString::fromUtf8(sqlite3_column_name(s.stmt, c + 1)),
-                           typeFromDeclaration(sqlite3_column_decltype(s.stmt, c + 1))});
+    for (const TableColumn& column : reader->columns())
+        columns.push_back({column.name, column.type});
+    const int n = static_cast<int>(columns.size());
 
-    std::vector<uint64_t> cells;
-    std::vector<uint8_t> tags;
-    std::string arena;
-    std::vector<int64_t> rowids;
-    reserveFor(db, n, cells, tags, arena, rowids, m_table);
-    int rc;
-    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
-        rowids.push_back(sqlite3_column_int64(s.stmt, 0));
-        for (int c = 1; c <= n; ++c) {
-            cells.push_back(0);
-            tags.push_back(TagNull);
-            if (!readCell(s.stmt, c, arena, cells.back(), tags.back()))
-                throw DbError(QStringLiteral("Tabela %1 jest zbyt duża, by ją wczytać.").arg(m_table));
-        }
+    RowStorage store;
+    std::vector<int64_t> rowids, versions;
+    {
+        // Sized once from the table's own figures, so reading does not copy the storage over and over.
+        const auto [rows, bytes] = backend.sizeOf(m_table);
+        const auto r = static_cast<size_t>(std::clamp<int64_t>(rows, 0, 50'000'000));
+        rowids.reserve(r);
+        versions.reserve(r);
+        store.cells.reserve(r * static_cast<size_t>(n));
+        store.tags.reserve(r * static_cast<size_t>(n));
+        store.arena.reserve(static_cast<size_t>(std::clamp<int64_t>(bytes, 0, 1'000'000'000)));
     }
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    int64_t key = 0, version = 0;
+    while (reader->next(key, version, store)) {
+        rowids.push_back(key);
+        versions.push_back(version);
+    }
 
     {
         Changing changing(*this);
         emit aboutToReset();
         m_columns = std::move(columns);
         dropFolded();
-        m_cells = std::move(cells);
-        m_tags = std::move(tags);
-        m_arena = std::move(arena);
+        m_store = std::move(store);
         // Give back what the estimate over-reserved, unless it is little.
-        if (m_arena.capacity() > m_arena.size() + m_arena.size() / 2 + 4096)
-            m_arena.shrink_to_fit();
-        if (m_cells.capacity() > m_cells.size() + m_cells.size() / 2 + 512) {
-            m_cells.shrink_to_fit();
-            m_tags.shrink_to_fit();
+        if (m_store.arena.capacity() > m_store.arena.size() + m_store.arena.size() / 2 + 4096)
+            m_store.arena.shrink_to_fit();
+        if (m_store.cells.capacity() > m_store.cells.size() + m_store.cells.size() / 2 + 512) {
+            m_store.cells.shrink_to_fit();
+            m_store.tags.shrink_to_fit();
         }
         m_rowids = std::move(rowids);
+        m_versions = std::move(versions);
         m_status.assign(m_rowids.size(), Status::Clean);
         m_rows.resize(m_rowids.size());
         for (uint32_t r = 0; r < m_rows.size(); ++r)
@@ -242,10 +156,11 @@ void Dataset::close()
         m_state = State::Inactive;
         m_columns.clear();
         dropFolded();
-        m_cells = {};
-        m_tags = {};
-        m_arena = {};
+        m_store.cells = {};
+        m_store.tags = {};
+        m_store.arena = {};
         m_rowids = {};
+        m_versions = {};
         m_status = {};
         m_rows = {};
         m_visible = {};
@@ -297,12 +212,12 @@ const Dataset::FoldedColumn* Dataset::foldedColumn(int column, bool lower) const
     f.cells.reserve(m_rowids.size());
     for (uint32_t r = 0; r < m_rowids.size(); ++r) {
         const size_t i = static_cast<size_t>(r) * m_columns.size() + static_cast<size_t>(column);
-        if (m_tags[i] != TagText) {
+        if (m_store.tags[i] != TagText) {
             f.cells.push_back(UINT64_MAX);
             continue;
         }
         const QString text =
-            QString::fromUtf8(m_arena.data() + (m_cells[i] >> 32), static_cast<qsizetype>(m_cells[i] & 0xFFFFFFFFu));
+            QString::fromUtf8(m_store.arena.data() + (m_store.cells[i] >> 32), static_cast<qsizetype>(m_store.cells[i] & 0xFFFFFFFFu));
         const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
         if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX) {
             // Too large to keep: remembered, so that rows are folded one by one without trying again per row.
@@ -369,13 +284,13 @@ uint32_t Dataset::physical() const
 Value Dataset::cellValue(uint32_t row, int column) const
 {
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
-    switch (m_tags[i]) {
+    switch (m_store.tags[i]) {
     case TagInt:
-        return Value::integer(static_cast<int64_t>(m_cells[i]));
+        return Value::integer(static_cast<int64_t>(m_store.cells[i]));
     case TagReal:
-        return Value::real(bitsDouble(m_cells[i]));
+        return Value::real(bitsDouble(m_store.cells[i]));
     case TagText:
-        return Value::text(std::string_view(m_arena.data() + (m_cells[i] >> 32), m_cells[i] & 0xFFFFFFFFu));
+        return Value::text(std::string_view(m_store.arena.data() + (m_store.cells[i] >> 32), m_store.cells[i] & 0xFFFFFFFFu));
     default:
         return Value::null();
     }
@@ -431,19 +346,19 @@ QString Dataset::displayText(int row, int column) const
 
 void Dataset::storeText(uint32_t row, int column, std::string_view text)
 {
-    if (m_arena.size() + text.size() > UINT32_MAX)
+    if (m_store.arena.size() + text.size() > UINT32_MAX)
         throw DbError(QStringLiteral("Zbiór danych %1 jest zbyt duży.").arg(m_name));
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
-    m_cells[i] = (static_cast<uint64_t>(m_arena.size()) << 32) | text.size();
-    m_tags[i] = TagText;
-    m_arena.append(text);
+    m_store.cells[i] = (static_cast<uint64_t>(m_store.arena.size()) << 32) | text.size();
+    m_store.tags[i] = TagText;
+    m_store.arena.append(text);
 }
 
 void Dataset::storeNull(uint32_t row, int column)
 {
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
-    m_cells[i] = 0;
-    m_tags[i] = TagNull;
+    m_store.cells[i] = 0;
+    m_store.tags[i] = TagNull;
 }
 
 void Dataset::setFieldValue(const QString& name, const QVariant& value, const QString& caption)
@@ -479,8 +394,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
             if (!ok || (!isString && value.typeId() == QMetaType::Double && value.toDouble() != double(n)))
                 throw DbError(QStringLiteral("„%1” nie jest poprawną liczbą całkowitą dla pola %2.")
                                   .arg(value.toString(), field));
-            m_cells[i] = static_cast<uint64_t>(n);
-            m_tags[i] = TagInt;
+            m_store.cells[i] = static_cast<uint64_t>(n);
+            m_store.tags[i] = TagInt;
             break;
         }
         case FieldType::Real: {
@@ -491,8 +406,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
             if (!ok)
                 throw DbError(
                     QStringLiteral("„%1” nie jest poprawną liczbą dla pola %2.").arg(value.toString(), field));
-            m_cells[i] = doubleBits(d);
-            m_tags[i] = TagReal;
+            m_store.cells[i] = doubleBits(d);
+            m_store.tags[i] = TagReal;
             break;
         }
         case FieldType::Date: {
@@ -519,9 +434,10 @@ uint32_t Dataset::appendPhysicalRow()
 {
     const auto row = static_cast<uint32_t>(m_rowids.size());
     dropFolded();
-    m_cells.resize(m_cells.size() + m_columns.size(), 0);
-    m_tags.resize(m_tags.size() + m_columns.size(), TagNull);
+    m_store.cells.resize(m_store.cells.size() + m_columns.size(), 0);
+    m_store.tags.resize(m_store.tags.size() + m_columns.size(), TagNull);
     m_rowids.push_back(0);
+    m_versions.push_back(0);
     m_status.push_back(Status::Dead);
     return row;
 }
@@ -568,10 +484,10 @@ void Dataset::edit()
         return;
     }
     const size_t base = static_cast<size_t>(physical()) * m_columns.size();
-    m_backupCells.assign(m_cells.begin() + static_cast<ptrdiff_t>(base),
-                         m_cells.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
-    m_backupTags.assign(m_tags.begin() + static_cast<ptrdiff_t>(base),
-                        m_tags.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
+    m_backupCells.assign(m_store.cells.begin() + static_cast<ptrdiff_t>(base),
+                         m_store.cells.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
+    m_backupTags.assign(m_store.tags.begin() + static_cast<ptrdiff_t>(base),
+                        m_store.tags.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
     m_modified = false;
     setState(State::Edit);
 }
@@ -580,16 +496,16 @@ bool Dataset::rowEqualsBackup(uint32_t row) const
 {
     const size_t base = static_cast<size_t>(row) * m_columns.size();
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        const uint8_t tag = m_tags[base + c];
+        const uint8_t tag = m_store.tags[base + c];
         if (tag != m_backupTags[c])
             return false;
         if (tag == TagText) {
-            const uint64_t now = m_cells[base + c], before = m_backupCells[c];
-            const std::string_view a(m_arena.data() + (now >> 32), now & 0xFFFFFFFFu);
-            const std::string_view b(m_arena.data() + (before >> 32), before & 0xFFFFFFFFu);
+            const uint64_t now = m_store.cells[base + c], before = m_backupCells[c];
+            const std::string_view a(m_store.arena.data() + (now >> 32), now & 0xFFFFFFFFu);
+            const std::string_view b(m_store.arena.data() + (before >> 32), before & 0xFFFFFFFFu);
             if (a != b)
                 return false;
-        } else if (m_cells[base + c] != m_backupCells[c]) {
+        } else if (m_store.cells[base + c] != m_backupCells[c]) {
             return false;
         }
     }
@@ -628,10 +544,12 @@ void Dataset::post()
         return;
     }
     if (!m_cached) {
-        const bool inserting = m_state == State::Insert;
-        writeRow(row);
-        if (inserting)
-            m_rowids[row] = sqlite3_last_insert_rowid(m_connection.handle());
+        if (!writeRow(row)) {
+            // Another desk changed or deleted the row: it shows what the server holds now.
+            setState(State::Browse);
+            refreshAfterConflict({row});
+            throw DbError(changedElsewhere());
+        }
         m_status[row] = Status::Clean;
     } else {
         markPending(row, m_status[row] == Status::Clean  ? Status::Modified
@@ -674,8 +592,8 @@ void Dataset::cancel()
     } else if (m_state == State::Edit) {
         const size_t base = static_cast<size_t>(physical()) * m_columns.size();
         dropFolded();
-        std::copy(m_backupCells.begin(), m_backupCells.end(), m_cells.begin() + static_cast<ptrdiff_t>(base));
-        std::copy(m_backupTags.begin(), m_backupTags.end(), m_tags.begin() + static_cast<ptrdiff_t>(base));
+        std::copy(m_backupCells.begin(), m_backupCells.end(), m_store.cells.begin() + static_cast<ptrdiff_t>(base));
+        std::copy(m_backupTags.begin(), m_backupTags.end(), m_store.tags.begin() + static_cast<ptrdiff_t>(base));
         setState(State::Browse);
         emit rowChanged(m_current);
     }
@@ -709,11 +627,17 @@ void Dataset::remove()
         std::erase_if(m_errors, [row](const auto& entry) { return entry.first == row; });
     } else if (!m_cached) {
         m_status[row] = Status::Deleted;
+        bool applied;
         try {
-            writeRow(row);
+            applied = writeRow(row);
         } catch (...) {
             m_status[row] = Status::Clean;
             throw;
+        }
+        if (!applied) {
+            m_status[row] = Status::Clean;
+            refreshAfterConflict({row});
+            throw DbError(changedElsewhere());
         }
         m_status[row] = Status::Dead;
     } else {
@@ -722,62 +646,36 @@ void Dataset::remove()
     removeVisibleRow(at, true);
 }
 
-void Dataset::writeRow(uint32_t row)
+bool Dataset::writeRow(uint32_t row)
 {
-    sqlite3* db = m_connection.handle();
-    QStringList names;
-    std::vector<int> columns;
-    QString sql;
+    Backend& backend = m_connection.backend();
     const Status status = m_status[row];
+    if (status == Status::Deleted)
+        return backend.deleteRow(m_table, m_rowids[row], m_versions[row]);
     const bool inserting = status == Status::Inserted || status == Status::Dead;
-    if (status == Status::Deleted) {
-        sql = QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(m_table));
-    } else if (inserting) {
-        QStringList marks;
-        for (int c = 0; c < columnCount(); ++c) {
-            if (cellValue(row, c).kind == Value::Kind::Null)
-                continue;
-            names << quoted(m_columns[static_cast<size_t>(c)].name);
-            marks << QStringLiteral("?");
-            columns.push_back(c);
-        }
-        sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(m_table))
-                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(quoted(m_table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    } else {
-        for (int c = 0; c < columnCount(); ++c) {
-            names << quoted(m_columns[static_cast<size_t>(c)].name) + QStringLiteral("=?");
-            columns.push_back(c);
-        }
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoted(m_table), names.join(QLatin1Char(',')));
-    }
-
-    Statement s;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
-    int slot = 1;
-    for (int c : columns) {
+    QStringList names;
+    std::vector<Value> values;
+    for (int c = 0; c < columnCount(); ++c) {
         const Value v = cellValue(row, c);
-        switch (v.kind) {
-        case Value::Kind::Int:
-            sqlite3_bind_int64(s.stmt, slot, v.i);
-            break;
-        case Value::Kind::Real:
-            sqlite3_bind_double(s.stmt, slot, v.d);
-            break;
-        case Value::Kind::Text:
-            sqlite3_bind_text(s.stmt, slot, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
-            break;
-        default:
-            sqlite3_bind_null(s.stmt, slot);
-        }
-        ++slot;
+        if (inserting && v.kind == Value::Kind::Null)
+            continue;
+        names << m_columns[static_cast<size_t>(c)].name;
+        values.push_back(v);
     }
-    if (!inserting)
-        sqlite3_bind_int64(s.stmt, slot, m_rowids[row]);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    const Backend::Written written = inserting
+                                         ? backend.insertRow(m_table, names, values)
+                                         : backend.updateRow(m_table, m_rowids[row], m_versions[row], names, values);
+    if (written.applied) {
+        m_rowids[row] = written.key;
+        m_versions[row] = written.version;
+    }
+    return written.applied;
+}
+
+QString Dataset::changedElsewhere()
+{
+    return QStringLiteral("Inny użytkownik zmienił lub usunął ten rekord, zanim zapisano zmiany. Rekord pokazuje "
+                          "teraz dane zapisane w bazie: wprowadź zmiany jeszcze raz.");
 }
 
 int Dataset::applyUpdates()
@@ -787,40 +685,41 @@ int Dataset::applyUpdates()
     m_errors.clear();
     if (m_changeLog.empty())
         return 0;
-    sqlite3* db = m_connection.handle();
-    auto run = [db](const char* sql) -> std::optional<QString> {
-        char* message = nullptr;
-        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-            return std::nullopt;
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
-        sqlite3_free(message);
-        return text;
-    };
+    Backend& backend = m_connection.backend();
 
-    std::vector<std::pair<uint32_t, int64_t>> written; // row, new rowid for inserts
+    // Keys and versions as they were, for a transaction the engine drops after rows were written.
+    const std::vector<int64_t> keys = m_rowids, versions = m_versions;
+    std::vector<uint32_t> written;
     std::vector<std::pair<uint32_t, QString>> refused;
-    std::optional<QString> lost = run("BEGIN"); // set: nothing of this apply is in the file
+    std::vector<uint32_t> conflicts; // changed or deleted by another desk since they were read
+    std::optional<QString> lost = backend.run("BEGIN"); // set: nothing of this apply is stored
     for (uint32_t row : m_changeLog) {
-        if (lost || (lost = run("SAVEPOINT apply_row")))
+        if (lost || (lost = backend.run("SAVEPOINT apply_row")))
             break;
         try {
-            writeRow(row);
-            written.emplace_back(row, m_status[row] == Status::Inserted ? sqlite3_last_insert_rowid(db) : 0);
-            lost = run("RELEASE apply_row");
+            if (writeRow(row)) {
+                written.push_back(row);
+                lost = backend.run("RELEASE apply_row");
+            } else {
+                conflicts.push_back(row);
+                refused.emplace_back(row, changedElsewhere());
+                if (!(lost = backend.run("ROLLBACK TO apply_row")))
+                    lost = backend.run("RELEASE apply_row");
+            }
         } catch (const DbError& e) {
             refused.emplace_back(row, e.text());
-            // A full disk or an I/O error can make the engine roll the whole transaction back.
-            if (sqlite3_get_autocommit(db))
+            // A full disk, an I/O error or a lost server can make the engine roll the whole transaction back.
+            if (!backend.inTransaction())
                 lost = e.text();
-            else if (!(lost = run("ROLLBACK TO apply_row")))
-                lost = run("RELEASE apply_row");
+            else if (!(lost = backend.run("ROLLBACK TO apply_row")))
+                lost = backend.run("RELEASE apply_row");
         }
     }
     if (!lost)
-        lost = run("COMMIT");
+        lost = backend.run("COMMIT");
     if (lost) {
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (backend.inTransaction())
+            backend.run("ROLLBACK");
         // Every change of this apply is refused; a row refused on its own keeps its own reason.
         std::vector<std::pair<uint32_t, QString>> all;
         for (uint32_t row : m_changeLog) {
@@ -830,41 +729,73 @@ int Dataset::applyUpdates()
         }
         refused = std::move(all);
         written.clear();
+        conflicts.clear();
+        m_rowids = keys;
+        m_versions = versions;
     }
-    for (const auto& [row, rowid] : written) {
-        if (m_status[row] == Status::Inserted)
-            m_rowids[row] = rowid;
+    for (uint32_t row : written)
         m_status[row] = m_status[row] == Status::Deleted ? Status::Dead : Status::Clean;
-    }
     m_changeLog.clear();
     std::vector<uint32_t> deletes;
-    for (const auto& entry : refused)
+    for (const auto& entry : refused) {
+        if (std::find(conflicts.begin(), conflicts.end(), entry.first) != conflicts.end())
+            continue;
         (m_status[entry.first] == Status::Deleted ? deletes : m_changeLog).push_back(entry.first);
+    }
     m_errors = std::move(refused);
     restoreRows(std::move(deletes));
+    refreshAfterConflict(std::move(conflicts));
     return static_cast<int>(m_errors.size());
 }
 
 bool Dataset::reloadRow(uint32_t row)
 {
-    sqlite3* db = m_connection.handle();
-    Statement s;
-    const QByteArray sql = QStringLiteral("select * from %1 where rowid=?").arg(quoted(m_table)).toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
+    std::unique_ptr<TableReader> reader;
+    try {
+        reader = m_connection.backend().readRow(m_table, m_rowids[row]);
+    } catch (const DbError&) {
         return true; // the values the dataset holds stand
-    sqlite3_bind_int64(s.stmt, 1, m_rowids[row]);
-    const int rc = sqlite3_step(s.stmt);
-    if (rc == SQLITE_DONE)
-        return false;
-    if (rc != SQLITE_ROW || sqlite3_column_count(s.stmt) != columnCount())
-        return true;
-    const size_t base = static_cast<size_t>(row) * m_columns.size();
-    for (int c = 0; c < columnCount(); ++c) {
-        const size_t i = base + static_cast<size_t>(c);
-        if (!readCell(s.stmt, c, m_arena, m_cells[i], m_tags[i]))
-            return true;
     }
+    if (reader->columns().size() != m_columns.size())
+        return true;
+    int64_t key = 0, version = 0;
+    try {
+        if (!reader->next(key, version, m_store, static_cast<size_t>(row) * m_columns.size()))
+            return false;
+    } catch (const DbError&) {
+        return true;
+    }
+    m_versions[row] = version;
     return true;
+}
+
+// Rows another desk changed or deleted since they were read: each shows what the database holds now and is no
+// longer pending; a row that is gone leaves the list.
+void Dataset::refreshAfterConflict(std::vector<uint32_t> rows)
+{
+    std::vector<uint32_t> deletes;
+    for (uint32_t row : rows) {
+        if (m_status[row] == Status::Deleted) {
+            deletes.push_back(row);
+            continue;
+        }
+        dropFolded();
+        const auto shown = std::find(m_visible.begin(), m_visible.end(), row);
+        const int at = shown == m_visible.end() ? -1 : static_cast<int>(shown - m_visible.begin());
+        if (reloadRow(row)) {
+            m_status[row] = Status::Clean;
+            if (at >= 0)
+                emit rowChanged(at);
+            continue;
+        }
+        m_status[row] = Status::Dead;
+        if (at >= 0) {
+            removeVisibleRow(at, true);
+        } else if (const auto listed = std::find(m_rows.begin(), m_rows.end(), row); listed != m_rows.end()) {
+            m_rows.erase(listed);
+        }
+    }
+    restoreRows(std::move(deletes));
 }
 
 // Puts rows whose delete was refused back into the list where they stood, latest removal first, so that each
@@ -1064,7 +995,7 @@ void Dataset::unregisterEditor(FieldEditor* editor)
 
 size_t Dataset::storageBytes() const
 {
-    return m_cells.capacity() * sizeof(uint64_t) + m_tags.capacity() + m_arena.capacity() +
+    return m_store.cells.capacity() * sizeof(uint64_t) + m_store.tags.capacity() + m_store.arena.capacity() +
            m_rowids.capacity() * sizeof(int64_t) + m_status.capacity() + m_rows.capacity() * sizeof(uint32_t) +
            m_visible.capacity() * sizeof(uint32_t);
 }

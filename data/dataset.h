@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend.h"
 #include "filterexpression.h"
 
 #include <QDate>
@@ -13,9 +14,6 @@
 #include <vector>
 
 class Connection;
-struct sqlite3_stmt;
-
-enum class FieldType { Integer, Real, Date, Text };
 
 // A control bound to a field of the current row; the dataset asks it to write its value before posting.
 class FieldEditor
@@ -118,7 +116,12 @@ signals:
     void stateChanged(Dataset::State state);
 
 private:
-    enum Tag : uint8_t { TagNull, TagInt, TagReal, TagText };
+    enum Tag : uint8_t {
+        TagNull = RowStorage::TagNull,
+        TagInt = RowStorage::TagInt,
+        TagReal = RowStorage::TagReal,
+        TagText = RowStorage::TagText
+    };
     enum class Status : uint8_t { Clean, Inserted, Modified, Deleted, Dead };
 
     struct Column {
@@ -142,13 +145,14 @@ private:
     void resetTo(int current);
     void setCurrentInternal(int row);
     void removeVisibleRow(int at, bool alsoFromRows); // emits the removal with m_changing set
-    static bool readCell(sqlite3_stmt* stmt, int column, std::string& arena, uint64_t& cell, uint8_t& tag);
-    bool reloadRow(uint32_t row); // false when the file no longer holds the row
+    bool reloadRow(uint32_t row); // false when the database no longer holds the row
+    void refreshAfterConflict(std::vector<uint32_t> rows);
+    static QString changedElsewhere();
     void restoreRows(std::vector<uint32_t> rows);
     void setState(State state);
     void requireActive() const;
     void requireBrowse(const char* operation);
-    void writeRow(uint32_t row); // raises DbError
+    bool writeRow(uint32_t row); // false: another desk changed or deleted the row; raises DbError
     void markPending(uint32_t row, Status status);
     int columnOrThrow(const QString& name) const;
 
@@ -161,10 +165,9 @@ private:
 
     std::vector<Column> m_columns;
     // Cells of physical row r live at [r * columns, (r + 1) * columns); text is kept in the arena as UTF-8.
-    std::vector<uint64_t> m_cells;
-    std::vector<uint8_t> m_tags;
-    std::string m_arena;
-    std::vector<int64_t> m_rowids;
+    RowStorage m_store;
+    std::vector<int64_t> m_rowids;   // each row's key
+    std::vector<int64_t> m_versions; // and the version it was read at
     std::vector<Status> m_status;
     std::vector<uint32_t> m_rows;    // live rows in order
     std::vector<uint32_t> m_visible; // live rows that pass the filter

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "value.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class FieldType { Integer, Real, Date, Text };
+
+// How a dataset keeps its rows: a cell per column (an integer, a double's bits, or an offset and a length into
+// the arena), a tag per cell, text as UTF-8 in one arena.
+struct RowStorage {
+    enum Tag : uint8_t { TagNull, TagInt, TagReal, TagText };
+    std::vector<uint64_t> cells;
+    std::vector<uint8_t> tags;
+    std::string arena;
+};
+
+struct TableColumn {
+    QString name;
+    FieldType type;
+};
+
+// Reads the rows of one table in order, each with its key and version.
+class TableReader
+{
+public:
+    virtual ~TableReader() = default;
+    const std::vector<TableColumn>& columns() const { return m_columns; }
+    // Appends the next row's cells to the storage (or writes them at `at` when given); false when there is none.
+    // Raises DbError with the engine's text.
+    virtual bool next(int64_t& key, int64_t& version, RowStorage& into, std::optional<size_t> at = std::nullopt) = 0;
+
+protected:
+    std::vector<TableColumn> m_columns;
+};
+
+// What a connection speaks: SQLite in a file, or PostgreSQL on a server. A row is known by its key (SQLite's
+// rowid; a key column on the server) and its version (nothing in a file, which one process holds; on the server
+// a value that changes with every write, so that a row another desk changed is refused, never overwritten).
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+
+    // Statements that return no rows; raise DbError with the engine's text.
+    virtual void exec(const QString& sql) = 0;
+    // The same for transaction control inside an apply: the engine's text, or nothing.
+    virtual std::optional<QString> run(const char* sql) = 0;
+    virtual bool inTransaction() const = 0;
+
+    virtual std::unique_ptr<TableReader> readTable(const QString& table) = 0;
+    // The one row of that key, or no row.
+    virtual std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) = 0;
+    // Rough sizes of a table, for reserving storage: rows and bytes.
+    virtual std::pair<int64_t, int64_t> sizeOf(const QString& table) = 0;
+
+    struct Written {
+        bool applied = true; // false: the row is gone or changed since it was read
+        int64_t key = 0;
+        int64_t version = 0;
+    };
+    // Raise DbError when the engine refuses the values.
+    virtual Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) = 0;
+    virtual Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
+                              const std::vector<Value>& values) = 0;
+    virtual bool deleteRow(const QString& table, int64_t key, int64_t version) = 0;
+
+    // Takes the next identifier from the counter table and advances it, in one step; nothing where the file's
+    // one user reads and advances it in two.
+    virtual std::optional<int64_t> takeNextId() { return std::nullopt; }
+};
+
+QString quotedIdentifier(const QString& identifier);
+FieldType fieldTypeFromDeclaration(const QByteArray& declared);
