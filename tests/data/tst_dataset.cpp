@@ -18,6 +18,7 @@ private slots:
     void cachedVersusNonCached_data();
     void cachedVersusNonCached();
     void applyKeepsRefusedRowPending();
+    void fullDiskRefusesTheWholeApply();
     void typedValues_data();
     void typedValues();
     void filterMovesToFirstMatchAndSurvivesReopen();
@@ -181,6 +182,46 @@ void TestDataset::applyKeepsRefusedRowPending()
     QCOMPARE(d.pendingCount(), 0);
     QCOMPARE(fileRows(*m_connection, QStringLiteral("select id from t order by id")),
              QStringList({"1", "2", "3", "5", "6", "7"}));
+}
+
+// A full disk makes the engine drop the whole transaction: nothing of the apply is in the file, so every change of
+// it is refused (the delete brings its row back), and none is written behind the dataset's back by the rows after.
+void TestDataset::fullDiskRefusesTheWholeApply()
+{
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    const auto names = [&d] {
+        QStringList list;
+        for (int r = 0; r < d.recordCount(); ++r)
+            list << d.displayText(r, 1);
+        return list;
+    };
+    d.setCurrentRow(1);
+    d.remove(); // Łucja
+    d.insert();
+    d.setFieldValue("id", 4);
+    d.setFieldValue("name", QString(20000, QLatin1Char('x'))); // needs pages the file may not take
+    d.post();
+    d.insert();
+    d.setFieldValue("id", 5);
+    d.setFieldValue("name", QStringLiteral("Ewa"));
+    d.post();
+    m_connection->exec(QStringLiteral("PRAGMA max_page_count = %1")
+                           .arg(fileRows(*m_connection, QStringLiteral("PRAGMA page_count")).value(0)));
+
+    QCOMPARE(d.applyUpdates(), 3);
+    QCOMPARE(d.pendingErrors(), QStringList(3, QStringLiteral("database or disk is full")));
+    QCOMPARE(d.pendingCount(), 2); // the two new rows; the delete was reported and is gone
+    QCOMPARE(fileRows(*m_connection, QStringLiteral("select id from t order by id")), QStringList({"1", "2", "3"}));
+    QCOMPARE(names(), QStringList({"Anna", "Ewa", QString(20000, QLatin1Char('x')), "Łucja", "Piotr"}));
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Łucja"));
+
+    // With room again, the next apply writes the new rows once each, and leaves Łucja.
+    m_connection->exec(QStringLiteral("PRAGMA max_page_count = 1000000"));
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(d.pendingCount(), 0);
+    QCOMPARE(fileRows(*m_connection, QStringLiteral("select id, length(name) from t order by id")),
+             QStringList({"1|4", "2|5", "3|5", "4|20000", "5|3"}));
 }
 
 void TestDataset::typedValues_data()
