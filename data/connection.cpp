@@ -2,6 +2,7 @@
 
 #include "dberror.h"
 #include "schema.h"
+#include "pgbackend.h"
 #include "sqlitebackend.h"
 
 #include <QAtomicInt>
@@ -74,11 +75,54 @@ sqlite3* Connection::handle() const
     return m_handle;
 }
 
+void Connection::setPasswordPrompt(PasswordPrompt prompt)
+{
+    passwordPrompt() = std::move(prompt);
+}
+
+Connection::PasswordPrompt& Connection::passwordPrompt()
+{
+    static PasswordPrompt prompt;
+    return prompt;
+}
+
+bool Connection::isServer() const
+{
+    return param(QStringLiteral("DriverID")).compare(QLatin1String("PG"), Qt::CaseInsensitive) == 0;
+}
+
+void Connection::connectServer()
+{
+    auto server = std::make_unique<PgBackend>(m_params, passwordPrompt());
+    // Several desks may start at once: one of them creates what is missing, the others wait for it.
+    server->exec(QStringLiteral("begin"));
+    try {
+        server->exec(QStringLiteral("select pg_advisory_xact_lock(7271501)"));
+        server->exec(QStringLiteral("create or replace function rendo_zmiana() returns trigger language plpgsql as "
+                                    "$$ begin perform pg_notify('rendo_zmiany', TG_TABLE_NAME); return null; end $$"));
+        for (const auto& [table, columns] : serverTables(m_schema))
+            server->prepareTable(table, columns);
+        if (m_schema == Schema::Ids || m_schema == Schema::Registers)
+            server->exec(QStringLiteral("insert into id (id) select 1 where not exists (select 1 from id)"));
+        server->exec(QStringLiteral("commit"));
+    } catch (...) {
+        server->run("rollback");
+        throw;
+    }
+    server->listen();
+    QObject::connect(server.get(), &PgBackend::tableChanged, this, &Connection::tableChanged);
+    m_backend = std::move(server);
+}
+
 void Connection::connect()
 {
-    if (m_handle)
+    if (m_backend)
         return;
     const QString driver = param(QStringLiteral("DriverID"));
+    if (isServer()) {
+        connectServer();
+        return;
+    }
     if (driver.compare(QLatin1String("sqlite"), Qt::CaseInsensitive) != 0)
         throw DbError(QStringLiteral("Połączenie %1: nieobsługiwany sterownik „%2”.").arg(m_name, driver));
     const QString path = databasePath();
@@ -124,9 +168,9 @@ void Connection::connect()
 
 void Connection::disconnect()
 {
-    if (!m_handle && !QSqlDatabase::contains(m_qtName))
+    if (!m_backend && !QSqlDatabase::contains(m_qtName))
         return;
-    if (m_handle)
+    if (m_backend)
         emit aboutToDisconnect();
     m_backend.reset();
     m_handle = nullptr;

@@ -2,7 +2,9 @@
 
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class Backend;
 struct sqlite3;
@@ -14,7 +16,7 @@ class Connection : public QObject
 {
     Q_OBJECT
 public:
-    enum class Schema { None, Documents, Ids, Declarations, Fleet };
+    enum class Schema { None, Documents, Ids, Declarations, Fleet, Registers };
 
     explicit Connection(const QString& name, Schema schema = Schema::None, QObject* parent = nullptr);
     Schema schema() const { return m_schema; }
@@ -28,7 +30,14 @@ public:
     // Raises DbError with the engine's text.
     void connect();
     void disconnect();
-    bool isConnected() const { return m_handle != nullptr; }
+    bool isConnected() const { return m_backend != nullptr; }
+    // Whether the parameters name a server ("DriverID=PG") rather than a file.
+    bool isServer() const;
+
+    // Asked for a password when a server wants one that neither ~/.pgpass nor the service file gives; the
+    // answer is kept in memory for the run only. Nothing: the user declined.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& where)>;
+    static void setPasswordPrompt(PasswordPrompt prompt);
 
     QString databasePath() const;
     // What the datasets read and write through; raises DbError when not connected.
@@ -41,9 +50,13 @@ public:
 
 signals:
     void aboutToDisconnect();
+    // Another desk changed a table of this server connection.
+    void tableChanged(const QString& table);
 
 private:
     QString param(const QString& key) const;
+    void connectServer();
+    static PasswordPrompt& passwordPrompt();
 
     QString m_name;
     QString m_qtName;

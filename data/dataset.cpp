@@ -58,7 +58,7 @@ private:
 };
 
 Dataset::Dataset(Connection& connection, const QString& name, const QString& sql, bool cached, QObject* parent)
-    : QObject(parent), m_connection(connection), m_name(name), m_sql(sql), m_cached(cached)
+    : QObject(parent), m_connection(&connection), m_name(name), m_sql(sql), m_cached(cached)
 {
     setObjectName(name);
     static const QRegularExpression from(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([^\"\\s;]+)\"?\\s*;?\\s*$"),
@@ -66,6 +66,39 @@ Dataset::Dataset(Connection& connection, const QString& name, const QString& sql
     const QRegularExpressionMatch m = from.match(sql);
     m_table = m.hasMatch() ? m.captured(1) : QString();
     connect(&connection, &Connection::aboutToDisconnect, this, &Dataset::close);
+}
+
+void Dataset::rebind(Connection& connection)
+{
+    close();
+    disconnect(m_connection, nullptr, this, nullptr);
+    m_connection = &connection;
+    connect(&connection, &Connection::aboutToDisconnect, this, &Dataset::close);
+}
+
+void Dataset::refresh()
+{
+    if (m_state == State::Inactive)
+        return;
+    if (m_state != State::Browse || !m_changeLog.empty()) {
+        m_refreshWanted = true; // after the edit in progress is stored or dropped
+        return;
+    }
+    m_refreshWanted = false;
+    const bool hadRow = m_current >= 0;
+    const int64_t key = hadRow ? m_rowids[physical()] : 0;
+    const int at = m_current;
+    close();
+    open();
+    if (!hadRow)
+        return;
+    for (int r = 0; r < recordCount(); ++r) {
+        if (m_rowids[m_visible[static_cast<size_t>(r)]] == key) {
+            setCurrentRow(r);
+            return;
+        }
+    }
+    setCurrentRow(std::min(at, recordCount() - 1)); // the row is gone: its neighbour
 }
 
 Dataset::~Dataset() = default;
@@ -82,7 +115,7 @@ void Dataset::open()
         return;
     if (m_table.isEmpty())
         throw DbError(QStringLiteral("Zbiór danych %1: zapytanie „%2” nie wskazuje jednej tabeli.").arg(m_name, m_sql));
-    Backend& backend = m_connection.backend();
+    Backend& backend = m_connection->backend();
     const std::unique_ptr<TableReader> reader = backend.readTable(m_table);
     std::vector<Column> columns;
     for (const TableColumn& column : reader->columns())
@@ -551,6 +584,11 @@ void Dataset::post()
             throw DbError(changedElsewhere());
         }
         m_status[row] = Status::Clean;
+        if (m_refreshWanted) {
+            setState(State::Browse);
+            refresh();
+            return;
+        }
     } else {
         markPending(row, m_status[row] == Status::Clean  ? Status::Modified
                          : m_status[row] == Status::Dead ? Status::Inserted
@@ -582,6 +620,14 @@ void Dataset::removeVisibleRow(int at, bool alsoFromRows)
 
 void Dataset::cancel()
 {
+    struct RefreshAfter {
+        Dataset& d;
+        ~RefreshAfter()
+        {
+            if (d.m_refreshWanted && d.m_state == State::Browse && d.m_changeLog.empty())
+                d.refresh();
+        }
+    } refreshAfter{*this};
     if (m_state == State::Insert) {
         const int at = m_current;
         m_status[physical()] = Status::Dead;
@@ -648,7 +694,7 @@ void Dataset::remove()
 
 bool Dataset::writeRow(uint32_t row)
 {
-    Backend& backend = m_connection.backend();
+    Backend& backend = m_connection->backend();
     const Status status = m_status[row];
     if (status == Status::Deleted)
         return backend.deleteRow(m_table, m_rowids[row], m_versions[row]);
@@ -685,7 +731,7 @@ int Dataset::applyUpdates()
     m_errors.clear();
     if (m_changeLog.empty())
         return 0;
-    Backend& backend = m_connection.backend();
+    Backend& backend = m_connection->backend();
 
     // Keys and versions as they were, for a transaction the engine drops after rows were written.
     const std::vector<int64_t> keys = m_rowids, versions = m_versions;
@@ -745,14 +791,17 @@ int Dataset::applyUpdates()
     m_errors = std::move(refused);
     restoreRows(std::move(deletes));
     refreshAfterConflict(std::move(conflicts));
-    return static_cast<int>(m_errors.size());
+    const int count = static_cast<int>(m_errors.size());
+    if (m_refreshWanted && m_changeLog.empty())
+        refresh();
+    return count;
 }
 
 bool Dataset::reloadRow(uint32_t row)
 {
     std::unique_ptr<TableReader> reader;
     try {
-        reader = m_connection.backend().readRow(m_table, m_rowids[row]);
+        reader = m_connection->backend().readRow(m_table, m_rowids[row]);
     } catch (const DbError&) {
         return true; // the values the dataset holds stand
     }

@@ -44,6 +44,12 @@ public:
     // Reads all rows; raises DbError with the engine's text. Filter and filter switch survive close/open.
     void open();
     void close();
+    // Reads the rows again because another desk changed them, keeping the current row and the filter; while a
+    // row is being edited or changes are pending, once they are stored.
+    void refresh();
+    // Reads from another connection from now on (closed first).
+    void rebind(Connection& connection);
+    Connection& connection() const { return *m_connection; }
 
     // Columns of the table.
     int columnCount() const { return static_cast<int>(m_columns.size()); }
@@ -156,7 +162,8 @@ private:
     void markPending(uint32_t row, Status status);
     int columnOrThrow(const QString& name) const;
 
-    Connection& m_connection;
+    Connection* m_connection;
+    bool m_refreshWanted = false;
     QString m_name;
     QString m_sql;
     QString m_table;

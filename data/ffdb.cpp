@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "dberror.h"
+#include "backend.h"
 #include "schema.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
       adConnection2(QStringLiteral("adConnection2"), Connection::Schema::Ids, this),
       aDConnection3(QStringLiteral("aDConnection3"), Connection::Schema::Declarations, this),
       aDConnection4(QStringLiteral("aDConnection4"), Connection::Schema::Fleet, this),
+      adSerwer(QStringLiteral("adSerwer"), Connection::Schema::Registers, this),
       addok(adConnection1, QStringLiteral("addok"), all(Tables::documents), false, this),
       addekl(aDConnection3, QStringLiteral("addekl"), all(Tables::documents), false, this),
       adprac(adConnection1, QStringLiteral("adprac"), all(Tables::employees), true, this),
@@ -40,13 +42,48 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
       m_folder(executableFolder)
 {
     setObjectName(QStringLiteral("fdb"));
+    // Another desk's change reaches the datasets of that table.
+    QObject::connect(&adSerwer, &Connection::tableChanged, this, [this](const QString& table) {
+        for (Dataset* d : registers())
+            if (&d->connection() == &adSerwer && d->tableName() == table)
+                d->refresh();
+    });
 }
 
 Tfdb::~Tfdb()
 {
     // Datasets close before their connections go.
-    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4})
+    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4, &adSerwer})
         c->disconnect();
+}
+
+std::vector<Dataset*> Tfdb::registers()
+{
+    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr, &adid, &adauta, &adac, &adoc, &adnw, &adwin};
+}
+
+void Tfdb::setUpServer()
+{
+    QFile settings(filePath(serverSettingsFile()));
+    if (!settings.exists())
+        return;
+    if (!settings.open(QIODevice::ReadOnly))
+        throw DbError(QStringLiteral("Nie można odczytać pliku ustawień „%1”: %2")
+                          .arg(QDir::toNativeSeparators(settings.fileName()), settings.errorString()));
+    QStringList params;
+    for (const QByteArray& raw : settings.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1Char(';')))
+            params << line;
+    }
+    adSerwer.setParams(params);
+    if (!adSerwer.isServer())
+        throw DbError(QStringLiteral("Plik ustawień „%1” nie wskazuje serwera baz danych (brak wiersza "
+                                     "„DriverID=PG”).")
+                          .arg(QDir::toNativeSeparators(settings.fileName())));
+    adSerwer.connect();
+    for (Dataset* d : registers())
+        d->rebind(adSerwer);
 }
 
 QString Tfdb::filePath(const QString& name) const
@@ -97,12 +134,19 @@ void Tfdb::seedIds()
 
 qint64 Tfdb::takeId()
 {
+    if (usesServer()) {
+        if (const std::optional<int64_t> id = adSerwer.backend().takeNextId())
+            return *id;
+    }
     adid.first();
     return adid.fieldValue(QStringLiteral("id")).toLongLong();
 }
 
 void Tfdb::advanceId()
 {
+    if (usesServer())
+        return; // taken and advanced at once
+
     adid.first();
     adid.edit();
     adid.setFieldValue(QStringLiteral("id"), adid.fieldValue(QStringLiteral("id")).toLongLong() + 1);

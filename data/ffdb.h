@@ -32,6 +32,7 @@ public:
     Connection adConnection2; // identifier table
     Connection aDConnection3; // declarations
     Connection aDConnection4; // fleet
+    Connection adSerwer;      // every register on a server, when the installation's setting file names one
 
     Dataset addok, addekl, adprac, adid, adauta, adac, adoc, adnw, adwin, adspoz, adl4, adurlopy, adakta, adzatr,
         adkontr;
@@ -45,7 +46,16 @@ public:
     void openDatasets();
     void seedIds();
 
-    // The identifier counter: the next identifier, read without advancing, and the advance after a store.
+    // The registers on a server shared by several desks, when "serwer.conf" beside the executable names one
+    // ("DriverID=PG" and the server's parameters): they are read and written there from now on, and each
+    // desk sees the others' changes. Without the file nothing changes. Raises DbError when the server
+    // cannot be reached: the program never falls back to its files on its own.
+    void setUpServer();
+    bool usesServer() const { return adSerwer.isConnected(); }
+    static QString serverSettingsFile() { return QStringLiteral("serwer.conf"); }
+
+    // The identifier counter: the next identifier, read without advancing, and the advance after a store. On a
+    // server the identifier is taken and the counter advanced in one step, so no two desks get the same one.
     qint64 takeId();
     void advanceId();
 
@@ -53,5 +63,7 @@ public:
     void closeConnections(const std::vector<Connection*>& connections);
 
 private:
+    std::vector<Dataset*> registers();
+
     QString m_folder;
 };

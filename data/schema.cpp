@@ -20,6 +20,16 @@ std::vector<Table> tablesOf(Connection::Schema schema)
     switch (schema) {
     case Connection::Schema::None:
         return {};
+    case Connection::Schema::Registers: {
+        // Every register of an installation, as a server keeps them for several desks.
+        std::vector<Table> all;
+        for (Connection::Schema part :
+             {Connection::Schema::Documents, Connection::Schema::Ids, Connection::Schema::Fleet})
+            for (const Table& t : tablesOf(part))
+                if (qstrcmp(t.name, Tables::documents) != 0)
+                    all.push_back(t);
+        return all;
+    }
     case Connection::Schema::Ids:
         return {table("id", "\"id\" INTEGER")};
     case Connection::Schema::Declarations:
@@ -80,4 +90,19 @@ QStringList schemaTables(Connection::Schema schema)
     for (const Table& t : tablesOf(schema))
         names << QLatin1String(t.name);
     return names;
+}
+
+std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema)
+{
+    std::vector<std::pair<QString, QString>> tables;
+    for (const Table& t : tablesOf(schema)) {
+        if (qstrcmp(t.name, Tables::documents) == 0)
+            continue;
+        // A file's INTEGER holds 64 bits and its REAL a double: the server's bigint and double precision.
+        QString columns = QLatin1String(t.columns);
+        columns.replace(QLatin1String(" INTEGER"), QLatin1String(" bigint"));
+        columns.replace(QLatin1String(" REAL"), QLatin1String(" double precision"));
+        tables.emplace_back(QLatin1String(t.name), columns);
+    }
+    return tables;
 }

@@ -2,6 +2,9 @@
 
 #include "connection.h"
 
+#include <utility>
+#include <vector>
+
 // Table names of the registers kept in the document database.
 namespace Tables
 {
@@ -20,3 +23,7 @@ QStringList schemaStatements(Connection::Schema schema);
 
 // The names of those tables: what a file of this kind must hold to be one.
 QStringList schemaTables(Connection::Schema schema);
+
+// The same tables on a server: names with their column definitions in the server's types. The catalogue of
+// documents stays in its file and is not among them.
+std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema);

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "backend.h"
+
+#include <QObject>
+#include <functional>
+
+struct pg_conn;
+class QSocketNotifier;
+
+// The registers on a PostgreSQL server, shared by several desks. Each table carries a key column `_klucz` the
+// program adds; a row's version is its transaction stamp (`xmin`), which every write changes, so a write that
+// names a version another desk has since replaced matches no row and is refused. Every change is announced to
+// the other desks on the channel `rendo_zmiany` with the table's name.
+class PgBackend final : public QObject, public Backend
+{
+    Q_OBJECT
+public:
+    // Opens the connection; raises DbError with a Polish text saying what to check.
+    // `askPassword` is asked when the server wants a password that neither ~/.pgpass nor the service file gives.
+    PgBackend(const QStringList& params, const std::function<std::optional<QString>(const QString&)>& askPassword);
+    ~PgBackend() override;
+
+    void exec(const QString& sql) override;
+    std::optional<QString> run(const char* sql) override;
+    bool inTransaction() const override;
+    std::unique_ptr<TableReader> readTable(const QString& table) override;
+    std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) override;
+    std::pair<int64_t, int64_t> sizeOf(const QString& table) override;
+    Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) override;
+    Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
+                      const std::vector<Value>& values) override;
+    bool deleteRow(const QString& table, int64_t key, int64_t version) override;
+    std::optional<int64_t> takeNextId() override;
+
+    // Creates what the program needs of a table that the server lacks (its key column, the announcement).
+    void prepareTable(const QString& table, const QString& columns);
+    void listen();
+    QString describe() const; // "host:port/database" for messages
+
+signals:
+    // Another desk changed the table.
+    void tableChanged(const QString& table);
+
+private:
+    struct Result;
+    Result query(const QString& sql, const std::vector<QByteArray>& params = {}, bool mayRetry = true);
+    void reconnectIfLost();
+    void readNotifications();
+    QString serverText(const char* fallback) const;
+
+    pg_conn* m_conn = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_listening = false;
+    QString m_where;
+};

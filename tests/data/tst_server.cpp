@@ -1,0 +1,308 @@
+// The registers on a PostgreSQL server shared by several desks, read back with psql.
+#include "connection.h"
+#include "dataset.h"
+#include "dberror.h"
+#include "ffdb.h"
+#include "pgserver.h"
+#include "schema.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+// One desk: its own connection to the server's registers.
+struct Desk {
+    Connection connection;
+    explicit Desk(const QStringList& params, const QString& name = QStringLiteral("desk"))
+        : connection(name, Connection::Schema::Registers)
+    {
+        connection.setParams(params);
+        connection.connect();
+    }
+};
+
+// The rows as "id|name", in the order of their identifiers.
+QString employees(Dataset& d)
+{
+    QStringList rows;
+    for (int r = 0; r < d.recordCount(); ++r)
+        rows << d.value(r, d.columnIndex("id")).toString() + '|' + d.value(r, d.columnIndex("NAZWISKOIMIE")).toString();
+    rows.sort();
+    return rows.join('\n');
+}
+
+int rowOf(Dataset& d, const QString& name)
+{
+    for (int r = 0; r < d.recordCount(); ++r)
+        if (d.value(r, d.columnIndex("NAZWISKOIMIE")).toString() == name)
+            return r;
+    return -1;
+}
+
+} // namespace
+
+class TestServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void registerWorkReachesTheServer();
+    void changedElsewhereIsRefusedAndShown_data();
+    void changedElsewhereIsRefusedAndShown();
+    void otherDesksSeeTheChange();
+    void desksAddingAtOnceGetDistinctIds();
+    void dataModuleUsesTheServerFromItsSettingFile();
+    void unreachableServerIsToldAndNothingFallsBack();
+
+private:
+    PgServer m_server;
+    QString m_database;
+    int m_serial = 0;
+};
+
+void TestServer::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable("the PostgreSQL server of the tests did not start: " + error));
+}
+
+// A fresh database per test, with three employees in it.
+void TestServer::init()
+{
+    m_database = QStringLiteral("rejestry%1").arg(++m_serial);
+    QString error;
+    QVERIFY2(m_server.createDatabase(m_database, &error), qPrintable(error));
+    Desk seed(m_server.params(m_database), "seed");
+    seed.connection.exec("INSERT INTO pracownicy (id, \"NAZWISKOIMIE\", forma, \"DATAZAT\") VALUES "
+                         "(1, 'Nowak Anna', 'Księgowa', '2019-02-01'), (2, 'Wiśniewski Łukasz', 'Kierowca', NULL), "
+                         "(3, 'Zając Żaneta', 'Kadrowa', '2021-09-30')");
+}
+
+// Add, abandon, edit and delete the middle row: the server holds what the dataset shows.
+void TestServer::registerWorkReachesTheServer()
+{
+    Desk desk(m_server.params(m_database));
+    Dataset adprac(desk.connection, "adprac", "select * from pracownicy", true);
+    adprac.open();
+    QCOMPARE(adprac.recordCount(), 3);
+    QCOMPARE(adprac.fieldValue("DATAZAT").toDate(), QDate(2019, 2, 1));
+
+    adprac.insert();
+    adprac.setFieldValue("id", 4);
+    adprac.setFieldValue("NAZWISKOIMIE", "Kowalczyk Jan");
+    adprac.setFieldValue("DATAZAT", QDate(2026, 12, 1));
+    adprac.post();
+    adprac.insert();
+    adprac.cancel();
+    adprac.setCurrentRow(rowOf(adprac, "Wiśniewski Łukasz"));
+    adprac.edit();
+    adprac.setFieldValue("NAZWISKOIMIE", "Wiśniewski Łukasz Piotr");
+    adprac.post();
+    adprac.setCurrentRow(rowOf(adprac, "Zając Żaneta"));
+    adprac.remove();
+    QCOMPARE(adprac.applyUpdates(), 0);
+
+    const QString server = m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id");
+    QCOMPARE(server, QStringLiteral("1|Nowak Anna\n2|Wiśniewski Łukasz Piotr\n4|Kowalczyk Jan"));
+    QCOMPARE(employees(adprac), server);
+    QCOMPARE(m_server.psql(m_database, "select \"DATAZAT\" from pracownicy where id = 4"), QStringLiteral("2026-12-01"));
+
+    // Read again, by another desk: the same rows, and a further edit of the new row works (its version is known).
+    Desk other(m_server.params(m_database), "other");
+    Dataset again(other.connection, "adprac", "select * from pracownicy", true);
+    again.open();
+    QCOMPARE(employees(again), server);
+    adprac.setCurrentRow(rowOf(adprac, "Kowalczyk Jan"));
+    adprac.edit();
+    adprac.setFieldValue("forma", "Kierowca");
+    QCOMPARE(adprac.applyUpdates(), 0);
+    QCOMPARE(m_server.psql(m_database, "select forma from pracownicy where id = 4"), QStringLiteral("Kierowca"));
+}
+
+void TestServer::changedElsewhereIsRefusedAndShown_data()
+{
+    QTest::addColumn<QString>("first");  // what desk A does to Wiśniewski and stores
+    QTest::addColumn<QString>("second"); // what desk B, which read him before, does then
+    QTest::newRow("both edit") << "edit" << "edit";
+    QTest::newRow("edit after a delete") << "delete" << "edit";
+    QTest::newRow("delete after an edit") << "edit" << "delete";
+    QTest::newRow("both delete") << "delete" << "delete";
+}
+
+// Never a silent overwrite: the second desk is told and sees what the server holds.
+void TestServer::changedElsewhereIsRefusedAndShown()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    Desk a(m_server.params(m_database), "a"), b(m_server.params(m_database), "b");
+    Dataset onA(a.connection, "adprac", "select * from pracownicy", true);
+    Dataset onB(b.connection, "adprac", "select * from pracownicy", true);
+    onA.open();
+    onB.open();
+
+    onA.setCurrentRow(1);
+    if (first == "edit") {
+        onA.edit();
+        onA.setFieldValue("NAZWISKOIMIE", "Wiśniewski Łukasz (A)");
+    } else {
+        onA.remove();
+    }
+    QCOMPARE(onA.applyUpdates(), 0);
+
+    onB.setCurrentRow(1);
+    if (second == "edit") {
+        onB.edit();
+        onB.setFieldValue("NAZWISKOIMIE", "Wiśniewski Łukasz (B)");
+    } else {
+        onB.remove();
+    }
+    onB.setCurrentRow(0);
+    onB.edit();
+    onB.setFieldValue("forma", "Główna księgowa"); // another row of the same apply goes through
+    QCOMPARE(onB.applyUpdates(), 1);
+    QVERIFY2(onB.pendingErrors().value(0).startsWith("Inny użytkownik zmienił lub usunął ten rekord"),
+             qPrintable(onB.pendingErrors().value(0)));
+    QCOMPARE(onB.pendingCount(), 0); // nothing waits to overwrite the other desk's work
+
+    const QString server = m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id");
+    QCOMPARE(employees(onB), server);
+    QVERIFY(!server.contains("(B)"));
+    QCOMPARE(m_server.psql(m_database, "select forma from pracownicy where id = 1"), QStringLiteral("Główna księgowa"));
+}
+
+// A change stored on one desk reaches the other's dataset without a restart, keeping its current row.
+void TestServer::otherDesksSeeTheChange()
+{
+    Desk a(m_server.params(m_database), "a"), b(m_server.params(m_database), "b");
+    Dataset onA(a.connection, "adprac", "select * from pracownicy", true);
+    Dataset onB(b.connection, "adprac", "select * from pracownicy", true);
+    QObject::connect(&b.connection, &Connection::tableChanged, &onB, [&onB](const QString& table) {
+        if (table == onB.tableName())
+            onB.refresh();
+    });
+    onA.open();
+    onB.open();
+    onB.setCurrentRow(2); // Zając
+    QSignalSpy refreshed(&onB, &Dataset::reset);
+
+    onA.insert();
+    onA.setFieldValue("id", 5);
+    onA.setFieldValue("NAZWISKOIMIE", "Adamczyk Ewa");
+    QCOMPARE(onA.applyUpdates(), 0);
+    QVERIFY(refreshed.wait(5000));
+    QCOMPARE(onB.recordCount(), 4);
+    QCOMPARE(onB.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Zając Żaneta"));
+
+    // While B edits, A's change waits; B's edit is kept and stored, then B sees both.
+    onB.setCurrentRow(0);
+    onB.edit();
+    onB.setFieldValue("forma", "Księgowa na pół etatu");
+    onA.setCurrentRow(2);
+    onA.remove();
+    QCOMPARE(onA.applyUpdates(), 0);
+    QTest::qWait(300); // lets the notification arrive while B is editing; nothing is asserted on time
+    QCOMPARE(onB.state(), Dataset::State::Edit);
+    QCOMPARE(onB.fieldValue("forma").toString(), QStringLiteral("Księgowa na pół etatu"));
+    QCOMPARE(onB.applyUpdates(), 0);
+    QCOMPARE(onB.recordCount(), 3);
+    QCOMPARE(employees(onB), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+}
+
+// Two processes add vehicles at the same moment, 200 each: every identifier is taken once.
+void TestServer::desksAddingAtOnceGetDistinctIds()
+{
+    const QStringList params = m_server.params(m_database);
+    std::vector<pid_t> children;
+    for (int desk = 0; desk < 2; ++desk) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 0;
+            try {
+                QTemporaryDir folder;
+                QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
+                settings.open(QIODevice::WriteOnly);
+                settings.write(params.join('\n').toUtf8());
+                settings.close();
+                Tfdb fdb(folder.path());
+                fdb.setUpServer();
+                fdb.adauta.open();
+                for (int i = 0; i < 200; ++i) {
+                    const qint64 id = fdb.takeId();
+                    fdb.adauta.insert();
+                    fdb.adauta.setFieldValue("id", id);
+                    fdb.adauta.setFieldValue("NRREJ", QStringLiteral("WX %1%2").arg(desk).arg(i));
+                    if (fdb.adauta.applyUpdates() != 0)
+                        code = 2;
+                    fdb.advanceId();
+                }
+            } catch (...) {
+                code = 3;
+            }
+            _exit(code);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+    QCOMPARE(m_server.psql(m_database, "select count(*), count(distinct id) from auta"), QStringLiteral("400|400"));
+}
+
+// The installation's setting file sends the registers to the server; the catalogue stays in its file.
+void TestServer::dataModuleUsesTheServerFromItsSettingFile()
+{
+    QTemporaryDir folder;
+    QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("# rejestry na serwerze\n" + m_server.params(m_database).join('\n').toUtf8() + '\n');
+    settings.close();
+    Tfdb fdb(folder.path());
+    fdb.setUpConnection(fdb.adConnection1, "halvik.db");
+    fdb.setUpConnection(fdb.adConnection2, "rendo.db");
+    fdb.setUpConnection(fdb.aDConnection3, "deklaracje.db");
+    fdb.setUpConnection(fdb.aDConnection4, "auta.db");
+    fdb.setUpServer();
+    QVERIFY(fdb.usesServer());
+    fdb.openDatasets();
+    fdb.seedIds();
+    QCOMPARE(fdb.adprac.recordCount(), 3);
+    QCOMPARE(&fdb.addok.connection(), &fdb.adConnection1);
+    const qint64 first = fdb.takeId(), second = fdb.takeId();
+    QCOMPARE(second, first + 1);
+    QCOMPARE(m_server.psql(m_database, "select id from id"), QString::number(second + 1));
+}
+
+void TestServer::unreachableServerIsToldAndNothingFallsBack()
+{
+    QTemporaryDir folder;
+    QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write("DriverID=PG\nServer=127.0.0.1\nPort=1\nDatabase=rendo\nUser_Name=rendo\n");
+    settings.close();
+    Tfdb fdb(folder.path());
+    try {
+        fdb.setUpServer();
+        QFAIL("no server answered, yet nothing was said");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().startsWith("Nie można połączyć się z serwerem baz danych 127.0.0.1:1/rendo"),
+                 qPrintable(e.text()));
+        QVERIFY(e.text().contains("Sprawdź, czy serwer jest uruchomiony"));
+    }
+    QVERIFY(!fdb.usesServer());
+    QCOMPARE(&fdb.adprac.connection(), &fdb.adConnection1); // the files are not used in its place either
+    QVERIFY(!fdb.adprac.isActive());
+}
+
+QTEST_GUILESS_MAIN(TestServer)
+#include "tst_server.moc"
