@@ -514,6 +514,8 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
             if (!why.isEmpty())
                 throw failed(QStringLiteral("nie można odczytać bazy danych „%1”: %2. Kopia nie została zapisana.")
                                  .arg(native(source.path.isEmpty() ? source.name : source.path), why));
+            if (source.complete)
+                source.complete(path);
         } else if (!QFileInfo(path).isFile()) {
             throw failed(QStringLiteral("brak pliku „%1”").arg(native(path)));
         }
@@ -636,6 +638,11 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
 }
 
 Restore::~Restore() = default;
+
+QString Restore::stagedPath(const QString& name) const
+{
+    return m_staging ? m_staging->filePath(name) : QString();
+}
 
 void Restore::commit(const RenameFunction& renameFunction, const StepFunction& stepFunction)
 {

@@ -40,6 +40,8 @@ struct Source {
     sqlite3* handle = nullptr; // its open connection, copied through SQLite's online backup
     bool database = false;     // a database without an open connection: copied from its file, just as consistently
     QStringList schema;        // a database whose file does not exist goes in as an empty one of these tables
+    // Run on the database's copy before it goes into the archive: the registers a server keeps are put into it.
+    std::function<void(const QString& copy)> complete;
 
     bool isDatabase() const { return handle || database; }
 };
@@ -81,6 +83,8 @@ public:
     ~Restore();
 
     const Manifest& manifest() const { return m_manifest; }
+    // Where a checked file of the archive waits to be put in place.
+    QString stagedPath(const QString& name) const;
 
     // Puts the staged files in place, all or none, even across a crash: a journal written to the disk before
     // the first rename lets the next start (recover()) finish the restore or put the old files back. The

@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "ffdb.h"
 #include "pgserver.h"
+#include "registercopy.h"
 #include "schema.h"
 
 #include <QFile>
@@ -60,6 +61,8 @@ private slots:
     void desksAddingAtOnceGetDistinctIds();
     void dataModuleUsesTheServerFromItsSettingFile();
     void unreachableServerIsToldAndNothingFallsBack();
+    void filesMoveToAnEmptyServerOnly();
+    void registersComeBackFromFiles();
 
 private:
     PgServer m_server;
@@ -302,6 +305,99 @@ void TestServer::unreachableServerIsToldAndNothingFallsBack()
     QVERIFY(!fdb.usesServer());
     QCOMPARE(&fdb.adprac.connection(), &fdb.adConnection1); // the files are not used in its place either
     QVERIFY(!fdb.adprac.isActive());
+}
+
+namespace
+{
+// An installation's three register files with rows in each.
+std::vector<RegisterCopy::File> registerFiles(const QTemporaryDir& folder)
+{
+    const std::vector<RegisterCopy::File> files{{folder.filePath("halvik.db"), Connection::Schema::Documents},
+                                                {folder.filePath("rendo.db"), Connection::Schema::Ids},
+                                                {folder.filePath("auta.db"), Connection::Schema::Fleet}};
+    const char* const rows[] = {
+        "INSERT INTO dokumenty VALUES ('Umowa.rtf', 'Umowy\\'); "
+        "INSERT INTO pracownicy (id, NAZWISKOIMIE, URLOP) VALUES (7, 'Kowalska Żaneta', 26), (8, 'Łuczak Piotr', 20); "
+        "INSERT INTO urlopy VALUES (7, '2026-07-01', '2026-07-14'); "
+        "INSERT INTO kontrahenci (NAZWA, NUP, NRRACH) VALUES ('Biuro „Bilans”', '649-565-45-43', "
+        "'21 1240 1037 9152 5168 2685 6560')",
+        "INSERT INTO id VALUES (2000)",
+        "INSERT INTO auta (id, NRREJ, MARKA) VALUES (1001, 'WE 4K217', 'Volkswagen'); "
+        "INSERT INTO oc VALUES ('2027-01-31', 'PZU', 'OC/1', 1234.56)"};
+    for (size_t i = 0; i < files.size(); ++i) {
+        Connection c("plik", files[i].schema);
+        c.setParams({"DriverID=sqlite", "Database=" + files[i].path});
+        c.connect();
+        c.exec(QString::fromUtf8(rows[i]));
+    }
+    return files;
+}
+} // namespace
+
+// Moving an installation's registers onto a server: every row, all or nothing, never into a server that holds
+// registers already.
+void TestServer::filesMoveToAnEmptyServerOnly()
+{
+    QTemporaryDir folder;
+    const std::vector<RegisterCopy::File> files = registerFiles(folder);
+    QString error;
+    QVERIFY2(m_server.createDatabase(m_database + "pusta", &error), qPrintable(error));
+    Desk empty(m_server.params(m_database + "pusta"), "empty");
+    RegisterCopy::moveToServer(files, empty.connection);
+    const QString moved = m_server.psql(m_database + "pusta",
+                                        "select string_agg(id || ' ' || \"NAZWISKOIMIE\" || ' ' || \"URLOP\", ', ' "
+                                        "order by id) from pracownicy");
+    QCOMPARE(moved, QStringLiteral("7 Kowalska Żaneta 26, 8 Łuczak Piotr 20"));
+    QCOMPARE(m_server.psql(m_database + "pusta", "select \"NRRACH\" from kontrahenci"),
+             QStringLiteral("21 1240 1037 9152 5168 2685 6560"));
+    QCOMPARE(m_server.psql(m_database + "pusta", "select \"WART\", \"WAZNADO\" from oc"), QStringLiteral("1234.56|2027-01-31"));
+    QCOMPARE(m_server.psql(m_database + "pusta", "select id from id"), QStringLiteral("2000"));
+    QCOMPARE(m_server.psql(m_database + "pusta", "select count(*) from information_schema.tables where table_name = 'dokumenty'"),
+             QStringLiteral("0")); // the catalogue stays in its file
+
+    // The database of init() holds employees: nothing is merged into it, nothing of it changes.
+    Desk holding(m_server.params(m_database), "holding");
+    const QString before = m_server.psql(m_database, "select * from pracownicy order by _klucz");
+    try {
+        RegisterCopy::moveToServer(files, holding.connection);
+        QFAIL("registers were merged into a server that holds some");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().startsWith("Baza danych na serwerze zawiera już rejestry."), qPrintable(e.text()));
+    }
+    QCOMPARE(m_server.psql(m_database, "select * from pracownicy order by _klucz"), before);
+    QCOMPARE(m_server.psql(m_database, "select count(*) from auta"), QStringLiteral("0"));
+}
+
+// A restore onto the server replaces every register in one transaction, or none when a row is refused.
+void TestServer::registersComeBackFromFiles()
+{
+    QTemporaryDir folder;
+    std::vector<RegisterCopy::File> files = registerFiles(folder);
+    Desk desk(m_server.params(m_database));
+    RegisterCopy::replaceOnServer(files, desk.connection);
+    QCOMPARE(m_server.psql(m_database, "select string_agg(\"NAZWISKOIMIE\", ', ' order by id) from pracownicy"),
+             QStringLiteral("Kowalska Żaneta, Łuczak Piotr"));
+    QCOMPARE(m_server.psql(m_database, "select count(*) from urlopy"), QStringLiteral("1"));
+
+    // A file whose vehicle cannot go to the server (its year is not a number) leaves the server as it was.
+    {
+        Connection c("plik", Connection::Schema::Fleet);
+        c.setParams({"DriverID=sqlite", "Database=" + files[2].path});
+        c.connect();
+        c.exec("INSERT INTO auta (id, ROKPR) VALUES (1002, 'dwa tysiące')");
+        Connection d("plik2", Connection::Schema::Documents);
+        d.setParams({"DriverID=sqlite", "Database=" + files[0].path});
+        d.connect();
+        d.exec("DELETE FROM pracownicy");
+    }
+    const QString before = m_server.psql(m_database, "select * from pracownicy order by _klucz");
+    try {
+        RegisterCopy::replaceOnServer(files, desk.connection);
+        QFAIL("a refused row was let through");
+    } catch (const DbError&) {
+    }
+    QCOMPARE(m_server.psql(m_database, "select * from pracownicy order by _klucz"), before);
+    QCOMPARE(m_server.psql(m_database, "select count(*) from auta"), QStringLiteral("1"));
 }
 
 QTEST_GUILESS_MAIN(TestServer)

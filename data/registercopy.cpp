@@ -1,0 +1,133 @@
+#include "registercopy.h"
+
+#include "backend.h"
+#include "dberror.h"
+#include "schema.h"
+
+#include <QDir>
+#include <cstring>
+
+namespace RegisterCopy
+{
+namespace
+{
+
+Value valueAt(const RowStorage& store, size_t i)
+{
+    switch (store.tags[i]) {
+    case RowStorage::TagInt:
+        return Value::integer(static_cast<int64_t>(store.cells[i]));
+    case RowStorage::TagReal: {
+        double d;
+        std::memcpy(&d, &store.cells[i], sizeof d);
+        return Value::real(d);
+    }
+    case RowStorage::TagText:
+        return Value::text(std::string_view(store.arena.data() + (store.cells[i] >> 32), store.cells[i] & 0xFFFFFFFFu));
+    default:
+        return Value::null();
+    }
+}
+
+// Runs `work` in one transaction of `backend`: all of it stands, or none.
+template <typename Work>
+void inTransaction(Backend& backend, Work work)
+{
+    if (const auto failed = backend.run("BEGIN"))
+        throw DbError(*failed);
+    try {
+        work();
+    } catch (...) {
+        backend.run("ROLLBACK");
+        throw;
+    }
+    if (const auto failed = backend.run("COMMIT")) {
+        backend.run("ROLLBACK");
+        throw DbError(*failed);
+    }
+}
+
+// A file opened on its own for the copy, closed however the copy ends.
+struct OpenFile {
+    Connection connection;
+    OpenFile(const File& file) : connection(QStringLiteral("kopia-rejestrow"), file.schema)
+    {
+        connection.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + file.path});
+        connection.connect();
+    }
+};
+
+} // namespace
+
+QStringList registerTables(Connection::Schema schema)
+{
+    QStringList tables;
+    for (const auto& [table, columns] : serverTables(schema))
+        tables << table;
+    return tables;
+}
+
+void copyTables(Backend& from, Backend& to, const QStringList& tables)
+{
+    for (const QString& table : tables) {
+        const std::unique_ptr<TableReader> rows = from.readTable(table);
+        to.exec(QStringLiteral("delete from %1").arg(quotedIdentifier(table)));
+        QStringList names;
+        for (const TableColumn& column : rows->columns())
+            names << column.name;
+        RowStorage store;
+        int64_t key = 0, version = 0;
+        std::vector<Value> values;
+        while (rows->next(key, version, store)) {
+            const size_t base = store.cells.size() - static_cast<size_t>(names.size());
+            values.clear();
+            for (qsizetype c = 0; c < names.size(); ++c)
+                values.push_back(valueAt(store, base + static_cast<size_t>(c)));
+            to.insertRow(table, names, values);
+            if (store.arena.size() > (16u << 20)) { // a large table does not stay in memory whole
+                store = RowStorage();
+            }
+        }
+    }
+}
+
+qint64 rowCount(Backend& backend, const QStringList& tables)
+{
+    qint64 total = 0;
+    for (const QString& table : tables)
+        total += backend.sizeOf(table).first;
+    return total;
+}
+
+void moveToServer(const std::vector<File>& files, Connection& server)
+{
+    QStringList all;
+    for (const File& file : files)
+        all += registerTables(file.schema);
+    all.removeAll(QStringLiteral("id"));
+    Backend& target = server.backend();
+    inTransaction(target, [&] {
+        // Under the transaction's lock, so two desks moving at once cannot both find it empty.
+        target.exec(QStringLiteral("select pg_advisory_xact_lock(7271502)"));
+        if (rowCount(target, all) > 0)
+            throw DbError(QStringLiteral("Baza danych na serwerze zawiera już rejestry. Przenoszenie nie łączy "
+                                         "danych: wybierz pustą bazę albo usuń jej rejestry."));
+        for (const File& file : files) {
+            OpenFile source(file);
+            copyTables(source.connection.backend(), target, registerTables(file.schema));
+        }
+    });
+}
+
+void replaceOnServer(const std::vector<File>& files, Connection& server)
+{
+    Backend& target = server.backend();
+    inTransaction(target, [&] {
+        for (const File& file : files) {
+            OpenFile source(file);
+            copyTables(source.connection.backend(), target, registerTables(file.schema));
+        }
+    });
+}
+
+} // namespace RegisterCopy

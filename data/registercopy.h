@@ -1,0 +1,34 @@
+#pragma once
+
+#include "connection.h"
+
+#include <QString>
+#include <QStringList>
+
+class Backend;
+
+// Copies registers between a server and database files, table by table, by the columns both sides have.
+namespace RegisterCopy
+{
+
+// The register tables of a file of this kind: what a server keeps of it.
+QStringList registerTables(Connection::Schema schema);
+
+// Replaces the rows of each table in `to` with the rows of `from`. The caller holds the transaction.
+void copyTables(Backend& from, Backend& to, const QStringList& tables);
+
+// The rows a server's registers hold, in all.
+qint64 rowCount(Backend& backend, const QStringList& tables);
+
+// Puts the registers of database files on an empty server, all or nothing: refused, with a message, when the
+// server already holds rows in any of them. `files`: each file with its kind.
+struct File {
+    QString path;
+    Connection::Schema schema;
+};
+void moveToServer(const std::vector<File>& files, Connection& server);
+
+// Replaces every register on the server with those of database files, in one transaction.
+void replaceOnServer(const std::vector<File>& files, Connection& server);
+
+} // namespace RegisterCopy
