@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dberror.h"
+
+#include <QList>
+#include <QStringList>
+
+class Connection;
+
+// Refused by the engine: its text, and which of the rows it refused.
+class BulkInsertError : public DbError
+{
+public:
+    BulkInsertError(QString text, qsizetype row) : DbError(std::move(text)), m_row(row) {}
+    qsizetype row() const { return m_row; }
+
+private:
+    qsizetype m_row;
+};
+
+// Adds rows to a table in one transaction: all of them, or — when the engine refuses one — none, the file as it
+// was. Empty texts are stored as NULL, as an input nobody typed into leaves its column. Raises BulkInsertError
+// (row -1 when the transaction itself failed).
+void insertAll(Connection& connection, const QString& table, const QStringList& columns,
+               const QList<QStringList>& rows);
