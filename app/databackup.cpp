@@ -5,6 +5,8 @@
 #include "ffdb.h"
 #include "filechooser.h"
 #include "messages.h"
+#include "backend.h"
+#include "registercopy.h"
 #include "schema.h"
 #include "updatelist.h"
 
@@ -93,14 +95,41 @@ bool DataBackup::backUpTo(const QString& archivePath)
         Connection& connection = *database.connection;
         // Also the files whose connection did not open: a backup leaves none of the data out.
         const bool open = connection.isConnected() && connection.databasePath() == path;
-        sources.push_back({database.file, path, open ? connection.handle() : nullptr, true,
-                           schemaStatements(connection.schema())});
+        Backup::Source source{database.file, path, open ? connection.handle() : nullptr, true,
+                              schemaStatements(connection.schema()), {}};
+        // The registers a server keeps go into the archive as they would lie in this file: one archive format
+        // for both kinds of installation.
+        const QStringList registers = RegisterCopy::registerTables(connection.schema());
+        if (m_fdb.usesServer() && !registers.isEmpty())
+            source.complete = [this, schema = connection.schema(), registers](const QString& copy) {
+                RegisterCopy::File file{copy, schema};
+                Connection target(QStringLiteral("kopia"), schema);
+                target.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + copy});
+                target.connect();
+                target.exec(QStringLiteral("BEGIN"));
+                RegisterCopy::copyTables(m_fdb.adSerwer.backend(), target.backend(), registers);
+                target.exec(QStringLiteral("COMMIT"));
+            };
+        sources.push_back(source);
     }
     for (const QString& name : m_otherFiles)
         if (QFileInfo(m_fdb.filePath(name)).isFile())
-            sources.push_back({name, m_fdb.filePath(name), nullptr, false, {}});
+            sources.push_back({name, m_fdb.filePath(name), nullptr, false, {}, {}});
     WaitCursor wait;
-    Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
+    if (!m_fdb.usesServer()) {
+        Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
+        return true;
+    }
+    // One view of every register, however the other desks write meanwhile.
+    Backend& server = m_fdb.adSerwer.backend();
+    server.exec(QStringLiteral("begin isolation level repeatable read read only"));
+    try {
+        Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
+    } catch (...) {
+        server.run("rollback");
+        throw;
+    }
+    server.run("commit");
     return true;
 }
 
@@ -131,6 +160,15 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     Backup::recover(m_fdb.executableFolder(), rename); // what a failed start-up left is cleared first
     // Everything is checked before the first file is touched.
     Backup::Restore restore(archivePath, m_fdb.executableFolder(), m_edition, expected);
+    if (m_fdb.usesServer()) {
+        // The registers go to the server first, in one transaction; the files then bring the catalogues.
+        std::vector<RegisterCopy::File> files;
+        for (const DatabaseFile& database : m_databases)
+            if (!RegisterCopy::registerTables(database.connection->schema()).isEmpty())
+                files.push_back({restore.stagedPath(database.file), database.connection->schema()});
+        RegisterCopy::replaceOnServer(files, m_fdb.adSerwer);
+        m_fdb.adSerwer.disconnect(); // its datasets read the restored registers when it reconnects
+    }
     m_fdb.closeConnections(connections);
     try {
         restore.commit(rename, step);
@@ -153,6 +191,7 @@ void DataBackup::reopen()
 {
     for (const DatabaseFile& database : m_databases)
         m_fdb.setUpConnection(*database.connection, database.file);
+    m_fdb.setUpServer();
     m_fdb.openDatasets();
     m_fdb.seedIds();
 }

@@ -1,4 +1,5 @@
 #include "appearance.h"
+#include "connection.h"
 #include "fakta.h"
 #include "fdauta.h"
 #include "fdkontr.h"
@@ -13,16 +14,31 @@
 #include "fzatrud.h"
 #include "instanceguard.h"
 #include "messages.h"
+#include "servermove.h"
 #include "shell.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QIcon>
 #include <QScreen>
+#include <cstring>
 #include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    // The administrator's one command: no window, so no desktop is needed for it.
+    if (argc == 2 && std::strcmp(argv[1], "--przenies-na-serwer") == 0) {
+        QCoreApplication core(argc, argv);
+        InstanceGuard guard(QCoreApplication::applicationDirPath());
+        if (guard.acquire() != InstanceGuard::Result::Acquired) {
+            fputs("Zamknij program przed przeniesieniem rejestrów na serwer.\n", stderr);
+            return 1;
+        }
+        return moveRegistersToServer(QCoreApplication::applicationDirPath(), QStringLiteral(RENDO_EDITION));
+    }
     // The browser engine's sandbox cannot run as root; only then is it switched off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -41,6 +57,20 @@ int main(int argc, char** argv)
 
     const QString folder = QCoreApplication::applicationDirPath();
     InstanceGuard guard(folder);
+    // The password a server asks for, kept in memory for this run only.
+    Connection::setPasswordPrompt([](const QString& where) -> std::optional<QString> {
+        static QHash<QString, QString> given;
+        if (const auto known = given.constFind(where); known != given.constEnd())
+            return *known;
+        bool ok = false;
+        const QString password = QInputDialog::getText(
+            nullptr, QStringLiteral("Hasło do serwera baz danych"),
+            QStringLiteral("Serwer baz danych %1 prosi o hasło:").arg(where), QLineEdit::Password, {}, &ok);
+        if (!ok)
+            return std::nullopt;
+        given.insert(where, password);
+        return password;
+    });
     if (const InstanceGuard::Result taken = guard.acquire(); taken != InstanceGuard::Result::Acquired) {
         if (taken == InstanceGuard::Result::Running)
             Messages::information(nullptr, guard.refusal(taken));

@@ -7,6 +7,7 @@
 #include "employeesarea.h"
 #include "error.h"
 #include "fleetarea.h"
+#include "pgserver.h"
 #include "recordingmessages.h"
 #include "ribbon.h"
 #include "schema.h"
@@ -240,6 +241,7 @@ private slots:
     void linkedDatabaseIsRefused();
     void olderBackupKeepsTheNewerCatalogue();
     void newerBackupBringsItsCatalogue();
+    void serverArchiveRestoresIntoFilesAndBack();
 };
 
 void TestBackup::buttons()
@@ -802,6 +804,54 @@ void TestBackup::newerBackupBringsItsCatalogue()
              QStringList({"PIT-37 (2026)"}));
     QVERIFY(!QFile::exists(older.dir.filePath(WebUpdate::versionFileName())));
     QCOMPARE(WebUpdate::installedVersion(older.dir.path(), "1.0"), QStringLiteral("1.0"));
+}
+
+// One archive format: the registers of an installation on a server restore into one on files, and back.
+void TestBackup::serverArchiveRestoresIntoFilesAndBack()
+{
+    RecordingMessages messages;
+    PgServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable("the PostgreSQL server of the test did not start: " + error));
+    QVERIFY2(server.createDatabase("firma", &error), qPrintable(error));
+    QTemporaryDir template_, out;
+    QFile settings(template_.filePath(Tfdb::serverSettingsFile()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(server.params("firma").join('\n').toUtf8());
+    settings.close();
+
+    const QString fromServer = out.filePath("z-serwera.zip"), fromFiles = out.filePath("z-plikow.zip");
+    {
+        Installation desk(template_.path());
+        QVERIFY2(desk.startError.isEmpty(), qPrintable(desk.startError));
+        QVERIFY(desk.fdb->usesServer());
+        Dataset& adprac = desk.fdb->adprac;
+        for (const char* name : {"Nowak Anna", "Wiśniewski Łukasz", "Zając Żaneta"}) {
+            adprac.insert();
+            adprac.setFieldValue("id", desk.fdb->takeId());
+            adprac.setFieldValue("NAZWISKOIMIE", QString::fromUtf8(name));
+            QCOMPARE(adprac.applyUpdates(), 0);
+        }
+        QCOMPARE(desk.employeeGrid()->model()->rowCount(), 3);
+        QVERIFY(desk.backup().backUpTo(fromServer));
+        // The local file's own registers are empty: the archive holds the server's.
+        QCOMPARE(AppFixture::fileRows(desk.fdb->adConnection1, "select count(*) from pracownicy"), QStringList({"0"}));
+    }
+
+    Installation files(false);
+    QVERIFY(files.backup().restoreFrom(fromServer));
+    QCOMPARE(sorted(gridRows(files.employeeGrid())).size(), 3);
+    QCOMPARE(AppFixture::fileRows(files.fdb->adConnection1, "select NAZWISKOIMIE from pracownicy order by id"),
+             QStringList({"Nowak Anna", "Wiśniewski Łukasz", "Zając Żaneta"}));
+    files.fdb->adConnection1.exec("UPDATE pracownicy SET NAZWISKOIMIE = 'Nowak-Kowalska Anna' WHERE id = 1");
+    QVERIFY(files.backup().backUpTo(fromFiles));
+
+    Installation desk(template_.path());
+    QVERIFY(desk.fdb->usesServer());
+    QVERIFY(desk.backup().restoreFrom(fromFiles));
+    QCOMPARE(server.psql("firma", "select string_agg(\"NAZWISKOIMIE\", ', ' order by id) from pracownicy"),
+             QStringLiteral("Nowak-Kowalska Anna, Wiśniewski Łukasz, Zając Żaneta"));
+    QVERIFY(rowOf(desk.employeeGrid(), "Nowak-Kowalska Anna") >= 0);
 }
 
 QTEST_MAIN(TestBackup)

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// "Rendo2 --przenies-na-serwer": copies the installation's registers from its files onto the server that its
+// setting file names, all or nothing, refused when the server holds registers already. Prints what it did in
+// Polish and returns the process's exit code.
+int moveRegistersToServer(const QString& folder, const QString& edition);
