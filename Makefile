@@ -46,10 +46,13 @@ fuzz: deps
 	    [ $$status -eq 0 ] || { echo "fuzz_$$f found a fault: build-fuzz/fuzz_$$f.log"; exit 1; }; \
 	done
 
-# The crash-safety test with many more kills than make test runs.
+# The crash-safety tests, longer than make test runs them: a file writer killed many more times, and ten desks
+# writing to one server for a minute while they are killed at random.
 SOAK_KILLS ?= 2000
+SOAK_SECONDS ?= 60
 soak: build
 	@cd $(BUILD) && RENDO_CRASH_KILLS=$(SOAK_KILLS) tests/data/tst_crashsafety
+	@cd $(BUILD) && RENDO_SOAK_SECONDS=$(SOAK_SECONDS) tests/data/tst_serversoak
 
 screenshots: build
 	@scripts/screenshots "$(BUILD)"

@@ -63,6 +63,7 @@ private slots:
     void unreachableServerIsToldAndNothingFallsBack();
     void filesMoveToAnEmptyServerOnly();
     void registersComeBackFromFiles();
+    void changesWaitForALostServer();
 
 private:
     PgServer m_server;
@@ -398,6 +399,39 @@ void TestServer::registersComeBackFromFiles()
     }
     QCOMPARE(m_server.psql(m_database, "select * from pracownicy order by _klucz"), before);
     QCOMPARE(m_server.psql(m_database, "select count(*) from auta"), QStringLiteral("1"));
+}
+
+// The server goes away in the middle of the work: the changes stay pending, said so, and are stored when the
+// user tries again with the server back.
+void TestServer::changesWaitForALostServer()
+{
+    Desk desk(m_server.params(m_database));
+    Dataset adprac(desk.connection, "adprac", "select * from pracownicy", true);
+    adprac.open();
+    adprac.setCurrentRow(rowOf(adprac, "Zając Żaneta"));
+    adprac.edit();
+    adprac.setFieldValue("forma", "Kierowniczka kadr");
+    adprac.insert();
+    adprac.setFieldValue("id", 9);
+    adprac.setFieldValue("NAZWISKOIMIE", "Pawlak Ewa");
+    adprac.post();
+
+    m_server.stop();
+    QCOMPARE(adprac.applyUpdates(), 2);
+    QVERIFY2(adprac.pendingErrors().value(0).contains("serwer"), qPrintable(adprac.pendingErrors().value(0)));
+    QCOMPARE(adprac.pendingCount(), 2);
+    QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Pawlak Ewa"));
+
+    QString error;
+    QVERIFY2(m_server.resume(&error), qPrintable(error));
+    QCOMPARE(adprac.applyUpdates(), 0);
+    QCOMPARE(adprac.pendingCount(), 0);
+    QCOMPARE(m_server.psql(m_database, "select id, \"NAZWISKOIMIE\", forma from pracownicy where id in (3, 9) order by id"),
+             QStringLiteral("3|Zając Żaneta|Kierowniczka kadr\n9|Pawlak Ewa|"));
+    // And the row stored after the loss is known by its version: a further edit goes through.
+    adprac.edit();
+    adprac.setFieldValue("forma", "Sekretarka");
+    QCOMPARE(adprac.applyUpdates(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestServer)

@@ -95,20 +95,33 @@ bool PgServer::start(QString* error)
                 continue;
             m_port = probe.serverPort();
         }
-        const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c fsync=off "
-                                               "-c max_connections=60")
-                                    .arg(m_port)
-                                    .arg(m_dir->path());
-        m_running = run({bin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), data, QStringLiteral("-o"), options,
-                         QStringLiteral("-l"), m_dir->filePath(QStringLiteral("server.log")), QStringLiteral("-w"),
-                         QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
-                        &output);
+        m_running = launch(&output);
     }
     if (!m_running) {
         QFile log(m_dir->filePath(QStringLiteral("server.log")));
         log.open(QIODevice::ReadOnly);
         *error = QStringLiteral("pg_ctl start failed: ") + output + QString::fromUtf8(log.readAll());
     }
+    return m_running;
+}
+
+bool PgServer::launch(QString* output)
+{
+    const QString options = QStringLiteral("-p %1 -c listen_addresses=127.0.0.1 -k %2 -c fsync=off "
+                                           "-c max_connections=60")
+                                .arg(m_port)
+                                .arg(m_dir->path());
+    return run({bin + QStringLiteral("pg_ctl"), QStringLiteral("-D"), m_dir->filePath(QStringLiteral("data")),
+                QStringLiteral("-o"), options, QStringLiteral("-l"), m_dir->filePath(QStringLiteral("server.log")),
+                QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
+               output);
+}
+
+bool PgServer::resume(QString* error)
+{
+    if (m_running)
+        return true;
+    m_running = launch(error);
     return m_running;
 }
 

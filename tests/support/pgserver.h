@@ -18,7 +18,9 @@ public:
 
     // False with the reason in `error` when the server cannot be started; tests fail then, never skip.
     bool start(QString* error);
+    // Stops it (as a crash or a lost network would) and starts it again over the same data and port.
     void stop();
+    bool resume(QString* error);
 
     int port() const { return m_port; }
     // Connection parameters of a database on it, as the setting file gives them.
@@ -30,6 +32,7 @@ public:
 
 private:
     bool run(const QStringList& command, QString* output) const;
+    bool launch(QString* output);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_port = 0;
