@@ -31,6 +31,7 @@ test: build
 
 bench: build
 	@$(BUILD)/bench/rendo_bench
+	@$(BUILD)/bench/rendo_bench_server
 
 # The readers of outside input under libFuzzer (needs clang; not part of make test).
 FUZZ_SECONDS ?= 60

@@ -59,6 +59,8 @@ public:
     virtual std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) = 0;
     // Rough sizes of a table, for reserving storage: rows and bytes.
     virtual std::pair<int64_t, int64_t> sizeOf(const QString& table) = 0;
+    // Whether the table holds any row at all (exactly).
+    virtual bool hasRows(const QString& table) = 0;
 
     struct Written {
         bool applied = true; // false: the row is gone or changed since it was read

@@ -94,13 +94,24 @@ bool Connection::isServer() const
 void Connection::connectServer()
 {
     auto server = std::make_unique<PgBackend>(m_params, passwordPrompt());
+    const std::vector<std::pair<QString, QString>> tables = serverTables(m_schema);
+    QStringList names;
+    for (const auto& table : tables)
+        names << table.first;
+    // Most starts find everything in place: one question instead of the statements that would make it.
+    if (server->isPrepared(names, m_schema == Schema::Ids || m_schema == Schema::Registers)) {
+        server->listen();
+        QObject::connect(server.get(), &PgBackend::tableChanged, this, &Connection::tableChanged);
+        m_backend = std::move(server);
+        return;
+    }
     // Several desks may start at once: one of them creates what is missing, the others wait for it.
     server->exec(QStringLiteral("begin"));
     try {
         server->exec(QStringLiteral("select pg_advisory_xact_lock(7271501)"));
         server->exec(QStringLiteral("create or replace function rendo_zmiana() returns trigger language plpgsql as "
                                     "$$ begin perform pg_notify('rendo_zmiany', TG_TABLE_NAME); return null; end $$"));
-        for (const auto& [table, columns] : serverTables(m_schema))
+        for (const auto& [table, columns] : tables)
             server->prepareTable(table, columns);
         if (m_schema == Schema::Ids || m_schema == Schema::Registers)
             server->exec(QStringLiteral("insert into id (id) select 1 where not exists (select 1 from id)"));

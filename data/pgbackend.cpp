@@ -278,15 +278,14 @@ bool PgBackend::inTransaction() const
 
 namespace
 {
-// The table's own columns, without the key the program adds.
+// The table's own columns, without the key the program adds; from the catalogue, which answers at once.
 QString columnList(PGconn* conn, const QString& table)
 {
-    const QByteArray name = table.toUtf8();
+    const QByteArray name = quotedIdentifier(table).toUtf8();
     const char* values[] = {name.constData()};
     PGresult* res = PQexecParams(conn,
-                                 "select column_name from information_schema.columns where table_schema = "
-                                 "current_schema() and table_name = $1 and column_name <> '_klucz' order by "
-                                 "ordinal_position",
+                                 "select attname from pg_attribute where attrelid = $1::regclass and attnum > 0 and "
+                                 "not attisdropped and attname <> '_klucz' order by attnum",
                                  1, nullptr, values, nullptr, nullptr, 0);
     QStringList columns;
     if (PQresultStatus(res) == PGRES_TUPLES_OK)
@@ -313,16 +312,25 @@ std::unique_ptr<TableReader> PgBackend::readRow(const QString& table, int64_t ke
     return std::make_unique<PgReader>(std::exchange(r.res, nullptr));
 }
 
+// The planner's own estimate: enough to reserve storage, without counting the rows.
 std::pair<int64_t, int64_t> PgBackend::sizeOf(const QString& table)
 {
     try {
-        Result r = query(QStringLiteral("select count(*), pg_total_relation_size(%1::regclass) from %2")
-                             .arg(QLatin1Char('\'') + quotedIdentifier(table) + QLatin1Char('\''),
-                                  quotedIdentifier(table)));
+        Result r = query(QStringLiteral("select greatest(reltuples, 0)::bigint, pg_total_relation_size(oid) from "
+                                        "pg_class where oid = $1::regclass"),
+                         {quotedIdentifier(table).toUtf8()});
+        if (PQntuples(r.res) == 0)
+            return {0, 0};
         return {std::strtoll(PQgetvalue(r.res, 0, 0), nullptr, 10), std::strtoll(PQgetvalue(r.res, 0, 1), nullptr, 10)};
     } catch (const DbError&) {
         return {0, 0};
     }
+}
+
+bool PgBackend::hasRows(const QString& table)
+{
+    Result r = query(QStringLiteral("select exists (select 1 from %1)").arg(quotedIdentifier(table)));
+    return std::strcmp(PQgetvalue(r.res, 0, 0), "t") == 0;
 }
 
 Backend::Written PgBackend::insertRow(const QString& table, const QStringList& columns,
@@ -393,6 +401,33 @@ void PgBackend::prepareTable(const QString& table, const QString& columns)
     exec(QStringLiteral("create or replace trigger %2 after insert or update or delete or truncate on %1 for each "
                         "statement execute function rendo_zmiana()")
              .arg(t, trigger));
+}
+
+bool PgBackend::isPrepared(const QStringList& tables, bool withCounter)
+{
+    QByteArray list = "{";
+    for (const QString& table : tables) {
+        if (list.size() > 1)
+            list += ',';
+        list += '"' + table.toUtf8() + '"';
+    }
+    list += '}';
+    try {
+        Result r = query(QStringLiteral("select (select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                                        "join pg_attribute a on a.attrelid = c.oid and a.attname = '_klucz' where "
+                                        "c.relname = any($1::text[]) and t.tgname = c.relname || '_zmiana' and "
+                                        "pg_table_is_visible(c.oid)) = $2::int and ($3::bool = false or exists "
+                                        "(select 1 from pg_class where relname = 'id' and pg_table_is_visible(oid)))"),
+                         {list, QByteArray::number(tables.size()), withCounter ? QByteArray("true") : QByteArray("false")});
+        if (std::strcmp(PQgetvalue(r.res, 0, 0), "t") != 0)
+            return false;
+        if (!withCounter)
+            return true;
+        Result counter = query(QStringLiteral("select exists (select 1 from id)"));
+        return std::strcmp(PQgetvalue(counter.res, 0, 0), "t") == 0;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 void PgBackend::listen()

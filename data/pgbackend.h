@@ -27,6 +27,7 @@ public:
     std::unique_ptr<TableReader> readTable(const QString& table) override;
     std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) override;
     std::pair<int64_t, int64_t> sizeOf(const QString& table) override;
+    bool hasRows(const QString& table) override;
     Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) override;
     Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                       const std::vector<Value>& values) override;
@@ -35,6 +36,8 @@ public:
 
     // Creates what the program needs of a table that the server lacks (its key column, the announcement).
     void prepareTable(const QString& table, const QString& columns);
+    // Whether every one of these tables has its key and its announcement already (and the counter its row).
+    bool isPrepared(const QStringList& tables, bool withCounter);
     void listen();
     QString describe() const; // "host:port/database" for messages
 

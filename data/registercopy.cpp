@@ -91,12 +91,12 @@ void copyTables(Backend& from, Backend& to, const QStringList& tables)
     }
 }
 
-qint64 rowCount(Backend& backend, const QStringList& tables)
+bool holdsRows(Backend& backend, const QStringList& tables)
 {
-    qint64 total = 0;
     for (const QString& table : tables)
-        total += backend.sizeOf(table).first;
-    return total;
+        if (backend.hasRows(table))
+            return true;
+    return false;
 }
 
 void moveToServer(const std::vector<File>& files, Connection& server)
@@ -109,7 +109,7 @@ void moveToServer(const std::vector<File>& files, Connection& server)
     inTransaction(target, [&] {
         // Under the transaction's lock, so two desks moving at once cannot both find it empty.
         target.exec(QStringLiteral("select pg_advisory_xact_lock(7271502)"));
-        if (rowCount(target, all) > 0)
+        if (holdsRows(target, all))
             throw DbError(QStringLiteral("Baza danych na serwerze zawiera już rejestry. Przenoszenie nie łączy "
                                          "danych: wybierz pustą bazę albo usuń jej rejestry."));
         for (const File& file : files) {

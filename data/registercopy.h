@@ -17,8 +17,8 @@ QStringList registerTables(Connection::Schema schema);
 // Replaces the rows of each table in `to` with the rows of `from`. The caller holds the transaction.
 void copyTables(Backend& from, Backend& to, const QStringList& tables);
 
-// The rows a server's registers hold, in all.
-qint64 rowCount(Backend& backend, const QStringList& tables);
+// Whether any of the tables holds a row.
+bool holdsRows(Backend& backend, const QStringList& tables);
 
 // Puts the registers of database files on an empty server, all or nothing: refused, with a message, when the
 // server already holds rows in any of them. `files`: each file with its kind.

@@ -216,6 +216,18 @@ bool SqliteBackend::deleteRow(const QString& table, int64_t key, int64_t)
     return true;
 }
 
+bool SqliteBackend::hasRows(const QString& table)
+{
+    Statement s;
+    const QByteArray sql = QStringLiteral("select 1 from %1 limit 1").arg(quotedIdentifier(table)).toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s.stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const int rc = sqlite3_step(s.stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return rc == SQLITE_ROW;
+}
+
 QString quotedIdentifier(const QString& identifier)
 {
     QString q = identifier;

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<TableReader> readTable(const QString& table) override;
     std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) override;
     std::pair<int64_t, int64_t> sizeOf(const QString& table) override;
+    bool hasRows(const QString& table) override;
     Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) override;
     Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                       const std::vector<Value>& values) override;
