@@ -375,6 +375,7 @@ void Tgl::FormShow()
         fdb.setUpConnection(fdb.adConnection2, QStringLiteral("rendo.db"));
         fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+        fdb.setUpServer(); // only where a setting file names a server for the registers
     });
     step(8, [&] {
         fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown
