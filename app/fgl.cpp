@@ -329,6 +329,17 @@ void Tgl::FormShow()
     if (!m_fdb)
         throw Error(QStringLiteral("Brak modułu danych."));
     Tfdb& fdb = *m_fdb;
+    // The registers' features beyond the editions' windows: leave counted, identifiers checked, the import.
+    if (m_features.extended) {
+        m_employees->setExtended(true);
+        m_contractors->setExtended(true);
+        if (m_dialogs.akta)
+            m_dialogs.akta->setIdentifierChecks(true);
+        if (m_dialogs.dkontr)
+            m_dialogs.dkontr->setIdentifierChecks(true);
+        if (m_dialogs.l44)
+            m_dialogs.l44->setExtended(true);
+    }
 
     step(1, [this] { soft = m_buildTitle; });
     step(2, [this] {

@@ -2,11 +2,16 @@
 
 #include "appearance.h"
 #include "applyreport.h"
+#include "bulkinsert.h"
+#include "contractorimport.h"
+#include "contractorimportdialog.h"
 #include "dbgrid.h"
 #include "fdkontr.h"
 #include "ffdb.h"
+#include "filechooser.h"
 #include "messages.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +37,7 @@ ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabShee
     column->addWidget(DBGrid3, 1);
     auto* panel = new QWidget(tabSheet);
     auto* bar = new QHBoxLayout(panel);
+    m_bar = bar;
     AdvGlowButton10 = glowButton(QStringLiteral("AdvGlowButton10"), QStringLiteral("Dodaj kontrahenta"), panel);
     AdvGlowButton12 = glowButton(QStringLiteral("AdvGlowButton12"), QStringLiteral("Edytuj kontrahenta"), panel);
     AdvGlowButton11 = glowButton(QStringLiteral("AdvGlowButton11"), QStringLiteral("Usuń kontrahenta"), panel);
@@ -86,4 +92,90 @@ void ContractorsArea::DBGrid3DeleteKey()
     if (m_fdb.adkontr.recordCount() < 1)
         return;
     removeApplied(m_fdb.adkontr, m_sheet);
+}
+
+void ContractorsArea::setExtended(bool on)
+{
+    if (on && !ImportCsvButton) {
+        ImportCsvButton = glowButton(QStringLiteral("ImportCsvButton"), QStringLiteral("Importuj z pliku CSV…"),
+                                     AdvGlowButton11->parentWidget());
+        m_bar->insertWidget(m_bar->indexOf(AdvGlowButton11) + 1, ImportCsvButton);
+        connectGuarded(ImportCsvButton, &QPushButton::clicked, m_sheet, [this] { importCsv(); });
+    }
+    if (ImportCsvButton)
+        ImportCsvButton->setVisible(on);
+}
+
+namespace
+{
+
+QString rowsText(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    const char* word = n == 1 ? "wiersz" : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? "wiersze" : "wierszy";
+    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+}
+
+QString contractorsText(int n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" kontrahenta") : QStringLiteral(" kontrahentów"));
+}
+
+} // namespace
+
+void ContractorsArea::importCsv()
+{
+    const QString path = FileChooser::askOpen(m_sheet, QStringLiteral("Importuj kontrahentów z pliku CSV"),
+                                              QStringLiteral("Pliki CSV (*.csv *.txt);;Wszystkie pliki (*)"));
+    if (path.isEmpty())
+        return;
+    const QString name = QFileInfo(path).fileName();
+    ContractorImport import;
+    import.load(path);
+    if (import.rowCount() == 0) {
+        Messages::information(m_sheet, import.hasHeaderRow()
+                                           ? QStringLiteral("Plik %1 ma tylko wiersz nagłówków: nie ma czego "
+                                                            "importować.")
+                                                 .arg(name)
+                                           : QStringLiteral("Plik %1 jest pusty: nie ma czego importować.").arg(name));
+        return;
+    }
+    Dataset& adkontr = m_fdb.adkontr;
+    const int nip = adkontr.columnIndex(QStringLiteral("NUP")), firm = adkontr.columnIndex(QStringLiteral("NAZWA"));
+    QList<std::pair<QString, QString>> known;
+    for (int r = 0; nip >= 0 && r < adkontr.recordCount(); ++r)
+        known.append({adkontr.value(r, nip).toString(), firm >= 0 ? adkontr.value(r, firm).toString() : QString()});
+    import.setRegister(known);
+
+    ContractorImportDialog preview(import, name, m_sheet);
+    if (preview.run() != QDialog::Accepted)
+        return;
+    // The register is re-read after the import: what it still holds unwritten goes first.
+    if (adkontr.pendingCount() > 0 && applyReported(adkontr, m_sheet) > 0)
+        return;
+    const ContractorImport::Counts counts = import.counts();
+    try {
+        import.store(m_fdb.adConnection1, adkontr.tableName());
+    } catch (const BulkInsertError& e) {
+        const QString where =
+            e.row() >= 0 ? QStringLiteral("wiersz %1 pliku: ").arg(import.fileRowOfStored(e.row())) : QString();
+        Messages::error(m_sheet,
+                        QStringLiteral("Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu (%1%2).")
+                            .arg(where, e.text()));
+        return;
+    }
+    const int before = adkontr.recordCount();
+    adkontr.close();
+    adkontr.open();
+    if (counts.imported > 0 && before < adkontr.recordCount())
+        adkontr.setCurrentRow(before); // the first contractor imported
+    QString report = QStringLiteral("Zaimportowano %1 z pliku %2.").arg(contractorsText(counts.imported), name);
+    if (counts.skipped() > 0)
+        report += QStringLiteral(" Pominięto %1").arg(rowsText(counts.skipped())) +
+                  QStringLiteral(" (błędny identyfikator: %1, NIP już w rejestrze lub powtórzony w pliku: %2, bez "
+                                 "danych: %3).")
+                      .arg(counts.invalid)
+                      .arg(counts.duplicates)
+                      .arg(counts.empty);
+    Messages::information(m_sheet, report);
 }

@@ -14,22 +14,28 @@ class ContractorsArea : public QObject
 public:
     ContractorsArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialog(Tdkontr* dkontr) { m_dkontr = dkontr; }
+    // The features beyond the edition's window: the import from a CSV file.
+    void setExtended(bool on);
 
     DBGrid* DBGrid3;
-    QPushButton* AdvGlowButton10; // "Dodaj kontrahenta"
-    QPushButton* AdvGlowButton12; // "Edytuj kontrahenta"
-    QPushButton* AdvGlowButton11; // "Usuń kontrahenta"
-    QPushButton* AdvGlowButton13; // "Dokumenty", hidden
-    QPushButton* AdvGlowButton14; // "Drukuj"
+    QPushButton* AdvGlowButton10;           // "Dodaj kontrahenta"
+    QPushButton* AdvGlowButton12;           // "Edytuj kontrahenta"
+    QPushButton* AdvGlowButton11;           // "Usuń kontrahenta"
+    QPushButton* AdvGlowButton13;           // "Dokumenty", hidden
+    QPushButton* AdvGlowButton14;           // "Drukuj"
+    QPushButton* ImportCsvButton = nullptr; // "Importuj z pliku CSV…", with the extended features
 
     void AdvGlowButton10Click();
     void AdvGlowButton12Click();
     void AdvGlowButton11Click();
     void DBGrid3DblClick() { AdvGlowButton12Click(); }
     void DBGrid3DeleteKey();
+    // Asks for a file, shows its preview and stores the rows chosen, all or none.
+    void importCsv();
 
 private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
     Tdkontr* m_dkontr = nullptr;
+    class QHBoxLayout* m_bar;
 };

@@ -5,6 +5,7 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "identifiers.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -49,8 +50,27 @@ Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent)
     PageControl1->addTab(notes, QStringLiteral("Notatki"));
 }
 
+void Tdkontr::setIdentifierChecks(bool on)
+{
+    if (!on || m_checks)
+        return;
+    m_checks = std::make_unique<InputChecks>();
+    resize(width(), height() + 72); // room for two lines of reasons in each of two rows
+    const std::pair<const char*, QString (*)(const QString&)> checked[] = {
+        {"NUP", &Identifiers::nipProblem},
+        {"REGON", &Identifiers::regonProblem},
+        {"NRRACH", &Identifiers::bankAccountProblem},
+    };
+    for (const auto& [column, check] : checked) {
+        auto* input = findChild<DBEdit*>(QLatin1String(column));
+        m_checks->add(input, check, input->accessibleName());
+    }
+}
+
 void Tdkontr::AdvGlowButton2Click()
 {
+    if (m_checks && !m_checks->confirmStore(this))
+        return; // back to the inputs for a correction
     if (applyReported(m_fdb.adkontr, this) > 0)
         return; // the typed record stays for a correction or "Anuluj"
     closeWith(QDialog::Accepted);

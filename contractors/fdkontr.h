@@ -1,6 +1,9 @@
 #pragma once
 
+#include "checkedinput.h"
 #include "okcanceldialog.h"
+
+#include <memory>
 
 class QTabWidget;
 class Tfdb;
@@ -14,6 +17,11 @@ public:
 
     QTabWidget* PageControl1;
 
+    // The features beyond the edition's window: NIP, REGON and the account number checked as they are typed,
+    // and "Ok" asking before it stores a failing one.
+    void setIdentifierChecks(bool on);
+    const InputChecks* identifierChecks() const { return m_checks.get(); }
+
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
 
@@ -23,4 +31,5 @@ protected:
 
 private:
     Tfdb& m_fdb;
+    std::unique_ptr<InputChecks> m_checks;
 };

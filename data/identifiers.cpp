@@ -61,7 +61,7 @@ QStringView withoutPrefix(QStringView text)
 
 QString wrongCheck(const char* what)
 {
-    return QStringLiteral("Cyfra kontrolna %1 się nie zgadza — któraś cyfra jest błędna albo dwie są zamienione.")
+    return QStringLiteral("Cyfra kontrolna %1 się nie zgadza: literówka lub zamienione cyfry.")
         .arg(QString::fromUtf8(what));
 }
 
@@ -82,19 +82,18 @@ QDate peselDate(const QString& d, QString* problem)
     const int month = mm % 20;
     if (month < 1 || month > 12) {
         if (problem)
-            *problem = QStringLiteral("Miesiąc zapisany w numerze PESEL (%1) nie oznacza żadnego miesiąca ani "
-                                      "stulecia: miesiące to 01–12, 21–32, 41–52, 61–72 albo 81–92.")
+            *problem = QStringLiteral("Miesiąc w numerze PESEL (%1) nie wskazuje stulecia: dozwolone są 01–12, "
+                                      "21–32, 41–52, 61–72 i 81–92.")
                            .arg(d.mid(2, 2));
         return {};
     }
     const int year = centuries[static_cast<size_t>(century)] + yy;
     const QDate date(year, month, dd);
     if (!date.isValid() && problem)
-        *problem =
-            QStringLiteral("Numer PESEL zapisuje datę, której nie ma w kalendarzu (dzień %1, miesiąc %2, rok %3).")
-                .arg(d.mid(4, 2))
-                .arg(month, 2, 10, QLatin1Char('0'))
-                .arg(year);
+        *problem = QStringLiteral("PESEL zapisuje nieistniejącą datę urodzenia: %1.%2.%3.")
+                       .arg(d.mid(4, 2))
+                       .arg(month, 2, 10, QLatin1Char('0'))
+                       .arg(year);
     return date;
 }
 
@@ -192,8 +191,7 @@ QString bankAccountProblem(const QString& text)
     for (const QChar c : iban)
         r = (r * 10 + (c.unicode() - '0')) % 97;
     if (r != 1)
-        return QStringLiteral("Cyfry kontrolne numeru rachunku się nie zgadzają — któraś cyfra jest błędna albo dwie "
-                              "są zamienione.");
+        return QStringLiteral("Cyfry kontrolne numeru rachunku się nie zgadzają: literówka lub zamienione cyfry.");
     return {};
 }
 
@@ -238,8 +236,8 @@ IdCardProblems idCardProblems(const QString& series, const QString& number)
     for (int i = 0; i < 5; ++i)
         sum += digitWeights[static_cast<size_t>(i)] * (n.at(i + 1).unicode() - '0');
     if (sum % 10 != n.at(0).unicode() - '0') {
-        const QString wrong = QStringLiteral("Seria i numer dowodu osobistego nie zgadzają się z cyfrą kontrolną "
-                                             "(pierwszą cyfrą numeru) — któryś znak jest błędny.");
+        const QString wrong =
+            QStringLiteral("Seria i numer nie zgadzają się z cyfrą kontrolną: któryś znak jest błędny.");
         problems.series = wrong;
         problems.number = wrong;
     }

@@ -28,7 +28,8 @@ QString regonProblem(const QString& text);
 QString bankAccountProblem(const QString& text);
 
 // The identity card: a series of three letters and a number of six digits, the first of which is the check
-// digit of the whole. The two parts are typed apart; the whole may also be typed into the number alone.
+// digit of the whole. The two parts are typed apart; the whole may also be typed into the number alone. A check
+// digit that does not fit is the same reason for both.
 struct IdCardProblems {
     QString series;
     QString number;

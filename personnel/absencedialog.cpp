@@ -10,7 +10,8 @@ AbsenceDialog::AbsenceDialog(Dataset& dataset, QWidget* parent)
 
 void AbsenceDialog::AdvGlowButton1Click()
 {
-    beforeApply();
+    if (!beforeApply())
+        return;
     if (applyReported(m_dataset, this) > 0)
         return; // the typed record stays for a correction or "Anuluj"
     closeWith(QDialog::Accepted);

@@ -21,8 +21,8 @@ public:
     void AdvGlowButton2Click(); // Anuluj
 
 protected:
-    // What the dialog writes itself before the record is applied.
-    virtual void beforeApply() {}
+    // What the dialog writes itself before the record is applied; false keeps the dialog open unapplied.
+    virtual bool beforeApply() { return true; }
     void ok() override { AdvGlowButton1Click(); }
     void cancel() override { AdvGlowButton2Click(); }
 

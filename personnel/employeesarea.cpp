@@ -11,9 +11,11 @@
 #include "fspozn.h"
 #include "furlopy1.h"
 #include "messages.h"
+#include "workingdays.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -322,4 +324,155 @@ void EmployeesArea::AdvGlowButton32Click()
 void EmployeesArea::AdvGlowButton33Click()
 {
     deleteAbsence(m_fdb.adurlopy);
+}
+
+void EmployeesArea::setExtended(bool on)
+{
+    if (on && !leavePanel) {
+        QWidget* tab = PageControl2->widget(2);
+        leavePanel = new QWidget(tab);
+        leavePanel->setObjectName(QStringLiteral("leavePanel"));
+        auto* column = new QVBoxLayout(leavePanel);
+        column->setContentsMargins(2, 4, 2, 2);
+        leaveSummary = new QLabel(leavePanel);
+        leaveSummary->setObjectName(QStringLiteral("leaveSummary"));
+        leaveSummary->setWordWrap(true);
+        leaveSummary->setTextFormat(Qt::PlainText);
+        leaveSummary->setAccessibleName(QStringLiteral("Urlop w bieżącym roku"));
+        leaveSummary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        leaveSummary->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard, so a screen reader reads it
+        column->addWidget(leaveSummary);
+        auto* row = new QHBoxLayout;
+        leaveWriteButton = glowButton(QStringLiteral("leaveWriteButton"), QString(), leavePanel);
+        leaveWriteButton->setAccessibleName(QStringLiteral("Zapisz pozostałe dni urlopu"));
+        row->addWidget(leaveWriteButton);
+        row->addStretch(1);
+        column->addLayout(row);
+        static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
+        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
+        // After each change has been made: the rows are read, never touched.
+        const auto follow = [this] { showLeave(); };
+        for (Dataset* d : {&m_fdb.adurlopy, &m_fdb.adprac}) {
+            connect(d, &Dataset::reset, this, follow);
+            connect(d, &Dataset::rowsInserted, this, follow);
+            connect(d, &Dataset::rowsRemoved, this, follow);
+            connect(d, &Dataset::rowChanged, this, follow);
+            connect(d, &Dataset::stateChanged, this, follow);
+        }
+        connect(&m_fdb.adprac, &Dataset::currentChanged, this, follow);
+    }
+    if (leavePanel)
+        leavePanel->setVisible(on);
+    if (on)
+        showLeave();
+}
+
+namespace
+{
+
+std::optional<int> wholeNumber(const QVariant& value)
+{
+    bool ok = false;
+    const int n = value.toString().trimmed().toInt(&ok);
+    return ok ? std::optional(n) : std::nullopt;
+}
+
+QDate dateOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const QString text = value.toString().trimmed();
+    const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+}
+
+QString days(int n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" dzień") : QStringLiteral(" dni"));
+}
+
+// "1 dzień roboczy", "3 dni robocze", "5 dni roboczych", "22 dni robocze".
+QString workingDaysText(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    if (n == 1)
+        return QStringLiteral("1 dzień roboczy");
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QString::number(n) + (few ? QStringLiteral(" dni robocze") : QStringLiteral(" dni roboczych"));
+}
+
+} // namespace
+
+EmployeesArea::Leave EmployeesArea::leave() const
+{
+    Leave l;
+    l.year = Clock::today().year();
+    const Dataset& adprac = m_fdb.adprac;
+    const Dataset& adurlopy = m_fdb.adurlopy;
+    // The vacation list is the current employee's only once the work area filters it.
+    if (!m_inUse || !adprac.isActive() || adprac.isEmpty() || !adurlopy.isActive() ||
+        adprac.state() == Dataset::State::Insert)
+        return l;
+    const int from = adurlopy.columnIndex(QStringLiteral("od")), to = adurlopy.columnIndex(QStringLiteral("do"));
+    // Without an identifier the list keeps another employee's filter.
+    if (from < 0 || to < 0 || adprac.columnIndex(QStringLiteral("id")) < 0 ||
+        adprac.fieldValue(QStringLiteral("id")).toLongLong() <= 0)
+        return l;
+    QList<WorkingDays::Period> periods;
+    for (int r = 0; r < adurlopy.recordCount(); ++r)
+        periods.append({dateOf(adurlopy.value(r, from)), dateOf(adurlopy.value(r, to))});
+    const WorkingDays::LeaveCount count = WorkingDays::leaveInYear(periods, l.year);
+    l.known = true;
+    l.used = count.days;
+    l.malformed = count.malformed;
+    if (adprac.columnIndex(QStringLiteral("URLOP")) >= 0)
+        l.entitled = wholeNumber(adprac.fieldValue(QStringLiteral("URLOP")));
+    if (adprac.columnIndex(QStringLiteral("URLOPUZAOST")) >= 0)
+        l.recorded = wholeNumber(adprac.fieldValue(QStringLiteral("URLOPUZAOST")));
+    return l;
+}
+
+void EmployeesArea::showLeave()
+{
+    if (!leavePanel || leavePanel->isHidden())
+        return;
+    const Leave l = leave();
+    if (!l.known) {
+        leaveSummary->setText(
+            QStringLiteral("Wybierz pracownika, by zobaczyć jego urlop w %1 r.").arg(Clock::today().year()));
+        leaveWriteButton->setText(QStringLiteral("Zapisz pozostałe dni"));
+        leaveWriteButton->setEnabled(false);
+        return;
+    }
+    QString text = QStringLiteral("Urlop w %1 r.: ").arg(l.year);
+    const auto left = l.left();
+    if (left) {
+        text += QStringLiteral("wymiar %1, wykorzystano %2").arg(days(*l.entitled), workingDaysText(l.used));
+        text += *left >= 0 ? QStringLiteral(", do wykorzystania %1.").arg(days(*left))
+                           : QStringLiteral(" (przekroczenie o %1).").arg(days(-*left));
+        if (l.recorded != left)
+            text += l.recorded ? QStringLiteral("\nW polu „Pozostała liczba dni urlopu” wpisano %1.").arg(*l.recorded)
+                               : QStringLiteral("\nPole „Pozostała liczba dni urlopu” jest puste.");
+    } else {
+        text +=
+            QStringLiteral("wykorzystano %1. Wymiar urlopu pracownika nie jest wpisany.").arg(workingDaysText(l.used));
+    }
+    if (l.malformed > 0)
+        text += QStringLiteral("\nPominięte wpisy z datą zakończenia przed datą rozpoczęcia: %1.").arg(l.malformed);
+    leaveSummary->setText(text);
+    leaveWriteButton->setText(left ? QStringLiteral("Zapisz pozostałe dni (%1)").arg(*left)
+                                   : QStringLiteral("Zapisz pozostałe dni"));
+    leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
+}
+
+void EmployeesArea::writeLeaveLeft()
+{
+    const Leave l = leave();
+    const auto left = l.left();
+    if (!l.known || !left)
+        return;
+    Dataset& adprac = m_fdb.adprac;
+    adprac.edit();
+    adprac.setFieldValue(QStringLiteral("URLOPUZAOST"), *left, QStringLiteral("Pozostała liczba dni urlopu"));
+    applyReported(adprac, m_sheet);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <optional>
 
 class DBGrid;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class Tdprac;
@@ -19,6 +21,8 @@ class EmployeesArea : public QObject
 public:
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialogs(Tdprac* dprac, Tspozn* spozn, Tl44* l44, Turlopy1* urlopy1);
+    // The features beyond the edition's window: the leave used and left on "Urlopy".
+    void setExtended(bool on);
 
     DBGrid* DBGrid1;
     QPushButton* AdvGlowButton3; // "Dodaj pracownika"
@@ -55,6 +59,23 @@ public:
     void AdvGlowButton31Click();
     void AdvGlowButton32Click();
     void AdvGlowButton33Click();
+
+    // With the extended features: the current employee's leave this year, in working days.
+    QWidget* leavePanel = nullptr;
+    QLabel* leaveSummary = nullptr;
+    QPushButton* leaveWriteButton = nullptr; // writes what is left into "Pozostała liczba dni urlopu"
+    struct Leave {
+        bool known = false; // an employee is current and the list is theirs
+        int year = 0;
+        int used = 0;
+        int malformed = 0;
+        std::optional<int> entitled; // URLOP
+        std::optional<int> recorded; // URLOPUZAOST as typed
+        std::optional<int> left() const { return entitled ? std::optional(*entitled - used) : std::nullopt; }
+    };
+    Leave leave() const;
+    void showLeave();
+    void writeLeaveLeft();
 
 private:
     QWidget* absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit, QPushButton* remove,

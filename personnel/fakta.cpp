@@ -7,6 +7,7 @@
 #include "fieldlinks.h"
 #include "formlayout.h"
 #include "fzatrud.h"
+#include "identifiers.h"
 #include "messages.h"
 
 #include <QHBoxLayout>
@@ -143,6 +144,50 @@ int Takta::showOnFirstPage()
     return exec();
 }
 
+void Takta::setIdentifierChecks(bool on)
+{
+    if (!on || m_checks)
+        return;
+    m_checks = std::make_unique<InputChecks>();
+    resize(width(), height() + 72); // room for two lines of reasons in each of two rows
+    auto* birth = findChild<DBDatePicker*>(QStringLiteral("DATAURODZ"));
+    auto* pesel = findChild<DBEdit*>(QStringLiteral("PESEL"));
+    auto* nip = findChild<DBEdit*>(QStringLiteral("NIP"));
+    auto* series = findChild<DBEdit*>(QStringLiteral("SERIADOW"));
+    auto* number = findChild<DBEdit*>(QStringLiteral("NRDOW"));
+    CheckedInput* peselCheck = m_checks->add(
+        pesel, [birth](const QString& text) { return Identifiers::peselProblem(text, birth->value()); },
+        pesel->accessibleName());
+    m_checks->add(nip, &Identifiers::nipProblem, nip->accessibleName());
+    // A check digit that does not fit is told once, under the number.
+    CheckedInput* seriesCheck = m_checks->add(
+        series,
+        [number](const QString& text) {
+            const Identifiers::IdCardProblems p = Identifiers::idCardProblems(text, number->text());
+            return p.series == p.number ? QString() : p.series;
+        },
+        series->accessibleName());
+    CheckedInput* numberCheck = m_checks->add(
+        number, [series](const QString& text) { return Identifiers::idCardProblems(series->text(), text).number; },
+        number->accessibleName());
+    connect(birth, &QDateEdit::dateChanged, peselCheck, &CheckedInput::recheck);
+    connect(series, &QLineEdit::textChanged, numberCheck, &CheckedInput::recheck);
+    connect(number, &QLineEdit::textChanged, seriesCheck, &CheckedInput::recheck);
+    // Another file shown: the birth date may change while the PESEL's text stays.
+    const auto recheck = [this] { m_checks->recheckAll(); };
+    connect(&m_fdb.adakta, &Dataset::reset, this, recheck);
+    connect(&m_fdb.adakta, &Dataset::rowChanged, this, recheck);
+    connect(&m_fdb.adakta, &Dataset::currentChanged, this, recheck);
+    connect(&m_fdb.adakta, &Dataset::stateChanged, this, recheck);
+}
+
+void Takta::showEvent(QShowEvent* event)
+{
+    OkCancelDialog::showEvent(event);
+    if (m_checks)
+        m_checks->recheckAll();
+}
+
 void Takta::filterHistoryToCurrentFile()
 {
     Dataset& history = m_fdb.adzatr;
@@ -152,6 +197,8 @@ void Takta::filterHistoryToCurrentFile()
 
 void Takta::AdvGlowButton2Click()
 {
+    if (m_checks && !m_checks->confirmStore(this))
+        return; // back to the inputs for a correction
     if (applyReported(m_fdb.adakta, this) > 0)
         return; // the typed record stays for a correction or "Anuluj"
     m_fdb.advanceId();

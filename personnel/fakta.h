@@ -1,6 +1,9 @@
 #pragma once
 
+#include "checkedinput.h"
 #include "okcanceldialog.h"
+
+#include <memory>
 
 class DBGrid;
 class QPushButton;
@@ -28,6 +31,11 @@ public:
     // Opens the dialog on "Dane podstawowe".
     int showOnFirstPage();
 
+    // The features beyond the edition's window: PESEL (also against the birth date), NIP and the identity card
+    // checked as they are typed, and "Ok" asking before it stores a failing one.
+    void setIdentifierChecks(bool on);
+    InputChecks* identifierChecks() const { return m_checks.get(); }
+
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
     void AdvGlowButton15Click();
@@ -35,10 +43,12 @@ public:
     void AdvGlowButton16Click();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void ok() override { AdvGlowButton2Click(); }
     void cancel() override { AdvGlowButton1Click(); }
 
 private:
     Tfdb& m_fdb;
     Tzatrud* m_zatrud = nullptr;
+    std::unique_ptr<InputChecks> m_checks;
 };

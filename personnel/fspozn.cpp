@@ -23,8 +23,9 @@ void Tspozn::presetDates(const QDate& today)
     dateDATA->preset(today);
 }
 
-void Tspozn::beforeApply()
+bool Tspozn::beforeApply()
 {
     // The date shown in the picker is the lateness date, also when the user left the preset one.
     m_dataset.setFieldValue(QStringLiteral("DATA"), dateDATA->value());
+    return true;
 }

@@ -18,5 +18,5 @@ public:
     void presetDates(const QDate& today) override;
 
 protected:
-    void beforeApply() override;
+    bool beforeApply() override;
 };

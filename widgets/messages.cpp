@@ -13,7 +13,8 @@ namespace
 Handler* g_handler = nullptr;
 
 QMessageBox::StandardButton showReal(QWidget* parent, Kind kind, const QString& text,
-                                     QMessageBox::StandardButtons buttons)
+                                     QMessageBox::StandardButtons buttons,
+                                     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     const QString title = QApplication::applicationDisplayName();
     switch (kind) {
@@ -24,16 +25,17 @@ QMessageBox::StandardButton showReal(QWidget* parent, Kind kind, const QString& 
     case Kind::Error:
         return QMessageBox::critical(parent, title, text, buttons);
     case Kind::Question:
-        return QMessageBox::question(parent, title, text, buttons);
+        return QMessageBox::question(parent, title, text, buttons, defaultButton);
     }
     return QMessageBox::NoButton;
 }
 
-QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton)
 {
     if (g_handler)
         return g_handler->show(parent, kind, text, buttons);
-    return showReal(parent, kind, text, buttons);
+    return showReal(parent, kind, text, buttons, defaultButton);
 }
 
 } // namespace
@@ -59,6 +61,11 @@ void error(QWidget* parent, const QString& text)
 bool confirm(QWidget* parent, const QString& text)
 {
     return show(parent, Kind::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool askDefaultNo(QWidget* parent, const QString& text)
+{
+    return show(parent, Kind::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 } // namespace Messages

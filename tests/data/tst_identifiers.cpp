@@ -49,8 +49,8 @@ void TestIdentifiers::pesel_data()
     QTest::newRow("three digits") << "440" << none << "wpisano 3 cyfry";
     QTest::newRow("a letter") << "44051401A59" << none << "samych cyfr";
     QTest::newRow("month 13: no century") << "00130100003" << none << "stulecia";
-    QTest::newRow("30 February") << "85023000006" << none << "nie ma w kalendarzu";
-    QTest::newRow("29 February 1900") << "00022900003" << none << "nie ma w kalendarzu";
+    QTest::newRow("30 February") << "85023000006" << none << "nieistniejącą datę";
+    QTest::newRow("29 February 1900") << "00022900003" << none << "nieistniejącą datę";
     QTest::newRow("another birth date") << "44051401359" << QDate(1944, 5, 15)
                                         << "PESEL zapisuje datę urodzenia 14.05.1944, a w polu „Data urodzenia” "
                                            "jest 15.05.1944.";

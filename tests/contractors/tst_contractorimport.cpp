@@ -1,0 +1,427 @@
+// The contractor register's extended features: NIP, REGON and the account number checked in the dialog, and the
+// import from a CSV file; and neither with the option off.
+#include "appfixture.h"
+#include "chosenfiles.h"
+#include "contractorimportdialog.h"
+#include "contractorsarea.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "fdkontr.h"
+#include "fieldlinks.h"
+#include "recordingmessages.h"
+#include "reportpreview.h"
+#include "userinput.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringEncoder>
+#include <QTableWidget>
+
+namespace
+{
+
+const char* const registerRows =
+    "INSERT INTO kontrahenci (NAZWA, MIASTO, NUP, REGON, NRRACH) VALUES "
+    "('Biuro Rachunkowe „Bilans” Sp. z o.o.', 'Warszawa', '649-565-45-43', '169880004', "
+    "'21 1240 1037 9152 5168 2685 6560'), "
+    "('Przedsiębiorstwo Transportowe Żuraw Sp. j.', 'Łódź', '941-140-76-53', '878654687', NULL), "
+    "('Hurtownia Papieru „Ołówek”', 'Gdańsk', '906-407-98-34', NULL, NULL)";
+
+const QStringList registerFile{
+    "Biuro Rachunkowe „Bilans” Sp. z o.o.|Warszawa|649-565-45-43|169880004|21 1240 1037 9152 5168 2685 6560",
+    "Przedsiębiorstwo Transportowe Żuraw Sp. j.|Łódź|941-140-76-53|878654687|",
+    "Hurtownia Papieru „Ołówek”|Gdańsk|906-407-98-34||"};
+
+const QString gridColumns = QStringLiteral("NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, FAX, BANK, NRRACH");
+
+struct Contractors : AppFixture {
+    explicit Contractors(bool extended = true, const QString& seed = QString::fromUtf8(registerRows))
+        : AppFixture(Editions::halvik)
+    {
+        if (!seed.isEmpty())
+            AppFixture::seed(QStringLiteral("halvik.db"), seed);
+        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
+        Dialogs d;
+        d.dkontr = dkontr.get();
+        gl->setFeatures({true, extended});
+        start(d);
+        gl->showWorkArea(2);
+    }
+    ContractorsArea& area() { return *gl->contractors(); }
+    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    QStringList fileAsGrid() { return rows("select " + gridColumns + " from kontrahenci order by rowid"); }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    std::unique_ptr<Tdkontr> dkontr;
+};
+
+// Answers the import's preview while it lives.
+struct PreviewAnswer {
+    explicit PreviewAnswer(ContractorImportDialog::Answerer answer)
+    {
+        ContractorImportDialog::setAnswerer([this, answer](ContractorImportDialog& d) {
+            ++shown;
+            answer(d);
+        });
+    }
+    ~PreviewAnswer() { ContractorImportDialog::setAnswerer({}); }
+    int shown = 0;
+};
+
+QByteArray windows1250(const QString& text)
+{
+    QStringEncoder encoder("windows-1250");
+    return encoder.encode(text);
+}
+
+// Ten digits with a correct NIP check digit, from a running number.
+QString validNip(int n)
+{
+    for (int base = 100000000 + n * 10;; ++base) {
+        const QString d = QString::number(base);
+        static const int w[] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
+        int sum = 0;
+        for (int i = 0; i < 9; ++i)
+            sum += w[i] * d.at(i).digitValue();
+        if (sum % 11 != 10)
+            return d + QString::number(sum % 11);
+    }
+}
+
+} // namespace
+
+class TestContractorImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void dialogChecksIdentifiers_data();
+    void dialogChecksIdentifiers();
+    void importFiles_data();
+    void importFiles();
+    void previewIsChangeable();
+    void exportedFileImportsBack();
+    void tenThousandRows();
+    void refusedImportChangesNothing();
+    void optionOffLeavesTheRegisterAlone();
+};
+
+void TestContractorImport::dialogChecksIdentifiers_data()
+{
+    QTest::addColumn<QStringList>("typed"); // NIP, REGON, account
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("named");
+    QTest::newRow("valid, as people group them")
+        << QStringList{"PL 525-224-84-81", "123-456-785", "PL61 1090 1014 0000 0712 1981 2874"} << 0 << QStringList{};
+    QTest::newRow("three typos, back to correct")
+        << QStringList{"5252248418", "124356785", "61 1090 1014 0000 0712 1981 287"} << int(QMessageBox::No)
+        << QStringList{"NIP: Cyfra kontrolna", "Regon: Cyfra kontrolna", "Nr rachunku: Numer rachunku (NRB) ma 26"};
+    QTest::newRow("a typo stored anyway") << QStringList{"5252248481", "12345678", ""} << int(QMessageBox::Yes)
+                                          << QStringList{"Regon: REGON ma 9 albo 14 cyfr, a wpisano 8 cyfr."};
+}
+
+void TestContractorImport::dialogChecksIdentifiers()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, answer);
+    QFETCH(QStringList, named);
+    RecordingMessages messages;
+    if (answer)
+        messages.answers.enqueue(QMessageBox::StandardButton(answer));
+    Contractors f;
+    bool stayedOpen = false;
+    QStringList reasons;
+    f.whenShown(f.dkontr.get(), [&] {
+        QTest::keyClicks(f.dkontr->findChild<DBEdit*>("NAZWA"), "Nowa Firma");
+        const std::pair<const char*, QString> inputs[] = {{"NUP", typed[0]}, {"REGON", typed[1]}, {"NRRACH", typed[2]}};
+        for (const auto& [column, text] : inputs) {
+            QTest::keyClicks(f.dkontr->findChild<DBEdit*>(column), text);
+            auto* reason = f.dkontr->findChild<QLabel*>(QLatin1String(column) + "Reason");
+            if (!reason->isHidden())
+                reasons << reason->text();
+        }
+        f.dkontr->okButton()->click();
+        stayedOpen = f.dkontr->isVisible();
+        if (stayedOpen)
+            f.dkontr->cancelButton()->click();
+    });
+    f.area().AdvGlowButton10->click();
+    QCOMPARE(reasons.size(), named.size());
+    if (answer) {
+        QCOMPARE(messages.shown.size(), 1);
+        for (const QString& n : named)
+            QVERIFY2(messages.last().contains(QStringLiteral("• ") + n), qPrintable(messages.last()));
+    } else {
+        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    }
+    const bool stored = answer != QMessageBox::No;
+    QCOMPARE(stayedOpen, !stored);
+    QCOMPARE(f.rows("select NUP, REGON, NRRACH from kontrahenci where NAZWA = 'Nowa Firma'"),
+             stored ? QStringList{typed.join('|')} : QStringList{});
+    QCOMPARE(sorted(gridRows(f.area().DBGrid3)), sorted(f.fileAsGrid()));
+}
+
+void TestContractorImport::importFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("invalidToo");
+    QTest::addColumn<bool>("duplicatesToo");
+    QTest::addColumn<bool>("previewed");
+    QTest::addColumn<QStringList>("added"); // NAZWA|MIASTO|NUP|REGON|NRRACH in the file afterwards
+    QTest::addColumn<QString>("report");
+
+    QTest::newRow("UTF-8 with BOM, semicolons, CRLF")
+        << QByteArray("\xEF\xBB\xBF") +
+               QStringLiteral("NAZWA;MIASTO;NIP;REGON;NRRACH\r\nAlfa Sp. z o.o.;Kraków;5252248481;123456785;"
+                              "61 1090 1014 0000 0712 1981 2874\r\nBeta;Łódź;123-456-32-18;;\r\n")
+                   .toUtf8()
+        << false << false << true
+        << QStringList{"Alfa Sp. z o.o.|Kraków|5252248481|123456785|61 1090 1014 0000 0712 1981 2874",
+                       "Beta|Łódź|123-456-32-18||"}
+        << "Zaimportowano 2 kontrahentów z pliku plik.csv.";
+    QTest::newRow("UTF-8, commas, a comma inside quotes, LF")
+        << QStringLiteral("Nazwa firmy,Miejscowość,NIP\nAlfa,Kraków,5252248481\n\"Nowak, Kowalski s.c.\",Gdańsk,"
+                          "1234563218\n")
+               .toUtf8()
+        << false << false << true << QStringList{"Alfa|Kraków|5252248481||", "Nowak, Kowalski s.c.|Gdańsk|1234563218||"}
+        << "Zaimportowano 2 kontrahentów";
+    QTest::newRow("Windows-1250, tabs")
+        << windows1250(QStringLiteral("Kontrahent\tMiasto\tNIP\r\nZakład „Łąka”\tŁódź\t1027217640\r\n"
+                                      "Śliwka i Syn\tKraków\t4084218288\r\n"))
+        << false << false << true << QStringList{"Zakład „Łąka”|Łódź|1027217640||", "Śliwka i Syn|Kraków|4084218288||"}
+        << "Zaimportowano 2 kontrahentów";
+    QTest::newRow("quotes with a separator, quotes and a line break inside")
+        << QStringLiteral("NAZWA;ULICA;MIASTO;NIP\r\n\"Bajt; Serwis\";\"ul. Długa 1\r\nlokal 2\";Opole;5252248481\r\n"
+                          "\"Hurtownia \"\"Pióro\"\"\";Polna 3;Radom;\r\n")
+               .toUtf8()
+        << false << false << true << QStringList{"Bajt; Serwis|Opole|5252248481||", "Hurtownia \"Pióro\"|Radom|||"}
+        << "Zaimportowano 2 kontrahentów";
+    QTest::newRow("a row with a bad NIP, skipped")
+        << QByteArray("NAZWA;NIP\r\nAlfa;5252248481\r\nGamma;5252248480\r\n") << false << false << true
+        << QStringList{"Alfa||5252248481||"}
+        << "Zaimportowano 1 kontrahenta z pliku plik.csv. Pominięto 1 wiersz (błędny identyfikator: 1, NIP już w "
+           "rejestrze lub powtórzony w pliku: 0, bez danych: 0).";
+    QTest::newRow("a row with a bad NIP, imported when chosen")
+        << QByteArray("NAZWA;NIP\r\nAlfa;5252248481\r\nGamma;5252248480\r\n") << true << false << true
+        << QStringList{"Alfa||5252248481||", "Gamma||5252248480||"} << "Zaimportowano 2 kontrahentów";
+    QTest::newRow("the register's NIP written otherwise, skipped")
+        << QByteArray("NAZWA;NIP\r\nBilans bis;6495654543\r\nBeta;1234563218\r\n") << false << false << true
+        << QStringList{"Beta||1234563218||"}
+        << "Pominięto 1 wiersz (błędny identyfikator: 0, NIP już w rejestrze lub powtórzony w pliku: 1, bez danych: "
+           "0).";
+    QTest::newRow("the register's NIP, imported when chosen")
+        << QByteArray("NAZWA;NIP\r\nBilans bis;6495654543\r\nBeta;1234563218\r\n") << false << true << true
+        << QStringList{"Bilans bis||6495654543||", "Beta||1234563218||"} << "Zaimportowano 2 kontrahentów";
+    QTest::newRow("a NIP twice in the file")
+        << QByteArray("NAZWA;NIP\r\nAlfa;5252248481\r\nAlfa bis;525-224-84-81\r\n") << false << false << true
+        << QStringList{"Alfa||5252248481||"} << "NIP już w rejestrze lub powtórzony w pliku: 1";
+    QTest::newRow("no headings: columns told by their values")
+        << QByteArray("Alfa;Opole;5252248481;45-001\r\nBeta;Radom;1234563218;26-600\r\n") << false << false << true
+        << QStringList{"Alfa||5252248481||", "Beta||1234563218||"} << "Zaimportowano 2 kontrahentów";
+    QTest::newRow("a header only") << QByteArray("\xEF\xBB\xBFNAZWA;NIP\r\n") << false << false << false
+                                   << QStringList{}
+                                   << "Plik plik.csv ma tylko wiersz nagłówków: nie ma czego importować.";
+    QTest::newRow("an empty file") << QByteArray() << false << false << false << QStringList{}
+                                   << "Plik plik.csv jest pusty: nie ma czego importować.";
+}
+
+// Each file through the button, the file chooser and the preview: the register and the file agree afterwards,
+// and the user is told what was imported and what skipped.
+void TestContractorImport::importFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, invalidToo);
+    QFETCH(bool, duplicatesToo);
+    QFETCH(bool, previewed);
+    QFETCH(QStringList, added);
+    QFETCH(QString, report);
+    RecordingMessages messages;
+    Contractors f;
+    ChosenFiles files({f.write("plik.csv", bytes)});
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        if (invalidToo)
+            QTest::mouseClick(d.importInvalidBox, Qt::LeftButton);
+        if (duplicatesToo)
+            QTest::mouseClick(d.importDuplicatesBox, Qt::LeftButton);
+        d.okButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(preview.shown, previewed ? 1 : 0);
+    QCOMPARE(files.asked.size(), 1);
+    QCOMPARE(f.rows("select NAZWA, MIASTO, NUP, REGON, NRRACH from kontrahenci order by rowid"), registerFile + added);
+    QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Information);
+    QVERIFY2(messages.last().contains(report), qPrintable(messages.last()));
+    if (!added.isEmpty()) // the first contractor imported is the current one
+        QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), added.first().section('|', 0, 0));
+}
+
+// The preview: guessed columns changed from the keyboard, another separator, the header row, the rows checked.
+void TestContractorImport::previewIsChangeable()
+{
+    RecordingMessages messages;
+    Contractors f;
+    ChosenFiles files({f.write("bez-naglowkow.csv",
+                               "Alfa;Kraków;5252248481\r\nBeta;Łódź;5252248480\r\nGamma;Opole;649-565-45-43\r\n")});
+    QStringList seen;
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        d.resize(940, 580);
+        d.show();
+        QCOMPARE(d.previewGrid->horizontalHeaderItem(0)->text(), QStringLiteral("Kolumna 1"));
+        QCOMPARE(d.fieldBox(0)->currentData().toString(), QStringLiteral("NAZWA"));
+        QCOMPARE(d.fieldBox(1)->currentText(), QStringLiteral("(pomiń)"));
+        QCOMPARE(d.fieldBox(2)->currentData().toString(), QStringLiteral("NUP"));
+        QCOMPARE(d.fieldBox(2)->accessibleName(), QStringLiteral("Pole rejestru dla kolumny „Kolumna 3”"));
+        // The bad NIP and the register's NIP are marked in their rows.
+        QCOMPARE(d.previewGrid->item(2, 3)->text(),
+                 QStringLiteral("Cyfra kontrolna numeru NIP się nie zgadza: literówka lub zamienione cyfry."));
+        QVERIFY(d.previewGrid->item(3, 3)->text().startsWith(QStringLiteral("NIP jest już w rejestrze: Biuro")));
+        seen << d.summaryLabel->text();
+        // "Miejscowość" for the second column, chosen with the keyboard.
+        d.fieldBox(1)->setFocus();
+        QTest::keyClicks(d.fieldBox(1), "Mi");
+        QCOMPARE(d.fieldBox(1)->currentData().toString(), QStringLiteral("MIASTO"));
+        QCOMPARE(d.fieldBox(0)->currentData().toString(), QStringLiteral("NAZWA"));
+        // The name taken by the third column leaves the first.
+        d.fieldBox(2)->setCurrentIndex(d.fieldBox(2)->findData(QStringLiteral("NAZWA")));
+        QCOMPARE(d.fieldBox(0)->currentText(), QStringLiteral("(pomiń)"));
+        seen << d.summaryLabel->text();
+        d.fieldBox(0)->setCurrentIndex(d.fieldBox(0)->findData(QStringLiteral("NAZWA")));
+        d.fieldBox(2)->setCurrentIndex(d.fieldBox(2)->findData(QStringLiteral("NUP")));
+        // A comma splits nothing: one column.
+        d.separatorBox->setCurrentIndex(d.separatorBox->findData(QStringLiteral(",")));
+        QCOMPARE(d.previewGrid->columnCount(), 2); // the column and the notes
+        d.separatorBox->setCurrentIndex(d.separatorBox->findData(QStringLiteral(";")));
+        QCOMPARE(d.previewGrid->columnCount(), 4);
+        // The first row taken as headings, and given back.
+        QTest::mouseClick(d.headerBox, Qt::LeftButton);
+        QCOMPARE(d.previewGrid->horizontalHeaderItem(0)->text(), QStringLiteral("Alfa"));
+        QCOMPARE(d.previewGrid->rowCount(), 3);
+        QTest::mouseClick(d.headerBox, Qt::LeftButton);
+        d.fieldBox(1)->setCurrentIndex(d.fieldBox(1)->findData(QStringLiteral("MIASTO")));
+        seen << d.summaryLabel->text();
+        d.okButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(seen,
+             QStringList({"Wierszy danych w pliku: 3. Zostanie zaimportowanych: 1. Pominięte wiersze: 1 z błędnym "
+                          "identyfikatorem, 1 z NIP-em już obecnym w rejestrze lub w pliku.",
+                          "Wierszy danych w pliku: 3. Zostanie zaimportowanych: 3.",
+                          "Wierszy danych w pliku: 3. Zostanie zaimportowanych: 1. Pominięte wiersze: 1 z błędnym "
+                          "identyfikatorem, 1 z NIP-em już obecnym w rejestrze lub w pliku."}));
+    QCOMPARE(f.rows("select NAZWA, MIASTO, NUP from kontrahenci order by rowid").last(),
+             QStringLiteral("Alfa|Kraków|5252248481"));
+    QCOMPARE(f.rows("select count(*) from kontrahenci"), QStringList{"4"});
+}
+
+// "Eksportuj CSV…" of one register, imported into an empty one, gives the same rows.
+void TestContractorImport::exportedFileImportsBack()
+{
+    RecordingMessages messages;
+    const QString rows = QStringLiteral(
+        "INSERT INTO kontrahenci (NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, FAX, BANK, NRRACH) VALUES "
+        "('Bajt; Serwis \"Pod Lipą\"', 'ul. Długa 1\nlokal 2', '45-001', 'Opole', '525-224-84-81', '123456785', "
+        "'+48 77 441 00 00', '-', 'PKO BP', 'PL61 1090 1014 0000 0712 1981 2874'), "
+        "('=SUMA(A1)', ' Wiodąca spacja', NULL, 'Łódź', NULL, '12345678512347', '', '@faks', NULL, NULL), "
+        "('Zakład „Łąka” – źdźbło', 'ul. Żółta 3', '00-950', 'Warszawa', '1234563218', NULL, '22 600 00 00', NULL, "
+        "'Bank Millennium', '96 1160 2202 0306 9635 2034 5170')");
+    QTemporaryDir out;
+    const QString path = out.filePath("kontrahenci.csv");
+    QStringList exported;
+    {
+        Contractors from(true, rows);
+        exported = gridRows(from.area().DBGrid3);
+        QCOMPARE(exported.size(), 3);
+        ReportPreview* preview = from.area().DBGrid3->printPreview();
+        QVERIFY(preview);
+        ChosenFiles files({path});
+        preview->csvAction->trigger();
+        preview->close();
+    }
+    Contractors to(true, QString());
+    ChosenFiles files({path});
+    PreviewAnswer preview([](ContractorImportDialog& d) { d.okButton()->click(); });
+    QTest::mouseClick(to.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(gridRows(to.area().DBGrid3), exported);
+    QCOMPARE(to.fileAsGrid(), exported);
+    QVERIFY2(messages.last().startsWith("Zaimportowano 3 kontrahentów"), qPrintable(messages.last()));
+}
+
+void TestContractorImport::tenThousandRows()
+{
+    RecordingMessages messages;
+    Contractors f;
+    QByteArray bytes("\xEF\xBB\xBFNAZWA;ULICA;KOD;MIASTO;NIP;TELEFON\r\n");
+    for (int i = 0; i < 10000; ++i)
+        bytes += QStringLiteral("Przedsiębiorstwo „Łąka” nr %1;ul. Żółkiewskiego %1;90-%2;Łódź;%3;+48 42 %4\r\n")
+                     .arg(i)
+                     .arg(100 + i % 900)
+                     .arg(validNip(i))
+                     .arg(6000000 + i)
+                     .toUtf8();
+    ChosenFiles files({f.write("duzy.csv", bytes)});
+    QString summary;
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        summary = d.summaryLabel->text();
+        QCOMPARE(d.previewGrid->rowCount(), ContractorImportDialog::previewRows + 1);
+        d.okButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(summary, QStringLiteral("Wierszy danych w pliku: 10000. Zostanie zaimportowanych: 10000."));
+    QCOMPARE(f.rows("select count(*) from kontrahenci"), QStringList{"10003"});
+    QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
+    QCOMPARE(f.rows("select NAZWA, ULICA, KOD, MIASTO, NUP, TELEFON from kontrahenci order by rowid desc limit 1"),
+             QStringList{"Przedsiębiorstwo „Łąka” nr 9999|ul. Żółkiewskiego 9999|90-199|Łódź|" + validNip(9999) +
+                         "|+48 42 6009999"});
+    QCOMPARE(messages.texts(), QStringList{"Zaimportowano 10000 kontrahentów z pliku duzy.csv."});
+}
+
+// The file refuses one row: nothing of the file is stored and the register shows what it showed.
+void TestContractorImport::refusedImportChangesNothing()
+{
+    RecordingMessages messages;
+    Contractors f(true, QString::fromUtf8(registerRows) +
+                            ";CREATE TRIGGER zablokowany BEFORE INSERT ON kontrahenci WHEN new.NAZWA = 'Zablokowany' "
+                            "BEGIN SELECT RAISE(ABORT, 'kontrahent zablokowany'); END");
+    const QStringList before = gridRows(f.area().DBGrid3);
+    ChosenFiles files({f.write("plik.csv", "NAZWA;NIP\r\nAlfa;5252248481\r\nZablokowany;\r\nGamma;1234563218\r\n")});
+    PreviewAnswer preview([](ContractorImportDialog& d) { d.okButton()->click(); });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+    QCOMPARE(messages.last(), QStringLiteral("Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu (wiersz "
+                                             "3 pliku: kontrahent zablokowany)."));
+    QCOMPARE(gridRows(f.area().DBGrid3), before);
+    QCOMPARE(f.fileAsGrid(), before);
+    QCOMPARE(f.rows("select NAZWA, MIASTO, NUP, REGON, NRRACH from kontrahenci order by rowid"), registerFile);
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+}
+
+void TestContractorImport::optionOffLeavesTheRegisterAlone()
+{
+    RecordingMessages messages;
+    Contractors f(false);
+    QVERIFY(!f.area().ImportCsvButton);
+    QVERIFY(!f.gl->findChild<QPushButton*>("ImportCsvButton"));
+    QVERIFY(!f.dkontr->identifierChecks());
+    QCOMPARE(f.dkontr->findChildren<QLabel*>(QRegularExpression("Reason$")).size(), 0);
+    f.whenShown(f.dkontr.get(), [&] {
+        QTest::keyClicks(f.dkontr->findChild<DBEdit*>("NUP"), "123");
+        f.dkontr->okButton()->click();
+    });
+    f.area().AdvGlowButton10->click();
+    QCOMPARE(f.rows("select NUP from kontrahenci order by rowid").last(), QStringLiteral("123"));
+    QVERIFY(messages.shown.isEmpty());
+}
+
+QTEST_MAIN(TestContractorImport)
+#include "tst_contractorimport.moc"

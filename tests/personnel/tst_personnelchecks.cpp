@@ -1,0 +1,425 @@
+// The personnel registers' extended features: the leave used and left, the length of a sick leave, the
+// identifiers of a personnel file checked as they are typed; and nothing of it with the option off.
+#include "appfixture.h"
+#include "clock.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "employeesarea.h"
+#include "fakta.h"
+#include "fdprac.h"
+#include "fieldlinks.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "furlopy1.h"
+#include "fzatrud.h"
+#include "personnelfilesarea.h"
+#include "recordingmessages.h"
+#include "userinput.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace
+{
+
+const char* const employees =
+    "INSERT INTO pracownicy (id, NAZWISKOIMIE, URLOP, URLOPUZAOST) VALUES "
+    "(1, 'Nowak Anna', 26, 4), (2, 'Wiśniewski Łukasz', 20, NULL), (3, 'Zając Żaneta', NULL, NULL), "
+    "(4, 'Kowalczyk Jan', 26, 21);"
+    // Across New Year, 1 and 3 May inside, two overlapping entries in July.
+    "INSERT INTO urlopy (idprac, od, do) VALUES (1, '2025-12-29', '2026-01-09'), (1, '2026-04-27', '2026-05-08'), "
+    "(1, '2026-07-13', '2026-07-24'), (1, '2026-07-20', '2026-07-31'), "
+    // Christmas 2026 into 2027.
+    "(2, '2026-12-21', '2027-01-08'), "
+    // An end typed before its start, and one day.
+    "(3, '2026-03-13', '2026-03-09'), (3, '2026-03-02', '2026-03-02'), "
+    "(4, '2026-02-02', '2026-02-06');"
+    "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (1, '2026-02-09', '2026-02-13', '5');";
+
+struct Personnel : AppFixture {
+    explicit Personnel(bool extended = true, const QString& seed = QString::fromUtf8(employees))
+        : AppFixture(Editions::halvik)
+    {
+        Clock::setToday(QDate(2026, 12, 16));
+        AppFixture::seed(QStringLiteral("halvik.db"), seed);
+        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
+        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
+        l44 = std::make_unique<Tl44>(*fdb, gl.get());
+        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
+        akta = std::make_unique<Takta>(*fdb, gl.get());
+        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
+        Dialogs d;
+        d.dprac = dprac.get();
+        d.spozn = spozn.get();
+        d.l44 = l44.get();
+        d.urlopy1 = urlopy1.get();
+        d.akta = akta.get();
+        d.zatrud = zatrud.get();
+        gl->setFeatures({true, extended});
+        start(d);
+        gl->showWorkArea(1);
+    }
+    ~Personnel() { Clock::setToday({}); }
+    EmployeesArea& area() { return *gl->employees(); }
+    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    void pickEmployee(const QString& name)
+    {
+        DBGrid* grid = area().DBGrid1;
+        clickRow(grid, rowOf(grid, name));
+        QCOMPARE(fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), name);
+    }
+    void showWindow()
+    {
+        gl->resize(1280, 760);
+        gl->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gl.get()));
+    }
+    std::unique_ptr<Tdprac> dprac;
+    std::unique_ptr<Tspozn> spozn;
+    std::unique_ptr<Tl44> l44;
+    std::unique_ptr<Turlopy1> urlopy1;
+    std::unique_ptr<Takta> akta;
+    std::unique_ptr<Tzatrud> zatrud;
+};
+
+// Types a whole date over what a picker shows, as a user does.
+void typeDate(QDateEdit* picker, const QString& date)
+{
+    picker->setFocus(Qt::TabFocusReason);
+    typeText(picker, date);
+}
+
+} // namespace
+
+class TestPersonnelChecks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void leaveUsedAndLeft_data();
+    void leaveUsedAndLeft();
+    void remainderWrittenOnlyWhenAsked();
+    void sickLeaveLength_data();
+    void sickLeaveLength();
+    void personnelFileOk_data();
+    void personnelFileOk();
+    void reasonShownAsTyped();
+    void optionOffLeavesTheWindowsAlone();
+};
+
+void TestPersonnelChecks::leaveUsedAndLeft_data()
+{
+    QTest::addColumn<QString>("employee");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("over the year's leave, another remainder typed")
+        << "Nowak Anna"
+        << "Urlop w 2026 r.: wymiar 26 dni, wykorzystano 29 dni roboczych (przekroczenie o 3 dni).\n"
+           "W polu „Pozostała liczba dni urlopu” wpisano 4."
+        << true;
+    QTest::newRow("Christmas into the next year, no remainder typed")
+        << "Wiśniewski Łukasz"
+        << "Urlop w 2026 r.: wymiar 20 dni, wykorzystano 7 dni roboczych, do wykorzystania 13 dni.\n"
+           "Pole „Pozostała liczba dni urlopu” jest puste."
+        << true;
+    QTest::newRow("no entitlement, an entry with its dates reversed")
+        << "Zając Żaneta"
+        << "Urlop w 2026 r.: wykorzystano 1 dzień roboczy. Wymiar urlopu pracownika nie jest wpisany.\n"
+           "Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: 1."
+        << false;
+    QTest::newRow("the remainder typed agrees")
+        << "Kowalczyk Jan"
+        << "Urlop w 2026 r.: wymiar 26 dni, wykorzystano 5 dni roboczych, do wykorzystania 21 dni." << false;
+}
+
+void TestPersonnelChecks::leaveUsedAndLeft()
+{
+    QFETCH(QString, employee);
+    QFETCH(QString, summary);
+    QFETCH(bool, writable);
+    Personnel f;
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee(employee);
+    QVERIFY(f.area().leaveSummary->isVisible());
+    QCOMPARE(f.area().leaveSummary->text(), summary);
+    QCOMPARE(f.area().leaveWriteButton->isEnabled(), writable);
+}
+
+// Adding a leave changes what is counted, never the remainder typed; the button writes it, and only then.
+void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
+{
+    RecordingMessages messages;
+    Personnel f;
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wiśniewski Łukasz");
+    // Today, Wednesday 16 December 2026, as the dialog proposes.
+    f.whenShown(f.urlopy1.get(), [&] { f.urlopy1->okButton()->click(); });
+    f.area().AdvGlowButton31->click();
+    QCOMPARE(f.rows("select od, do from urlopy where idprac = 2 order by rowid"),
+             QStringList({"2026-12-21|2027-01-08", "2026-12-16|2026-12-16"}));
+    QCOMPARE(f.area().leaveSummary->text(),
+             QStringLiteral("Urlop w 2026 r.: wymiar 20 dni, wykorzystano 8 dni roboczych, do wykorzystania 12 dni.\n"
+                            "Pole „Pozostała liczba dni urlopu” jest puste."));
+    QCOMPARE(f.rows("select URLOPUZAOST from pracownicy where id = 2"), QStringList{""});
+
+    QCOMPARE(f.area().leaveWriteButton->text(), QStringLiteral("Zapisz pozostałe dni (12)"));
+    QTest::mouseClick(f.area().leaveWriteButton, Qt::LeftButton);
+    QCOMPARE(f.rows("select id, URLOP, URLOPUZAOST from pracownicy order by id"),
+             QStringList({"1|26|4", "2|20|12", "3||", "4|26|21"}));
+    QCOMPARE(f.fdb->adprac.fieldValue("URLOPUZAOST").toInt(), 12);
+    QCOMPARE(f.area().leaveSummary->text(),
+             QStringLiteral("Urlop w 2026 r.: wymiar 20 dni, wykorzystano 8 dni roboczych, do wykorzystania 12 dni."));
+    QVERIFY(!f.area().leaveWriteButton->isEnabled());
+    // The employee dialog shows what was written.
+    f.whenShown(f.dprac.get(), [&] {
+        QCOMPARE(f.dprac->DBEdit3->text(), QStringLiteral("12"));
+        f.dprac->cancelButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    // The list shows the employee's two leaves, the one added too.
+    QCOMPARE(sorted(gridRows(f.area().DBAdvGrid1)), QStringList({"16.12.2026|16.12.2026", "21.12.2026|08.01.2027"}));
+}
+
+void TestPersonnelChecks::sickLeaveLength_data()
+{
+    QTest::addColumn<QStringList>("typed");  // start, end, days
+    QTest::addColumn<QString>("proposed");   // what the empty input shows
+    QTest::addColumn<int>("answer");         // to the question about reversed dates; 0: none expected
+    QTest::addColumn<QStringList>("stored"); // DATAROZ|DATAZAK|ILEDNI
+    QTest::newRow("days left empty: counted from the dates, both ends")
+        << QStringList{"02.03.2026", "08.03.2026", ""} << QStringLiteral("7 (z dat)") << 0
+        << QStringList{"2026-03-02|2026-03-08|7"};
+    QTest::newRow("over New Year") << QStringList{"28.12.2026", "04.01.2027", ""} << QStringLiteral("8 (z dat)") << 0
+                                   << QStringList{"2026-12-28|2027-01-04|8"};
+    QTest::newRow("days typed: they stay")
+        << QStringList{"02.03.2026", "08.03.2026", "5"} << QStringLiteral("7 (z dat)") << 0
+        << QStringList{"2026-03-02|2026-03-08|5"};
+    QTest::newRow("end before start: back to the dates")
+        << QStringList{"08.03.2026", "02.03.2026", ""} << QString() << int(QMessageBox::No) << QStringList{};
+    QTest::newRow("end before start: stored anyway") << QStringList{"08.03.2026", "02.03.2026", ""} << QString()
+                                                     << int(QMessageBox::Yes) << QStringList{"2026-03-08|2026-03-02|"};
+}
+
+void TestPersonnelChecks::sickLeaveLength()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QString, proposed);
+    QFETCH(int, answer);
+    QFETCH(QStringList, stored);
+    RecordingMessages messages;
+    if (answer)
+        messages.answers.enqueue(QMessageBox::StandardButton(answer));
+    Personnel f;
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(1);
+    f.pickEmployee("Wiśniewski Łukasz");
+    bool stayedOpen = false;
+    QString told;
+    f.whenShown(f.l44.get(), [&] {
+        QTRY_VERIFY(f.l44->isActiveWindow());
+        typeDate(f.l44->dateDATAROZ, typed[0]);
+        typeDate(f.l44->dateDATAZAK, typed[1]);
+        if (!typed[2].isEmpty()) {
+            f.l44->editILEDNI->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(f.l44->editILEDNI, typed[2]);
+        }
+        QCOMPARE(f.l44->editILEDNI->placeholderText(), proposed);
+        told = f.l44->datesProblem->isVisible() ? f.l44->datesProblem->text() : QString();
+        f.l44->okButton()->click();
+        stayedOpen = f.l44->isVisible();
+        if (stayedOpen)
+            f.l44->cancelButton()->click();
+    });
+    f.area().AdvGlowButton23->click();
+    QCOMPARE(f.rows("select DATAROZ, DATAZAK, ILEDNI from zwolnienia where id = 2"), stored);
+    if (answer) {
+        QCOMPARE(told, QStringLiteral("Data zakończenia jest wcześniejsza niż data rozpoczęcia."));
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].kind, Messages::Kind::Question);
+        QVERIFY2(messages.last().contains("kończy się (02.03.2026) przed dniem, w którym się zaczyna (08.03.2026)"),
+                 qPrintable(messages.last()));
+        QCOMPARE(stayedOpen, answer == QMessageBox::No);
+    } else {
+        QVERIFY(told.isEmpty());
+        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+        QVERIFY(!stayedOpen);
+    }
+    if (!stored.isEmpty())
+        QCOMPARE(gridRows(f.area().DBAdvGrid3).last(),
+                 QDate::fromString(stored[0].section('|', 0, 0), Qt::ISODate).toString("dd.MM.yyyy") + '|' +
+                     QDate::fromString(stored[0].section('|', 1, 1), Qt::ISODate).toString("dd.MM.yyyy") + '|' +
+                     stored[0].section('|', 2, 2));
+}
+
+void TestPersonnelChecks::personnelFileOk_data()
+{
+    QTest::addColumn<QStringList>("typed"); // PESEL, birth date, NIP, series, number
+    QTest::addColumn<int>("answer");        // 0: no question expected
+    QTest::addColumn<QStringList>("named");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("all valid") << QStringList{"44051401359", "14.05.1944", "525-224-84-81", "ABA", "300000"} << 0
+                               << QStringList{} << true;
+    QTest::newRow("all empty") << QStringList{"", "", "", "", ""} << 0 << QStringList{} << true;
+    QTest::newRow("two typos, back to correct")
+        << QStringList{"44051401358", "", "5252248418", "", ""} << int(QMessageBox::No)
+        << QStringList{"PESEL: Cyfra kontrolna numeru PESEL", "NIP: Cyfra kontrolna numeru NIP"} << false;
+    QTest::newRow("PESEL against the birth date, stored anyway")
+        << QStringList{"44051401359", "15.05.1944", "", "", ""} << int(QMessageBox::Yes)
+        << QStringList{"PESEL: PESEL zapisuje datę urodzenia 14.05.1944, a w polu „Data urodzenia” jest 15.05.1944."}
+        << true;
+    QTest::newRow("identity card: told once, under the number")
+        << QStringList{"", "", "", "ABA", "300001"} << int(QMessageBox::No)
+        << QStringList{"Nr dowodu osobistego: Seria i numer nie zgadzają się z cyfrą kontrolną"} << false;
+}
+
+// "Ok" asks once, naming every failing field; "Nie", the default, goes back with the first failing input
+// focused and nothing stored.
+void TestPersonnelChecks::personnelFileOk()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(int, answer);
+    QFETCH(QStringList, named);
+    QFETCH(bool, stored);
+    RecordingMessages messages;
+    if (answer)
+        messages.answers.enqueue(QMessageBox::StandardButton(answer));
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO akta (id, NAZWISKOIMIE, PESEL) VALUES (1, 'Nowak Anna', '84031480141');");
+    f.gl->showWorkArea(3);
+    f.showWindow();
+    bool stayedOpen = false;
+    QWidget* focused = nullptr;
+    f.whenShown(f.akta.get(), [&] {
+        QTRY_VERIFY(f.akta->isActiveWindow());
+        QTest::keyClicks(f.akta->findChild<DBEdit*>("NAZWISKOIMIE"), "Kowalski Piotr");
+        if (!typed[1].isEmpty())
+            typeDate(f.akta->findChild<DBDatePicker*>("DATAURODZ"), typed[1]);
+        const std::pair<const char*, QString> inputs[] = {
+            {"PESEL", typed[0]}, {"NIP", typed[2]}, {"SERIADOW", typed[3]}, {"NRDOW", typed[4]}};
+        for (const auto& [column, text] : inputs) {
+            auto* input = f.akta->findChild<DBEdit*>(column);
+            input->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(input, text);
+        }
+        f.akta->okButton()->click();
+        stayedOpen = f.akta->isVisible();
+        focused = QApplication::focusWidget();
+        if (stayedOpen)
+            f.akta->cancelButton()->click();
+    });
+    f.gl->personnelFiles()->AdvGlowButton15->click();
+    if (answer) {
+        QCOMPARE(messages.shown.size(), 1);
+        QCOMPARE(messages.shown[0].kind, Messages::Kind::Question);
+        const QStringList lines = messages.last().split('\n', Qt::SkipEmptyParts);
+        QStringList failing;
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("• ")))
+                failing << line.mid(2);
+        QCOMPARE(failing.size(), named.size());
+        for (int i = 0; i < named.size(); ++i)
+            QVERIFY2(failing[i].startsWith(named[i]), qPrintable(failing[i]));
+    } else {
+        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    }
+    QCOMPARE(stayedOpen, !stored);
+    if (stayedOpen)
+        QCOMPARE(focused, f.akta->findChild<DBEdit*>(named[0].startsWith("Nr dowodu") ? "NRDOW" : "PESEL"));
+    const QStringList file =
+        f.rows("select PESEL, NIP, SERIADOW, NRDOW from akta where NAZWISKOIMIE = 'Kowalski Piotr'");
+    if (stored)
+        QCOMPARE(file, QStringList{QStringList({typed[0], typed[2], typed[3], typed[4]}).join('|')});
+    else
+        QCOMPARE(file, QStringList{});
+    QCOMPARE(f.rows("select count(*) from akta"), QStringList{stored ? "2" : "1"});
+}
+
+// Each key typed is checked: the reason stands under the input, in its accessible description, and the input
+// is framed in red; a correct number takes all of it away.
+void TestPersonnelChecks::reasonShownAsTyped()
+{
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO akta (id, NAZWISKOIMIE, PESEL, DATAURODZ) VALUES "
+                          "(1, 'Nowak Anna', '84031480141', '1984-03-14'), (2, 'Zły Jan', '84031480142', NULL);");
+    f.gl->showWorkArea(3);
+    f.showWindow();
+    DBGrid* grid = f.gl->personnelFiles()->DBGrid5;
+    QString first, second, typed5, typedAll;
+    QString described;
+    QColor frameBefore, frameFailing;
+    f.whenShown(f.akta.get(), [&] {
+        auto* pesel = f.akta->findChild<DBEdit*>("PESEL");
+        auto* reason = f.akta->findChild<QLabel*>("PESELReason");
+        QVERIFY(reason);
+        first = reason->isVisible() ? reason->text() : QString();
+        frameBefore = pesel->grab().toImage().pixelColor(0, pesel->height() / 2);
+        retype(pesel, "44051");
+        typed5 = reason->isVisible() ? reason->text() : QString();
+        described = QAccessible::queryAccessibleInterface(pesel)->text(QAccessible::Description);
+        frameFailing = pesel->grab().toImage().pixelColor(0, pesel->height() / 2);
+        typeText(pesel, "401359");
+        typedAll = reason->isVisible() ? reason->text() : pesel->accessibleDescription();
+        f.akta->cancelButton()->click();
+    });
+    clickRow(grid, rowOf(grid, "Nowak Anna"));
+    f.gl->personnelFiles()->AdvGlowButton17->click();
+    QCOMPARE(first, QString());
+    QCOMPARE(typed5, QStringLiteral("PESEL ma 11 cyfr, a wpisano 5 cyfr."));
+    QCOMPARE(described, typed5);
+    QVERIFY2(frameFailing.red() > 150 && frameFailing.green() < 100, qPrintable(frameFailing.name()));
+    QVERIFY2(frameBefore != frameFailing, qPrintable(frameBefore.name()));
+    // 44051401359 encodes 14.05.1944, not the file's 14.03.1984.
+    QVERIFY2(typedAll.contains("14.05.1944") && typedAll.contains("14.03.1984"), qPrintable(typedAll));
+
+    // Another file opened: its own number is checked as soon as it shows.
+    f.whenShown(f.akta.get(), [&] {
+        second = f.akta->findChild<QLabel*>("PESELReason")->text();
+        f.akta->cancelButton()->click();
+    });
+    clickRow(grid, rowOf(grid, "Zły Jan"));
+    f.gl->personnelFiles()->AdvGlowButton17->click();
+    QVERIFY2(second.startsWith("Cyfra kontrolna numeru PESEL"), qPrintable(second));
+}
+
+void TestPersonnelChecks::optionOffLeavesTheWindowsAlone()
+{
+    RecordingMessages messages;
+    Personnel f(false);
+    f.showWindow();
+    QVERIFY(!f.area().leavePanel);
+    QVERIFY(!f.gl->findChild<QWidget*>("leavePanel"));
+    QVERIFY(!f.l44->datesProblem);
+    QVERIFY(!f.akta->identifierChecks());
+    QVERIFY(f.akta->findChildren<QLabel*>(QRegularExpression("Reason$")).isEmpty());
+    QCOMPARE(f.akta->findChild<DBEdit*>("PESEL")->parentWidget(), f.akta->findChild<DBEdit*>("NIP")->parentWidget());
+    QVERIFY(!f.akta->findChild<QWidget*>("PESELCell"));
+    // A sick leave with its end first and no days is stored as typed, without a word.
+    f.pickEmployee("Wiśniewski Łukasz");
+    f.whenShown(f.l44.get(), [&] {
+        QTRY_VERIFY(f.l44->isActiveWindow());
+        typeDate(f.l44->dateDATAROZ, "08.03.2026");
+        typeDate(f.l44->dateDATAZAK, "02.03.2026");
+        QCOMPARE(f.l44->editILEDNI->placeholderText(), QString());
+        f.l44->okButton()->click();
+    });
+    f.area().AdvGlowButton23->click();
+    QCOMPARE(f.rows("select DATAROZ, DATAZAK, ILEDNI from zwolnienia where id = 2"),
+             QStringList{"2026-03-08|2026-03-02|"});
+    // A PESEL with a wrong check digit is stored without a question.
+    f.gl->showWorkArea(3);
+    f.whenShown(f.akta.get(), [&] {
+        QTest::keyClicks(f.akta->findChild<DBEdit*>("PESEL"), "44051401358");
+        f.akta->okButton()->click();
+    });
+    f.gl->personnelFiles()->AdvGlowButton15->click();
+    QCOMPARE(f.rows("select PESEL from akta"), QStringList{"44051401358"});
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+}
+
+QTEST_MAIN(TestPersonnelChecks)
+#include "tst_personnelchecks.moc"
