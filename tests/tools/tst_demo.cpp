@@ -1,13 +1,22 @@
 #include "appfixture.h"
+#include "clock.h"
+#include "contractorimport.h"
 #include "demoinstallation.h"
 #include "documentsarea.h"
 #include "editionprofile.h"
+#include "employeesarea.h"
+#include "fdprac.h"
+#include "fl44.h"
+#include "fspozn.h"
+#include "furlopy1.h"
+#include "identifiers.h"
 #include "readmepictures.h"
 #include "ribbon.h"
 #include "recordingmessages.h"
 #include "webcopy.h"
 
 #include <QImage>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -22,6 +31,7 @@ private slots:
     void placeholders_data();
     void placeholders();
     void wholeProgramWithRowsInEveryRegister();
+    void registersShowTheExtendedFeatures();
     void makeRunBuildsTheWholeProgram();
     void readmeShowsThePictures();
 };
@@ -111,6 +121,70 @@ void TestDemo::wholeProgramWithRowsInEveryRegister()
     QCOMPARE(AppFixture::fileRows(f.fdb->adConnection1,
                                   "select count(*) from zatrudnienie where id not in (select id from akta)"),
              QStringList({"0"}));
+}
+
+// The leave of the demo's employees counted, one mistyped PESEL among the personnel files, the contractors'
+// identifiers valid, and a file to try the import on.
+void TestDemo::registersShowTheExtendedFeatures()
+{
+    Clock::setToday(QDate(2026, 12, 16));
+    RecordingMessages messages;
+    AppFixture f(Editions::mirvos);
+    buildDemoInstallation(QStringLiteral(RENDO_DEMO_SOURCES), f.dir.path());
+    Tdprac dprac(*f.fdb, f.gl.get());
+    Tspozn spozn(*f.fdb, f.gl.get());
+    Tl44 l44(*f.fdb, f.gl.get());
+    Turlopy1 urlopy1(*f.fdb, f.gl.get());
+    Dialogs d;
+    d.dprac = &dprac;
+    d.spozn = &spozn;
+    d.l44 = &l44;
+    d.urlopy1 = &urlopy1;
+    f.gl->setFeatures({true, true});
+    f.start(d);
+    f.gl->showWorkArea(1);
+    Dataset& staff = f.fdb->adprac;
+    for (int row = 0; row < staff.recordCount(); ++row)
+        if (staff.value(row, staff.columnIndex("NAZWISKOIMIE")).toString() == QStringLiteral("Kamińska Katarzyna"))
+            staff.setCurrentRow(row);
+    QCOMPARE(f.gl->employees()->leaveSummary->text(),
+             QStringLiteral("Urlop w 2026 r.: wymiar 26 dni, wykorzystano 25 dni roboczych, do wykorzystania 1 dzień.\n"
+                            "W polu „Pozostała liczba dni urlopu” wpisano 3."));
+
+    QStringList wrong;
+    for (const QString& row : AppFixture::fileRows(f.fdb->adConnection1, "select NAZWISKOIMIE, PESEL, DATAURODZ, NIP, "
+                                                                         "SERIADOW, NRDOW from akta")) {
+        const QStringList v = row.split('|');
+        const auto card = Identifiers::idCardProblems(v[4], v[5]);
+        if (!Identifiers::peselProblem(v[1], QDate::fromString(v[2], Qt::ISODate)).isEmpty() ||
+            !Identifiers::nipProblem(v[3]).isEmpty() || !card.series.isEmpty() || !card.number.isEmpty())
+            wrong << v[0];
+    }
+    QCOMPARE(wrong, QStringList{"Mazur Tomasz"});
+    const QStringList contractors =
+        AppFixture::fileRows(f.fdb->adConnection1, "select NAZWA, NUP, REGON, NRRACH from kontrahenci");
+    QList<std::pair<QString, QString>> known;
+    for (const QString& row : contractors) {
+        const QStringList v = row.split('|');
+        QVERIFY2(Identifiers::nipProblem(v[1]).isEmpty() && Identifiers::regonProblem(v[2]).isEmpty() &&
+                     Identifiers::bankAccountProblem(v[3]).isEmpty(),
+                 qPrintable(row));
+        known.append({v[1], v[0]});
+    }
+
+    ContractorImport sample;
+    sample.load(f.dir.filePath("kontrahenci-do-importu.csv"));
+    sample.setRegister(known);
+    QCOMPARE(sample.encoding(), Csv::Encoding::Windows1250);
+    QCOMPARE(sample.separator(), QLatin1Char(';'));
+    const ContractorImport::Counts counts = sample.counts();
+    QCOMPARE(counts.rows, 6);
+    QCOMPARE(counts.imported, 4);
+    QCOMPARE(counts.invalid, 1);
+    QCOMPARE(counts.duplicates, 1);
+    QCOMPARE(sample.cell(2, 0), QStringLiteral("Ślusarstwo Wójcik; usługi spawalnicze"));
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
+    Clock::setToday({});
 }
 
 // Read from the Makefile itself: make run and make test build the whole program; a release and a plain CMake

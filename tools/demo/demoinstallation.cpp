@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <httplib.h>
 #include <sqlite3.h>
 #include <thread>
@@ -61,6 +62,32 @@ QString rtfText(const QString& text)
             out += QStringLiteral("\\u%1?").arg(static_cast<short>(ch.unicode()));
     }
     return out;
+}
+
+// A file to try the contractor import on, as an older Polish program writes it: Windows-1250, semicolons,
+// CRLF, quotes where a field needs them. One NIP is mistyped and one is the register's own.
+void writeImportSample(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QString text;
+    for (QString line : QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("# ")))
+            line = line.mid(2);
+        QStringList fields;
+        for (QString field : line.split(QLatin1Char('\t'))) {
+            if (field.contains(QLatin1Char(';')) || field.contains(QLatin1Char('"')))
+                field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+            fields << field;
+        }
+        text += fields.join(QLatin1Char(';')) + QLatin1String("\r\n");
+    }
+    QFile out(target);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        QStringEncoder encoder("windows-1250");
+        out.write(encoder.encode(text));
+    }
 }
 
 } // namespace
@@ -129,6 +156,8 @@ void buildDemoInstallation(const QString& source, const QString& target)
         QFile::remove(to.filePath(QLatin1String(tree)));
         QFile::copy(from.filePath(QLatin1String(tree)), to.filePath(QLatin1String(tree)));
     }
+    writeImportSample(from.filePath(QStringLiteral("kontrahenci-import.tsv")),
+                      to.filePath(QStringLiteral("kontrahenci-do-importu.csv")));
 }
 
 struct DemoServer::Impl {
