@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 #include <httplib.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -43,49 +45,109 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
 
     NoShell shell;
     WebCopy webCopy(shell, nullptr);
+    const QString ours = folder + QStringLiteral("/ours/duzy.bin"), theirs = folder + QStringLiteral("/curl.bin");
+    // Each run writes a new file onto a settled disk: neither pays for the other's left-over writes, nor for
+    // freeing its own previous file.
+    auto settle = [&] {
+        QFile::remove(ours);
+        QFile::remove(theirs);
+        ::sync();
+    };
     auto fetch = [&] {
         QEventLoop loop;
         QObject::connect(&webCopy, &WebCopy::finished, &loop, &QEventLoop::quit);
-        QFile::remove(folder + QStringLiteral("/ours/duzy.bin"));
         webCopy.fetch(QUrl(url), folder + QStringLiteral("/ours"));
         loop.exec();
         if (webCopy.dialog())
             webCopy.dialog()->close();
     };
-    const double growth = peakGrowthMiB(fetch);
-    const auto [ours, curl] = sideBySide(
-        fetch,
-        [&] {
-            QProcess::execute(QStringLiteral("curl"),
-                              {QStringLiteral("-s"), QStringLiteral("-o"), folder + QStringLiteral("/curl.bin"), url});
-        },
-        3);
-    // A main thread busy two thirds of the time, as with a slow disk or a busy window: the body must wait in
-    // the socket, not in memory.
+    auto curl = [&] {
+        QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), theirs, url});
+    };
+    // The component's save ends with its file on the disk; curl's ends with it in the page cache. This is what
+    // curl would add for the same.
+    auto syncCurl = [&] {
+        QFile f(theirs);
+        if (f.open(QIODevice::ReadWrite))
+            ::fdatasync(f.handle());
+    };
+    // A main thread busy two thirds of the time, as with a busy window: the transfer must not slow down, and the
+    // progress must not pile up in memory.
     QTimer busy;
     busy.setInterval(3);
     QObject::connect(&busy, &QTimer::timeout, [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
-    QElapsedTimer slowClock;
-    slowClock.start();
-    const double slowGrowth = peakGrowthMiB([&] {
+    auto busyFetch = [&] {
         busy.start();
         fetch();
         busy.stop();
-    });
-    const double slowMs = double(slowClock.elapsed());
+    };
+    // Timed with the peak resident size's growth over the run.
+    auto timed = [&](const std::function<void()>& work, double* growth = nullptr) {
+        settle();
+        QElapsedTimer clock;
+        clock.start();
+        const double g = peakGrowthMiB(work);
+        if (growth)
+            *growth = g;
+        return double(clock.nsecsElapsed()) / 1e6;
+    };
+    const double mib = double(size) / 1048576.0;
+    timed(fetch); // once unmeasured each: the first transfer makes the worker and the network stack
+    timed(curl);
+    QStringList plain, throttled, synced;
+    double worst = 1e9, worstThrottled = 1e9, worstSynced = 1e9, mostGrowth = 0, mostThrottledGrowth = 0;
+    double sumOurs = 0, sumCurl = 0;
+    for (int round = 0; round < 5; ++round) {
+        double growth = 0, throttledGrowth = 0, curlMs = 0, syncMs = 0;
+        auto curlRun = [&] {
+            curlMs = timed(curl);
+            QElapsedTimer clock;
+            clock.start();
+            syncCurl();
+            syncMs = double(clock.nsecsElapsed()) / 1e6;
+        };
+        // The order alternates, so neither side always runs on a disk the other has just worked.
+        if (round % 2)
+            curlRun();
+        const double oursMs = timed(fetch, &growth);
+        const double busyMs = timed(busyFetch, &throttledGrowth);
+        if (round % 2 == 0)
+            curlRun();
+        const double ratio = curlMs / oursMs, busyRatio = curlMs / busyMs, syncedRatio = (curlMs + syncMs) / oursMs;
+        plain << QStringLiteral("%1 (%2 MiB)").arg(ratio, 0, 'f', 2).arg(growth, 0, 'f', 1);
+        throttled << QStringLiteral("%1 (%2 MiB)").arg(busyRatio, 0, 'f', 2).arg(throttledGrowth, 0, 'f', 1);
+        synced << QString::number(syncedRatio, 'f', 2);
+        worst = std::min(worst, ratio);
+        worstThrottled = std::min(worstThrottled, busyRatio);
+        worstSynced = std::min(worstSynced, syncedRatio);
+        mostGrowth = std::max(mostGrowth, growth);
+        mostThrottledGrowth = std::max(mostThrottledGrowth, throttledGrowth);
+        sumOurs += oursMs;
+        sumCurl += curlMs;
+    }
+    const qint64 saved = QFile(ours).size();
+    settle();
     server.stop();
     thread.join();
-    const double mib = double(size) / 1048576.0;
-    out << QStringLiteral("download of %1 MiB: component %2 MiB/s vs curl %3 MiB/s → throughput ratio %4 "
-                          "(target ≥ 0.9); peak resident growth %5 MiB (target ≤ 32)\n")
+    out << QStringLiteral("download of %1 MiB: component %2 MiB/s vs curl %3 MiB/s (five rounds together) → "
+                          "lowest throughput ratio of five %4 (target ≥ 0.95); highest peak resident growth %5 MiB "
+                          "(target ≤ 32)\n")
                .arg(mib, 0, 'f', 0)
-               .arg(mib / (ours / 1000.0), 0, 'f', 0)
-               .arg(mib / (curl / 1000.0), 0, 'f', 0)
-               .arg(curl / ours, 0, 'f', 2)
-               .arg(growth, 0, 'f', 1);
-    out << QStringLiteral("  with the main thread throttled: %1 MiB/s, peak resident growth %2 MiB (target ≤ 32)\n")
-               .arg(mib / (slowMs / 1000.0), 0, 'f', 0)
-               .arg(slowGrowth, 0, 'f', 1);
-    out << QStringLiteral("  saved file %1 bytes\n").arg(QFile(folder + QStringLiteral("/ours/duzy.bin")).size());
+               .arg(5 * mib / (sumOurs / 1000.0), 0, 'f', 0)
+               .arg(5 * mib / (sumCurl / 1000.0), 0, 'f', 0)
+               .arg(worst, 0, 'f', 2)
+               .arg(mostGrowth, 0, 'f', 1);
+    out << QStringLiteral("  each round, ratio to curl (peak resident growth): %1\n")
+               .arg(plain.join(QStringLiteral(", ")));
+    out << QStringLiteral("  with the main thread throttled: lowest ratio %1 (target ≥ 0.95), highest growth %2 MiB "
+                          "(target ≤ 32); each round: %3\n")
+               .arg(worstThrottled, 0, 'f', 2)
+               .arg(mostThrottledGrowth, 0, 'f', 1)
+               .arg(throttled.join(QStringLiteral(", ")));
+    out << QStringLiteral("  like for like, curl with its file synced to the disk as the component's save is: lowest "
+                          "ratio %1; each round: %2\n")
+               .arg(worstSynced, 0, 'f', 2)
+               .arg(synced.join(QStringLiteral(", ")));
+    out << QStringLiteral("  saved file %1 bytes\n").arg(saved);
     out.flush();
 }

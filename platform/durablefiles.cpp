@@ -67,4 +67,60 @@ bool remove(const QString& path)
     return syncFolder(QFileInfo(path).absolutePath());
 }
 
+namespace
+{
+// Less than this of new bytes is not worth a request of its own.
+constexpr qint64 writeBehindStep = 8 << 20;
+} // namespace
+
+WriteBehind::WriteBehind(int fd) : m_fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0))
+{
+#ifdef Q_OS_LINUX
+    if (m_fd >= 0)
+        m_thread = std::thread([this] { run(); });
+#endif
+}
+
+WriteBehind::~WriteBehind()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_one();
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void WriteBehind::written(qint64 size)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_written = size;
+        if (m_written - m_taken < writeBehindStep)
+            return;
+    }
+    m_wake.notify_one();
+}
+
+void WriteBehind::run()
+{
+#ifdef Q_OS_LINUX
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || m_written - m_taken >= writeBehindStep; });
+        if (m_stop)
+            return;
+        const qint64 from = m_taken, to = m_written;
+        m_taken = to;
+        lock.unlock();
+        // The pages are handed to the disk; the call may wait while the disk is busy, which only this thread does.
+        ::sync_file_range(m_fd, from, to - from, SYNC_FILE_RANGE_WRITE);
+        lock.lock();
+    }
+#endif
+}
+
 } // namespace DurableFiles

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 // What a power cut cannot undo: a file's bytes and a folder's names reach the disk before the caller goes on.
 namespace DurableFiles
@@ -16,4 +19,30 @@ bool write(const QString& path, const QByteArray& bytes, QString* error = nullpt
 
 // Removes a file and makes the removal durable.
 bool remove(const QString& path);
+
+// Takes a file that is being written to the disk while it grows, from a thread of its own, so that the sync that
+// ends the write finds only the tail left, and the writer never waits for the disk here. Where the system cannot
+// start a write without a sync, it does nothing.
+class WriteBehind
+{
+public:
+    explicit WriteBehind(int fd); // the file is not closed by this, and may be closed before it goes
+    ~WriteBehind();               // waits for a request under way, no longer
+    WriteBehind(const WriteBehind&) = delete;
+    WriteBehind& operator=(const WriteBehind&) = delete;
+
+    // The file now holds this many bytes from its start.
+    void written(qint64 size);
+
+private:
+    void run();
+
+    int m_fd;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    qint64 m_written = 0;
+    qint64 m_taken = 0;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 } // namespace DurableFiles

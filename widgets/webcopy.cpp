@@ -1,26 +1,239 @@
 #include "webcopy.h"
 
 #include "downloaddialog.h"
+#include "durablefiles.h"
 #include "shell.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QThread>
+#include <QTimer>
 
-struct WebCopy::Transfer {
-    Item item;
-    QNetworkReply* reply = nullptr;
-    std::unique_ptr<QSaveFile> file;
-    QElapsedTimer clock;
-    qint64 done = 0;
-    qint64 shownAt = -1000; // when the dialog was last brought up to date, ms into the transfer
-    bool failed = false;
-    bool cancelled = false;
-    QString reason; // why it failed, when known before the reply ends
+namespace
+{
+// What a reply may hold of the body before the network waits for the disk.
+constexpr qint64 replyBuffer = 4 << 20;
+} // namespace
+
+// The transfer itself, on the worker thread: the request, the body and the file. It tells the component of the
+// progress and of the end through queued calls, and never touches the dialog.
+class WebCopy::Worker : public QObject
+{
+public:
+    explicit Worker(WebCopy* owner) : m_owner(owner) {}
+    ~Worker() override { drop(); }
+
+    void start(quint64 id, const Item& item, const std::shared_ptr<std::atomic<int>>& decision);
+    void abort(quint64 id);
+
+private:
+    void onReadyRead();
+    void onFinished();
+    void fail(const QString& reason);
+    void showProgress(bool last);
+    void report(bool ok, const QString& reason);
+    void drop();
+    bool cancelled() const { return m_decision && m_decision->load() == Cancelled; }
+
+    WebCopy* const m_owner;
+    QNetworkAccessManager* m_network = nullptr;
+    quint64 m_id = 0;
+    Item m_item;
+    std::shared_ptr<std::atomic<int>> m_decision;
+    QNetworkReply* m_reply = nullptr;
+    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<DurableFiles::WriteBehind> m_writeBehind; // the save's closing sync has only the tail left
+    QElapsedTimer m_clock;
+    QTimer* m_trail = nullptr; // brings the window up to date with a body that stalls between two updates
+    qint64 m_done = 0;
+    qint64 m_total = 0; // the announced length; 0 when unknown
+    qint64 m_shownAt = -1000;
+    qint64 m_shownStep = -1;
+    qint64 m_shownDone = -1;
+    bool m_failed = false;
+    QString m_reason; // why it failed, when known before the reply ends
 };
+
+void WebCopy::Worker::start(quint64 id, const Item& item, const std::shared_ptr<std::atomic<int>>& decision)
+{
+    m_id = id;
+    m_item = item;
+    m_decision = decision;
+    m_done = 0;
+    m_total = 0;
+    m_shownAt = -1000;
+    m_shownStep = -1;
+    m_shownDone = -1;
+    m_failed = false;
+    m_reason.clear();
+    if (cancelled()) { // cancelled before it began
+        report(false, failureText(0, QNetworkReply::OperationCanceledError, m_item.folder));
+        return;
+    }
+    QNetworkRequest request(m_item.url);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("WebCopy"));
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache");
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+        m_trail = new QTimer(this);
+        m_trail->setSingleShot(true);
+        connect(m_trail, &QTimer::timeout, this, [this] {
+            if (m_reply)
+                showProgress(false);
+        });
+    }
+    m_clock.start();
+    m_reply = m_network->get(request);
+    // Back-pressure: the reply holds no more than this of the body, whatever the file's size or the disk's pace.
+    m_reply->setReadBufferSize(replyBuffer);
+    connect(m_reply, &QNetworkReply::readyRead, this, &Worker::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &Worker::onFinished);
+}
+
+void WebCopy::Worker::abort(quint64 id)
+{
+    if (id == m_id && m_reply)
+        m_reply->abort(); // finished follows, and the partial file is dropped
+}
+
+void WebCopy::Worker::fail(const QString& reason)
+{
+    m_failed = true;
+    m_reason = reason;
+    m_reply->abort();
+}
+
+void WebCopy::Worker::onReadyRead()
+{
+    if (m_failed || !m_reply)
+        return;
+    if (cancelled()) {
+        m_reply->abort();
+        return;
+    }
+    if (!m_file) {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 || status == 0) {
+            fail(failureText(status, QNetworkReply::UnknownNetworkError, m_item.folder));
+            return;
+        }
+        // The folder comes into being only for a body that will be kept.
+        QDir().mkpath(m_item.folder);
+        m_file = std::make_unique<QSaveFile>(m_item.file);
+        if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            fail(writeFailureText(m_item.folder));
+            return;
+        }
+        m_total = qMax<qint64>(0, m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
+        m_writeBehind = std::make_unique<DurableFiles::WriteBehind>(m_file->handle());
+    }
+    // Read whole: a block that arrived as one piece is handed over without a copy.
+    while (m_reply->bytesAvailable() > 0) {
+        const QByteArray block = m_reply->read(m_reply->bytesAvailable());
+        if (m_file->write(block) != block.size()) {
+            fail(writeFailureText(m_item.folder));
+            return;
+        }
+        m_done += block.size();
+    }
+    m_writeBehind->written(m_done);
+    showProgress(false);
+}
+
+void WebCopy::Worker::showProgress(bool last)
+{
+    const qint64 elapsed = m_clock.elapsed();
+    const qint64 step = m_total > 0 ? qMin<qint64>(m_done * 100 / m_total, 100) : m_done >> 20;
+    if (last ? m_done == m_shownDone : step <= m_shownStep)
+        return;
+    if (!last && elapsed - m_shownAt < 100 && m_done != m_total) {
+        if (!m_trail->isActive())
+            m_trail->start(int(100 - (elapsed - m_shownAt)));
+        return;
+    }
+    m_trail->stop();
+    m_shownAt = elapsed;
+    m_shownStep = step;
+    m_shownDone = m_done;
+    QMetaObject::invokeMethod(
+        m_owner,
+        [owner = m_owner, id = m_id, done = m_done, total = m_total, elapsed] {
+            owner->onProgress(id, done, total, elapsed);
+        },
+        Qt::QueuedConnection);
+}
+
+void WebCopy::Worker::onFinished()
+{
+    QNetworkReply* reply = m_reply;
+    m_trail->stop();
+    if (!m_failed && !cancelled() && reply->error() == QNetworkReply::NoError)
+        onReadyRead();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    bool ok = !m_failed && !cancelled() && reply->error() == QNetworkReply::NoError && status > 0 && status < 300;
+    // A connection dropped mid-body is not always reported as an error: the length tells.
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").toLower();
+    QString reason = m_reason;
+    if (ok && length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != m_done) {
+        ok = false;
+        reason = failureText(0, QNetworkReply::RemoteHostClosedError, m_item.folder);
+    }
+    if (ok && !m_file) { // an empty body
+        QDir().mkpath(m_item.folder);
+        m_file = std::make_unique<QSaveFile>(m_item.file);
+        ok = m_file->open(QIODevice::WriteOnly);
+    }
+    if (ok) {
+        // From here the file is kept: a cancel that comes now is too late, as one after the end would be.
+        int open = Open;
+        ok = m_decision->compare_exchange_strong(open, Kept);
+    }
+    m_writeBehind.reset();
+    if (ok) {
+        showProgress(true);
+        if (!m_file->commit()) {
+            ok = false;
+            reason = writeFailureText(m_item.folder);
+        }
+    } else if (m_file) {
+        m_file->cancelWriting();
+    }
+    if (!ok && reason.isEmpty())
+        reason =
+            failureText(status, cancelled() ? QNetworkReply::OperationCanceledError : reply->error(), m_item.folder);
+    m_file.reset();
+    m_reply = nullptr;
+    reply->deleteLater();
+    report(ok, reason);
+}
+
+void WebCopy::Worker::report(bool ok, const QString& reason)
+{
+    QMetaObject::invokeMethod(
+        m_owner, [owner = m_owner, id = m_id, ok, reason] { owner->onEnded(id, ok, reason); }, Qt::QueuedConnection);
+    m_id = 0;
+    m_decision.reset();
+}
+
+void WebCopy::Worker::drop()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply = nullptr;
+    }
+    m_writeBehind.reset();
+    m_file.reset(); // an uncommitted temporary file is removed here
+}
 
 QString WebCopy::failureText(int status, int networkError, const QString& folder)
 {
@@ -52,10 +265,15 @@ WebCopy::WebCopy(Shell& shell, QWidget* owner, QObject* parent) : QObject(parent
 
 WebCopy::~WebCopy()
 {
-    if (m_current && m_current->reply) {
-        m_current->reply->disconnect(this);
-        m_current->reply->abort();
+    if (!m_thread)
+        return;
+    if (m_current) {
+        int open = Open;
+        m_current->decision->compare_exchange_strong(open, Cancelled);
     }
+    // The worker goes with its thread, and with it the reply and any temporary file.
+    m_thread->quit();
+    m_thread->wait();
 }
 
 QString WebCopy::targetFile(const QUrl& url, const QString& targetFolder)
@@ -83,6 +301,8 @@ void WebCopy::startNext()
         return;
     m_current = std::make_unique<Transfer>();
     m_current->item = m_queue.front();
+    m_current->id = ++m_lastId;
+    m_current->decision = std::make_shared<std::atomic<int>>(Open);
     m_queue.pop_front();
 
     m_dialog = new DownloadDialog(m_owner);
@@ -98,110 +318,47 @@ void WebCopy::startNext()
     connect(dialog, &DownloadDialog::openFolderRequested, this, [this, folder] { m_shell.open(folder); });
     dialog->start(QFileInfo(file).fileName());
 
-    QNetworkRequest request(m_current->item.url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("WebCopy"));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setRawHeader("Cache-Control", "no-cache");
-    m_current->clock.start();
-    if (!m_network) { // made on the first download: the network stack costs memory most sessions never use
-        m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_thread) {
+        m_thread = new QThread(this);
+        m_thread->setObjectName(QStringLiteral("WebCopy"));
+        m_worker = new Worker(this);
+        m_worker->moveToThread(m_thread);
+        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        m_thread->start();
     }
-    QNetworkReply* reply = m_network->get(request);
-    // Back-pressure: the reply never holds more than this, whatever the file's size; 2 MiB blocks keep the
-    // writes large enough to go at the network's pace.
-    reply->setReadBufferSize(2 << 20);
-    m_current->reply = reply;
-    connect(reply, &QNetworkReply::readyRead, this, &WebCopy::onReadyRead);
-    connect(reply, &QNetworkReply::finished, this, &WebCopy::onFinished);
-}
-
-void WebCopy::onReadyRead()
-{
-    Transfer& t = *m_current;
-    if (t.failed)
-        return;
-    const int status = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 300 || status == 0) {
-        t.failed = true;
-        t.reason = failureText(status, QNetworkReply::UnknownNetworkError, t.item.folder);
-        t.reply->abort();
-        return;
-    }
-    if (!t.file) {
-        // The folder comes into being only for a body that will be kept.
-        QDir().mkpath(t.item.folder);
-        t.file = std::make_unique<QSaveFile>(t.item.file);
-        if (!t.file->open(QIODevice::WriteOnly)) {
-            t.failed = true;
-            t.reason = writeFailureText(t.item.folder);
-            t.reply->abort();
-            return;
-        }
-    }
-    const QByteArray chunk = t.reply->readAll();
-    if (t.file->write(chunk) != chunk.size()) {
-        t.failed = true;
-        t.reason = writeFailureText(t.item.folder);
-        t.reply->abort();
-        return;
-    }
-    t.done += chunk.size();
-    const qint64 elapsed = qMax<qint64>(1, t.clock.elapsed());
-    const qint64 total = t.reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-    // Ten updates a second are plenty for the eye and cost the transfer nothing.
-    if (m_dialog && (elapsed - t.shownAt >= 100 || t.done == total)) {
-        t.shownAt = elapsed;
-        m_dialog->progress(t.done, total, double(t.done) * 1000.0 / double(elapsed), elapsed);
-    }
-}
-
-void WebCopy::onFinished()
-{
-    Transfer& t = *m_current;
-    if (!t.failed && !t.cancelled && t.reply->error() == QNetworkReply::NoError)
-        onReadyRead();
-    const int status = t.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    bool ok = !t.failed && !t.cancelled && t.reply->error() == QNetworkReply::NoError && status > 0 && status < 300;
-    // A connection dropped mid-body is not always reported as an error: the length tells.
-    const QVariant length = t.reply->header(QNetworkRequest::ContentLengthHeader);
-    const QByteArray encoding = t.reply->rawHeader("Content-Encoding").toLower();
-    QString reason = t.reason;
-    if (ok && length.isValid() && (encoding.isEmpty() || encoding == "identity") && length.toLongLong() != t.done) {
-        ok = false;
-        reason = failureText(0, QNetworkReply::RemoteHostClosedError, t.item.folder);
-    }
-    if (ok && !t.file) { // an empty body
-        QDir().mkpath(t.item.folder);
-        t.file = std::make_unique<QSaveFile>(t.item.file);
-        ok = t.file->open(QIODevice::WriteOnly);
-    }
-    if (ok && !t.file->commit()) {
-        ok = false;
-        reason = writeFailureText(t.item.folder);
-    } else if (!ok && t.file) {
-        t.file->cancelWriting();
-    }
-    if (!ok && reason.isEmpty())
-        reason =
-            failureText(status, t.cancelled ? QNetworkReply::OperationCanceledError : t.reply->error(), t.item.folder);
-    end(ok, reason);
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, id = m_current->id, item = m_current->item, decision = m_current->decision] {
+            worker->start(id, item, decision);
+        },
+        Qt::QueuedConnection);
 }
 
 void WebCopy::cancel()
 {
     if (!m_current)
         return;
-    m_current->cancelled = true;
-    m_current->reply->abort(); // finished follows, and the partial file is dropped
+    int open = Open;
+    if (!m_current->decision->compare_exchange_strong(open, Cancelled))
+        return; // the whole body is already written and being kept
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, id = m_current->id] { worker->abort(id); }, Qt::QueuedConnection);
 }
 
-void WebCopy::end(bool ok, const QString& reason)
+void WebCopy::onProgress(quint64 id, qint64 done, qint64 total, qint64 elapsedMs)
 {
-    std::unique_ptr<Transfer> t = std::move(m_current);
-    t->reply->deleteLater();
-    t->file.reset(); // an uncommitted temporary file is removed here
+    if (!m_current || m_current->id != id || m_current->decision->load() == Cancelled)
+        return;
+    if (m_dialog)
+        m_dialog->progress(done, total, double(done) * 1000.0 / double(qMax<qint64>(1, elapsedMs)), elapsedMs);
+    emit progress(done, total);
+}
+
+void WebCopy::onEnded(quint64 id, bool ok, const QString& reason)
+{
+    if (!m_current || m_current->id != id)
+        return;
+    const std::unique_ptr<Transfer> t = std::move(m_current);
     if (m_dialog)
         m_dialog->finish(ok, reason);
     emit finished(t->item.file, ok);

@@ -2,23 +2,22 @@
 
 #include "downloaddialog.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+#include <atomic>
 #include <deque>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QSaveFile;
+class QThread;
 class QWidget;
 class Shell;
 
 // The download component: fetches one address at a time into a target folder, with its progress dialog.
-// The body streams into a temporary file beside the target, which replaces the target only when the transfer
-// completes. A fetch asked for while another runs waits its turn; one already waiting or running is not
-// fetched twice.
+// The transfer and the file writes run on a worker thread of their own, so neither a busy window nor a slow
+// disk holds the other up; the window hears of the progress a few times a second. The body streams into a
+// temporary file beside the target, which replaces the target only when the transfer completes. A fetch asked
+// for while another runs waits its turn; one already waiting or running is not fetched twice.
 class WebCopy : public QObject
 {
     Q_OBJECT
@@ -36,14 +35,16 @@ public:
 
     static QString targetFile(const QUrl& url, const QString& targetFolder);
 
-signals:
-    // ok is false after an error status, a failed connection, a failed write or a cancel.
-    void finished(const QString& file, bool ok);
-
-public:
     // Why a transfer failed, in Polish, for the user.
     static QString failureText(int status, int networkError, const QString& folder);
     static QString writeFailureText(const QString& folder);
+
+signals:
+    // ok is false after an error status, a failed connection, a failed write or a cancel.
+    void finished(const QString& file, bool ok);
+    // How far the running transfer is: at most once for each whole percent of a known length (each MiB of an
+    // unknown one), at most ten times a second, and once more at the end.
+    void progress(qint64 done, qint64 total);
 
 private:
     struct Item {
@@ -51,18 +52,26 @@ private:
         QString folder;
         QString file;
     };
-    struct Transfer;
+    // Who decided a transfer's end first: the user's cancel, or the worker about to keep the file.
+    enum Decision { Open, Cancelled, Kept };
+    struct Transfer {
+        Item item;
+        quint64 id = 0;
+        std::shared_ptr<std::atomic<int>> decision;
+    };
+    class Worker;
 
     void startNext();
-    void onReadyRead();
-    void onFinished();
     void cancel();
-    void end(bool ok, const QString& reason = {});
+    void onProgress(quint64 id, qint64 done, qint64 total, qint64 elapsedMs);
+    void onEnded(quint64 id, bool ok, const QString& reason);
 
     Shell& m_shell;
     QWidget* m_owner;
-    QNetworkAccessManager* m_network = nullptr;
     std::deque<Item> m_queue;
     std::unique_ptr<Transfer> m_current;
+    quint64 m_lastId = 0;
     QPointer<DownloadDialog> m_dialog;
+    QThread* m_thread = nullptr; // made on the first download, as is the network stack it runs
+    Worker* m_worker = nullptr;  // lives on m_thread
 };

@@ -12,15 +12,20 @@
 #include "testserver.h"
 #include "webcopy.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -98,6 +103,35 @@ QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
+// The files this process holds open under a folder: a download's file while its body is written, which is
+// never seen in the folder before it is whole.
+QStringList openFilesUnder(const QString& folder)
+{
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.startsWith(folder + QLatin1Char('/')))
+            open << target;
+    }
+    open.removeDuplicates();
+    return open;
+}
+
+// Makes every file write of this process beyond the given size fail, as a full disk would, until destroyed.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &previous);
+        signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        rlimit limit = previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous); }
+    rlimit previous{};
+};
+
 } // namespace
 
 class TestFetching : public QObject
@@ -120,6 +154,13 @@ private slots:
     void failureSaysWhy_data();
     void failureSaysWhy();
     void refusedRowRequestsNothing();
+    void cancelMidBodyDropsTheWrittenPart();
+    void closingMidTransferLeavesNoFile();
+    void failureMidBodyLeavesNoFile_data();
+    void failureMidBodyLeavesNoFile();
+    void progressIsThrottled_data();
+    void progressIsThrottled();
+    void bodyIsWrittenWhileTheWindowIsBusy();
     void declarationFamilies_data();
     void declarationFamilies();
     void declarationFormsGoToTheirFolder();
@@ -454,6 +495,151 @@ void TestFetching::refusedRowRequestsNothing()
     QVERIFY(f.server.requests().empty());
     QVERIFY(!f.gl->WebCopy1->isBusy());
     QVERIFY(!QDir(f.gl->downloadsFolder()).exists());
+}
+
+// The body is written as it arrives, into a file no one sees before it is whole; a cancel drops that file.
+void TestFetching::cancelMidBodyDropsTheWrittenPart()
+{
+    Fixture f;
+    TestServer::Answer a{200, std::string(3 << 20, 'c')};
+    a.stall = true;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    QSignalSpy progress(f.gl->WebCopy1, &WebCopy::progress);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    const QString downloads = f.gl->downloadsFolder();
+    QTRY_VERIFY(!progress.isEmpty() && progress.constLast().at(0).toLongLong() > 0); // written, not only received
+    QCOMPARE(openFilesUnder(downloads).size(), 1);
+    QCOMPARE(f.filesUnder(downloads), QStringList{});
+    f.gl->WebCopy1->dialog()->cancelButton->click();
+    QVERIFY(f.waitForTransfer(done));
+    f.server.release();
+    QCOMPARE(done.at(0).at(1).toBool(), false);
+    QCOMPARE(f.gl->WebCopy1->dialog()->reasonLabel->text(), QStringLiteral("Pobieranie przerwano."));
+    QCOMPARE(openFilesUnder(downloads), QStringList{});
+    QCOMPARE(f.filesUnder(downloads), QStringList{});
+}
+
+// The program closing while a document arrives leaves nothing of it behind.
+void TestFetching::closingMidTransferLeavesNoFile()
+{
+    Fixture f;
+    TestServer::Answer a{200, std::string(400000, 'z')};
+    a.stall = true;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    QSignalSpy progress(f.gl->WebCopy1, &WebCopy::progress);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    const QString downloads = f.gl->downloadsFolder();
+    QTRY_VERIFY(!progress.isEmpty());
+    QCOMPARE(openFilesUnder(downloads).size(), 1);
+    f.gl.reset();
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(openFilesUnder(downloads), QStringList{});
+    QCOMPARE(f.filesUnder(downloads), QStringList{});
+    f.server.release();
+}
+
+void TestFetching::failureMidBodyLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("connection dropped") << "drop"
+                                        << "Połączenie zostało przerwane przed końcem pliku. Spróbuj ponownie.";
+    QTest::newRow("disk full") << "full"
+                               << "Nie można zapisać pliku w folderze „%1”.";
+}
+
+// A transfer that fails after part of the body was written keeps nothing of it, and says why.
+void TestFetching::failureMidBodyLeavesNoFile()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    Fixture f;
+    TestServer::Answer a{200, std::string(4 << 20, 'f')};
+    a.drop = what == "drop";
+    a.piece = what == "full" ? 64 << 10 : 0;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    {
+        std::unique_ptr<FileSizeLimit> full;
+        if (what == "full")
+            full = std::make_unique<FileSizeLimit>(1 << 20);
+        f.gl->DBGrid2DblClick();
+        QVERIFY(f.waitForTransfer(done));
+    }
+    QCOMPARE(done.at(0).at(1).toBool(), false);
+    QCOMPARE(f.filesUnder(f.gl->downloadsFolder()), QStringList{});
+    DownloadDialog* dialog = f.gl->WebCopy1->dialog();
+    if (reason.contains("%1"))
+        reason = reason.arg(QDir::toNativeSeparators(f.gl->downloadsFolder() + QStringLiteral("/Umowy/Najem")));
+    QCOMPARE(dialog->reasonLabel->text(), reason);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Pobieranie nieudane"));
+    QVERIFY(!dialog->openFileButton->isEnabled());
+}
+
+void TestFetching::progressIsThrottled_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::addColumn<int>("most");
+    QTest::newRow("known length: once a percent") << false << 101 + 1;
+    QTest::newRow("unknown length: once a MiB") << true << 8 + 1 + 1;
+}
+
+// However finely the body arrives, the window hears of it a bounded number of times, in order, up to the end.
+void TestFetching::progressIsThrottled()
+{
+    QFETCH(bool, chunked);
+    QFETCH(int, most);
+    Fixture f;
+    std::string body(8 << 20, 'p');
+    TestServer::Answer a{200, body};
+    a.piece = 4096;
+    a.chunked = chunked;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    QSignalSpy progress(f.gl->WebCopy1, &WebCopy::progress);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(done.at(0).at(1).toBool(), true);
+    QVERIFY2(progress.size() >= 1 && progress.size() <= most, qPrintable(QString::number(progress.size())));
+    qint64 before = 0;
+    for (const QList<QVariant>& p : progress) {
+        QVERIFY(p.at(0).toLongLong() >= before);
+        before = p.at(0).toLongLong();
+        QCOMPARE(p.at(1).toLongLong(), chunked ? 0 : qint64(body.size()));
+    }
+    QCOMPARE(before, qint64(body.size()));
+    QCOMPARE(f.gl->WebCopy1->dialog()->bar->value(), 100);
+    QCOMPARE(QFileInfo(f.gl->downloadsFolder() + "/Umowy/Najem/Umowa najmu.doc").size(), qint64(body.size()));
+}
+
+// The window's thread is held up and handles no event; the body still arrives on disk whole, and the window
+// learns of the end once it is free again.
+void TestFetching::bodyIsWrittenWhileTheWindowIsBusy()
+{
+    Fixture f;
+    const std::string body(2 << 20, 'b');
+    TestServer::Answer a{200, body};
+    a.piece = 16 << 10;
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", a);
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.pick(f.fdb->addok, QStringLiteral("Umowa najmu.doc"));
+    f.gl->DBGrid2DblClick();
+    const QString file = f.gl->downloadsFolder() + "/Umowy/Najem/Umowa najmu.doc";
+    QDeadlineTimer patience(10000);
+    while (!QFile::exists(file) && !patience.hasExpired())
+        QThread::msleep(5); // no event is handled here
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(QFileInfo(file).size(), qint64(body.size()));
+    QCOMPARE(done.size(), 0);
+    QVERIFY(f.waitForTransfer(done));
+    QCOMPARE(done.at(0).at(1).toBool(), true);
+    QCOMPARE(f.gl->WebCopy1->dialog()->cancelButton->text(), QStringLiteral("Zamknij"));
 }
 
 void TestFetching::declarationFamilies_data()

@@ -1,5 +1,6 @@
 #include "testserver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <httplib.h>
 
@@ -21,6 +22,22 @@ TestServer::TestServer() : m_server(std::make_unique<httplib::Server>())
         res.status = a.status;
         if (!a.location.empty())
             res.set_header("Location", a.location);
+        if (a.piece > 0) {
+            auto send = [a](size_t offset, httplib::DataSink& sink) {
+                if (offset < a.body.size())
+                    sink.write(a.body.data() + offset, std::min(a.piece, a.body.size() - offset));
+                else if (a.chunked)
+                    sink.done();
+                return true;
+            };
+            if (a.chunked)
+                res.set_chunked_content_provider("application/octet-stream", send);
+            else
+                res.set_content_provider(
+                    a.body.size(), "application/octet-stream",
+                    [send](size_t offset, size_t, httplib::DataSink& sink) { return send(offset, sink); });
+            return;
+        }
         if (a.stall || a.drop) {
             const size_t size = a.body.size();
             res.set_content_provider(size, "application/octet-stream",

@@ -28,6 +28,8 @@ public:
         std::string location; // for redirects
         bool stall = false;   // sends the first part, then waits for release()
         bool drop = false;    // sends half the body, then closes the connection
+        size_t piece = 0;     // sends the body in pieces of this size
+        bool chunked = false; // with piece: without a length, in chunks of the transfer encoding
         std::string contentType = "application/octet-stream";
     };
     struct Request {
