@@ -13,6 +13,8 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
 int measureReport(const QString& file, int rows, const QString& out);
 void benchPrint(QTextStream& out, const QString& folder, int rows);
+int measureImport(const QString& file, const QString& db);
+void benchImport(QTextStream& out, const QString& folder, int rows);
 
 size_t statusField(const char* field)
 {
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--measure-import"))
+        return measureImport(args[2], args[3]);
     if (args.size() == 3 && args[1] == QLatin1String("--measure-open"))
         return measureOpen(args[2]);
     if (args.size() == 5 && (args[1] == QLatin1String("--measure-pdf") || args[1] == QLatin1String("--measure-xlsx")))
@@ -64,6 +68,10 @@ int main(int argc, char** argv)
     }
     if (args.contains(QStringLiteral("--print-only"))) {
         benchPrint(out, dir.path(), 10000);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--import-only"))) {
+        benchImport(out, dir.path(), 10000);
         return 0;
     }
     if (args.contains(QStringLiteral("--idle-only"))) {
@@ -85,5 +93,6 @@ int main(int argc, char** argv)
     benchDownloadsScan(out, scanned.path());
     benchIdleMemory(out, rows);
     benchPrint(out, dir.path(), 10000);
+    benchImport(out, dir.path(), 10000);
     return 0;
 }

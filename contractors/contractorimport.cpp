@@ -57,17 +57,16 @@ const QHash<QString, QString>& headingFields()
     return map;
 }
 
-QString nipKey(const QString& text)
+QString nipKey(QStringView text)
 {
     const QString digits = Identifiers::nipDigits(text);
     if (!digits.isEmpty())
         return digits;
-    QString key = text.toUpper();
-    key.remove(QRegularExpression(QStringLiteral("[\\s-]")));
-    return key;
+    static const QRegularExpression separators(QStringLiteral("[\\s-]"));
+    return text.toString().toUpper().remove(separators);
 }
 
-using CheckFn = QString (*)(const QString&);
+using CheckFn = QString (*)(QStringView);
 
 CheckFn checkOf(const QString& field)
 {
@@ -78,14 +77,6 @@ CheckFn checkOf(const QString& field)
     if (field == QLatin1String("NRRACH"))
         return &Identifiers::bankAccountProblem;
     return nullptr;
-}
-
-bool blank(const QStringList& record)
-{
-    for (const QString& f : record)
-        if (!f.trimmed().isEmpty())
-            return false;
-    return true;
 }
 
 } // namespace
@@ -151,43 +142,37 @@ void ContractorImport::setHeaderRow(bool header)
     m_header = header;
     reread();
     guessAssignments();
-    evaluate();
+    m_checked = false;
 }
 
-void ContractorImport::parse(const QString& text)
+void ContractorImport::parse(QString text)
 {
-    const Csv::Table table = Csv::parse(text, m_separator);
-    m_readProblem = table.problem;
+    m_table = Csv::parse(std::move(text), m_separator);
+    m_readProblem = m_table.problem;
     m_records.clear();
-    m_recordNumbers.clear();
-    for (qsizetype i = 0; i < table.records.size(); ++i) {
-        if (blank(table.records[i]))
-            continue;
-        m_records.append(table.records[i]);
-        m_recordNumbers.append(static_cast<int>(i) + 1);
-    }
+    for (qsizetype r = 0; r < m_table.recordCount(); ++r)
+        if (!m_table.isBlank(r))
+            m_records.push_back(r);
     // A heading the register knows in the first record makes it the header row, unless the user said otherwise.
     if (!m_headerChosen) {
         m_header = false;
-        if (!m_records.isEmpty())
-            for (const QString& cell : m_records.first())
-                if (headingFields().contains(folded(cell)))
+        if (!m_records.empty())
+            for (qsizetype c = 0; c < m_table.fieldCount(m_records.front()); ++c)
+                if (headingFields().contains(folded(m_table.field(m_records.front(), c).toString())))
                     m_header = true;
     }
     reread();
     guessAssignments();
-    evaluate();
+    m_checked = false;
 }
 
 void ContractorImport::reread()
 {
-    m_headings = m_header && !m_records.isEmpty() ? m_records.first() : QStringList();
-    const qsizetype first = m_header ? 1 : 0;
-    m_rows = m_records.mid(first);
-    m_rowNumbers = m_recordNumbers.mid(first);
+    m_headings = m_header && !m_records.empty() ? m_table.record(m_records.front()) : QStringList();
+    m_rows.assign(m_records.begin() + (m_header && !m_records.empty() ? 1 : 0), m_records.end());
     m_columnCount = static_cast<int>(m_headings.size());
-    for (const QStringList& r : m_rows)
-        m_columnCount = std::max(m_columnCount, static_cast<int>(r.size()));
+    for (const qsizetype r : m_rows)
+        m_columnCount = std::max(m_columnCount, static_cast<int>(m_table.fieldCount(r)));
     m_assign.resize(m_columnCount);
 }
 
@@ -206,7 +191,7 @@ void ContractorImport::assign(int column, const QString& field)
             if (other == field)
                 other.clear();
     m_assign[column] = field;
-    evaluate();
+    m_checked = false;
 }
 
 void ContractorImport::guessAssignments()
@@ -232,7 +217,7 @@ void ContractorImport::guessAssignments()
         int filled = 0, codes = 0;
         std::array<int, 3> shaped{}, valid{}; // NIP, REGON, account
         for (int r = 0; r < sample; ++r) {
-            const QString v = m_rows[r].value(c).trimmed();
+            const QString v = m_table.field(m_rows[r], c).trimmed().toString();
             if (v.isEmpty())
                 continue;
             ++filled;
@@ -258,13 +243,18 @@ void ContractorImport::guessAssignments()
     }
     // The first column left with words in it names the firm.
     for (int c = 0; c < m_columnCount && !m_assign.contains(QStringLiteral("NAZWA")); ++c)
-        if (m_assign[c].isEmpty() && sample > 0 && !m_rows[0].value(c).trimmed().isEmpty())
+        if (m_assign[c].isEmpty() && sample > 0 && !m_table.field(m_rows[0], c).trimmed().isEmpty())
             m_assign[c] = QStringLiteral("NAZWA");
+}
+
+QStringView ContractorImport::cellView(int index, int column) const
+{
+    return Csv::withoutFormulaGuard(m_table.field(m_rows[static_cast<size_t>(index)], column));
 }
 
 QString ContractorImport::cell(int index, int column) const
 {
-    return Csv::withoutFormulaGuard(m_rows[index].value(column));
+    return cellView(index, column).toString();
 }
 
 void ContractorImport::setRegister(const QList<std::pair<QString, QString>>& nipAndName)
@@ -273,21 +263,24 @@ void ContractorImport::setRegister(const QList<std::pair<QString, QString>>& nip
     for (const auto& [nip, name] : nipAndName)
         if (!nip.trimmed().isEmpty())
             m_known.insert(nipKey(nip), name);
-    evaluate();
+    m_checked = false;
 }
 
-void ContractorImport::evaluate()
+void ContractorImport::checkRows() const
 {
-    m_verdicts = QVector<Verdict>(m_rows.size());
+    if (m_checked)
+        return;
+    m_checked = true;
+    m_verdicts = QVector<Verdict>(rowCount());
     const int nipColumn = static_cast<int>(m_assign.indexOf(QStringLiteral("NUP")));
     QHash<QString, int> seen; // NIP key → file row that had it first
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = 0; r < rowCount(); ++r) {
         Verdict& v = m_verdicts[r];
         bool any = false;
         for (int c = 0; c < m_columnCount; ++c) {
             if (m_assign[c].isEmpty())
                 continue;
-            const QString value = cell(r, c);
+            const QStringView value = cellView(r, c);
             any = any || !value.trimmed().isEmpty();
             if (const CheckFn check = checkOf(m_assign[c]))
                 if (const QString problem = check(value); !problem.isEmpty())
@@ -296,7 +289,7 @@ void ContractorImport::evaluate()
         v.empty = !any;
         if (nipColumn < 0 || v.empty)
             continue;
-        const QString nip = cell(r, nipColumn);
+        const QStringView nip = cellView(r, nipColumn);
         if (nip.trimmed().isEmpty())
             continue;
         const QString key = nipKey(nip);
@@ -305,18 +298,20 @@ void ContractorImport::evaluate()
         else if (const auto earlier = seen.constFind(key); earlier != seen.constEnd())
             v.duplicate = QStringLiteral("NIP powtarza się w pliku (wiersz %1)").arg(*earlier);
         else
-            seen.insert(key, m_rowNumbers[r]);
+            seen.insert(key, fileRowNumber(r));
     }
 }
 
 bool ContractorImport::isImported(int index) const
 {
+    checkRows();
     const Verdict& v = m_verdicts[index];
     return !v.empty && (importInvalid || v.invalid.isEmpty()) && (importDuplicates || v.duplicate.isEmpty());
 }
 
 ContractorImport::Counts ContractorImport::counts() const
 {
+    checkRows();
     Counts n;
     n.rows = rowCount();
     for (int r = 0; r < rowCount(); ++r) {
@@ -342,35 +337,24 @@ QStringList ContractorImport::storedColumns() const
     return columns;
 }
 
-QList<QStringList> ContractorImport::rowsToStore() const
-{
-    QVector<int> from;
-    for (const QString& column : storedColumns())
-        from << static_cast<int>(m_assign.indexOf(column));
-    QList<QStringList> rows;
-    rows.reserve(rowCount());
-    for (int r = 0; r < rowCount(); ++r) {
-        if (!isImported(r))
-            continue;
-        QStringList values;
-        values.reserve(from.size());
-        for (const int c : from)
-            values << cell(r, c);
-        rows.append(values);
-    }
-    return rows;
-}
-
 int ContractorImport::fileRowOfStored(qsizetype storedIndex) const
 {
     qsizetype n = -1;
     for (int r = 0; r < rowCount(); ++r)
         if (isImported(r) && ++n == storedIndex)
-            return m_rowNumbers[r];
+            return fileRowNumber(r);
     return 0;
 }
 
 void ContractorImport::store(Connection& connection, const QString& table) const
 {
-    insertAll(connection, table, storedColumns(), rowsToStore());
+    QVector<int> from;
+    for (const QString& column : storedColumns())
+        from << static_cast<int>(m_assign.indexOf(column));
+    std::vector<int> rows;
+    for (int r = 0; r < rowCount(); ++r)
+        if (isImported(r))
+            rows.push_back(r);
+    insertAll(connection, table, storedColumns(), static_cast<qsizetype>(rows.size()),
+              [&](qsizetype row, int column) { return cellView(rows[static_cast<size_t>(row)], from[column]); });
 }

@@ -48,8 +48,7 @@ public:
     // The data records (without the header row and blank lines), and the number each has in the file as a
     // spreadsheet shows it.
     int rowCount() const { return static_cast<int>(m_rows.size()); }
-    const QStringList& row(int index) const { return m_rows[index]; }
-    int fileRowNumber(int index) const { return m_rowNumbers[index]; }
+    int fileRowNumber(int index) const { return static_cast<int>(m_rows[index]) + 1; }
     // A cell as it is to be stored: our own export's guard against formulas taken off.
     QString cell(int index, int column) const;
 
@@ -61,7 +60,11 @@ public:
         QString duplicate;           // why the row repeats a NIP, or empty
         bool empty = false;          // nothing in the assigned columns
     };
-    const Verdict& verdict(int index) const { return m_verdicts[index]; }
+    const Verdict& verdict(int index) const
+    {
+        checkRows();
+        return m_verdicts[index];
+    }
 
     bool importInvalid = false;    // rows with a failing identifier are imported too
     bool importDuplicates = false; // rows with a NIP already known are imported too
@@ -73,18 +76,17 @@ public:
     };
     Counts counts() const;
 
-    // The contractor columns that receive values, and the rows to write in their order.
+    // The contractor columns that receive values.
     QStringList storedColumns() const;
-    QList<QStringList> rowsToStore() const;
     // Writes them all or none; raises BulkInsertError naming the file's row through fileRowOfStored().
     void store(Connection& connection, const QString& table) const;
     int fileRowOfStored(qsizetype storedIndex) const;
 
-    // Checks every row again, after the assignments or the register changed.
-    void evaluate();
-
 private:
-    void parse(const QString& text);
+    QStringView cellView(int index, int column) const;
+    // Every row checked, once after each change of the file's reading, the assignments or the register.
+    void checkRows() const;
+    void parse(QString text);
     void reread();
     void guessAssignments();
 
@@ -94,13 +96,13 @@ private:
     bool m_header = false;
     bool m_headerChosen = false; // the user ticked or unticked it: no more guessing
     QString m_readProblem;
-    QList<QStringList> m_records; // every record but blank lines
-    QList<int> m_recordNumbers;
+    Csv::Table m_table;
+    std::vector<qsizetype> m_records; // the table's records but blank lines
     QStringList m_headings;
-    QList<QStringList> m_rows;
-    QList<int> m_rowNumbers;
+    std::vector<qsizetype> m_rows; // the records of data
     int m_columnCount = 0;
     QVector<QString> m_assign;
     QHash<QString, QString> m_known; // NIP key → name
-    QVector<Verdict> m_verdicts;
+    mutable QVector<Verdict> m_verdicts;
+    mutable bool m_checked = false;
 };

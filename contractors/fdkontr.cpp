@@ -56,7 +56,7 @@ void Tdkontr::setIdentifierChecks(bool on)
         return;
     m_checks = std::make_unique<InputChecks>();
     resize(width(), height() + 72); // room for two lines of reasons in each of two rows
-    const std::pair<const char*, QString (*)(const QString&)> checked[] = {
+    const std::pair<const char*, QString (*)(QStringView)> checked[] = {
         {"NUP", &Identifiers::nipProblem},
         {"REGON", &Identifiers::regonProblem},
         {"NRRACH", &Identifiers::bankAccountProblem},

@@ -21,6 +21,14 @@ QString engineText(sqlite3* db)
 
 void insertAll(Connection& connection, const QString& table, const QStringList& columns, const QList<QStringList>& rows)
 {
+    insertAll(connection, table, columns, rows.size(), [&rows](qsizetype row, int column) {
+        return column < rows[row].size() ? QStringView(rows[row][column]) : QStringView();
+    });
+}
+
+void insertAll(Connection& connection, const QString& table, const QStringList& columns, qsizetype rowCount,
+               const std::function<QStringView(qsizetype row, int column)>& value)
+{
     sqlite3* db = connection.handle();
     QStringList names, marks;
     for (const QString& c : columns) {
@@ -43,14 +51,13 @@ void insertAll(Connection& connection, const QString& table, const QStringList& 
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &stmt, nullptr) != SQLITE_OK)
         fail(-1);
     QByteArray utf8;
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QStringList& row = rows[r];
+    for (qsizetype r = 0; r < rowCount; ++r) {
         for (int c = 0; c < columns.size(); ++c) {
-            const QString value = row.value(c);
-            if (value.isEmpty()) {
+            const QStringView text = value(r, c);
+            if (text.isEmpty()) {
                 sqlite3_bind_null(stmt, c + 1);
             } else {
-                utf8 = value.toUtf8();
+                utf8 = text.toUtf8();
                 sqlite3_bind_text(stmt, c + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
             }
         }

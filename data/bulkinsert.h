@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class Connection;
 
@@ -23,3 +24,6 @@ private:
 // (row -1 when the transaction itself failed).
 void insertAll(Connection& connection, const QString& table, const QStringList& columns,
                const QList<QStringList>& rows);
+// The same for rows read one value at a time, so that a long file is never copied whole.
+void insertAll(Connection& connection, const QString& table, const QStringList& columns, qsizetype rowCount,
+               const std::function<QStringView(qsizetype row, int column)>& value);

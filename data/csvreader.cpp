@@ -105,7 +105,8 @@ QString separatorName(QChar separator)
 namespace
 {
 
-// Reads records one at a time; fields go into `fields`, reused from record to record.
+// Reads the fields of a text one at a time, as places: where a field lies in the text, or its unescaped copy when
+// it had doubled quotes or text after its closing quote.
 class Reader
 {
 public:
@@ -113,67 +114,85 @@ public:
 
     bool atEnd() const { return m_at >= m_text.size(); }
 
-    // False at the end of the text.
-    bool next(QStringList& fields)
+    struct Field {
+        qsizetype at = 0, size = 0;
+        bool copied = false; // the field is in `copy`, not in the text
+        bool lastInRecord = false;
+    };
+    // Call only when not at the end.
+    Field next(QString& copy)
     {
-        fields.clear();
-        if (atEnd())
-            return false;
-        ++m_line;
-        QString field;
-        for (;;) {
-            field.clear();
-            const bool ended = readField(field);
-            fields.append(field);
+        Field f;
+        const qsizetype n = m_text.size();
+        if (m_at < n && m_text[m_at] == QLatin1Char('"')) {
+            ++m_at;
+            const qsizetype opened = m_at;
+            qsizetype from = m_at;
+            for (;;) {
+                const qsizetype quote = m_text.indexOf(QLatin1Char('"'), m_at);
+                if (quote < 0) {
+                    if (m_problem.isEmpty())
+                        m_problem = QStringLiteral("Cudzysłów otwarty w wierszu %1 nie został zamknięty: reszta "
+                                                   "pliku jest jednym polem.")
+                                        .arg(m_record + 1);
+                    m_at = n;
+                    f = place(opened, from, n, copy, f.copied);
+                    f.lastInRecord = true;
+                    ++m_record;
+                    return f;
+                }
+                m_at = quote + 1;
+                if (m_at < n && m_text[m_at] == QLatin1Char('"')) { // a doubled quote: one quote meant
+                    startCopy(f, opened, from, quote + 1, copy);
+                    from = ++m_at;
+                    continue;
+                }
+                f = place(opened, from, quote, copy, f.copied);
+                break;
+            }
+            // Whatever follows the closing quote up to the separator belongs to the field, as spreadsheets read it.
+            const qsizetype rest = m_at;
+            const bool ended = skipToEnd();
+            const qsizetype restEnd = ended ? m_lineEnd : m_at - 1;
+            if (restEnd > rest) {
+                if (!f.copied) {
+                    copy.append(m_text.sliced(f.at, f.size));
+                    f.at = copy.size() - f.size;
+                    f.copied = true;
+                }
+                copy.append(m_text.sliced(rest, restEnd - rest));
+                f.size += restEnd - rest;
+            }
+            f.lastInRecord = ended;
             if (ended)
-                return true;
+                ++m_record;
+            return f;
         }
+        const qsizetype start = m_at;
+        const bool ended = skipToEnd();
+        f.at = start;
+        f.size = (ended ? m_lineEnd : m_at - 1) - start;
+        f.lastInRecord = ended;
+        if (ended)
+            ++m_record;
+        return f;
     }
 
     const QString& problem() const { return m_problem; }
 
 private:
-    // Reads one field; true when it ends its record.
-    bool readField(QString& field)
+    // Moves past the separator or the line break that ends the field; true for a line break or the end.
+    bool skipToEnd()
     {
         const qsizetype n = m_text.size();
-        if (m_at < n && m_text[m_at] == QLatin1Char('"')) {
-            const int opened = m_line;
-            ++m_at;
-            for (;;) {
-                const qsizetype quote = m_text.indexOf(QLatin1Char('"'), m_at);
-                if (quote < 0) {
-                    field += m_text.sliced(m_at);
-                    m_at = n;
-                    if (m_problem.isEmpty())
-                        m_problem = QStringLiteral("Cudzysłów otwarty w wierszu %1 nie został zamknięty: reszta "
-                                                   "pliku jest jednym polem.")
-                                        .arg(opened);
-                    return true;
-                }
-                const QStringView part = m_text.sliced(m_at, quote - m_at);
-                m_line += static_cast<int>(part.count(QLatin1Char('\n')));
-                field += part;
-                m_at = quote + 1;
-                if (m_at < n && m_text[m_at] == QLatin1Char('"')) {
-                    field += QLatin1Char('"');
-                    ++m_at;
-                    continue;
-                }
-                break;
-            }
-            // Whatever follows the closing quote up to the separator belongs to the field, as spreadsheets read it.
-        }
-        const qsizetype start = m_at;
         while (m_at < n) {
             const QChar c = m_text[m_at];
             if (c == m_separator) {
-                field += m_text.sliced(start, m_at - start);
                 ++m_at;
                 return false;
             }
             if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-                field += m_text.sliced(start, m_at - start);
+                m_lineEnd = m_at;
                 ++m_at;
                 if (c == QLatin1Char('\r') && m_at < n && m_text[m_at] == QLatin1Char('\n'))
                     ++m_at;
@@ -181,14 +200,41 @@ private:
             }
             ++m_at;
         }
-        field += m_text.sliced(start, m_at - start);
+        m_lineEnd = n;
         return true;
+    }
+    // The quoted field from `from` to `to`, after what `copy` already holds of it.
+    Field place(qsizetype opened, qsizetype from, qsizetype to, QString& copy, bool copied = false)
+    {
+        Field f;
+        if (!copied) {
+            f.at = opened;
+            f.size = to - opened;
+            return f;
+        }
+        copy.append(m_text.sliced(from, to - from));
+        f.copied = true;
+        f.at = m_copyStart;
+        f.size = copy.size() - m_copyStart;
+        return f;
+    }
+    void startCopy(Field& f, qsizetype opened, qsizetype from, qsizetype to, QString& copy)
+    {
+        if (!f.copied) {
+            m_copyStart = copy.size();
+            f.copied = true;
+            copy.append(m_text.sliced(opened, to - opened));
+        } else {
+            copy.append(m_text.sliced(from, to - from));
+        }
     }
 
     QStringView m_text;
     QChar m_separator;
     qsizetype m_at = 0;
-    int m_line = 0;
+    qsizetype m_lineEnd = 0; // where the last record's line break stood
+    qsizetype m_copyStart = 0;
+    int m_record = 0;
     QString m_problem;
 };
 
@@ -200,16 +246,24 @@ QChar detectSeparator(QStringView text)
     constexpr int sample = 50;
     QChar best = QLatin1Char(';');
     double bestScore = 0;
+    QString scratch;
     for (const QChar candidate : {QLatin1Char(';'), QLatin1Char('\t'), QLatin1Char(',')}) {
         Reader reader(text, candidate);
-        QStringList fields;
         std::map<qsizetype, int> counts;
         int records = 0;
-        while (records < sample && reader.next(fields)) {
-            if (fields.size() == 1 && fields[0].isEmpty())
-                continue; // a blank line says nothing
-            ++counts[fields.size()];
-            ++records;
+        qsizetype fields = 0, firstSize = 0;
+        while (records < sample && !reader.atEnd()) {
+            scratch.clear();
+            const Reader::Field f = reader.next(scratch);
+            if (fields++ == 0)
+                firstSize = f.size;
+            if (!f.lastInRecord)
+                continue;
+            if (!(fields == 1 && firstSize == 0)) { // a blank line says nothing
+                ++counts[fields];
+                ++records;
+            }
+            fields = 0;
         }
         if (records == 0)
             continue;
@@ -227,15 +281,66 @@ QChar detectSeparator(QStringView text)
     return best;
 }
 
-Table parse(QStringView text, QChar separator)
+Table parse(QString text, QChar separator)
 {
     Table table;
-    Reader reader(text, separator);
-    QStringList fields;
-    while (reader.next(fields))
-        table.records.append(fields);
+    if (text.size() >= (qsizetype(1) << 31)) {
+        table.problem = QStringLiteral("Plik jest zbyt duży, by go odczytać.");
+        return table;
+    }
+    table.m_text = std::move(text);
+    Reader reader(table.m_text, separator);
+    bool starting = true;
+    while (!reader.atEnd()) {
+        if (starting)
+            table.m_recordStarts.push_back(static_cast<uint32_t>(table.m_fields.size()));
+        const Reader::Field f = reader.next(table.m_unquoted);
+        table.m_fields.push_back(
+            {static_cast<uint32_t>(f.at) | (f.copied ? 0x80000000u : 0u), static_cast<uint32_t>(f.size)});
+        starting = f.lastInRecord;
+    }
     table.problem = reader.problem();
     return table;
+}
+
+qsizetype Table::fieldCount(qsizetype record) const
+{
+    const size_t r = static_cast<size_t>(record);
+    const size_t end = r + 1 < m_recordStarts.size() ? m_recordStarts[r + 1] : m_fields.size();
+    return static_cast<qsizetype>(end - m_recordStarts[r]);
+}
+
+QStringView Table::field(qsizetype record, qsizetype column) const
+{
+    if (column < 0 || column >= fieldCount(record))
+        return {};
+    const Place& p = m_fields[m_recordStarts[static_cast<size_t>(record)] + static_cast<size_t>(column)];
+    const QString& in = (p.at & 0x80000000u) ? m_unquoted : m_text;
+    return QStringView(in).sliced(p.at & 0x7fffffffu, p.size);
+}
+
+QStringList Table::record(qsizetype record) const
+{
+    QStringList fields;
+    for (qsizetype c = 0; c < fieldCount(record); ++c)
+        fields << field(record, c).toString();
+    return fields;
+}
+
+bool Table::isBlank(qsizetype record) const
+{
+    for (qsizetype c = 0; c < fieldCount(record); ++c)
+        if (!field(record, c).trimmed().isEmpty())
+            return false;
+    return true;
+}
+
+QStringView withoutFormulaGuard(QStringView field)
+{
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    if (field.size() >= 2 && field.front() == QLatin1Char('\'') && formulaStart.contains(field.at(1)))
+        return field.sliced(1);
+    return field;
 }
 
 QString withoutFormulaGuard(const QString& field)

@@ -99,7 +99,7 @@ QDate peselDate(const QString& d, QString* problem)
 
 } // namespace
 
-QString peselProblem(const QString& text, const QDate& birthDate)
+QString peselProblem(QStringView text, const QDate& birthDate)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -125,7 +125,7 @@ QString peselProblem(const QString& text, const QDate& birthDate)
     return {};
 }
 
-QDate peselBirthDate(const QString& text)
+QDate peselBirthDate(QStringView text)
 {
     const auto d = digitsOnly(text);
     if (!d || d->size() != 11)
@@ -133,13 +133,13 @@ QDate peselBirthDate(const QString& text)
     return peselDate(*d, nullptr);
 }
 
-QString nipDigits(const QString& text)
+QString nipDigits(QStringView text)
 {
     const auto d = digitsOnly(withoutPrefix(text));
     return d && d->size() == 10 ? *d : QString();
 }
 
-QString nipProblem(const QString& text)
+QString nipProblem(QStringView text)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -154,7 +154,7 @@ QString nipProblem(const QString& text)
     return {};
 }
 
-QString regonProblem(const QString& text)
+QString regonProblem(QStringView text)
 {
     if (text.trimmed().isEmpty())
         return {};
@@ -176,7 +176,7 @@ QString regonProblem(const QString& text)
     return {};
 }
 
-QString bankAccountProblem(const QString& text)
+QString bankAccountProblem(QStringView text)
 {
     if (text.trimmed().isEmpty())
         return {};

@@ -15,11 +15,11 @@ QByteArray encoded(const char* encoding, const QString& text)
 }
 
 // Records as "a|b" per record, so a table of expectations stays readable.
-QStringList joined(const QList<QStringList>& records)
+QStringList joined(const Csv::Table& table)
 {
     QStringList out;
-    for (const QStringList& r : records)
-        out << r.join(QLatin1Char('|'));
+    for (qsizetype r = 0; r < table.recordCount(); ++r)
+        out << table.record(r).join(QLatin1Char('|'));
     return out;
 }
 
@@ -115,6 +115,9 @@ void TestCsvReader::records_data()
                                                 << QStringList{"ul. Długa 1\r\nlokal 2|c", "d|e"} << true;
     QTest::newRow("doubled quotes") << "\"Hurtownia \"\"Ołówek\"\"\";x\r\n"
                                     << QStringList{"Hurtownia \"Ołówek\"|x"} << true;
+    QTest::newRow("doubled quotes in two fields") << "\"a\"\"b\";\"c\"\"d\"\r\n\"e\"\"\";f\r\n"
+                                                  << QStringList{"a\"b|c\"d", "e\"|f"} << true;
+    QTest::newRow("doubled quotes and text after") << "\"a\"\"b\"c;x\r\n" << QStringList{"a\"bc|x"} << true;
     QTest::newRow("an empty quoted field") << "\"\";x\r\n" << QStringList{"|x"} << true;
     QTest::newRow("a quote inside an unquoted field") << "5\" dyskietka;x\r\n"
                                                       << QStringList{"5\" dyskietka|x"} << true;
@@ -131,7 +134,7 @@ void TestCsvReader::records()
     QFETCH(QStringList, records);
     QFETCH(bool, complete);
     const Csv::Table table = Csv::parse(text, QLatin1Char(';'));
-    QCOMPARE(joined(table.records), records);
+    QCOMPARE(joined(table), records);
     QCOMPARE(table.problem.isEmpty(), complete);
     if (!complete)
         QVERIFY2(table.problem.contains(QStringLiteral("wierszu 1")), qPrintable(table.problem));

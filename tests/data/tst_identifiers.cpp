@@ -122,10 +122,10 @@ void TestIdentifiers::nip()
 
 void TestIdentifiers::nipDigitsCompareAnyGrouping()
 {
-    QCOMPARE(nipDigits("525-22-48-481"), QStringLiteral("5252248481"));
-    QCOMPARE(nipDigits("PL 525 224 84 81"), QStringLiteral("5252248481"));
-    QCOMPARE(nipDigits("525-22-48"), QString());
-    QCOMPARE(nipDigits("brak"), QString());
+    QCOMPARE(nipDigits(u"525-22-48-481"), QStringLiteral("5252248481"));
+    QCOMPARE(nipDigits(u"PL 525 224 84 81"), QStringLiteral("5252248481"));
+    QCOMPARE(nipDigits(u"525-22-48"), QString());
+    QCOMPARE(nipDigits(u"brak"), QString());
 }
 
 void TestIdentifiers::regon_data()

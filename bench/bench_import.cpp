@@ -1,0 +1,167 @@
+// The contractor import of 10,000 rows — the file read (encoding and separator found), checked and written in one
+// transaction — against Python reading the same file with its csv module and inserting it with sqlite3 in one
+// transaction; each in a fresh process, alternated, time and peak memory growth.
+#include "bench.h"
+#include "connection.h"
+#include "contractorimport.h"
+#include "schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace
+{
+
+// Ten digits with a correct NIP check digit.
+QString validNip(int n)
+{
+    for (int base = 100000000 + n * 10;; ++base) {
+        const QString d = QString::number(base);
+        static const int w[] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
+        int sum = 0;
+        for (int i = 0; i < 9; ++i)
+            sum += w[i] * d.at(i).digitValue();
+        if (sum % 11 != 10)
+            return d + QString::number(sum % 11);
+    }
+}
+
+// As "Eksportuj CSV…" writes a register: UTF-8 with its mark, semicolons, CRLF, quotes where needed.
+void writeFile(const QString& path, int rows)
+{
+    QByteArray bytes("\xEF\xBB\xBFNAZWA;ULICA;KOD;MIASTO;NIP;REGON;TELEFON;FAX;BANK;NRRACH\r\n");
+    for (int i = 0; i < rows; ++i)
+        bytes += QStringLiteral("\"Przedsiębiorstwo Handlowo-Usługowe „Łąka”; oddział %1\";ul. Żółkiewskiego %1;90-%2;"
+                                "Łódź;%3;;+48 42 %4;;Bank Pekao S.A.;61 1090 1014 0000 0712 1981 2874\r\n")
+                     .arg(i)
+                     .arg(100 + i % 900)
+                     .arg(validNip(i))
+                     .arg(6000000 + i)
+                     .toUtf8();
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+}
+
+void makeDatabase(const QString& path)
+{
+    QFile::remove(path);
+    Connection c(QStringLiteral("bench"), Connection::Schema::Documents);
+    c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + path});
+    c.connect();
+}
+
+const char* const python = R"(
+import csv, sqlite3, sys, time
+def field(name):
+    for line in open('/proc/self/status'):
+        if line.startswith(name):
+            return int(line.split()[1]) * 1024
+path, db = sys.argv[1], sys.argv[2]
+with open('/proc/self/clear_refs', 'w') as f:
+    f.write('5')
+before = field('VmRSS:')
+start = time.perf_counter()
+with open(path, newline='', encoding='utf-8-sig') as f:
+    rows = list(csv.reader(f, delimiter=';'))
+con = sqlite3.connect(db)
+with con:
+    con.executemany('INSERT INTO kontrahenci (NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, FAX, BANK, NRRACH) '
+                    'VALUES (?,?,?,?,?,?,?,?,?,?)', rows[1:])
+con.close()
+ms = (time.perf_counter() - start) * 1000
+print(ms, (field('VmHWM:') - before) / 1048576)
+)";
+
+struct Figures {
+    double ms = 0, peakMiB = 0;
+    int rows = 0;
+};
+
+Figures run(const QString& program, const QStringList& arguments, const QString& db)
+{
+    makeDatabase(db);
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
+    Connection c(QStringLiteral("count"));
+    c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + db});
+    c.connect();
+    sqlite3_stmt* stmt = nullptr;
+    Figures figures{f.value(0).toDouble(), f.value(1).toDouble(), 0};
+    if (sqlite3_prepare_v2(c.handle(), "select count(*) from kontrahenci", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        figures.rows = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return figures;
+}
+
+double median(std::vector<Figures> v, double Figures::*field)
+{
+    std::sort(v.begin(), v.end(), [&](const Figures& p, const Figures& q) { return p.*field < q.*field; });
+    return v[v.size() / 2].*field;
+}
+
+} // namespace
+
+// In a process of its own (rendo_bench --measure-import FILE DB): prints the milliseconds and the peak resident
+// growth in MiB of the import without its window.
+int measureImport(const QString& file, const QString& db)
+{
+    Connection connection(QStringLiteral("measure"));
+    connection.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + db});
+    connection.connect();
+    double ms = 0;
+    const double peak = peakGrowthMiB([&] {
+        QElapsedTimer timer;
+        timer.start();
+        ContractorImport import;
+        import.load(file);
+        import.setRegister({});
+        import.store(connection, QString::fromLatin1(Tables::contractors));
+        ms = double(timer.nsecsElapsed()) / 1e6;
+    });
+    QTextStream(stdout) << ms << ' ' << peak << '\n';
+    return 0;
+}
+
+void benchImport(QTextStream& out, const QString& folder, int rows)
+{
+    const QString file = folder + QStringLiteral("/kontrahenci-import.csv");
+    const QString script = folder + QStringLiteral("/import.py");
+    writeFile(file, rows);
+    {
+        QFile f(script);
+        f.open(QIODevice::WriteOnly);
+        f.write(python);
+    }
+    std::vector<Figures> ours, theirs;
+    for (int i = 0; i < 7; ++i) {
+        ours.push_back(run(QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--measure-import"), file, folder + QStringLiteral("/ours.db")},
+                           folder + QStringLiteral("/ours.db")));
+        theirs.push_back(run(QStringLiteral("python3"), {script, file, folder + QStringLiteral("/python.db")},
+                             folder + QStringLiteral("/python.db")));
+    }
+    const double ms = median(ours, &Figures::ms), pyMs = median(theirs, &Figures::ms);
+    const double peak = median(ours, &Figures::peakMiB), pyPeak = median(theirs, &Figures::peakMiB);
+    out << QStringLiteral("Contractor import of %1 CSV rows (read, encoding and separator found, NIP/REGON/NRB "
+                          "checked, one transaction): %2 rows stored; Python csv + sqlite3: %3 rows stored\n")
+               .arg(rows)
+               .arg(ours.back().rows)
+               .arg(theirs.back().rows);
+    printRatio(out, QStringLiteral("  time"), ms, pyMs, 1);
+    out << QStringLiteral("  time target ≤ 1×: %1\n")
+               .arg(ms <= pyMs ? QStringLiteral("met") : QStringLiteral("missed"));
+    out << QStringLiteral("  peak resident growth: %1 MiB vs %2 MiB → ratio %3 (target ≤ 1: %4)\n")
+               .arg(peak, 0, 'f', 1)
+               .arg(pyPeak, 0, 'f', 1)
+               .arg(peak / pyPeak, 0, 'f', 2)
+               .arg(peak <= pyPeak ? QStringLiteral("met") : QStringLiteral("missed"));
+    out.flush();
+}
