@@ -2,11 +2,15 @@
 
 #include "appearance.h"
 #include "applyreport.h"
+#include "clock.h"
 #include "dbgrid.h"
+#include "deadlines.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "messages.h"
 #include "okcanceldialog.h"
+#include "policylists.h"
+#include "policytables.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -14,10 +18,13 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace
 {
@@ -73,18 +80,22 @@ DBGrid* policyList(const QString& name, DataSource& source, const char* until, c
     return grid;
 }
 
-QWidget* section(const QString& caption, DBGrid* list, QWidget* parent)
+QWidget* section(const QString& caption, DBGrid* list, const char* table, std::array<QToolButton*, 3>& made,
+                 QWidget* parent)
 {
     auto* box = new QGroupBox(caption, parent);
     auto* column = new QVBoxLayout(box);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    for (const char* hint : {"", "Edytuj", ""}) {
+    const std::pair<const char*, const char*> hints[] = {{"Add", ""}, {"Edit", "Edytuj"}, {"Delete", ""}};
+    for (size_t i = 0; i < 3; ++i) {
         auto* b = new QToolButton(box);
+        b->setObjectName(QLatin1String(table) + QLatin1String(hints[i].first));
         b->setAutoRaise(true);
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setAccessibleName(QString::fromUtf8(hint));
+        b->setToolTip(QString::fromUtf8(hints[i].second));
+        b->setAccessibleName(QString::fromUtf8(hints[i].second));
         buttons->addWidget(b);
+        made[i] = b;
     }
     column->addLayout(buttons);
     list->setParent(box);
@@ -155,10 +166,10 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     nwList = policyList(QStringLiteral("nwList"), fdb.Datanw, "WAZNA", "UBEZP", "NRPOLISY", "WARTOSC", 160, insurance);
     winetaList =
         policyList(QStringLiteral("winetaList"), fdb.Datawin, "WAZNA", "UBEZP", "NRPOLISY", "WARTOSC", 160, insurance);
-    insuranceLayout->addWidget(section(QStringLiteral("OC"), ocList, insurance));
-    insuranceLayout->addWidget(section(QStringLiteral("AC"), acList, insurance));
-    insuranceLayout->addWidget(section(QStringLiteral("NW"), nwList, insurance));
-    insuranceLayout->addWidget(section(QStringLiteral("Wineta"), winetaList, insurance));
+    insuranceLayout->addWidget(section(QStringLiteral("OC"), ocList, "oc", m_policyButtons[0], insurance));
+    insuranceLayout->addWidget(section(QStringLiteral("AC"), acList, "ac", m_policyButtons[1], insurance));
+    insuranceLayout->addWidget(section(QStringLiteral("NW"), nwList, "nw", m_policyButtons[2], insurance));
+    insuranceLayout->addWidget(section(QStringLiteral("Wineta"), winetaList, "wineta", m_policyButtons[3], insurance));
 
     auto* remarks = new QWidget(PageControl1);
     auto* remarksLayout = new QVBoxLayout(remarks);
@@ -168,7 +179,8 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
 
     PageControl1->addTab(general, QStringLiteral("Ogólne"));
     PageControl1->addTab(technical, QStringLiteral("Dane techniczne"));
-    PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Eksploatacja"));
+    m_usePage = new QWidget(PageControl1);
+    PageControl1->addTab(m_usePage, QStringLiteral("Eksploatacja"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Użytkowanie"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Wyposażenie"));
     PageControl1->addTab(insurance, QStringLiteral("Ubezpieczenia/Winiety"));
@@ -191,19 +203,115 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     connectGuarded(AdvGlowButton26, &QPushButton::clicked, this, [this] { AdvGlowButton26Click(); });
 }
 
+void Tdauta::setExtended(bool on)
+{
+    if (!on || m_policies)
+        return;
+    DataSource& source = m_fdb.Dataauta;
+    auto* use = new QVBoxLayout(m_usePage);
+    use->addWidget(
+        group(QStringLiteral("Przebieg"),
+              {{"Przebieg (km)", FleetColumns::mileage}, {"Data odczytu licznika", FleetColumns::reading, true}},
+              source, m_usePage));
+    use->addWidget(group(QStringLiteral("Przegląd"), {{"Badanie techniczne ważne do", FleetColumns::inspection, true}},
+                         source, m_usePage));
+    use->addStretch(1);
+    auto* mileage = m_usePage->findChild<DBEdit*>(QLatin1String(FleetColumns::mileage));
+    auto* reading = m_usePage->findChild<DBDatePicker*>(QLatin1String(FleetColumns::reading));
+    // A mileage typed today was read today, unless the user says otherwise.
+    connect(mileage, &QLineEdit::textEdited, this, [this, reading] {
+        if (!m_readingTouched && reading->isEnabled())
+            reading->preset(Clock::today());
+    });
+    connect(reading, &DBDatePicker::userEdited, this, [this] { m_readingTouched = true; });
+
+    const auto& tables = policyTables();
+    DBGrid* grids[] = {ocList, acList, nwList, winetaList};
+    DataSource* sources[] = {&m_fdb.Dataoc, &m_fdb.Dataac, &m_fdb.Datanw, &m_fdb.Datawin};
+    std::array<PolicyLists::List, 4> lists;
+    for (size_t i = 0; i < lists.size(); ++i)
+        lists[i] = {&tables[i],           sources[i], grids[i], m_policyButtons[i][0], m_policyButtons[i][1],
+                    m_policyButtons[i][2]};
+    m_policies = new PolicyLists(
+        lists, [this] { return vehicleName(); },
+        [this] {
+            const QString plate = findChild<DBEdit*>(QStringLiteral("NRREJ"))->text().trimmed();
+            return plate.isEmpty() ? vehicleName() : plate;
+        },
+        this);
+    PageControl1->setTabVisible(2, true);
+    PageControl1->setTabVisible(5, true);
+}
+
+QString Tdauta::vehicleName() const
+{
+    const auto typed = [this](const char* field) {
+        auto* input = findChild<DBEdit*>(QLatin1String(field));
+        return input ? input->text() : QString();
+    };
+    return Deadlines::vehicleName(typed("MARKA"), typed("TYP"), typed("NRREJ"),
+                                  m_fdb.adauta.fieldValue(QStringLiteral("id")).toLongLong());
+}
+
+namespace
+{
+
+// Kilometres as people write them: "184200", "184 200", "184 200 km"; nothing for anything else.
+std::optional<qint64> kilometres(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
+    if (text.endsWith(QStringLiteral("km"), Qt::CaseInsensitive))
+        text.chop(2);
+    bool ok = false;
+    const qint64 km = text.toLongLong(&ok);
+    return ok && km >= 0 ? std::optional(km) : std::nullopt;
+}
+
+} // namespace
+
+bool Tdauta::mileageAccepted()
+{
+    auto* input = m_usePage->findChild<DBEdit*>(QLatin1String(FleetColumns::mileage));
+    const std::optional<qint64> now = kilometres(input->text()), before = kilometres(m_storedMileage.toString());
+    if (!now || !before || *now >= *before)
+        return true;
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    if (Messages::confirm(this, QStringLiteral("Przebieg %1 km jest mniejszy niż ostatnio zapisany (%2 km). "
+                                               "Zapisać mniejszy przebieg?")
+                                    .arg(polish.toString(*now), polish.toString(*before))))
+        return true;
+    PageControl1->setCurrentWidget(m_usePage);
+    input->setFocus();
+    return false;
+}
+
 void Tdauta::AdvGlowButton25Click()
 {
+    if (m_policies && !mileageAccepted())
+        return;
     // A value the column cannot hold, or a row the database refuses, keeps the card open with what was typed.
     if (applyReported(m_fdb.adauta, this) > 0)
         return;
     m_fdb.advanceId();
+    // The vehicle is stored; a policy the database refuses keeps the card open for another "Ok" or "Anuluj".
+    if (m_policies && m_policies->apply() > 0)
+        return;
     accept();
 }
 
 void Tdauta::AdvGlowButton26Click()
 {
     m_fdb.adauta.cancelUpdates();
+    if (m_policies)
+        m_policies->cancel();
     QDialog::reject();
+}
+
+void Tdauta::done(int result)
+{
+    if (m_policies)
+        m_policies->release();
+    QDialog::done(result);
 }
 
 void Tdauta::reject()
@@ -213,6 +321,16 @@ void Tdauta::reject()
 
 void Tdauta::showEvent(QShowEvent* event)
 {
+    if (m_policies) {
+        Dataset& cars = m_fdb.adauta;
+        m_storedMileage =
+            cars.state() == Dataset::State::Edit ? cars.fieldValue(QLatin1String(FleetColumns::mileage)) : QVariant();
+        m_readingTouched = false;
+        for (const char* column : {FleetColumns::inspection, FleetColumns::reading})
+            if (auto* input = m_usePage->findChild<QWidget*>(QLatin1String(column)))
+                input->setEnabled(cars.columnIndex(QLatin1String(column)) >= 0); // a file that refused the column
+        m_policies->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+    }
     QDialog::showEvent(event);
     focusFirstInput(PageControl1->currentWidget());
 }

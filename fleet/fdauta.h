@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QVariant>
+#include <array>
 
 class DBGrid;
+class PolicyLists;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 class Tfdb;
 
 // The vehicle card: edits the current row of the vehicle register in place; "Ok" stores it, "Anuluj" drops it.
@@ -27,10 +31,25 @@ public:
 
     void reject() override; // the window manager's close: as "Anuluj"
 
+    // The program's extended features, once, before the first show: the pages "Eksploatacja" (mileage, its
+    // reading date, the technical inspection) and "Ubezpieczenia/Winiety" (the open vehicle's policies, added,
+    // edited and deleted with the card) are shown.
+    void setExtended(bool on);
+    PolicyLists* policies() const { return m_policies; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override; // the focus goes to the first input of the page shown
+    void done(int result) override;
 
 private:
+    bool mileageAccepted();
+    QString vehicleName() const;
+
     Tfdb& m_fdb;
+    QWidget* m_usePage = nullptr;
+    std::array<std::array<QToolButton*, 3>, 4> m_policyButtons{};
+    PolicyLists* m_policies = nullptr;
+    QVariant m_storedMileage;
+    bool m_readingTouched = false;
 };

@@ -1,11 +1,14 @@
 #include "demoinstallation.h"
 
+#include "clock.h"
 #include "connection.h"
+#include "policytables.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringEncoder>
 #include <httplib.h>
 #include <sqlite3.h>
@@ -14,8 +17,35 @@
 namespace
 {
 
+// The columns of a table declared as dates.
+QSet<QString> dateColumns(Connection& c, const QString& table)
+{
+    QSet<QString> dates;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = "select name from pragma_table_info('" + table.toUtf8() + "') where upper(type) = 'DATE'";
+    sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        dates.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))).toUpper());
+    sqlite3_finalize(stmt);
+    return dates;
+}
+
+// A date of the demo relative to the day it is built: "+7" and "-3" are days from then, "eom" the last day of
+// that month; anything else is a date as written.
+QString demoDate(const QString& written)
+{
+    static const QRegularExpression offset(QStringLiteral("^[+-]\\d+$"));
+    const QDate today = Clock::today();
+    if (offset.match(written).hasMatch())
+        return today.addDays(written.toInt()).toString(Qt::ISODate);
+    if (written == QLatin1String("eom"))
+        return QDate(today.year(), today.month(), today.daysInMonth()).toString(Qt::ISODate);
+    return written;
+}
+
 void insertRows(Connection& c, const QString& table, const QStringList& columns, const QList<QStringList>& rows)
 {
+    const QSet<QString> dates = dateColumns(c, table);
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks << QStringLiteral("?");
@@ -30,7 +60,8 @@ void insertRows(Connection& c, const QString& table, const QStringList& columns,
     sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr);
     for (const QStringList& row : rows) {
         for (int i = 0; i < columns.size(); ++i) {
-            const QByteArray value = row.value(i).toUtf8();
+            const QByteArray value =
+                (dates.contains(columns[i].toUpper()) ? demoDate(row.value(i)) : row.value(i)).toUtf8();
             if (value.isEmpty() && columns[i] != QLatin1String("patch"))
                 sqlite3_bind_null(stmt, i + 1);
             else
@@ -124,7 +155,7 @@ void buildDemoInstallation(const QString& source, const QString& target)
     QDir().mkpath(target);
     const auto documents = readDemoTable(from.filePath(QStringLiteral("dokumenty.tsv")));
     // The registers are in every edition's document database, so each edition shows them filled.
-    const char* const registers[] = {"pracownicy", "spoznienia", "zwolnienia", "urlopy",
+    const char* const registers[] = {"pracownicy", "spoznienia",   "zwolnienia", "urlopy",
                                      "akta",       "zatrudnienie", "kontrahenci"};
     for (const char* name : {"halvik.db", "przetargi.db", "rolnik.db"})
         makeDatabase(to.filePath(QLatin1String(name)), Connection::Schema::Documents, [&](Connection& c) {
@@ -139,16 +170,17 @@ void buildDemoInstallation(const QString& source, const QString& target)
                    readDemoTable(from.filePath(QStringLiteral("deklaracje.tsv"))));
     });
     makeDatabase(to.filePath(QStringLiteral("auta.db")), Connection::Schema::Fleet, [&](Connection& c) {
-        QList<QStringList> cars = readDemoTable(from.filePath(QStringLiteral("auta.tsv")));
+        addExtendedColumns(c); // the demo shows the extended card: policies tied to vehicles, inspections
+        const QString carsFile = from.filePath(QStringLiteral("auta.tsv"));
+        QList<QStringList> cars = readDemoTable(carsFile);
         int id = 1;
         for (QStringList& car : cars)
             car.prepend(QString::number(1000 + id++));
-        insertRows(c, QStringLiteral("auta"),
-                   QStringLiteral("id NRREJ NRREJWEW MARKA TYP PRZEZNACZENIE NRSIL NRNAD NRINW NRDOW NRKARTY ROKPR "
-                                  "DATAREJ KOLOR DOPMASA MASAWL LADOWNOSC UDZWIG RODZAJOPP RODZOPT POJEMNOSC LICZPAS "
-                                  "RODZPAL SPALANIE PRZEBIEG")
-                       .split(QLatin1Char(' ')),
-                   cars);
+        insertRows(c, QStringLiteral("auta"), QStringList{QStringLiteral("id")} + demoColumns(carsFile), cars);
+        for (const PolicyTable& t : policyTables()) {
+            const QString file = from.filePath(QLatin1String(t.table) + QStringLiteral(".tsv"));
+            insertRows(c, QLatin1String(t.table), demoColumns(file), readDemoTable(file));
+        }
     });
     makeDatabase(to.filePath(QStringLiteral("rendo.db")), Connection::Schema::Ids,
                  [](Connection& c) { c.exec(QStringLiteral("INSERT INTO id VALUES (2000)")); });

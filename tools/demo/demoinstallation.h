@@ -5,7 +5,8 @@
 #include <memory>
 
 // The demo installation: database files and tree files made from the text sources in demo/.
-// Existing database files in the target are replaced.
+// Existing database files in the target are replaced. Dates are relative to the day it is built (Clock::today):
+// in a column declared as a date, "+7" and "-3" are days from that day and "eom" is the last day of its month.
 void buildDemoInstallation(const QString& sourceFolder, const QString& targetFolder);
 
 // Rows of a tab-separated source file; lines starting with '#' are comments.

@@ -1,0 +1,105 @@
+#include "calendarexport.h"
+
+#include "error.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <libical/ical.h>
+#include <memory>
+
+namespace
+{
+
+struct ComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+
+icaltimetype day(const QDate& date)
+{
+    icaltimetype t = icaltime_null_date();
+    t.year = date.year();
+    t.month = date.month();
+    t.day = date.day();
+    return t;
+}
+
+icaltimetype utc(const QDateTime& moment)
+{
+    return icaltime_from_timet_with_zone(static_cast<time_t>(moment.toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+void add(icalcomponent* to, icalproperty* property)
+{
+    icalcomponent_add_property(to, property);
+}
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+} // namespace
+
+namespace CalendarExport
+{
+
+QByteArray calendar(const std::vector<Deadline>& deadlines, const QDateTime& stamp)
+{
+    std::unique_ptr<icalcomponent, ComponentFree> cal(icalcomponent_new_vcalendar());
+    add(cal.get(), icalproperty_new_version("2.0"));
+    add(cal.get(), icalproperty_new_prodid("-//Rendo2//Terminy//PL"));
+    add(cal.get(), icalproperty_new_calscale("GREGORIAN"));
+    add(cal.get(), icalproperty_new_method(ICAL_METHOD_PUBLISH));
+    icalproperty* name = icalproperty_new_x("Terminy");
+    icalproperty_set_x_name(name, "X-WR-CALNAME");
+    add(cal.get(), name);
+
+    // A later export is a later revision of every event: calendars that compare revisions take its dates.
+    const int sequence = static_cast<int>(QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC).secsTo(stamp) / 60);
+    for (const Deadline& d : deadlines) {
+        icalcomponent* event = icalcomponent_new_vevent();
+        const QString summary = QStringLiteral("%1: %2").arg(d.what(), d.subject);
+        add(event, icalproperty_new_uid(utf8(d.uid()).constData()));
+        add(event, icalproperty_new_dtstamp(utc(stamp)));
+        add(event, icalproperty_new_lastmodified(utc(stamp)));
+        add(event, icalproperty_new_sequence(qMax(0, sequence)));
+        add(event, icalproperty_new_dtstart(day(d.date)));
+        add(event, icalproperty_new_dtend(day(d.date.addDays(1))));
+        add(event, icalproperty_new_summary(utf8(summary).constData()));
+        add(event, icalproperty_new_description(
+                       utf8(QStringLiteral("%1 – %2, termin %3.")
+                                .arg(d.what(), d.subject, d.date.toString(QStringLiteral("dd.MM.yyyy"))))
+                           .constData()));
+        add(event, icalproperty_new_categories(d.isEmployee() ? "Kadry" : "Flota"));
+        add(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+
+        icalcomponent* alarm = icalcomponent_new_valarm();
+        add(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_null_duration();
+        trigger.duration.is_neg = 1;
+        trigger.duration.days = alarmDaysBefore; // "-P7D", before the start of the day
+        add(alarm, icalproperty_new_trigger(trigger));
+        add(alarm, icalproperty_new_description(utf8(summary).constData()));
+        icalcomponent_add_component(event, alarm);
+        icalcomponent_add_component(cal.get(), event);
+    }
+    char* text = icalcomponent_as_ical_string_r(cal.get());
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+void write(const QString& path, const std::vector<Deadline>& deadlines, const QDateTime& stamp)
+{
+    const QByteArray text = calendar(deadlines, stamp);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw Error(
+            QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+}
+
+} // namespace CalendarExport

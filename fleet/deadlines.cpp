@@ -1,0 +1,178 @@
+#include "deadlines.h"
+
+#include "dataset.h"
+#include "ffdb.h"
+#include "fieldformat.h"
+#include "policytables.h"
+#include "schema.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace
+{
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return v.isNull() ? QDate() : parseStoredDate(v.toString().trimmed()); // a date kept in a text column
+}
+
+// A table as the file holds it now, read aside from the data module's datasets, whose rows a window may have
+// narrowed.
+struct Table {
+    Table(Connection& c, const QString& name)
+        : rows(c, QStringLiteral("deadlines"), QStringLiteral("select * from \"%1\"").arg(name), false)
+    {
+        rows.open();
+    }
+    int column(const char* name) const { return rows.columnIndex(QLatin1String(name)); }
+    Dataset rows;
+};
+
+constexpr Deadline::Kind policyKinds[] = {Deadline::Kind::Oc, Deadline::Kind::Ac, Deadline::Kind::Nw,
+                                          Deadline::Kind::Vignette};
+
+} // namespace
+
+QString Deadline::what() const
+{
+    switch (kind) {
+    case Kind::Oc:
+    case Kind::Ac:
+    case Kind::Nw:
+    case Kind::Vignette:
+        return QString::fromUtf8(policyTables()[static_cast<size_t>(kind)].title);
+    case Kind::Inspection:
+        return QStringLiteral("Badanie techniczne");
+    case Kind::ContractEnd:
+        return QStringLiteral("Koniec umowy");
+    }
+    return {};
+}
+
+QString Deadline::uid() const
+{
+    static const char* const names[] = {"oc", "ac", "nw", "winieta", "badanie", "umowa"};
+    return QStringLiteral("%1-%2-%3@rendo2")
+        .arg(QLatin1String(names[static_cast<int>(kind)]),
+             isEmployee() ? QStringLiteral("pracownik") : QStringLiteral("pojazd"))
+        .arg(id);
+}
+
+namespace Deadlines
+{
+
+QString vehicleName(const QString& make, const QString& type, const QString& plate, qint64 id)
+{
+    const QString model = QStringList{make.trimmed(), type.trimmed()}
+                              .filter(QRegularExpression(QStringLiteral("\\S")))
+                              .join(QLatin1Char(' '));
+    if (!plate.trimmed().isEmpty())
+        return model.isEmpty() ? plate.trimmed() : QStringLiteral("%1 (%2)").arg(model, plate.trimmed());
+    return model.isEmpty() ? QStringLiteral("pojazd nr %1").arg(id) : model;
+}
+
+Found read(Tfdb& fdb)
+{
+    Found found;
+    if (fdb.aDConnection4.isConnected()) {
+        Table cars(fdb.aDConnection4, QStringLiteral("auta"));
+        const int id = cars.column("id"), make = cars.column("MARKA"), type = cars.column("TYP"),
+                  plate = cars.column("NRREJ"), inspection = cars.column(FleetColumns::inspection);
+        QHash<qint64, QString> vehicles;
+        for (int r = 0; r < cars.rows.recordCount() && id >= 0; ++r) {
+            const QVariant key = cars.rows.value(r, id);
+            if (key.isNull())
+                continue; // nothing can be tied to a vehicle without a number
+            const auto text = [&](int column) {
+                return column < 0 ? QString() : cars.rows.value(r, column).toString();
+            };
+            const QString name = vehicleName(text(make), text(type), text(plate), key.toLongLong());
+            vehicles.insert(key.toLongLong(), name);
+            if (inspection >= 0)
+                if (const QDate until = dateOf(cars.rows.value(r, inspection)); until.isValid())
+                    found.all.push_back({Deadline::Kind::Inspection, key.toLongLong(), name, until});
+        }
+        for (size_t k = 0; k < policyTables().size(); ++k) {
+            const PolicyTable& t = policyTables()[k];
+            Table policies(fdb.aDConnection4, QLatin1String(t.table));
+            const int vehicle = policies.column(FleetColumns::vehicle), until = policies.column(t.until);
+            if (until < 0)
+                continue;
+            QHash<qint64, QDate> latest;
+            for (int r = 0; r < policies.rows.recordCount(); ++r) {
+                const QVariant owner = vehicle < 0 ? QVariant() : policies.rows.value(r, vehicle);
+                if (owner.isNull()) {
+                    ++found.untiedPolicies;
+                    continue;
+                }
+                const QDate date = dateOf(policies.rows.value(r, until));
+                if (!vehicles.contains(owner.toLongLong()) || !date.isValid())
+                    continue; // a deleted vehicle's policy, or one without a date
+                QDate& known = latest[owner.toLongLong()];
+                if (!known.isValid() || date > known)
+                    known = date; // a renewed policy replaces the one before it
+            }
+            for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+                found.all.push_back({policyKinds[k], it.key(), vehicles.value(it.key()), it.value()});
+        }
+    }
+    if (fdb.adConnection1.isConnected()) {
+        Table staff(fdb.adConnection1, QLatin1String(Tables::employees));
+        const int id = staff.column("id"), name = staff.column("NAZWISKOIMIE"), end = staff.column("DATAKONCAUMOWY");
+        for (int r = 0; r < staff.rows.recordCount() && id >= 0 && end >= 0; ++r) {
+            const QDate date = dateOf(staff.rows.value(r, end));
+            if (!date.isValid() || staff.rows.value(r, id).isNull())
+                continue;
+            const QString who = name < 0 ? QString() : staff.rows.value(r, name).toString().trimmed();
+            const qint64 key = staff.rows.value(r, id).toLongLong();
+            found.all.push_back({Deadline::Kind::ContractEnd, key,
+                                 who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who, date});
+        }
+    }
+    return found;
+}
+
+std::vector<Deadline> sorted(std::vector<Deadline> all)
+{
+    std::stable_sort(all.begin(), all.end(), [](const Deadline& a, const Deadline& b) {
+        if (a.date != b.date)
+            return a.date < b.date;
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        return QString::localeAwareCompare(a.subject, b.subject) < 0;
+    });
+    return all;
+}
+
+std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days)
+{
+    std::vector<Deadline> chosen;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(chosen),
+                 [&](const Deadline& d) { return d.daysLeft(today) <= days; });
+    return sorted(std::move(chosen));
+}
+
+bool anyUrgent(const std::vector<Deadline>& deadlines, const QDate& today)
+{
+    return std::any_of(deadlines.begin(), deadlines.end(),
+                       [&](const Deadline& d) { return d.daysLeft(today) <= urgentDays; });
+}
+
+QString remaining(int daysLeft)
+{
+    if (daysLeft == 0)
+        return QStringLiteral("dziś");
+    if (daysLeft == 1)
+        return QStringLiteral("za 1 dzień");
+    if (daysLeft > 0)
+        return QStringLiteral("za %1 dni").arg(daysLeft);
+    if (daysLeft == -1)
+        return QStringLiteral("od 1 dnia po terminie");
+    return QStringLiteral("od %1 dni po terminie").arg(-daysLeft);
+}
+
+} // namespace Deadlines

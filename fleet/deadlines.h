@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+class Tfdb;
+
+// A date the firm must act on: a vehicle's policy, vignette or inspection running out, an employee's contract
+// ending.
+struct Deadline {
+    enum class Kind { Oc, Ac, Nw, Vignette, Inspection, ContractEnd };
+    Kind kind = Kind::Oc;
+    qint64 id = 0;   // the vehicle's or the employee's
+    QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
+    QDate date;
+
+    bool isEmployee() const { return kind == Kind::ContractEnd; }
+    QString what() const; // "Polisa OC", "Badanie techniczne", "Koniec umowy", …
+    // The same for the same vehicle or employee and the same kind of deadline, whatever its date: a calendar
+    // that imports the deadlines again moves the event instead of adding a second one.
+    QString uid() const;
+    int daysLeft(const QDate& today) const { return static_cast<int>(today.daysTo(date)); }
+    bool operator==(const Deadline&) const = default;
+};
+
+namespace Deadlines
+{
+
+inline constexpr int listedDays = 60; // the list shows what falls within these days, and everything overdue
+inline constexpr int urgentDays = 14; // at start-up the list shows itself when anything falls within these
+
+struct Found {
+    std::vector<Deadline> all; // every known deadline, in no particular order
+    int untiedPolicies = 0;    // policies of older files tied to no vehicle, which have no deadline here
+};
+
+// Read from the database files: each vehicle's latest policy of each of the four kinds and its inspection, and
+// each employee's contract end. Columns an older file lacks give no deadlines.
+Found read(Tfdb& fdb);
+
+// The deadlines overdue or falling within the given days of today, soonest first.
+std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days = listedDays);
+// Everything in one order, soonest first: what a calendar receives.
+std::vector<Deadline> sorted(std::vector<Deadline> all);
+bool anyUrgent(const std::vector<Deadline>& deadlines, const QDate& today);
+
+// "dziś", "za 1 dzień", "za 5 dni", "od 1 dnia po terminie", "od 3 dni po terminie".
+QString remaining(int daysLeft);
+// "Volkswagen Crafter (WE 4K217)"; a vehicle without make, type and plate is named by its number.
+QString vehicleName(const QString& make, const QString& type, const QString& plate, qint64 id);
+
+} // namespace Deadlines

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "deadlines.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class ReportPreview;
+class Tfdb;
+
+// The deadlines window: every deadline overdue or within the next 60 days, soonest first, overdue ones in red.
+// It does not block the main window. A double-click (or Enter) opens the record a deadline belongs to; "Drukuj"
+// opens the report preview; "Eksportuj do kalendarza (.ics)…" writes every known deadline as a calendar file.
+class Tterminy : public QDialog
+{
+    Q_OBJECT
+public:
+    Tterminy(Tfdb& fdb, QWidget* parent);
+
+    QLabel* LabelOpis;
+    QTableView* GridTerminy;
+    QLabel* LabelNieprzypisane;
+    QPushButton* ButtonDrukuj;
+    QPushButton* ButtonKalendarz;
+    QPushButton* ButtonZamknij;
+
+    // Reads the deadlines from the files again; the selected deadline stays selected.
+    void refresh();
+    const std::vector<Deadline>& listed() const { return m_listed; }
+    bool anyUrgent() const;
+    // What a double-click on a deadline does; the list is read again afterwards.
+    void setOpener(std::function<void(const Deadline&)> opener) { m_opener = std::move(opener); }
+    void openDeadline(int row);
+
+    ReportPreview* ButtonDrukujClick();
+    void ButtonKalendarzClick();
+
+protected:
+    bool event(QEvent* event) override; // read again whenever the window comes back to the front
+
+private:
+    Tfdb& m_fdb;
+    class Model;
+    Model* m_model;
+    Deadlines::Found m_found;
+    std::vector<Deadline> m_listed;
+    QDate m_today;
+    std::function<void(const Deadline&)> m_opener;
+};
