@@ -223,10 +223,25 @@ void Tgl::attachDialogs(const Dialogs& dialogs)
         m_employees->setDialogs(dialogs.dprac, dialogs.spozn, dialogs.l44, dialogs.urlopy1);
     if (m_personnelFiles)
         m_personnelFiles->setDialog(dialogs.akta);
-    if (dialogs.akta)
-        dialogs.akta->setEmploymentDialog(dialogs.zatrud);
+    dialogs.akta.whenMade([zatrud = dialogs.zatrud](Takta& akta) { akta.setEmploymentDialog(zatrud); });
     if (m_contractors)
         m_contractors->setDialog(dialogs.dkontr);
+}
+
+Dialogs Tgl::dialogsOnFirstUse()
+{
+    Dialogs d;
+    d.dprac = FirstUse<Tdprac>([this] { return new Tdprac(*m_fdb, this); });
+    d.dkontr = FirstUse<Tdkontr>([this] { return new Tdkontr(*m_fdb, this); });
+    d.instr = FirstUse<Tinstr>([this] { return new Tinstr(m_shell, this); });
+    d.szukdok = FirstUse<Tszukdok>([this] { return new Tszukdok(*m_fdb, this); });
+    d.akta = FirstUse<Takta>([this] { return new Takta(*m_fdb, this); });
+    d.dauta = FirstUse<Tdauta>([this] { return new Tdauta(*m_fdb, this); });
+    d.spozn = FirstUse<Tspozn>([this] { return new Tspozn(*m_fdb, this); });
+    d.l44 = FirstUse<Tl44>([this] { return new Tl44(*m_fdb, this); });
+    d.urlopy1 = FirstUse<Turlopy1>([this] { return new Turlopy1(*m_fdb, this); });
+    d.zatrud = FirstUse<Tzatrud>([this] { return new Tzatrud(*m_fdb, this); });
+    return d;
 }
 
 QHash<QString, std::function<void()>> Tgl::handlers()
@@ -333,12 +348,9 @@ void Tgl::FormShow()
     if (m_features.extended) {
         m_employees->setExtended(true);
         m_contractors->setExtended(true);
-        if (m_dialogs.akta)
-            m_dialogs.akta->setIdentifierChecks(true);
-        if (m_dialogs.dkontr)
-            m_dialogs.dkontr->setIdentifierChecks(true);
-        if (m_dialogs.l44)
-            m_dialogs.l44->setExtended(true);
+        m_dialogs.akta.whenMade([](Takta& akta) { akta.setIdentifierChecks(true); });
+        m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
+        m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
     }
 
     step(1, [this] { soft = m_buildTitle; });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editionprofile.h"
+#include "firstuse.h"
 #include "updatecheck.h"
 #include "weblinks.h"
 
@@ -37,18 +38,19 @@ class Tl44;
 class Turlopy1;
 class Tzatrud;
 
-// The dialogs created at start-up after the data module, in this order.
+// The ten dialogs of the window. The program has each made on its first use (Tgl::dialogsOnFirstUse); tests hand
+// over the ones they made.
 struct Dialogs {
-    Tdprac* dprac = nullptr;
-    Tdkontr* dkontr = nullptr;
-    Tinstr* instr = nullptr;
-    Tszukdok* szukdok = nullptr;
-    Takta* akta = nullptr;
-    Tdauta* dauta = nullptr;
-    Tspozn* spozn = nullptr;
-    Tl44* l44 = nullptr;
-    Turlopy1* urlopy1 = nullptr;
-    Tzatrud* zatrud = nullptr;
+    FirstUse<Tdprac> dprac{};
+    FirstUse<Tdkontr> dkontr{};
+    FirstUse<Tinstr> instr{};
+    FirstUse<Tszukdok> szukdok{};
+    FirstUse<Takta> akta{};
+    FirstUse<Tdauta> dauta{};
+    FirstUse<Tspozn> spozn{};
+    FirstUse<Tl44> l44{};
+    FirstUse<Turlopy1> urlopy1{};
+    FirstUse<Tzatrud> zatrud{};
 };
 
 // The main window: the ribbon standing in for the title bar, and below it the nine work areas.
@@ -71,6 +73,10 @@ public:
     // Nothing in the window's creation uses the data module; it is attached once it exists.
     void attachDataModule(Tfdb& fdb);
     void attachDialogs(const Dialogs& dialogs);
+    // Each dialog made by the window the first time it is needed, over the attached data module, and kept for the
+    // rest of the run: it opens again as it was left. Most sessions never open most of them.
+    Dialogs dialogsOnFirstUse();
+    const Dialogs& dialogs() const { return m_dialogs; }
 
     QString soft; // the edition title, fixed by the first show
 

@@ -1,17 +1,7 @@
 #include "appearance.h"
 #include "connection.h"
-#include "fakta.h"
-#include "fdauta.h"
-#include "fdkontr.h"
-#include "fdprac.h"
 #include "ffdb.h"
 #include "fgl.h"
-#include "finstr.h"
-#include "fl44.h"
-#include "fspozn.h"
-#include "fszukdok.h"
-#include "furlopy1.h"
-#include "fzatrud.h"
 #include "instanceguard.h"
 #include "messages.h"
 #include "servermove.h"
@@ -84,29 +74,16 @@ int main(int argc, char** argv)
     gl->setFeatures({RENDO_SHOW_DATABASES != 0, RENDO_EXTENDED != 0});
     auto fdb = std::make_unique<Tfdb>(folder);
     gl->attachDataModule(*fdb);
-    int code = 0;
-    {
-        Tdprac dprac(*fdb, gl.get());
-        Tdkontr dkontr(*fdb, gl.get());
-        Tinstr instr(shell, gl.get());
-        Tszukdok szukdok(*fdb, gl.get());
-        Takta akta(*fdb, gl.get());
-        Tdauta dauta(*fdb, gl.get());
-        Tspozn spozn(*fdb, gl.get());
-        Tl44 l44(*fdb, gl.get());
-        Turlopy1 urlopy1(*fdb, gl.get());
-        Tzatrud zatrud(*fdb, gl.get());
-        gl->attachDialogs({&dprac, &dkontr, &instr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
-        // The whole screen also where no window manager maximises for us.
-        gl->setGeometry(gl->screen()->availableGeometry());
-        // Known to the window system before the first show: on a screen smaller than the layout needs, the
-        // window is not painted once at the screen's size and again at its own.
-        gl->setMinimumSize(gl->minimumSizeHint());
-        gl->showMaximized();
-        code = app.exec();
-        gl->attachDialogs({});
-    }
-    // The dialogs go first, then the window, then the data module the window shows.
+    // Each dialog is made the first time it is needed, and kept.
+    gl->attachDialogs(gl->dialogsOnFirstUse());
+    // The whole screen also where no window manager maximises for us.
+    gl->setGeometry(gl->screen()->availableGeometry());
+    // Known to the window system before the first show: on a screen smaller than the layout needs, the window is
+    // not painted once at the screen's size and again at its own.
+    gl->setMinimumSize(gl->minimumSizeHint());
+    gl->showMaximized();
+    const int code = app.exec();
+    // The window goes first, with the dialogs it made, then the data module they show.
     gl.reset();
     fdb.reset();
     return code;

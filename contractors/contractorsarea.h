@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firstuse.h"
+
 #include <QObject>
 
 class DBGrid;
@@ -13,7 +15,7 @@ class ContractorsArea : public QObject
     Q_OBJECT
 public:
     ContractorsArea(QWidget* tabSheet, Tfdb& fdb);
-    void setDialog(Tdkontr* dkontr) { m_dkontr = dkontr; }
+    void setDialog(FirstUse<Tdkontr> dkontr) { m_dkontr = std::move(dkontr); }
     // The features beyond the edition's window: the import from a CSV file.
     void setExtended(bool on);
 
@@ -36,6 +38,6 @@ public:
 private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
-    Tdkontr* m_dkontr = nullptr;
+    FirstUse<Tdkontr> m_dkontr;
     class QHBoxLayout* m_bar;
 };

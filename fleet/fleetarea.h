@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firstuse.h"
+
 #include <QObject>
 
 class DBGrid;
@@ -14,7 +16,7 @@ class FleetArea : public QObject
     Q_OBJECT
 public:
     FleetArea(QWidget* tabSheet, Tfdb& fdb);
-    void setCard(Tdauta* card) { m_card = card; }
+    void setCard(FirstUse<Tdauta> card) { m_card = std::move(card); }
 
     DBGrid* DBGrid6;
     QWidget* Panel;
@@ -32,5 +34,5 @@ public:
 private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
-    Tdauta* m_card = nullptr;
+    FirstUse<Tdauta> m_card;
 };

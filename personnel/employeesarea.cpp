@@ -171,13 +171,14 @@ QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushBu
     return tab;
 }
 
-void EmployeesArea::setDialogs(Tdprac* dprac, Tspozn* spozn, Tl44* l44, Turlopy1* urlopy1)
+void EmployeesArea::setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, FirstUse<Tl44> l44,
+                               FirstUse<Turlopy1> urlopy1)
 {
-    m_dprac = dprac;
-    m_spozn = spozn;
-    m_l44 = l44;
-    m_urlopy1 = urlopy1;
-    connect(dprac, &Tdprac::saved, this, &EmployeesArea::refilterAbsences);
+    m_dprac = std::move(dprac);
+    m_spozn = std::move(spozn);
+    m_l44 = std::move(l44);
+    m_urlopy1 = std::move(urlopy1);
+    m_dprac.whenMade([this](Tdprac& made) { connect(&made, &Tdprac::saved, this, &EmployeesArea::refilterAbsences); });
 }
 
 void EmployeesArea::AdvGlowButton3Click()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firstuse.h"
+
 #include <QObject>
 #include <optional>
 
@@ -20,7 +22,7 @@ class EmployeesArea : public QObject
     Q_OBJECT
 public:
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
-    void setDialogs(Tdprac* dprac, Tspozn* spozn, Tl44* l44, Turlopy1* urlopy1);
+    void setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, FirstUse<Tl44> l44, FirstUse<Turlopy1> urlopy1);
     // The features beyond the edition's window: the leave used and left on "Urlopy".
     void setExtended(bool on);
 
@@ -85,9 +87,9 @@ private:
 
     QWidget* m_sheet;
     Tfdb& m_fdb;
-    Tdprac* m_dprac = nullptr;
-    Tspozn* m_spozn = nullptr;
-    Tl44* m_l44 = nullptr;
-    Turlopy1* m_urlopy1 = nullptr;
+    FirstUse<Tdprac> m_dprac;
+    FirstUse<Tspozn> m_spozn;
+    FirstUse<Tl44> m_l44;
+    FirstUse<Turlopy1> m_urlopy1;
     bool m_inUse = false;
 };

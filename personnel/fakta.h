@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkedinput.h"
+#include "firstuse.h"
 #include "okcanceldialog.h"
 
 #include <memory>
@@ -17,7 +18,7 @@ class Takta : public OkCancelDialog
     Q_OBJECT
 public:
     Takta(Tfdb& fdb, QWidget* parent = nullptr);
-    void setEmploymentDialog(Tzatrud* zatrud) { m_zatrud = zatrud; }
+    void setEmploymentDialog(FirstUse<Tzatrud> zatrud) { m_zatrud = std::move(zatrud); }
 
     QTabWidget* PageControl1;
     QTabWidget* educationPages;
@@ -49,6 +50,6 @@ protected:
 
 private:
     Tfdb& m_fdb;
-    Tzatrud* m_zatrud = nullptr;
+    FirstUse<Tzatrud> m_zatrud;
     std::unique_ptr<InputChecks> m_checks;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "firstuse.h"
+
 #include <QObject>
 
 class DBGrid;
@@ -13,7 +15,7 @@ class PersonnelFilesArea : public QObject
     Q_OBJECT
 public:
     PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb);
-    void setDialog(Takta* akta) { m_akta = akta; }
+    void setDialog(FirstUse<Takta> akta) { m_akta = std::move(akta); }
 
     DBGrid* DBGrid5;
     QPushButton* AdvGlowButton15; // "Dodaj "
@@ -28,5 +30,5 @@ public:
 private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
-    Takta* m_akta = nullptr;
+    FirstUse<Takta> m_akta;
 };
