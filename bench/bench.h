@@ -55,3 +55,6 @@ size_t statusField(const char* field);
 // Runs work and returns how far the peak resident size rose above the resident size before it, in MiB.
 // The kernel's peak is reset first, so earlier work in this process does not hide or inflate the figure.
 double peakGrowthMiB(const std::function<void()>& work);
+
+// A copy of the program, with its browser plugin, in an installation folder of its own; returns its path.
+QString installProgram(const QString& folder);

@@ -10,31 +10,10 @@
 #include <QTreeView>
 #include <sqlite3.h>
 
-namespace
-{
-
-QByteArray treeText(int lines)
-{
-    QByteArray text("\xEF\xBB\xBF");
-    for (int i = 0; i < lines; ++i) {
-        const int depth = i % 3;
-        text += QByteArray(depth, '\t') + "Kategoria " + QByteArray::number(i) +
-                " \xC5\x82\xC3\xB3"
-                "d\xC5\xBA\r\n";
-    }
-    return text;
-}
-
-} // namespace
-
 void benchCatalogue(QTextStream& out, const QString& folder, int rows)
 {
     const QString treeFile = folder + QStringLiteral("/tree.txt");
-    {
-        QFile f(treeFile);
-        f.open(QIODevice::WriteOnly);
-        f.write(treeText(20000));
-    }
+    writeCategoryTree(treeFile, 20000);
     writeCatalogue(folder + QStringLiteral("/halvik.db"), rows);
     Tfdb fdb(folder);
     fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));

@@ -54,3 +54,17 @@ void writeCatalogue(const QString& file, int rows)
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
+
+void writeCategoryTree(const QString& file, int lines)
+{
+    QByteArray text("\xEF\xBB\xBF");
+    for (int i = 0; i < lines; ++i) {
+        const int depth = i % 3;
+        text += QByteArray(depth, '\t') + "Kategoria " + QByteArray::number(i) +
+                " \xC5\x82\xC3\xB3"
+                "d\xC5\xBA\r\n";
+    }
+    QFile f(file);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+}

@@ -13,6 +13,7 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
 int measureReport(const QString& file, int rows, const QString& out);
 void benchPrint(QTextStream& out, const QString& folder, int rows);
+void benchStartUp(QTextStream& out, int rows, int treeLines);
 int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows);
 
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
         benchIdleMemory(out, rows);
         return 0;
     }
+    if (args.contains(QStringLiteral("--startup-only"))) {
+        benchStartUp(out, rows, 20000);
+        return 0;
+    }
     {
         // First, so the peak resident size is measured over an idle start.
         QTemporaryDir downloads;
@@ -92,6 +97,7 @@ int main(int argc, char** argv)
     QTemporaryDir scanned;
     benchDownloadsScan(out, scanned.path());
     benchIdleMemory(out, rows);
+    benchStartUp(out, rows, 20000);
     benchPrint(out, dir.path(), 10000);
     benchImport(out, dir.path(), 10000);
     return 0;
