@@ -53,11 +53,13 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
         QFile::remove(theirs);
         ::sync();
     };
+    qint64 saved = 0;
     auto fetch = [&] {
         QEventLoop loop;
         QObject::connect(&webCopy, &WebCopy::finished, &loop, &QEventLoop::quit);
         webCopy.fetch(QUrl(url), folder + QStringLiteral("/ours"));
         loop.exec();
+        saved = QFile(ours).size();
         if (webCopy.dialog())
             webCopy.dialog()->close();
     };
@@ -125,7 +127,6 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
         sumOurs += oursMs;
         sumCurl += curlMs;
     }
-    const qint64 saved = QFile(ours).size();
     settle();
     server.stop();
     thread.join();

@@ -17,7 +17,10 @@
 namespace
 {
 // What a reply may hold of the body before the network waits for the disk.
-constexpr qint64 replyBuffer = 4 << 20;
+constexpr qint64 replyBuffer = 2 << 20;
+// The body passes through one block of this size on its way to the file: no allocation per piece, so the heap
+// does not grow with the pieces' many sizes.
+constexpr int blockSize = 1 << 20;
 } // namespace
 
 // The transfer itself, on the worker thread: the request, the body and the file. It tells the component of the
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<DurableFiles::WriteBehind> m_writeBehind; // the save's closing sync has only the tail left
     QElapsedTimer m_clock;
     QTimer* m_trail = nullptr; // brings the window up to date with a body that stalls between two updates
+    QByteArray m_block;
     qint64 m_done = 0;
     qint64 m_total = 0; // the announced length; 0 when unknown
     qint64 m_shownAt = -1000;
@@ -135,14 +139,14 @@ void WebCopy::Worker::onReadyRead()
         m_total = qMax<qint64>(0, m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong());
         m_writeBehind = std::make_unique<DurableFiles::WriteBehind>(m_file->handle());
     }
-    // Read whole: a block that arrived as one piece is handed over without a copy.
-    while (m_reply->bytesAvailable() > 0) {
-        const QByteArray block = m_reply->read(m_reply->bytesAvailable());
-        if (m_file->write(block) != block.size()) {
+    if (m_block.isEmpty())
+        m_block.resize(blockSize);
+    for (qint64 n; (n = m_reply->read(m_block.data(), m_block.size())) > 0;) {
+        if (m_file->write(m_block.constData(), n) != n) {
             fail(writeFailureText(m_item.folder));
             return;
         }
-        m_done += block.size();
+        m_done += n;
     }
     m_writeBehind->written(m_done);
     showProgress(false);
