@@ -23,11 +23,13 @@
 #include "fleetarea.h"
 #include "fspozn.h"
 #include "fszukdok.h"
+#include "fterminy.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
 #include "icons.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
+#include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
 #include "shell.h"
@@ -42,9 +44,9 @@
 #include <QLineEdit>
 #include <QPluginLoader>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,6 +138,11 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_downloads = new DownloadsArea(TabSheet9, downloadsFolder(), m_shell);
     m_backup = new DataBackup(fdb, this);
     connect(m_backup, &DataBackup::restored, this, [this] {
+        if (m_features.extended && m_fdb->aDConnection4.isConnected() && addExtendedColumns(m_fdb->aDConnection4))
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin}) {
+                d->close(); // a restored older file gained the columns after the datasets read it
+                d->open();
+            }
         if (m_employees->isInUse())
             m_employees->refilterAbsences(); // the absence lists reopened under the previous employee's filter
         m_documents->loadCategoryTree(m_profile.treeFile);
@@ -278,6 +285,7 @@ QHash<QString, std::function<void()>> Tgl::handlers()
         {QStringLiteral("AdvToolBarButton4Click"), [this] { AdvToolBarButton4Click(); }},
         {QStringLiteral("BackupButtonClick"), [this] { BackupButtonClick(); }},
         {QStringLiteral("RestoreButtonClick"), [this] { RestoreButtonClick(); }},
+        {QStringLiteral("TerminyButtonClick"), [this] { TerminyButtonClick(); }},
     };
 }
 
@@ -309,6 +317,10 @@ void Tgl::buildRibbon()
         const auto action = actions.value(QLatin1String(entry.handler));
         if (action)
             connect(button, &QToolButton::clicked, this, [this, action] { runGuarded(this, action); });
+        if (entry.extended) {
+            button->hide();
+            m_extendedButtons << button;
+        }
     }
     AdvToolBarPager1->setActivePage(2);
 }
@@ -363,6 +375,11 @@ void Tgl::FormShow()
         AdvToolBarPager1->setActivePage(m_profile.firstRibbonPage);
         if (m_features.showDatabases)
             AdvToolBarPager1->setPageVisible(0, true); // a build option opens the registers to the user
+        if (m_features.extended) {
+            for (QToolButton* button : std::as_const(m_extendedButtons))
+                button->show();
+            m_dialogs.dauta.whenMade([](Tdauta& dauta) { dauta.setExtended(true); });
+        }
     });
     {
         // Known from here on, so that a backup is possible also when a later step fails. The tree is read from
@@ -399,6 +416,9 @@ void Tgl::FormShow()
         fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
         fdb.setUpServer(); // only where a setting file names a server for the registers
+        // Before the datasets read the tables. A file that refuses keeps the card to the columns it has.
+        if (m_features.extended)
+            addExtendedColumns(fdb.aDConnection4);
     });
     step(8, [&] {
         fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown
@@ -414,6 +434,12 @@ void Tgl::FormShow()
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
     step(lastStartUpStep, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
+    // What is overdue or close shows itself, beside the window, without stopping anyone.
+    if (m_features.extended && m_stepsDone == lastStartUpStep && deadlines()) {
+        m_deadlines->refresh();
+        if (m_deadlines->anyUrgent())
+            m_deadlines->show();
+    }
 }
 
 void Tgl::resumeStartUp()
@@ -599,6 +625,46 @@ void Tgl::BackupButtonClick()
 void Tgl::RestoreButtonClick()
 {
     m_backup->restore();
+}
+
+Tterminy* Tgl::deadlines()
+{
+    if (!m_deadlines && m_fdb) {
+        m_deadlines = new Tterminy(*m_fdb, this);
+        m_deadlines->setOpener([this](const Deadline& d) { openDeadline(d); });
+    }
+    return m_deadlines;
+}
+
+void Tgl::TerminyButtonClick()
+{
+    if (!deadlines())
+        return;
+    m_deadlines->refresh();
+    m_deadlines->show();
+    m_deadlines->raise();
+    m_deadlines->activateWindow();
+}
+
+void Tgl::openDeadline(const Deadline& d)
+{
+    if (!d.isEmployee()) {
+        // The page of the card the deadline is on.
+        const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;
+        if (!m_fleet->editVehicle(d.id, page))
+            Messages::information(m_deadlines, QStringLiteral("Tego pojazdu nie ma już w ewidencji."));
+        return;
+    }
+    Dataset& staff = m_fdb->adprac;
+    const int key = staff.columnIndex(QStringLiteral("id"));
+    for (int row = 0; row < staff.recordCount() && key >= 0 && m_dialogs.dprac; ++row) {
+        if (staff.value(row, key).isNull() || staff.value(row, key).toLongLong() != d.id)
+            continue;
+        staff.setCurrentRow(row);
+        m_employees->AdvGlowButton5Click();
+        return;
+    }
+    Messages::information(m_deadlines, QStringLiteral("Tego pracownika nie ma już w ewidencji."));
 }
 
 void Tgl::Button1Click()

@@ -37,6 +37,8 @@ class Tspozn;
 class Tl44;
 class Turlopy1;
 class Tzatrud;
+class Tterminy;
+struct Deadline;
 
 // The ten dialogs of the window. The program has each made on its first use (Tgl::dialogsOnFirstUse); tests hand
 // over the ones they made.
@@ -170,6 +172,12 @@ public:
     void RestoreButtonClick();
     DataBackup* dataBackup() const { return m_backup; }
 
+    // Extended features: the deadlines window ("Terminy"), made on first use; it shows itself at start-up when
+    // anything is overdue or due within 14 days.
+    void TerminyButtonClick();
+    Tterminy* deadlines();
+    void openDeadline(const Deadline& deadline);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -202,6 +210,8 @@ private:
     Dialogs m_dialogs;
     EditionProfile m_profile;
     Features m_features;
+    Tterminy* m_deadlines = nullptr;
+    QList<QToolButton*> m_extendedButtons;
     int m_stepsDone = 0;
     int m_resumeFrom = 0; // while resuming: the first step to run
     bool m_shown = false;

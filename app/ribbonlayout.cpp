@@ -39,6 +39,7 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
         {"AdvToolBar1", "AdvToolBarButton2", "Szefa", "AdvToolBarButton2Click", "system-users", nullptr},
         {"AdvToolBar1", "AdvToolBarButton3", "Sekretarki", "AdvToolBarButton3Click", "x-office-address-book", nullptr},
         {"AdvToolBar1", "AdvToolBarButton1", "Akta osobowe", "AdvToolBarButton1Click", "folder", nullptr},
+        {"AdvToolBar1", "TerminyButton1", "Terminy", "TerminyButtonClick", "x-office-calendar", nullptr, true},
 
         {"AdvToolBar2", "AdvToolBarButton11", "Dokumenty", "AdvToolBarButton11Click", "x-office-document", nullptr},
         {"AdvToolBar2", "AdvToolBarButton12", "Szukaj dokumentu", "AdvToolBarButton12Click", "system-search", nullptr},
@@ -53,6 +54,7 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
         {"AdvToolBar5", "AdvToolBarButton13", "Pomoc", "AdvToolBarButton13Click", "help-browser", nullptr},
 
         {"AdvToolBar4", "AdvToolBarButton4", "Samochody", "AdvToolBarButton4Click", "car", nullptr},
+        {"AdvToolBar4", "TerminyButton2", "Terminy", "TerminyButtonClick", "x-office-calendar", nullptr, true},
 
         {"AdvToolBar6", "AdvGlowButton26", "Tłumacz", "AdvGlowButton26Click", "preferences-desktop-locale", nullptr},
         {"AdvToolBar6", "AdvGlowButton27", "Mapy", "AdvGlowButton27Click", "internet-web-browser", nullptr},

@@ -24,6 +24,7 @@ struct RibbonButtonEntry {
     const char* handler;
     const char* icon;       // a theme icon name, or "family:<letters>" for a drawn declaration sheet
     const char* accessible; // for buttons without caption text
+    bool extended = false;  // shown only with the program's extended features
 };
 
 const std::vector<RibbonPageEntry>& ribbonPages();

@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(tabSheet), m_fdb(fdb)
@@ -87,4 +88,20 @@ void FleetArea::DBGrid6DeleteKey()
     if (m_fdb.adauta.recordCount() < 1 || !Messages::confirm(m_sheet, QStringLiteral("Usunąć rekord?")))
         return;
     removeApplied(m_fdb.adauta, m_sheet);
+}
+
+bool FleetArea::editVehicle(qint64 id, int page)
+{
+    Dataset& cars = m_fdb.adauta;
+    const int key = cars.columnIndex(QStringLiteral("id"));
+    for (int row = 0; row < cars.recordCount() && key >= 0; ++row) {
+        const QVariant value = cars.value(row, key);
+        if (value.isNull() || value.toLongLong() != id)
+            continue;
+        cars.setCurrentRow(row);
+        m_card->PageControl1->setCurrentIndex(page);
+        AdvGlowButton42Click();
+        return true;
+    }
+    return false;
 }

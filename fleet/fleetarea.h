@@ -31,6 +31,10 @@ public:
     void AdvGlowButton41Click();
     void DBGrid6DeleteKey();
 
+    // Opens the card on a vehicle found by its number, on the given page of the card, as "Edytuj" does; false
+    // when the register no longer holds it.
+    bool editVehicle(qint64 id, int page);
+
 private:
     QWidget* m_sheet;
     Tfdb& m_fdb;

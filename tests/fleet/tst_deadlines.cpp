@@ -1,0 +1,441 @@
+#include "appfixture.h"
+#include "calendarexport.h"
+#include "chosenfiles.h"
+#include "clock.h"
+#include "dbgrid.h"
+#include "deadlines.h"
+#include "demoinstallation.h"
+#include "editionprofile.h"
+#include "fdauta.h"
+#include "fdprac.h"
+#include "fieldlinks.h"
+#include "fterminy.h"
+#include "policytables.h"
+#include "recordingmessages.h"
+#include "reportpreview.h"
+#include "userinput.h"
+
+#include <QAbstractItemModelTester>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace
+{
+
+const QDate today(2026, 3, 10);
+
+QString day(int offset)
+{
+    return today.addDays(offset).toString(Qt::ISODate);
+}
+
+// The fleet and the document database of a data module, connected, with rows.
+struct Files {
+    Files(const QString& fleet, const QString& staff = {}) : fdb(dir.path())
+    {
+        fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+        addExtendedColumns(fdb.aDConnection4);
+        fdb.aDConnection4.exec(QStringLiteral("INSERT INTO auta (id, NRREJ, MARKA, TYP) VALUES (11, 'WE 111', 'Fiat', "
+                                              "'Ducato');") +
+                               fleet);
+        fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+        if (!staff.isEmpty())
+            fdb.adConnection1.exec(staff);
+    }
+    QStringList listed()
+    {
+        QStringList rows;
+        for (const Deadline& d : Deadlines::due(Deadlines::read(fdb).all, today))
+            rows << QStringList{d.what(), d.subject, d.date.toString(Qt::ISODate),
+                                Deadlines::remaining(d.daysLeft(today))}
+                        .join('|');
+        return rows;
+    }
+    QTemporaryDir dir;
+    Tfdb fdb;
+};
+
+QString policy(const char* table, const QVariant& vehicle, int days, const QString& number = QStringLiteral("P"))
+{
+    for (const PolicyTable& t : policyTables())
+        if (QLatin1String(t.table) == QLatin1String(table))
+            return QString("INSERT INTO %1 (IDAUTA, %2, %3, %4, %5) VALUES (%6, '%7', 'PZU SA', '%8', 100);")
+                .arg(t.table, t.until, t.insurer, t.number, t.value,
+                     vehicle.isNull() ? QStringLiteral("NULL") : vehicle.toString(), day(days), number);
+    return {};
+}
+
+// What the iCalendar reader of Python makes of a file: one line per event, in the file's order.
+const char* const readCalendar = R"(
+import sys
+try:
+    import icalendar
+except Exception as e:
+    print("python3-icalendar is not installed: %s" % e, file=sys.stderr)
+    sys.exit(3)
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+print("%s|%s|%s" % (cal.get('VERSION'), cal.get('PRODID'), cal.get('X-WR-CALNAME')))
+for ev in cal.walk('VEVENT'):
+    start, end = ev.decoded('DTSTART'), ev.decoded('DTEND')
+    alarms = [";".join([str(a.get('ACTION')), str(a.decoded('TRIGGER')), str(a.get('DESCRIPTION'))])
+              for a in ev.walk('VALARM')]
+    print("|".join([str(ev.get('UID')), str(ev.get('SUMMARY')), str(ev.get('DESCRIPTION')),
+                    type(start).__name__, start.isoformat(), end.isoformat(), str(ev.get('CATEGORIES').cats[0])]
+                   + alarms))
+)";
+
+QStringList readBack(const QString& file)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath("read.py");
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly) || f.write(readCalendar) < 0)
+        return {"cannot write the script"};
+    f.close();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {script, file});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return {QStringLiteral("/usr/bin/python3 with python3-icalendar could not read the file (%1): %2")
+                    .arg(python.errorString(), QString::fromUtf8(python.readAllStandardError()))};
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The transport edition with the extended features and a card and an employee dialog to open.
+struct Window : AppFixture {
+    Window(const QString& fleet, const QString& staff, bool extended = true) : AppFixture(Editions::transport)
+    {
+        {
+            Connection c(QStringLiteral("seed"), Connection::Schema::Fleet);
+            c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("auta.db")});
+            c.connect();
+            addExtendedColumns(c);
+            c.exec(QStringLiteral("INSERT INTO auta (id, NRREJ, MARKA, TYP) VALUES (11, 'WE 111', 'Fiat', 'Ducato'),"
+                                  " (12, 'WE 222', 'Ford', 'Transit');") +
+                   fleet);
+        }
+        if (!staff.isEmpty())
+            seed(editionProfile(Editions::transport).documentDatabase, staff);
+        card = std::make_unique<Tdauta>(*fdb, gl.get());
+        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
+        gl->setFeatures({true, extended});
+        Dialogs d;
+        d.dauta = card.get();
+        d.dprac = dprac.get();
+        start(d);
+    }
+    Tterminy* list() { return gl->findChild<Tterminy*>(); }
+    std::unique_ptr<Tdauta> card;
+    std::unique_ptr<Tdprac> dprac;
+};
+
+} // namespace
+
+class TestDeadlines : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { Clock::setToday(today); }
+    void cleanup() { Clock::setToday({}); }
+    void oneDeadline_data();
+    void oneDeadline();
+    void soonestFirst();
+    void calendarReadBack();
+    void startUpShowsTheList_data();
+    void startUpShowsTheList();
+    void doubleClickOpensTheRecord();
+    void printsAndExports();
+    void demoDatesFollowTheDayItIsBuilt();
+};
+
+void TestDeadlines::oneDeadline_data()
+{
+    QTest::addColumn<QString>("fleet");
+    QTest::addColumn<QString>("staff");
+    QTest::addColumn<QString>("expected"); // empty: not listed
+    QTest::addColumn<bool>("urgent");
+    const QString ducato = "Fiat Ducato (WE 111)";
+    const auto row = [&](const char* what, int days, const char* left) {
+        return QStringList{QString::fromUtf8(what), ducato, day(days), QString::fromUtf8(left)}.join('|');
+    };
+    const auto contract = [](int days) {
+        return QString("INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAKONCAUMOWY) VALUES (7, 'Żak Łucja', '%1');")
+            .arg(day(days));
+    };
+    QTest::newRow("OC 3 days overdue") << policy("oc", 11, -3) << "" << row("Polisa OC", -3, "od 3 dni po terminie")
+                                       << true;
+    QTest::newRow("AC a day overdue") << policy("ac", 11, -1) << "" << row("Polisa AC", -1, "od 1 dnia po terminie")
+                                      << true;
+    QTest::newRow("NW today") << policy("nw", 11, 0) << "" << row("Polisa NW", 0, "dziś") << true;
+    QTest::newRow("vignette tomorrow") << policy("wineta", 11, 1) << "" << row("Winieta", 1, "za 1 dzień") << true;
+    QTest::newRow("OC in 14 days") << policy("oc", 11, 14) << "" << row("Polisa OC", 14, "za 14 dni") << true;
+    QTest::newRow("OC in 15 days") << policy("oc", 11, 15) << "" << row("Polisa OC", 15, "za 15 dni") << false;
+    QTest::newRow("inspection in 60 days") << QString("UPDATE auta SET BADANIEDO = '%1';").arg(day(60)) << ""
+                                           << row("Badanie techniczne", 60, "za 60 dni") << false;
+    QTest::newRow("inspection in 61 days") << QString("UPDATE auta SET BADANIEDO = '%1';").arg(day(61)) << ""
+                                           << "" << false;
+    QTest::newRow("vignette in 61 days") << policy("wineta", 11, 61) << ""
+                                         << "" << false;
+    QTest::newRow("contract in 13 days") << "" << contract(13) << "Koniec umowy|Żak Łucja|" + day(13) + "|za 13 dni"
+                                         << true;
+    QTest::newRow("contract in 59 days") << "" << contract(59) << "Koniec umowy|Żak Łucja|" + day(59) + "|za 59 dni"
+                                         << false;
+    QTest::newRow("contract in 61 days") << "" << contract(61) << "" << false;
+    QTest::newRow("contract ended long ago")
+        << "" << contract(-400) << "Koniec umowy|Żak Łucja|" + day(-400) + "|od 400 dni po terminie" << true;
+    QTest::newRow("two OC, the later close")
+        << policy("oc", 11, -5) + policy("oc", 11, 10) << "" << row("Polisa OC", 10, "za 10 dni") << true;
+    QTest::newRow("two OC, the later far") << policy("oc", 11, 200) + policy("oc", 11, -5) << ""
+                                           << "" << false;
+    QTest::newRow("OC tied to no vehicle") << policy("oc", QVariant(), -3) << ""
+                                           << "" << false;
+    QTest::newRow("OC of a deleted vehicle") << policy("oc", 99, -3) << ""
+                                             << "" << false;
+}
+
+void TestDeadlines::oneDeadline()
+{
+    QFETCH(QString, fleet);
+    QFETCH(QString, staff);
+    QFETCH(QString, expected);
+    QFETCH(bool, urgent);
+    Files files(fleet, staff);
+    QCOMPARE(files.listed(), expected.isEmpty() ? QStringList{} : QStringList{expected});
+    QCOMPARE(Deadlines::anyUrgent(Deadlines::due(Deadlines::read(files.fdb).all, today), today), urgent);
+}
+
+void TestDeadlines::soonestFirst()
+{
+    Files files("INSERT INTO auta (id, MARKA, TYP) VALUES (12, 'Ford', 'Transit');"
+                "INSERT INTO auta (id, NRREJ) VALUES (13, 'KR 1');"
+                "INSERT INTO auta (id) VALUES (14);"
+                "UPDATE auta SET BADANIEDO = '" +
+                    day(5) + "' WHERE id = 12;" + policy("oc", 11, 5) + policy("oc", 12, 5) + policy("ac", 13, -2) +
+                    policy("wineta", 14, 30) + policy("nw", QVariant(), 1) + policy("nw", QVariant(), 2),
+                "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAKONCAUMOWY) VALUES (1, 'Nowak Anna', '" + day(5) +
+                    "'), (2, 'Kowalski Jan', NULL), (3, '', '" + day(-1) + "');");
+    QCOMPARE(files.listed(), QStringList({
+                                 "Polisa AC|KR 1|" + day(-2) + "|od 2 dni po terminie",
+                                 "Koniec umowy|pracownik nr 3|" + day(-1) + "|od 1 dnia po terminie",
+                                 "Polisa OC|Fiat Ducato (WE 111)|" + day(5) + "|za 5 dni",
+                                 "Polisa OC|Ford Transit|" + day(5) + "|za 5 dni",
+                                 "Badanie techniczne|Ford Transit|" + day(5) + "|za 5 dni",
+                                 "Koniec umowy|Nowak Anna|" + day(5) + "|za 5 dni",
+                                 "Winieta|pojazd nr 14|" + day(30) + "|za 30 dni",
+                             }));
+    QCOMPARE(Deadlines::read(files.fdb).untiedPolicies, 2);
+}
+
+// The calendar file as an independent reader sees it: one all-day event per deadline with an alarm a week
+// before, the Polish text intact (also where a long line is folded), and the same UIDs after a second export.
+void TestDeadlines::calendarReadBack()
+{
+    Files files("UPDATE auta SET MARKA = 'Škoda', TYP = 'Octavia Combi; wersja „Ambition”, długa nazwa żółć' WHERE "
+                "id = 11;" +
+                    policy("oc", 11, 7) + policy("wineta", 11, -3),
+                "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAKONCAUMOWY) VALUES (5, 'Wiśniewski Łukasz', '" +
+                    day(21) + "');");
+    const QString path = files.dir.filePath("terminy.ics");
+    const auto exportNow = [&](const QDateTime& stamp) {
+        CalendarExport::write(path, Deadlines::sorted(Deadlines::read(files.fdb).all), stamp);
+        return readBack(path);
+    };
+    const QStringList first = exportNow(QDateTime(today, QTime(8, 0), Qt::UTC));
+    const QString car = QString::fromUtf8("Škoda Octavia Combi; wersja „Ambition”, długa nazwa żółć (WE 111)");
+    const auto event = [&](const QString& uid, const QString& what, const QString& who, int days,
+                           const QString& category) {
+        const QString summary = what + ": " + who;
+        return QStringList{uid,
+                           summary,
+                           what + " – " + who + ", termin " + today.addDays(days).toString("dd.MM.yyyy") + '.',
+                           "date",
+                           day(days),
+                           day(days + 1),
+                           category,
+                           "DISPLAY;-7 days, 0:00:00;" + summary}
+            .join('|');
+    };
+    const QStringList expected{
+        "2.0|-//Rendo2//Terminy//PL|Terminy",
+        event("winieta-pojazd-11@rendo2", "Winieta", car, -3, "Flota"),
+        event("oc-pojazd-11@rendo2", "Polisa OC", car, 7, "Flota"),
+        event("umowa-pracownik-5@rendo2", "Koniec umowy", QString::fromUtf8("Wiśniewski Łukasz"), 21, "Kadry"),
+    };
+    QCOMPARE(first, expected);
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    QVERIFY(text.contains("DTSTART;VALUE=DATE:20260317\r\n"));
+    QVERIFY(text.contains("TRIGGER:-P7D\r\n"));
+    for (const QByteArray& line : text.split('\n'))
+        QVERIFY2(line.size() <= 76, line.constData()); // 75 octets and the carriage return
+
+    // The OC is renewed: a second export moves its event, under the same UID, and adds none.
+    files.fdb.aDConnection4.exec(policy("oc", 11, 372));
+    const QStringList second = exportNow(QDateTime(today.addDays(1), QTime(9, 30), Qt::UTC));
+    QCOMPARE(second.size(), first.size());
+    QCOMPARE(second.value(3), event("oc-pojazd-11@rendo2", "Polisa OC", car, 372, "Flota"));
+    QStringList uids1, uids2;
+    for (const QString& line : first.mid(1))
+        uids1 << line.section('|', 0, 0);
+    for (const QString& line : second.mid(1))
+        uids2 << line.section('|', 0, 0);
+    QCOMPARE(sorted(uids2), sorted(uids1));
+}
+
+void TestDeadlines::startUpShowsTheList_data()
+{
+    QTest::addColumn<int>("days");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("in 15 days") << 15 << true << false;
+    QTest::newRow("in 14 days") << 14 << true << true;
+    QTest::newRow("overdue") << -2 << true << true;
+    QTest::newRow("overdue, option off") << -2 << false << false;
+}
+
+// At start-up the list shows itself beside the window when something is close or overdue, without a message box;
+// the ribbon buttons of the fleet and the employees open it.
+void TestDeadlines::startUpShowsTheList()
+{
+    QFETCH(int, days);
+    QFETCH(bool, extended);
+    QFETCH(bool, shown);
+    RecordingMessages messages;
+    Window w(policy("oc", 12, days), "", extended);
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(w.list() && w.list()->isVisible(), shown);
+    if (shown)
+        QVERIFY(!w.list()->isModal());
+    for (const char* name : {"TerminyButton1", "TerminyButton2"}) {
+        QToolButton* button = w.gl->ribbonButton(name);
+        QVERIFY(button);
+        QCOMPARE(button->isHidden(), !extended);
+        if (!extended)
+            continue;
+        if (w.list())
+            w.list()->close();
+        button->click();
+        QVERIFY(w.list()->isVisible());
+        QCOMPARE(gridRows(w.list()->GridTerminy).size(), days <= 60 ? 1 : 0);
+    }
+    if (!extended)
+        QVERIFY(!w.list());
+}
+
+void TestDeadlines::doubleClickOpensTheRecord()
+{
+    RecordingMessages messages;
+    Window w(policy("oc", 12, -3) + QString("UPDATE auta SET BADANIEDO = '%1' WHERE id = 11;").arg(day(20)),
+             "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAKONCAUMOWY) VALUES (1, 'Nowak Anna', NULL), "
+             "(2, 'Dąbrowska Małgorzata', '" +
+                 day(5) + "');");
+    Tterminy* list = w.list();
+    QVERIFY(list && list->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QTableView* grid = list->GridTerminy;
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(gridRows(grid), QStringList({
+                                 QString::fromUtf8("Polisa OC|Ford Transit (WE 222)|07.03.2026|od 3 dni po terminie"),
+                                 QString::fromUtf8("Koniec umowy|Dąbrowska Małgorzata|15.03.2026|za 5 dni"),
+                                 QString::fromUtf8("Badanie techniczne|Fiat Ducato (WE 111)|30.03.2026|za 20 dni"),
+                             }));
+    QCOMPARE(grid->model()->index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(0xc0, 0x00, 0x00));
+    QVERIFY(!grid->model()->index(1, 3).data(Qt::ForegroundRole).isValid());
+
+    const auto doubleClick = [&](int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    };
+    w.whenShown(w.card.get(), [&] {
+        QCOMPARE(w.card->PageControl1->currentIndex(), 5);
+        QCOMPARE(w.card->findChild<DBEdit*>("NRREJ")->text(), QStringLiteral("WE 222"));
+        QCOMPARE(w.card->ocList->model()->rowCount(), 1);
+        w.card->AdvGlowButton26->click();
+    });
+    doubleClick(0);
+    w.whenShown(w.card.get(), [&] {
+        QCOMPARE(w.card->PageControl1->currentIndex(), 2);
+        QCOMPARE(w.card->findChild<DBEdit*>("NRREJ")->text(), QStringLiteral("WE 111"));
+        // The inspection moves on: the list follows the stored card.
+        auto* inspection = w.card->findChild<DBDatePicker*>("BADANIEDO");
+        inspection->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(inspection, "30032027");
+        w.card->AdvGlowButton25->click();
+    });
+    // Enter opens the deadline as a double-click does.
+    grid->setCurrentIndex(grid->model()->index(2, 0));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QCOMPARE(gridRows(grid).size(), 2);
+    w.whenShown(w.dprac.get(), [&] {
+        QCOMPARE(w.dprac->DBEdit1->text(), QString::fromUtf8("Dąbrowska Małgorzata"));
+        w.dprac->cancelButton()->click();
+    });
+    doubleClick(1);
+    QVERIFY(messages.shown.isEmpty());
+}
+
+void TestDeadlines::printsAndExports()
+{
+    RecordingMessages messages;
+    Window w(policy("oc", 12, -3) + policy("ac", 11, 90),
+             "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAKONCAUMOWY) VALUES (2, 'Dąbrowska Małgorzata', '" + day(5) +
+                 "');");
+    Tterminy* list = w.list();
+    QVERIFY(list);
+    ReportPreview* preview = list->ButtonDrukujClick();
+    QVERIFY(preview);
+    QCOMPARE(preview->report().title(), QStringLiteral("Terminy"));
+    QCOMPARE(preview->report().rowCount(), 2);
+    QCOMPARE(preview->report().value(0, 2), QVariant(QDate(2026, 3, 7)));
+    const QString pdf = w.dir.filePath("terminy.pdf");
+    preview->report().writePdf(pdf);
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(printed.contains(QString::fromUtf8("od 3 dni po terminie")), qPrintable(printed));
+    QVERIFY2(printed.contains(QString::fromUtf8("Dąbrowska Małgorzata")), qPrintable(printed));
+    preview->close();
+
+    // Every known deadline goes to the calendar, the AC in 90 days too.
+    ChosenFiles chosen({w.dir.filePath("kalendarz")});
+    list->ButtonKalendarz->click();
+    QCOMPARE(chosen.asked.size(), 1);
+    QCOMPARE(chosen.asked[0].suffix, QStringLiteral("ics"));
+    const QString written = w.dir.filePath("kalendarz.ics");
+    QCOMPARE(
+        messages.texts(),
+        QStringList{QString::fromUtf8("Zapisano terminy (3) w pliku „%1”. Zaimportuj go w kalendarzu (Thunderbird, "
+                                      "Outlook, Kalendarz Google); ponowny import uaktualnia te same wydarzenia.")
+                        .arg(QDir::toNativeSeparators(written))});
+    const QStringList events = readBack(written);
+    QCOMPARE(events.size(), 4);
+    QVERIFY2(events[3].startsWith("ac-pojazd-11@rendo2|"), qPrintable(events.join('\n')));
+}
+
+// The demo is made on the day it is built: its dates follow that day.
+void TestDeadlines::demoDatesFollowTheDayItIsBuilt()
+{
+    QTemporaryDir dir;
+    buildDemoInstallation(QStringLiteral(RENDO_DEMO_SOURCES), dir.path());
+    Tfdb fdb(dir.path());
+    fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+    fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+    const Deadlines::Found found = Deadlines::read(fdb);
+    QCOMPARE(found.untiedPolicies, 0);
+    QStringList rows;
+    for (const Deadline& d : Deadlines::due(found.all, today))
+        rows << QStringList{d.what(), d.date.toString(Qt::ISODate), Deadlines::remaining(d.daysLeft(today))}.join('|');
+    QVERIFY2(rows.contains("Polisa OC|2026-03-17|za 7 dni"), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains("Winieta|2026-03-07|od 3 dni po terminie"), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.filter(QRegularExpression("^Badanie techniczne\\|2026-04-")).size() == 1,
+             qPrintable(rows.join('\n')));
+    QVERIFY2(rows.filter(QRegularExpression("^Koniec umowy\\|2026-03-")).size() >= 1, qPrintable(rows.join('\n')));
+    QVERIFY(Deadlines::anyUrgent(Deadlines::due(found.all, today), today));
+}
+
+QTEST_MAIN(TestDeadlines)
+#include "tst_deadlines.moc"
