@@ -10,6 +10,7 @@
 #include "ffdb.h"
 #include "filechooser.h"
 #include "messages.h"
+#include "polishwords.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -111,9 +112,7 @@ namespace
 
 QString rowsText(int n)
 {
-    const int tens = n % 100, ones = n % 10;
-    const char* word = n == 1 ? "wiersz" : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? "wiersze" : "wierszy";
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return polishCount(n, u"wiersz", u"wiersze", u"wierszy");
 }
 
 QString contractorsText(int n)

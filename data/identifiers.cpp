@@ -1,6 +1,7 @@
 #include "identifiers.h"
 
 #include "clock.h"
+#include "polishwords.h"
 
 #include <array>
 #include <optional>
@@ -13,9 +14,7 @@ namespace
 // "11 cyfr", "3 cyfry", "1 cyfrę": as Polish counts them after "wpisano".
 QString digitsCount(qsizetype n)
 {
-    const qsizetype tens = n % 100, ones = n % 10;
-    const char* word = n == 1 ? "cyfrę" : (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) ? "cyfry" : "cyfr";
-    return QString::number(n) + QLatin1Char(' ') + QString::fromUtf8(word);
+    return polishCount(n, u"cyfrę", u"cyfry", u"cyfr");
 }
 
 bool isSeparator(QChar c)
