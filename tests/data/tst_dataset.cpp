@@ -1,5 +1,6 @@
 #include "connection.h"
 #include "dataset.h"
+#include "datasetfixture.h"
 #include "dberror.h"
 #include "ffdb.h"
 #include "filerows.h"
@@ -7,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestDataset : public QObject
+class TestDataset : public QObject, private DatasetFixture
 {
     Q_OBJECT
 private slots:
@@ -29,27 +30,16 @@ private slots:
     void foldedColumnsSideBySide();
     void substringSearchAgreesWithRowByRow_data();
     void substringSearchAgreesWithRowByRow();
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Connection> m_connection;
 };
 
 void TestDataset::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_connection = std::make_unique<Connection>(QStringLiteral("test"));
-    m_connection->setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + m_dir->filePath("t.db")});
-    m_connection->connect();
-    m_connection->exec(QStringLiteral(
-        "CREATE TABLE t (id INTEGER UNIQUE, name TEXT, born DATE, salary REAL);"
-        "INSERT INTO t VALUES (1, 'Anna', '1990-05-01', 1000.5), (2, 'Łucja', NULL, NULL), (3, 'Piotr', NULL, 0);"));
+    openFile();
 }
 
 void TestDataset::cleanup()
 {
-    m_connection.reset();
-    m_dir.reset();
+    closeFile();
 }
 
 void TestDataset::statesAndTransitions()

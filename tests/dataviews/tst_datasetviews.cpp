@@ -2,6 +2,7 @@
 #include "applyreport.h"
 #include "connection.h"
 #include "dataset.h"
+#include "datasetfixture.h"
 #include "datasetmodel.h"
 #include "dberror.h"
 #include "dbgrid.h"
@@ -13,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestDatasetViews : public QObject
+class TestDatasetViews : public QObject, private DatasetFixture
 {
     Q_OBJECT
 private slots:
@@ -27,27 +28,16 @@ private slots:
     void cancelUpdatesDropsRefusedRows();
     void refusedDeleteComesBack_data();
     void refusedDeleteComesBack();
-
-private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Connection> m_connection;
 };
 
 void TestDatasetViews::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_connection = std::make_unique<Connection>(QStringLiteral("test"));
-    m_connection->setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + m_dir->filePath("t.db")});
-    m_connection->connect();
-    m_connection->exec(QStringLiteral(
-        "CREATE TABLE t (id INTEGER UNIQUE, name TEXT, born DATE, salary REAL);"
-        "INSERT INTO t VALUES (1, 'Anna', '1990-05-01', 1000.5), (2, 'Łucja', NULL, NULL), (3, 'Piotr', NULL, 0);"));
+    openFile();
 }
 
 void TestDatasetViews::cleanup()
 {
-    m_connection.reset();
-    m_dir.reset();
+    closeFile();
 }
 
 namespace
