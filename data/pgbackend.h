@@ -47,7 +47,11 @@ signals:
 
 private:
     struct Result;
-    Result query(const QString& sql, const std::vector<QByteArray>& params = {}, bool mayRetry = true);
+    Result query(const QString& sql, const std::vector<QByteArray>& params = {}, int resultFormat = 0,
+                 bool mayRetry = true);
+    std::unique_ptr<TableReader> read(const QString& table, const QString& where, const std::vector<QByteArray>& params,
+                                      bool ordered);
+    std::unique_ptr<TableReader> copyTable(const QString& table, bool mayRetry);
     void reconnectIfLost();
     void readNotifications();
     QString serverText(const char* fallback) const;
@@ -56,4 +60,9 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     bool m_listening = false;
     QString m_where;
+    struct LastRead {
+        QString table;
+        int64_t rows = 0, bytes = 0;
+    };
+    LastRead m_lastRead; // the size of the table read last, until asked for
 };

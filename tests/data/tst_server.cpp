@@ -1,4 +1,5 @@
 // The registers on a PostgreSQL server shared by several desks, read back with psql.
+#include "backend.h"
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,8 @@ private slots:
     void filesMoveToAnEmptyServerOnly();
     void registersComeBackFromFiles();
     void changesWaitForALostServer();
+    void valuesArriveAsTheServerWritesThem_data();
+    void valuesArriveAsTheServerWritesThem();
 
 private:
     PgServer m_server;
@@ -116,7 +120,8 @@ void TestServer::registerWorkReachesTheServer()
     const QString server = m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id");
     QCOMPARE(server, QStringLiteral("1|Nowak Anna\n2|Wiśniewski Łukasz Piotr\n4|Kowalczyk Jan"));
     QCOMPARE(employees(adprac), server);
-    QCOMPARE(m_server.psql(m_database, "select \"DATAZAT\" from pracownicy where id = 4"), QStringLiteral("2026-12-01"));
+    QCOMPARE(m_server.psql(m_database, "select \"DATAZAT\" from pracownicy where id = 4"),
+             QStringLiteral("2026-12-01"));
 
     // Read again, by another desk: the same rows, and a further edit of the new row works (its version is known).
     Desk other(m_server.params(m_database), "other");
@@ -134,10 +139,14 @@ void TestServer::changedElsewhereIsRefusedAndShown_data()
 {
     QTest::addColumn<QString>("first");  // what desk A does to Wiśniewski and stores
     QTest::addColumn<QString>("second"); // what desk B, which read him before, does then
-    QTest::newRow("both edit") << "edit" << "edit";
-    QTest::newRow("edit after a delete") << "delete" << "edit";
-    QTest::newRow("delete after an edit") << "edit" << "delete";
-    QTest::newRow("both delete") << "delete" << "delete";
+    QTest::newRow("both edit") << "edit"
+                               << "edit";
+    QTest::newRow("edit after a delete") << "delete"
+                                         << "edit";
+    QTest::newRow("delete after an edit") << "edit"
+                                          << "delete";
+    QTest::newRow("both delete") << "delete"
+                                 << "delete";
 }
 
 // Never a silent overwrite: the second desk is told and sees what the server holds.
@@ -345,15 +354,17 @@ void TestServer::filesMoveToAnEmptyServerOnly()
     QVERIFY2(m_server.createDatabase(m_database + "pusta", &error), qPrintable(error));
     Desk empty(m_server.params(m_database + "pusta"), "empty");
     RegisterCopy::moveToServer(files, empty.connection);
-    const QString moved = m_server.psql(m_database + "pusta",
-                                        "select string_agg(id || ' ' || \"NAZWISKOIMIE\" || ' ' || \"URLOP\", ', ' "
-                                        "order by id) from pracownicy");
+    const QString moved =
+        m_server.psql(m_database + "pusta", "select string_agg(id || ' ' || \"NAZWISKOIMIE\" || ' ' || \"URLOP\", ', ' "
+                                            "order by id) from pracownicy");
     QCOMPARE(moved, QStringLiteral("7 Kowalska Żaneta 26, 8 Łuczak Piotr 20"));
     QCOMPARE(m_server.psql(m_database + "pusta", "select \"NRRACH\" from kontrahenci"),
              QStringLiteral("21 1240 1037 9152 5168 2685 6560"));
-    QCOMPARE(m_server.psql(m_database + "pusta", "select \"WART\", \"WAZNADO\" from oc"), QStringLiteral("1234.56|2027-01-31"));
+    QCOMPARE(m_server.psql(m_database + "pusta", "select \"WART\", \"WAZNADO\" from oc"),
+             QStringLiteral("1234.56|2027-01-31"));
     QCOMPARE(m_server.psql(m_database + "pusta", "select id from id"), QStringLiteral("2000"));
-    QCOMPARE(m_server.psql(m_database + "pusta", "select count(*) from information_schema.tables where table_name = 'dokumenty'"),
+    QCOMPARE(m_server.psql(m_database + "pusta",
+                           "select count(*) from information_schema.tables where table_name = 'dokumenty'"),
              QStringLiteral("0")); // the catalogue stays in its file
 
     // The database of init() holds employees: nothing is merged into it, nothing of it changes.
@@ -426,12 +437,126 @@ void TestServer::changesWaitForALostServer()
     QVERIFY2(m_server.resume(&error), qPrintable(error));
     QCOMPARE(adprac.applyUpdates(), 0);
     QCOMPARE(adprac.pendingCount(), 0);
-    QCOMPARE(m_server.psql(m_database, "select id, \"NAZWISKOIMIE\", forma from pracownicy where id in (3, 9) order by id"),
-             QStringLiteral("3|Zając Żaneta|Kierowniczka kadr\n9|Pawlak Ewa|"));
+    QCOMPARE(
+        m_server.psql(m_database, "select id, \"NAZWISKOIMIE\", forma from pracownicy where id in (3, 9) order by id"),
+        QStringLiteral("3|Zając Żaneta|Kierowniczka kadr\n9|Pawlak Ewa|"));
     // And the row stored after the loss is known by its version: a further edit goes through.
     adprac.edit();
     adprac.setFieldValue("forma", "Sekretarka");
     QCOMPARE(adprac.applyUpdates(), 0);
+}
+
+namespace
+{
+// A double as the text form reads it.
+QString realText(const QString& text)
+{
+    return QStringLiteral("real:") + QString::number(std::strtod(text.toUtf8().constData(), nullptr), 'g', 17);
+}
+
+// A cell as psql shows the server's text of it; doubles as the text parsed back, to compare their bits.
+QString cellText(const RowStorage& store, size_t i, bool real)
+{
+    switch (store.tags[i]) {
+    case RowStorage::TagNull:
+        return QStringLiteral("<NULL>");
+    case RowStorage::TagInt:
+        return QString::number(static_cast<qint64>(store.cells[i]));
+    case RowStorage::TagReal: {
+        double d;
+        std::memcpy(&d, &store.cells[i], sizeof d);
+        return QStringLiteral("real:") + QString::number(d, 'g', 17);
+    }
+    default: {
+        QString text = QString::fromUtf8(store.arena.substr(store.cells[i] >> 32, store.cells[i] & 0xffffffffu));
+        text.replace('\n', "\\n").replace('\t', "\\t");
+        return real ? realText(text) : text;
+    }
+    }
+}
+} // namespace
+
+void TestServer::valuesArriveAsTheServerWritesThem_data()
+{
+    QTest::addColumn<QString>("extra"); // a further column, whose type the fast reading may not know
+    QTest::newRow("the registers' types") << QString();
+    QTest::newRow("with a numeric column") << QStringLiteral(", x numeric(12,4)");
+    QTest::newRow("with a boolean column") << QStringLiteral(", x boolean");
+}
+
+// However the rows travel, every cell holds what the server's own text of it says: integers at their limits,
+// doubles bit for bit, dates in ISO form before Christ and at infinity, NULLs, Polish text with tabs and line
+// breaks; in the order of the key even when the table's pages hold them otherwise.
+void TestServer::valuesArriveAsTheServerWritesThem()
+{
+    QFETCH(QString, extra);
+    Desk desk(m_server.params(m_database));
+    desk.connection.exec("create table wartosci (_klucz bigserial primary key, m smallint, n integer, b bigint, "
+                         "d double precision, dt date, t text, v varchar(20), c char(4)" +
+                         extra + ")");
+    desk.connection.exec(
+        "insert into wartosci (m, n, b, d, dt, t, v, c) values "
+        "(-32768, -2147483648, -9223372036854775808, 0.1, '2024-02-29', 'Zażółć gęślą jaźń', 'ąę', 'ab'), "
+        "(32767, 2147483647, 9223372036854775807, -0.0, '0044-03-15 BC', '', 'x', NULL), "
+        "(NULL, NULL, NULL, 1e308, 'infinity', E'tab\\there\\nnowa linia \\\\ ukośnik', NULL, 'abcd'), "
+        "(0, 0, 0, 'NaN', '-infinity', NULL, '', ''), "
+        "(1, 2, 3, 5e-324, '10000-01-01', 'Łódź', 'Ż', 'ż'), "
+        "(4, 5, 6, '-Infinity', '1999-12-31', '€', NULL, NULL), "
+        "(7, 8, 9, 2.718281828459045, '2000-01-01', NULL, NULL, NULL), "
+        "(10, 11, 12, 1.5e-310, '0001-01-01', 'ostatni', NULL, NULL)");
+    if (!extra.isEmpty())
+        desk.connection.exec("update wartosci set x = " +
+                             QString(extra.contains("numeric") ? "_klucz * 1.25" : "_klucz % 2 = 0"));
+    desk.connection.exec("update wartosci set n = n where _klucz in (1, 3)"); // their new versions go to the end
+    QCOMPARE(m_server.psql(m_database, "select string_agg(_klucz::text, ',' order by ctid) from wartosci"),
+             QStringLiteral("2,4,5,6,7,8,1,3"));
+
+    const QString columns = "m, n, b, d, dt, t, v, c" + QString(extra.isEmpty() ? "" : ", x");
+    QStringList shown{"_klucz", "xmin"};
+    for (const QString& column : columns.split(", "))
+        shown << QString("case when %1 is null then '<NULL>' else replace(replace(format('%s', %1), E'\\n', '\\n'), "
+                         "E'\\t', '\\t') end")
+                     .arg(column); // the type's own output, a char(4)'s padding kept
+    QStringList expected;
+    for (const QString& line :
+         m_server.psql(m_database, "select concat_ws('|', " + shown.join(", ") + ") from wartosci order by _klucz")
+             .split('\n')) {
+        QStringList fields = line.split('|');
+        fields[5] = realText(fields[5]);
+        if (extra.contains("numeric"))
+            fields[10] = realText(fields[10]);
+        expected << fields.join('|');
+    }
+
+    Backend& backend = desk.connection.backend();
+    const std::unique_ptr<TableReader> table = backend.readTable("wartosci");
+    QStringList names;
+    for (const TableColumn& column : table->columns())
+        names << column.name;
+    QCOMPARE(names.join(", "), columns);
+    QCOMPARE(table->columns()[4].type, FieldType::Date);
+    RowStorage store;
+    QStringList got;
+    int64_t key = 0, version = 0;
+    while (table->next(key, version, store)) {
+        const size_t base = store.cells.size() - static_cast<size_t>(names.size());
+        QStringList fields{QString::number(key), QString::number(version)};
+        for (qsizetype c = 0; c < names.size(); ++c)
+            fields << cellText(store, base + static_cast<size_t>(c), table->columns()[c].type == FieldType::Real);
+        got << fields.join('|');
+    }
+    QCOMPARE(got.join('\n'), expected.join('\n'));
+    QCOMPARE(backend.sizeOf("wartosci").first, 8);
+
+    // One row read again on its own comes the same.
+    const std::unique_ptr<TableReader> row = backend.readRow("wartosci", 3);
+    RowStorage one;
+    QVERIFY(row->next(key, version, one));
+    QStringList fields{QString::number(key), QString::number(version)};
+    for (qsizetype c = 0; c < names.size(); ++c)
+        fields << cellText(one, static_cast<size_t>(c), row->columns()[c].type == FieldType::Real);
+    QCOMPARE(fields.join('|'), expected[2]);
+    QVERIFY(!row->next(key, version, one));
 }
 
 QTEST_GUILESS_MAIN(TestServer)
