@@ -1,0 +1,236 @@
+// The contractor import on an installation whose registers are on a PostgreSQL server: the rows reach the server
+// all together or not at all, the window's grid shows what the server holds, and another desk hears of them.
+#include "appfixture.h"
+#include "backend.h"
+#include "bulkinsert.h"
+#include "contractorimport.h"
+#include "contractorsarea.h"
+#include "dbgrid.h"
+#include "editionprofile.h"
+#include "fdkontr.h"
+#include "pgserver.h"
+#include "userinput.h"
+
+#include <QSignalSpy>
+
+namespace
+{
+
+const char* const registerRows =
+    "INSERT INTO kontrahenci (\"NAZWA\", \"MIASTO\", \"NUP\", \"REGON\", \"NRRACH\") VALUES "
+    "('Biuro Rachunkowe „Bilans” Sp. z o.o.', 'Warszawa', '649-565-45-43', '169880004', "
+    "'21 1240 1037 9152 5168 2685 6560'), "
+    "('Przedsiębiorstwo Transportowe Żuraw Sp. j.', 'Łódź', '941-140-76-53', '878654687', NULL), "
+    "('Hurtownia Papieru „Ołówek”', 'Gdańsk', '906-407-98-34', NULL, NULL)";
+
+// The grid's columns as the server holds them, "a|b" per row in the grid's order; NULL shows as nothing.
+const QString gridColumns = QStringLiteral("select concat_ws('|', coalesce(\"NAZWA\", ''), coalesce(\"ULICA\", ''), "
+                                           "coalesce(\"KOD\", ''), coalesce(\"MIASTO\", ''), coalesce(\"NUP\", ''), "
+                                           "coalesce(\"REGON\", ''), coalesce(\"TELEFON\", ''), coalesce(\"FAX\", ''), "
+                                           "coalesce(\"BANK\", ''), coalesce(\"NRRACH\", '')) from kontrahenci "
+                                           "order by _klucz");
+
+// The window of an installation whose setting file names the server, on the contractors' page.
+struct ServerInstallation : AppFixture {
+    explicit ServerInstallation(const QStringList& params) : AppFixture(Editions::halvik)
+    {
+        QFile settings(dir.filePath(Tfdb::serverSettingsFile()));
+        if (!settings.open(QIODevice::WriteOnly) || settings.write(params.join('\n').toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(settings.fileName()));
+        settings.close();
+        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
+        Dialogs d;
+        d.dkontr = dkontr.get();
+        gl->setFeatures({true, true});
+        start(d);
+        gl->showWorkArea(2);
+    }
+    ContractorsArea& area() { return *gl->contractors(); }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+    // Reads the file, checks it against the register and stores what is to be imported; the register is read
+    // again after it, as the contractors' page does.
+    void import(const QString& path)
+    {
+        ContractorImport import;
+        import.load(path);
+        Dataset& adkontr = fdb->adkontr;
+        QList<std::pair<QString, QString>> known;
+        for (int r = 0; r < adkontr.recordCount(); ++r)
+            known.append({adkontr.value(r, adkontr.columnIndex("NUP")).toString(),
+                          adkontr.value(r, adkontr.columnIndex("NAZWA")).toString()});
+        import.setRegister(known);
+        try {
+            import.store(adkontr);
+        } catch (const BulkInsertError& e) {
+            refusedRow = e.row() >= 0 ? import.fileRowOfStored(e.row()) : -1;
+            refused = e.text();
+        }
+        adkontr.close();
+        adkontr.open();
+    }
+    std::unique_ptr<Tdkontr> dkontr;
+    int refusedRow = 0;
+    QString refused;
+};
+
+// Another desk: the same server's registers, read by a data module of its own.
+struct OtherDesk {
+    QTemporaryDir folder;
+    std::unique_ptr<Tfdb> fdb;
+    explicit OtherDesk(const QStringList& params)
+    {
+        QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
+        settings.open(QIODevice::WriteOnly);
+        settings.write(params.join('\n').toUtf8());
+        settings.close();
+        fdb = std::make_unique<Tfdb>(folder.path());
+        fdb->setUpServer();
+        fdb->adkontr.open();
+    }
+};
+
+} // namespace
+
+class TestContractorImportServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void importReachesTheServer_data();
+    void importReachesTheServer();
+    void refusedImportLeavesTheServerAsItWas_data();
+    void refusedImportLeavesTheServerAsItWas();
+
+private:
+    QString psql(const QString& sql) { return m_server.psql(m_database, sql); }
+    PgServer m_server;
+    QString m_database;
+    int m_serial = 0;
+};
+
+void TestContractorImportServer::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_server.start(&error), qPrintable("the PostgreSQL server of the tests did not start: " + error));
+}
+
+// A fresh database per test, its registers made as the program makes them, with three contractors.
+void TestContractorImportServer::init()
+{
+    m_database = QStringLiteral("kontrahenci%1").arg(++m_serial);
+    QString error;
+    QVERIFY2(m_server.createDatabase(m_database, &error), qPrintable(error));
+    Connection seed("seed", Connection::Schema::Registers);
+    seed.setParams(m_server.params(m_database));
+    seed.connect();
+    seed.exec(QString::fromUtf8(registerRows));
+}
+
+void TestContractorImportServer::importReachesTheServer_data()
+{
+    QTest::addColumn<int>("generated"); // rows added after the written ones, for a file longer than one piece
+    QTest::newRow("a few rows") << 0;
+    QTest::newRow("and 3000 more") << 3000;
+}
+
+// Text with the characters that the transfer escapes, empty fields stored as NULL, a NIP the register has skipped.
+void TestContractorImportServer::importReachesTheServer()
+{
+    QFETCH(int, generated);
+    ServerInstallation f(m_server.params(m_database));
+    QVERIFY(f.fdb->usesServer());
+    OtherDesk other(m_server.params(m_database));
+    QCOMPARE(other.fdb->adkontr.recordCount(), 3);
+    QSignalSpy heard(&other.fdb->adkontr, &Dataset::reset);
+
+    QByteArray file = "Nazwa;Ulica;Kod;Miasto;NIP;Nr rachunku;Uwagi\r\n"
+                      "Zakład Usług Leśnych „Bór” Sp. z o.o.;ul. Świętokrzyska 12;00-916;Warszawa;5252248481;;Stały "
+                      "klient\r\n"
+                      "\"Pracownia \"\"Ukośnik\"\" \\ Cięcie\";\"ul. Długa 5\tlok. 2\";\\N;Kraków;;;\"Notatka w dwóch\n"
+                      "liniach: C:\\dane\\N\"\r\n"
+                      "Biuro „Bilans” jeszcze raz;;;;649-565-45-43;;\r\n"
+                      "Jednoosobowa;;;;;;\r\n";
+    QStringList added{"Zakład Usług Leśnych „Bór” Sp. z o.o.|ul. Świętokrzyska 12|00-916|Warszawa|5252248481|||||",
+                      "Pracownia \"Ukośnik\" \\ Cięcie|ul. Długa 5\tlok. 2|\\N|Kraków||||||", "Jednoosobowa|||||||||"};
+    for (int i = 1; i <= generated; ++i) {
+        file += QStringLiteral("Firma numer %1 Żółć;ul. Polna %1;;Radom;;;\r\n").arg(i).toUtf8();
+        added << QStringLiteral("Firma numer %1 Żółć|ul. Polna %1||Radom||||||").arg(i);
+    }
+    const QStringList before = psql(gridColumns).split('\n');
+    f.import(f.write("kontrahenci.csv", file));
+    QCOMPARE(f.refused, QString());
+
+    const QStringList server = psql(gridColumns).split('\n');
+    QCOMPARE(server, before + added);
+    QCOMPARE(gridRows(f.area().DBGrid3), server);
+    QCOMPARE(psql("select \"NOTATKI\" = E'Notatka w dwóch\\nliniach: C:\\\\dane\\\\N' from kontrahenci where "
+                  "\"MIASTO\" = 'Kraków'"),
+             QStringLiteral("t"));
+    QCOMPARE(psql("select count(*) from kontrahenci where \"NAZWA\" = 'Jednoosobowa' and \"ULICA\" is null and "
+                  "\"NOTATKI\" is null and \"NUP\" is null"),
+             QStringLiteral("1"));
+    QCOMPARE(psql("select count(distinct xmin) from kontrahenci where _klucz > 3"), QStringLiteral("1"));
+    QVERIFY(!f.fdb->adSerwer.backend().inTransaction());
+
+    // The other desk is told once the rows are stored, and reads them.
+    QVERIFY(heard.wait(5000));
+    QCOMPARE(other.fdb->adkontr.recordCount(), 3 + static_cast<int>(added.size()));
+}
+
+void TestContractorImportServer::refusedImportLeavesTheServerAsItWas_data()
+{
+    QTest::addColumn<QString>("server");  // what the server's administrator set up
+    QTest::addColumn<int>("row");         // the file's row named, or -1
+    QTest::addColumn<QString>("reason");  // the beginning of what the server said
+    QTest::newRow("a contractor the server refuses")
+        << "create function zablokowany() returns trigger language plpgsql as $$ begin if new.\"NAZWA\" = "
+           "'Zablokowany' then raise exception 'kontrahent zablokowany'; end if; return new; end $$; create trigger "
+           "zablokowany before insert on kontrahenci for each row execute function zablokowany()"
+        << 4 << "kontrahent zablokowany";
+    QTest::newRow("a code too long for its column")
+        << "alter table kontrahenci alter column \"KOD\" type varchar(6)" << 3
+        << "value too long for type character varying(6)";
+    QTest::newRow("refused only when stored")
+        << "create function za_duzo() returns trigger language plpgsql as $$ begin if (select count(*) from "
+           "kontrahenci) > 5 then raise exception 'za wielu kontrahentów'; end if; return null; end $$; create "
+           "constraint trigger za_duzo after insert on kontrahenci deferrable initially deferred for each row "
+           "execute function za_duzo()"
+        << -1 << "za wielu kontrahentów";
+}
+
+// The server as it was, the grid as it was, the connection ready for the next import.
+void TestContractorImportServer::refusedImportLeavesTheServerAsItWas()
+{
+    QFETCH(QString, server);
+    QFETCH(int, row);
+    QFETCH(QString, reason);
+    psql(server);
+    ServerInstallation f(m_server.params(m_database));
+    const QString before = psql("select * from kontrahenci order by _klucz");
+    const QStringList grid = gridRows(f.area().DBGrid3);
+    QCOMPARE(grid, psql(gridColumns).split('\n'));
+
+    f.import(f.write("kontrahenci.csv", "NAZWA;KOD;NIP\r\nAlfa;00-916;5252248481\r\nBeta;00-9160;\r\n"
+                                        "Zablokowany;;\r\nGamma;;1234563218\r\n"));
+    QCOMPARE(f.refusedRow, row);
+    QVERIFY2(f.refused.startsWith(reason), qPrintable(f.refused));
+    QCOMPARE(psql("select * from kontrahenci order by _klucz"), before);
+    QCOMPARE(gridRows(f.area().DBGrid3), grid);
+    QVERIFY(!f.fdb->adSerwer.backend().inTransaction());
+
+    f.import(f.write("drugi.csv", "NAZWA;KOD\r\nDelta;01-234\r\n"));
+    QCOMPARE(f.refused, QString());
+    QCOMPARE(psql("select \"NAZWA\" from kontrahenci where \"KOD\" = '01-234'"), QStringLiteral("Delta"));
+    QCOMPARE(gridRows(f.area().DBGrid3), psql(gridColumns).split('\n'));
+}
+
+QTEST_MAIN(TestContractorImportServer)
+#include "tst_contractorimportserver.moc"
