@@ -5,6 +5,7 @@ state to it alone, and the bus announces the change."""
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import pyatspi
@@ -85,7 +86,9 @@ pyatspi.Registry.registerEventListener(on_selected, "object:state-changed:select
 
 for edition in EDITIONS:
     env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-    host = subprocess.Popen([HOST, edition, DEMO], env=env)
+    # The host is killed, so the folder it works in is ours to remove.
+    folder = tempfile.TemporaryDirectory(prefix="a11yhost-")
+    host = subprocess.Popen([HOST, edition, DEMO, folder.name], env=env)
     try:
         app = find_app(host.pid)
         if app is None:
@@ -127,6 +130,7 @@ for edition in EDITIONS:
     finally:
         host.kill()
         host.wait()
+        folder.cleanup()
 
 if failures:
     print(f"{len(failures)} failures", flush=True)

@@ -1,6 +1,6 @@
 // The program's windows with tab bars, shown for a screen reader on the accessibility bus: the main window of
 // one edition over the demo installation (the employees with their absence tabs), the personnel-file dialog and
-// the vehicle card. Runs until it is killed.
+// the vehicle card. Runs until it is killed, in a folder its caller removes.
 #include "demoinstallation.h"
 #include "fakta.h"
 #include "fdauta.h"
@@ -11,22 +11,21 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rendo2"));
-    if (argc < 3)
+    if (argc < 4)
         return 2;
     const QString title = QString::fromUtf8(argv[1]);
-    QTemporaryDir dir;
-    buildDemoInstallation(QString::fromUtf8(argv[2]), dir.path());
-    QDir::setCurrent(dir.path());
+    const QString folder = QString::fromUtf8(argv[3]);
+    buildDemoInstallation(QString::fromUtf8(argv[2]), folder);
+    QDir::setCurrent(folder);
     RecordingShell shell;
-    Tgl gl(title, dir.path(), shell);
+    Tgl gl(title, folder, shell);
     gl.setFeatures({true, false});
-    Tfdb fdb(dir.path());
+    Tfdb fdb(folder);
     gl.attachDataModule(fdb);
     gl.resize(1280, 760);
     runGuarded(&gl, [&] { gl.FormShow(); });
