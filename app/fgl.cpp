@@ -138,7 +138,7 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_downloads = new DownloadsArea(TabSheet9, downloadsFolder(), m_shell);
     m_backup = new DataBackup(fdb, this);
     connect(m_backup, &DataBackup::restored, this, [this] {
-        if (m_features.extended && m_fdb->aDConnection4.isConnected() && addExtendedColumns(m_fdb->aDConnection4))
+        if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
             for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
@@ -416,9 +416,11 @@ void Tgl::FormShow()
         fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
         fdb.setUpServer(); // only where a setting file names a server for the registers
-        // Before the datasets read the tables. A file that refuses keeps the card to the columns it has.
-        if (m_features.extended)
-            addExtendedColumns(fdb.aDConnection4);
+        // Before the datasets read the tables, where they are kept. A file that refuses keeps the card to the
+        // columns it has; a server's refusal tells what its administrator should do.
+        QString refused;
+        if (m_features.extended && !addExtendedColumns(fdb, &refused) && fdb.usesServer())
+            Messages::warning(this, refused);
     });
     step(8, [&] {
         fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown

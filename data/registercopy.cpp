@@ -5,6 +5,7 @@
 #include "schema.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <cstring>
 
 namespace RegisterCopy
@@ -71,10 +72,23 @@ void copyTables(Backend& from, Backend& to, const QStringList& tables)
 {
     for (const QString& table : tables) {
         const std::unique_ptr<TableReader> rows = from.readTable(table);
-        to.exec(QStringLiteral("delete from %1").arg(quotedIdentifier(table)));
         QStringList names;
         for (const TableColumn& column : rows->columns())
             names << column.name;
+        // The optional columns the source has come along, with their values; those it lacks are not made.
+        std::vector<OptionalColumn> carried;
+        for (const OptionalColumn& c : optionalColumns(Connection::Schema::Registers))
+            if (table == QLatin1String(c.table)) {
+                const qsizetype at =
+                    names.indexOf(QRegularExpression(QRegularExpression::anchoredPattern(QLatin1String(c.column)),
+                                                     QRegularExpression::CaseInsensitiveOption));
+                if (at >= 0) {
+                    names[at] = QLatin1String(c.column); // a file's name in any case, the server's as made
+                    carried.push_back(c);
+                }
+            }
+        addMissingColumns(to, carried);
+        to.exec(QStringLiteral("delete from %1").arg(quotedIdentifier(table)));
         RowStorage store;
         int64_t key = 0, version = 0;
         std::vector<Value> values;

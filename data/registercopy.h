@@ -14,7 +14,8 @@ namespace RegisterCopy
 // The register tables of a file of this kind: what a server keeps of it.
 QStringList registerTables(Connection::Schema schema);
 
-// Replaces the rows of each table in `to` with the rows of `from`. The caller holds the transaction.
+// Replaces the rows of each table in `to` with the rows of `from`. The caller holds the transaction. The optional
+// columns (schema.h) that `from` has and `to` lacks are added to `to` first, so that their values come along.
 void copyTables(Backend& from, Backend& to, const QStringList& tables);
 
 // Whether any of the tables holds a row.

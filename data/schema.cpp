@@ -1,5 +1,9 @@
 #include "schema.h"
 
+#include "backend.h"
+#include "dberror.h"
+#include "pgbackend.h"
+
 #include <vector>
 
 namespace
@@ -92,17 +96,158 @@ QStringList schemaTables(Connection::Schema schema)
     return names;
 }
 
+namespace
+{
+// A file's INTEGER holds 64 bits and its REAL a double: the server's bigint and double precision.
+QString serverTypes(QString declaration)
+{
+    declaration.replace(QLatin1String(" INTEGER"), QLatin1String(" bigint"));
+    declaration.replace(QLatin1String(" REAL"), QLatin1String(" double precision"));
+    return declaration;
+}
+} // namespace
+
 std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema)
 {
     std::vector<std::pair<QString, QString>> tables;
     for (const Table& t : tablesOf(schema)) {
         if (qstrcmp(t.name, Tables::documents) == 0)
             continue;
-        // A file's INTEGER holds 64 bits and its REAL a double: the server's bigint and double precision.
-        QString columns = QLatin1String(t.columns);
-        columns.replace(QLatin1String(" INTEGER"), QLatin1String(" bigint"));
-        columns.replace(QLatin1String(" REAL"), QLatin1String(" double precision"));
-        tables.emplace_back(QLatin1String(t.name), columns);
+        tables.emplace_back(QLatin1String(t.name), serverTypes(QLatin1String(t.columns)));
     }
     return tables;
+}
+
+std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
+{
+    switch (schema) {
+    case Connection::Schema::Fleet:
+    case Connection::Schema::Registers:
+        return {
+            {"auta", FleetColumns::inspection, "DATE"}, {"auta", FleetColumns::reading, "DATE"},
+            {"oc", FleetColumns::vehicle, "INTEGER"},   {"ac", FleetColumns::vehicle, "INTEGER"},
+            {"nw", FleetColumns::vehicle, "INTEGER"},   {"wineta", FleetColumns::vehicle, "INTEGER"},
+        };
+    default:
+        return {};
+    }
+}
+
+std::vector<OptionalColumn> missingColumns(Backend& backend, const std::vector<OptionalColumn>& columns)
+{
+    // A file's names are alike in any case; a server's are as they were quoted.
+    const Qt::CaseSensitivity cs = dynamic_cast<PgBackend*>(&backend) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    std::vector<OptionalColumn> missing;
+    QString table;
+    QStringList present;
+    for (const OptionalColumn& c : columns) {
+        if (table != QLatin1String(c.table)) {
+            table = QLatin1String(c.table);
+            present.clear();
+            // No row has key -1: the answer is the columns alone, on either engine.
+            const std::unique_ptr<TableReader> none = backend.readRow(table, -1);
+            for (const TableColumn& column : none->columns())
+                present << column.name;
+        }
+        if (!present.contains(QLatin1String(c.column), cs))
+            missing.push_back(c);
+    }
+    return missing;
+}
+
+namespace
+{
+
+QString addStatement(const OptionalColumn& c, bool server)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3 %4")
+        .arg(quotedIdentifier(QLatin1String(c.table)), server ? QStringLiteral("IF NOT EXISTS ") : QString(),
+             quotedIdentifier(QLatin1String(c.column)),
+             server ? serverTypes(QLatin1Char(' ') + QLatin1String(c.type)).mid(1) : QLatin1String(c.type));
+}
+
+const char* const refusedMark = "rendo-brak-prawa";
+const char* const busyMark = "rendo-zajete";
+
+// The server's refusal in words the administrator can act on.
+DbError explained(const DbError& e, PgBackend& server, const std::vector<OptionalColumn>& missing)
+{
+    const QStringList lines = e.text().split(QLatin1Char('\n'));
+    QStringList statements, names;
+    for (const OptionalColumn& c : missing) {
+        statements << addStatement(c, true) + QLatin1Char(';');
+        names << QStringLiteral("%1.%2").arg(QLatin1String(c.table), QLatin1String(c.column));
+    }
+    if (lines.value(0).trimmed() == QLatin1String(refusedMark) && lines.size() >= 4) {
+        const QString user = lines[1], database = lines[2], owners = lines[3];
+        QStringList grantees;
+        for (const QString& owner : owners.split(QLatin1String(", "), Qt::SkipEmptyParts))
+            grantees << quotedIdentifier(owner);
+        return DbError(
+            QStringLiteral("Nie można dodać kolumn %1 na serwerze baz danych %2: użytkownik „%3” nie ma prawa "
+                           "zmieniać tabel bazy „%4” (może to tylko ich właściciel: %5). Administrator serwera "
+                           "powinien raz wykonać w tej bazie, jako właściciel tabel:\n\n%6\n\nalbo nadać "
+                           "użytkownikowi „%3” prawa właściciela: GRANT %7 TO %8; Potem wystarczy uruchomić program "
+                           "ponownie.")
+                .arg(names.join(QLatin1String(", ")), server.describe(), user, database, owners,
+                     statements.join(QLatin1Char('\n')), grantees.join(QLatin1String(", ")), quotedIdentifier(user)));
+    }
+    if (lines.value(0).trimmed() == QLatin1String(busyMark))
+        return DbError(QStringLiteral("Nie można teraz dodać kolumn %1 na serwerze baz danych %2: tabel używa inne "
+                                      "stanowisko (np. trwa kopia zapasowa). Spróbuj ponownie za chwilę.")
+                           .arg(names.join(QLatin1String(", ")), server.describe()));
+    return e;
+}
+
+} // namespace
+
+std::vector<OptionalColumn> addMissingColumns(Backend& backend, const std::vector<OptionalColumn>& columns)
+{
+    std::vector<OptionalColumn> missing = missingColumns(backend, columns);
+    if (missing.empty())
+        return missing; // a desk that may not alter the tables finds them ready and asks nothing more
+    auto* server = dynamic_cast<PgBackend*>(&backend);
+    if (!server) {
+        // A new column of SQLite is a change of the table's definition only: no row is written.
+        for (const OptionalColumn& c : missing)
+            backend.exec(addStatement(c, false));
+        return missing;
+    }
+    const bool own = !backend.inTransaction();
+    if (own)
+        backend.exec(QStringLiteral("begin"));
+    try {
+        if (own) // a desk in a long transaction elsewhere must not keep this start waiting for ever
+            backend.exec(QStringLiteral("set local lock_timeout = '20s'"));
+        // The lock of the start-up's preparation: desks starting at once add the columns one after another, and
+        // the later ones find them there.
+        backend.exec(QStringLiteral("select pg_advisory_xact_lock(7271501)"));
+        missing = missingColumns(backend, columns);
+        if (!missing.empty()) {
+            QStringList statements, tables;
+            for (const OptionalColumn& c : missing) {
+                statements << addStatement(c, true) + QLatin1Char(';');
+                const QString t = QLatin1Char('\'') + quotedIdentifier(QLatin1String(c.table)) + QLatin1Char('\'');
+                if (!tables.contains(t))
+                    tables << t;
+            }
+            // Only the owner may alter a table: its refusal comes back as a mark the message is made from.
+            backend.exec(QStringLiteral("do $rendo$ begin %1 exception when insufficient_privilege then raise "
+                                        "exception using message = '%2' || chr(10) || current_user || chr(10) || "
+                                        "current_database() || chr(10) || (select string_agg(distinct "
+                                        "pg_get_userbyid(relowner), ', ') from pg_class where oid in (%3) and not "
+                                        "pg_has_role(relowner, 'USAGE')); "
+                                        "when lock_not_available then raise exception '%4'; end $rendo$")
+                             .arg(statements.join(QLatin1Char(' ')), QLatin1String(refusedMark),
+                                  tables.join(QStringLiteral("::regclass, ")) + QStringLiteral("::regclass"),
+                                  QLatin1String(busyMark)));
+        }
+        if (own)
+            backend.exec(QStringLiteral("commit"));
+    } catch (const DbError& e) {
+        if (own)
+            backend.run("rollback");
+        throw explained(e, *server, missing);
+    }
+    return missing;
 }

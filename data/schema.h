@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+class Backend;
+
 // Table names of the registers kept in the document database.
 namespace Tables
 {
@@ -18,6 +20,15 @@ inline constexpr const char* employment = "zatrudnienie";
 inline constexpr const char* contractors = "kontrahenci";
 } // namespace Tables
 
+// Columns the extended features add to the fleet's tables.
+namespace FleetColumns
+{
+inline constexpr const char* vehicle = "IDAUTA";        // in the four policy tables: the vehicle's id
+inline constexpr const char* inspection = "BADANIEDO";  // in auta: the technical inspection is valid until
+inline constexpr const char* reading = "DATAPRZEBIEGU"; // in auta: the day the mileage was read
+inline constexpr const char* mileage = "PRZEBIEG";      // in auta, there from the start
+} // namespace FleetColumns
+
 // CREATE TABLE IF NOT EXISTS statements for the tables a file of this kind holds.
 QStringList schemaStatements(Connection::Schema schema);
 
@@ -27,3 +38,24 @@ QStringList schemaTables(Connection::Schema schema);
 // The same tables on a server: names with their column definitions in the server's types. The catalogue of
 // documents stays in its file and is not among them.
 std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema);
+
+// A column a table may gain after it was made, for a feature not every installation uses; older files and
+// servers go on without it.
+struct OptionalColumn {
+    const char* table;
+    const char* column;
+    const char* type; // as a file declares it: "INTEGER", "DATE"
+};
+
+// The optional columns of the tables of this kind (the extended features' columns of the fleet).
+std::vector<OptionalColumn> optionalColumns(Connection::Schema schema);
+
+// Those of `columns` whose table lacks them.
+std::vector<OptionalColumn> missingColumns(Backend& backend, const std::vector<OptionalColumn>& columns);
+
+// Adds those of `columns` that their tables lack; no row is written. A file gets ALTER TABLE … ADD COLUMN (a
+// change of the table's definition only); a server gets ADD COLUMN IF NOT EXISTS in one transaction (or in the
+// caller's, when one is open), so several desks starting at once add each column once. Returns what was added.
+// Raises DbError with the engine's text; on a server whose user may not alter the tables, with a Polish text
+// saying what the administrator should run.
+std::vector<OptionalColumn> addMissingColumns(Backend& backend, const std::vector<OptionalColumn>& columns);

@@ -20,8 +20,8 @@ QDate dateOf(const QVariant& v)
     return v.isNull() ? QDate() : parseStoredDate(v.toString().trimmed()); // a date kept in a text column
 }
 
-// A table as the file holds it now, read aside from the data module's datasets, whose rows a window may have
-// narrowed.
+// A table as the file or the server holds it now, read aside from the data module's datasets, whose rows a window may
+// have narrowed.
 struct Table {
     Table(Connection& c, const QString& name)
         : rows(c, QStringLiteral("deadlines"), QStringLiteral("select * from \"%1\"").arg(name), false)
@@ -78,8 +78,11 @@ QString vehicleName(const QString& make, const QString& type, const QString& pla
 Found read(Tfdb& fdb)
 {
     Found found;
-    if (fdb.aDConnection4.isConnected()) {
-        Table cars(fdb.aDConnection4, QStringLiteral("auta"));
+    // Where the registers are kept: the files, or the server that holds them instead.
+    Connection& fleet = fdb.adauta.connection();
+    Connection& staffRegister = fdb.adprac.connection();
+    if (fleet.isConnected()) {
+        Table cars(fleet, QStringLiteral("auta"));
         const int id = cars.column("id"), make = cars.column("MARKA"), type = cars.column("TYP"),
                   plate = cars.column("NRREJ"), inspection = cars.column(FleetColumns::inspection);
         QHash<qint64, QString> vehicles;
@@ -98,7 +101,7 @@ Found read(Tfdb& fdb)
         }
         for (size_t k = 0; k < policyTables().size(); ++k) {
             const PolicyTable& t = policyTables()[k];
-            Table policies(fdb.aDConnection4, QLatin1String(t.table));
+            Table policies(fleet, QLatin1String(t.table));
             const int vehicle = policies.column(FleetColumns::vehicle), until = policies.column(t.until);
             if (until < 0)
                 continue;
@@ -120,8 +123,8 @@ Found read(Tfdb& fdb)
                 found.all.push_back({policyKinds[k], it.key(), vehicles.value(it.key()), it.value()});
         }
     }
-    if (fdb.adConnection1.isConnected()) {
-        Table staff(fdb.adConnection1, QLatin1String(Tables::employees));
+    if (staffRegister.isConnected()) {
+        Table staff(staffRegister, QLatin1String(Tables::employees));
         const int id = staff.column("id"), name = staff.column("NAZWISKOIMIE"), end = staff.column("DATAKONCAUMOWY");
         for (int r = 0; r < staff.rows.recordCount() && id >= 0 && end >= 0; ++r) {
             const QDate date = dateOf(staff.rows.value(r, end));

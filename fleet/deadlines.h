@@ -35,8 +35,8 @@ struct Found {
     int untiedPolicies = 0;    // policies of older files tied to no vehicle, which have no deadline here
 };
 
-// Read from the database files: each vehicle's latest policy of each of the four kinds and its inspection, and
-// each employee's contract end. Columns an older file lacks give no deadlines.
+// Read from the database files, or the server that keeps the registers: each vehicle's latest policy of each of the
+// four kinds and its inspection, and each employee's contract end. Columns an older file lacks give no deadlines.
 Found read(Tfdb& fdb);
 
 // The deadlines overdue or falling within the given days of today, soonest first.

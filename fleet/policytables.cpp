@@ -2,10 +2,10 @@
 
 #include "connection.h"
 #include "dberror.h"
+#include "ffdb.h"
 
 #include <QLocale>
 #include <QRegularExpression>
-#include <sqlite3.h>
 
 const std::array<PolicyTable, 4>& policyTables()
 {
@@ -18,45 +18,24 @@ const std::array<PolicyTable, 4>& policyTables()
     return tables;
 }
 
-namespace
-{
-
-bool hasColumn(Connection& c, const char* table, const char* column)
-{
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray sql = QByteArray("select 1 from pragma_table_info('") + table + "') where upper(name) = '" +
-                           QByteArray(column).toUpper() + "'";
-    if (sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(c.handle())));
-    const bool found = sqlite3_step(stmt) == SQLITE_ROW;
-    sqlite3_finalize(stmt);
-    return found;
-}
-
-} // namespace
-
 bool addExtendedColumns(Connection& fleet, QString* error)
 {
-    struct Added {
-        const char* table;
-        const char* column;
-        const char* type;
-    };
-    std::vector<Added> wanted{{"auta", FleetColumns::inspection, "DATE"}, {"auta", FleetColumns::reading, "DATE"}};
-    for (const PolicyTable& t : policyTables())
-        wanted.push_back({t.table, FleetColumns::vehicle, "INTEGER"});
     try {
-        for (const Added& a : wanted)
-            if (!hasColumn(fleet, a.table, a.column))
-                // A new column of SQLite is a change of the table's definition only: no row is written.
-                fleet.exec(QStringLiteral("ALTER TABLE \"%1\" ADD COLUMN \"%2\" %3")
-                               .arg(QLatin1String(a.table), QLatin1String(a.column), QLatin1String(a.type)));
+        addMissingColumns(fleet.backend(), optionalColumns(Connection::Schema::Fleet));
     } catch (const DbError& e) {
         if (error)
-            *error = e.text();
+            *error = fleet.isServer() ? e.text() + QStringLiteral("\n\nDo tego czasu karta pojazdu nie wiąże polis z "
+                                                                  "pojazdami i nie zapisuje przeglądu ani daty "
+                                                                  "odczytu licznika.")
+                                      : e.text();
         return false;
     }
     return true;
+}
+
+bool addExtendedColumns(Tfdb& fdb, QString* error)
+{
+    return addExtendedColumns(fdb.adauta.connection(), error);
 }
 
 QString formatZloty(const QVariant& value)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "schema.h"
+
 #include <QString>
 #include <QVariant>
 #include <array>
 #include <optional>
 
 class Connection;
+class Tfdb;
 
 // The four policy and vignette tables of the fleet database; each names the same attributes its own way.
 struct PolicyTable {
@@ -21,19 +24,16 @@ struct PolicyTable {
 
 const std::array<PolicyTable, 4>& policyTables();
 
-// Columns the extended vehicle card adds to the fleet database.
-namespace FleetColumns
-{
-inline constexpr const char* vehicle = "IDAUTA";        // in the four policy tables: the vehicle's id
-inline constexpr const char* inspection = "BADANIEDO";  // in auta: the technical inspection is valid until
-inline constexpr const char* reading = "DATAPRZEBIEGU"; // in auta: the day the mileage was read
-inline constexpr const char* mileage = "PRZEBIEG";      // in auta, already there
-} // namespace FleetColumns
+// The columns the extended vehicle card adds to the fleet's tables (FleetColumns) are the optional columns of
+// the schema layer.
 
-// Adds the columns above to tables that lack them. The rows stay as they are (the new cells are empty): a
-// policy of an older file is tied to no vehicle until the user ties it. Returns false, with the engine's text,
-// when the file refuses (a read-only installation); the card then keeps to what the file has.
+// Adds those columns to tables that lack them. The rows stay as they are (the new cells are empty): a policy of an
+// older file is tied to no vehicle until the user ties it. Returns false, with the engine's text, when the file
+// refuses (a read-only installation), or with what the administrator should do when the server's user may not
+// alter the tables; the card then keeps to what the tables have.
 bool addExtendedColumns(Connection& fleet, QString* error = nullptr);
+// The same where the fleet's registers are kept: the installation's file, or the server that holds them.
+bool addExtendedColumns(Tfdb& fdb, QString* error = nullptr);
 
 // Money in złoty as a Polish reader writes it: "1 234,50 zł". Empty for a null value.
 QString formatZloty(const QVariant& value);
