@@ -163,7 +163,7 @@ QString addStatement(const OptionalColumn& c, bool server)
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2%3 %4")
         .arg(quotedIdentifier(QLatin1String(c.table)), server ? QStringLiteral("IF NOT EXISTS ") : QString(),
              quotedIdentifier(QLatin1String(c.column)),
-             server ? serverTypes(QLatin1Char(' ') + QLatin1String(c.type)).mid(1) : QLatin1String(c.type));
+             server ? serverTypes(QLatin1Char(' ') + QLatin1String(c.type)).mid(1).toLower() : QLatin1String(c.type));
 }
 
 const char* const refusedMark = "rendo-brak-prawa";
