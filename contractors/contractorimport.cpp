@@ -1,6 +1,7 @@
 #include "contractorimport.h"
 
 #include "bulkinsert.h"
+#include "dataset.h"
 #include "error.h"
 #include "identifiers.h"
 
@@ -357,4 +358,9 @@ void ContractorImport::store(Connection& connection, const QString& table) const
             rows.push_back(r);
     insertAll(connection, table, storedColumns(), static_cast<qsizetype>(rows.size()),
               [&](qsizetype row, int column) { return cellView(rows[static_cast<size_t>(row)], from[column]); });
+}
+
+void ContractorImport::store(const Dataset& contractors) const
+{
+    store(contractors.connection(), contractors.tableName());
 }

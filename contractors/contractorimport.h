@@ -9,6 +9,7 @@
 #include <QVector>
 
 class Connection;
+class Dataset;
 
 // The import of contractors from a CSV file, without its window: the file read (encoding and separator found,
 // both changeable), each column assigned to a field of the register (guessed from the headings, changeable),
@@ -80,6 +81,9 @@ public:
     QStringList storedColumns() const;
     // Writes them all or none; raises BulkInsertError naming the file's row through fileRowOfStored().
     void store(Connection& connection, const QString& table) const;
+    // The same into the table of the register's dataset, where the installation keeps it: its file, or the
+    // server that its setting file names.
+    void store(const Dataset& contractors) const;
     int fileRowOfStored(qsizetype storedIndex) const;
 
 private:

@@ -4,7 +4,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -72,6 +74,11 @@ public:
     virtual Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                               const std::vector<Value>& values) = 0;
     virtual bool deleteRow(const QString& table, int64_t key, int64_t version) = 0;
+    // Adds many rows to one table inside the transaction the caller began, each value the text to be stored
+    // (empty: NULL), read one at a time so that a long file is never copied whole. Raises BulkInsertError
+    // (bulkinsert.h) naming the row the engine refused, -1 when it named none.
+    virtual void insertRows(const QString& table, const QStringList& columns, qsizetype rowCount,
+                            const std::function<QStringView(qsizetype row, int column)>& value) = 0;
 
     // Takes the next identifier from the counter table and advances it, in one step; nothing where the file's
     // one user reads and advances it in two.

@@ -19,9 +19,9 @@ private:
     qsizetype m_row;
 };
 
-// Adds rows to a table in one transaction: all of them, or — when the engine refuses one — none, the file as it
-// was. Empty texts are stored as NULL, as an input nobody typed into leaves its column. Raises BulkInsertError
-// (row -1 when the transaction itself failed).
+// Adds rows to a table in one transaction, in a file or on a server: all of them, or — when the engine refuses
+// one — none, the register as it was. Empty texts are stored as NULL, as an input nobody typed into leaves its
+// column. Raises BulkInsertError (row -1 when the transaction itself failed).
 void insertAll(Connection& connection, const QString& table, const QStringList& columns,
                const QList<QStringList>& rows);
 // The same for rows read one value at a time, so that a long file is never copied whole.

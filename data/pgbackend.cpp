@@ -1,8 +1,10 @@
 #include "pgbackend.h"
 
+#include "bulkinsert.h"
 #include "dberror.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cstring>
@@ -535,11 +537,16 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
     // is gone with the connection and the apply reports it.
     if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
         return query(sql, params, resultFormat, false);
+    throw failure("błąd serwera");
+}
+
+DbError PgBackend::failure(const char* fallback) const
+{
     if (PQstatus(m_conn) != CONNECTION_OK)
-        throw DbError(QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2). Zmiany czekają na zapis: "
-                                     "sprawdź połączenie i spróbuj ponownie.")
-                          .arg(m_where, serverText("brak odpowiedzi")));
-    throw DbError(serverText("błąd serwera"));
+        return DbError(QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2). Zmiany czekają na zapis: "
+                                      "sprawdź połączenie i spróbuj ponownie.")
+                           .arg(m_where, serverText("brak odpowiedzi")));
+    return DbError(serverText(fallback));
 }
 
 void PgBackend::exec(const QString& sql)
@@ -627,11 +634,7 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
     if (failed || !shape.res) {
         if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
             return copyTable(table, false);
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            throw DbError(QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2). Zmiany czekają na "
-                                         "zapis: sprawdź połączenie i spróbuj ponownie.")
-                              .arg(m_where, serverText("brak odpowiedzi")));
-        throw DbError(serverText("błąd serwera"));
+        throw failure("błąd serwera");
     }
     for (int c = 2; c < PQnfields(shape.res); ++c)
         if (!readableInBinary(PQftype(shape.res, c)))
@@ -722,6 +725,96 @@ bool PgBackend::deleteRow(const QString& table, int64_t key, int64_t version)
         QStringLiteral("delete from %1 where _klucz = $1 and xmin::text::bigint = $2").arg(quotedIdentifier(table)),
         {QByteArray::number(static_cast<qlonglong>(key)), QByteArray::number(static_cast<qlonglong>(version))});
     return std::strcmp(PQcmdTuples(r.res), "0") != 0;
+}
+
+namespace
+{
+// A value in COPY's text form: its four special characters escaped.
+void appendCopyText(QByteArray& out, const QByteArray& utf8)
+{
+    for (const char c : utf8) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+// The row of the data that the server refused, from the context of its message ("COPY t, line 3: …", in the
+// server's language); -1 when it names none.
+qsizetype refusedRow(const PGresult* res)
+{
+    static const QRegularExpression line(QStringLiteral("^COPY .*?, \\D*(\\d+)"), QRegularExpression::MultilineOption);
+    const char* context = res ? PQresultErrorField(res, PG_DIAG_CONTEXT) : nullptr;
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(context ? context : ""));
+    return m.hasMatch() ? m.captured(1).toLongLong() - 1 : -1;
+}
+} // namespace
+
+// Through COPY, as psql's \copy sends a file: the rows stream to the server without a statement each, and the
+// table's trigger tells the other desks once.
+void PgBackend::insertRows(const QString& table, const QStringList& columns, qsizetype rowCount,
+                           const std::function<QStringView(qsizetype row, int column)>& value)
+{
+    QStringList names;
+    for (const QString& column : columns)
+        names << quotedIdentifier(column);
+    const QByteArray sql =
+        QStringLiteral("copy %1 (%2) from stdin").arg(quotedIdentifier(table), names.join(QLatin1Char(','))).toUtf8();
+    {
+        Result start(PQexec(m_conn, sql.constData()));
+        if (PQresultStatus(start.res) != PGRES_COPY_IN)
+            throw BulkInsertError(failure("serwer nie przyjął wierszy").text(), -1);
+    }
+    constexpr qsizetype chunk = 1 << 16;
+    QByteArray buffer, utf8;
+    buffer.reserve(chunk + 4096);
+    bool sent = true;
+    for (qsizetype r = 0; r < rowCount && sent; ++r) {
+        for (int c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                buffer += '\t';
+            const QStringView text = value(r, c);
+            if (text.isEmpty()) {
+                buffer += "\\N";
+            } else {
+                utf8 = text.toUtf8();
+                appendCopyText(buffer, utf8);
+            }
+        }
+        buffer += '\n';
+        if (buffer.size() >= chunk) {
+            sent = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) == 1;
+            buffer.clear();
+        }
+    }
+    if (sent && !buffer.isEmpty())
+        sent = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) == 1;
+    PQputCopyEnd(m_conn, sent ? nullptr : "przerwano");
+    // The outcome, then whatever follows it, so that the connection is ready for the next statement.
+    Result outcome(PQgetResult(m_conn));
+    while (PGresult* rest = PQgetResult(m_conn))
+        PQclear(rest);
+    if (PQresultStatus(outcome.res) == PGRES_COMMAND_OK)
+        return;
+    // The server's reason alone: the row is told apart.
+    const char* reason = PQstatus(m_conn) == CONNECTION_OK && outcome.res
+                             ? PQresultErrorField(outcome.res, PG_DIAG_MESSAGE_PRIMARY)
+                             : nullptr;
+    throw BulkInsertError(reason ? QString::fromUtf8(reason) : failure("serwer nie przyjął wierszy").text(),
+                          refusedRow(outcome.res));
 }
 
 std::optional<int64_t> PgBackend::takeNextId()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend.h"
+#include "dberror.h"
 
 #include <QObject>
 #include <functional>
@@ -32,6 +33,8 @@ public:
     Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                       const std::vector<Value>& values) override;
     bool deleteRow(const QString& table, int64_t key, int64_t version) override;
+    void insertRows(const QString& table, const QStringList& columns, qsizetype rowCount,
+                    const std::function<QStringView(qsizetype row, int column)>& value) override;
     std::optional<int64_t> takeNextId() override;
 
     // Creates what the program needs of a table that the server lacks (its key column, the announcement).
@@ -55,6 +58,8 @@ private:
     void reconnectIfLost();
     void readNotifications();
     QString serverText(const char* fallback) const;
+    // What failed: the server's words, or that the connection is gone and the changes wait.
+    DbError failure(const char* fallback) const;
 
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;

@@ -1,5 +1,6 @@
 #include "sqlitebackend.h"
 
+#include "bulkinsert.h"
 #include "dberror.h"
 
 #include <algorithm>
@@ -137,7 +138,8 @@ bool SqliteBackend::inTransaction() const
 
 std::unique_ptr<TableReader> SqliteBackend::readTable(const QString& table)
 {
-    return std::make_unique<Reader>(m_db, QStringLiteral("select rowid, * from %1").arg(quotedIdentifier(table)).toUtf8());
+    return std::make_unique<Reader>(m_db,
+                                    QStringLiteral("select rowid, * from %1").arg(quotedIdentifier(table)).toUtf8());
 }
 
 std::unique_ptr<TableReader> SqliteBackend::readRow(const QString& table, int64_t key)
@@ -168,10 +170,10 @@ Backend::Written SqliteBackend::insertRow(const QString& table, const QStringLis
         names << quotedIdentifier(column);
         marks << QStringLiteral("?");
     }
-    const QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedIdentifier(table))
-                                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(quotedIdentifier(table), names.join(QLatin1Char(',')),
-                                                   marks.join(QLatin1Char(',')));
+    const QString sql =
+        names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedIdentifier(table))
+                        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(quotedIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     Statement s;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
@@ -214,6 +216,38 @@ bool SqliteBackend::deleteRow(const QString& table, int64_t key, int64_t)
     if (sqlite3_step(s.stmt) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     return true;
+}
+
+// One statement prepared once and stepped per row.
+void SqliteBackend::insertRows(const QString& table, const QStringList& columns, qsizetype rowCount,
+                               const std::function<QStringView(qsizetype row, int column)>& value)
+{
+    QStringList names, marks;
+    for (const QString& c : columns) {
+        names << quotedIdentifier(c);
+        marks << QStringLiteral("?");
+    }
+    const QByteArray sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(quotedIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))
+                               .toUtf8();
+    Statement s;
+    if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
+        throw BulkInsertError(QString::fromUtf8(sqlite3_errmsg(m_db)), -1);
+    QByteArray utf8;
+    for (qsizetype r = 0; r < rowCount; ++r) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const QStringView text = value(r, c);
+            if (text.isEmpty()) {
+                sqlite3_bind_null(s.stmt, c + 1);
+            } else {
+                utf8 = text.toUtf8();
+                sqlite3_bind_text(s.stmt, c + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            }
+        }
+        if (sqlite3_step(s.stmt) != SQLITE_DONE)
+            throw BulkInsertError(QString::fromUtf8(sqlite3_errmsg(m_db)), r);
+        sqlite3_reset(s.stmt);
+    }
 }
 
 bool SqliteBackend::hasRows(const QString& table)

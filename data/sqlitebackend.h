@@ -21,6 +21,8 @@ public:
     Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                       const std::vector<Value>& values) override;
     bool deleteRow(const QString& table, int64_t key, int64_t version) override;
+    void insertRows(const QString& table, const QStringList& columns, qsizetype rowCount,
+                    const std::function<QStringView(qsizetype row, int column)>& value) override;
 
 private:
     sqlite3* m_db;

@@ -58,6 +58,8 @@ struct ServerInstallation : AppFixture {
     // again after it, as the contractors' page does.
     void import(const QString& path)
     {
+        refusedRow = 0;
+        refused.clear();
         ContractorImport import;
         import.load(path);
         Dataset& adkontr = fdb->adkontr;
@@ -177,7 +179,7 @@ void TestContractorImportServer::importReachesTheServer()
     QCOMPARE(psql("select count(*) from kontrahenci where \"NAZWA\" = 'Jednoosobowa' and \"ULICA\" is null and "
                   "\"NOTATKI\" is null and \"NUP\" is null"),
              QStringLiteral("1"));
-    QCOMPARE(psql("select count(distinct xmin) from kontrahenci where _klucz > 3"), QStringLiteral("1"));
+    QCOMPARE(psql("select count(distinct xmin::text) from kontrahenci where _klucz > 3"), QStringLiteral("1"));
     QVERIFY(!f.fdb->adSerwer.backend().inTransaction());
 
     // The other desk is told once the rows are stored, and reads them.
@@ -187,17 +189,16 @@ void TestContractorImportServer::importReachesTheServer()
 
 void TestContractorImportServer::refusedImportLeavesTheServerAsItWas_data()
 {
-    QTest::addColumn<QString>("server");  // what the server's administrator set up
-    QTest::addColumn<int>("row");         // the file's row named, or -1
-    QTest::addColumn<QString>("reason");  // the beginning of what the server said
+    QTest::addColumn<QString>("server"); // what the server's administrator set up
+    QTest::addColumn<int>("row");        // the file's row named, or -1
+    QTest::addColumn<QString>("reason"); // the beginning of what the server said
     QTest::newRow("a contractor the server refuses")
         << "create function zablokowany() returns trigger language plpgsql as $$ begin if new.\"NAZWA\" = "
            "'Zablokowany' then raise exception 'kontrahent zablokowany'; end if; return new; end $$; create trigger "
            "zablokowany before insert on kontrahenci for each row execute function zablokowany()"
         << 4 << "kontrahent zablokowany";
-    QTest::newRow("a code too long for its column")
-        << "alter table kontrahenci alter column \"KOD\" type varchar(6)" << 3
-        << "value too long for type character varying(6)";
+    QTest::newRow("a code too long for its column") << "alter table kontrahenci alter column \"KOD\" type varchar(6)"
+                                                    << 3 << "value too long for type character varying(6)";
     QTest::newRow("refused only when stored")
         << "create function za_duzo() returns trigger language plpgsql as $$ begin if (select count(*) from "
            "kontrahenci) > 5 then raise exception 'za wielu kontrahentów'; end if; return null; end $$; create "
