@@ -3,6 +3,7 @@
 // transaction; each in a fresh process, alternated, time and peak memory growth.
 #include "bench.h"
 #include "connection.h"
+#include "contractorcsv.h"
 #include "contractorimport.h"
 #include "schema.h"
 
@@ -16,35 +17,15 @@
 namespace
 {
 
-// Ten digits with a correct NIP check digit.
-QString validNip(int n)
-{
-    for (int base = 100000000 + n * 10;; ++base) {
-        const QString d = QString::number(base);
-        static const int w[] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
-        int sum = 0;
-        for (int i = 0; i < 9; ++i)
-            sum += w[i] * d.at(i).digitValue();
-        if (sum % 11 != 10)
-            return d + QString::number(sum % 11);
-    }
-}
-
-// As "Eksportuj CSV…" writes a register: UTF-8 with its mark, semicolons, CRLF, quotes where needed.
+// As "Eksportuj CSV…" writes a register, every column filled in and a name that needs its quotes.
 void writeFile(const QString& path, int rows)
 {
-    QByteArray bytes("\xEF\xBB\xBFNAZWA;ULICA;KOD;MIASTO;NIP;REGON;TELEFON;FAX;BANK;NRRACH\r\n");
-    for (int i = 0; i < rows; ++i)
-        bytes += QStringLiteral("\"Przedsiębiorstwo Handlowo-Usługowe „Łąka”; oddział %1\";ul. Żółkiewskiego %1;90-%2;"
-                                "Łódź;%3;;+48 42 %4;;Bank Pekao S.A.;61 1090 1014 0000 0712 1981 2874\r\n")
-                     .arg(i)
-                     .arg(100 + i % 900)
-                     .arg(validNip(i))
-                     .arg(6000000 + i)
-                     .toUtf8();
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(bytes);
+    file.write(
+        contractorsCsv(rows, "NAZWA;ULICA;KOD;MIASTO;NIP;REGON;TELEFON;FAX;BANK;NRRACH",
+                       QStringLiteral("\"Przedsiębiorstwo Handlowo-Usługowe „Łąka”; oddział %1\";ul. Żółkiewskiego %1;"
+                                      "90-%2;Łódź;%3;;+48 42 %4;;Bank Pekao S.A.;61 1090 1014 0000 0712 1981 2874")));
 }
 
 void makeDatabase(const QString& path)

@@ -2,6 +2,7 @@
 // import from a CSV file; and neither with the option off.
 #include "appfixture.h"
 #include "chosenfiles.h"
+#include "contractorcsv.h"
 #include "contractorimportdialog.h"
 #include "contractorsarea.h"
 #include "dbgrid.h"
@@ -80,20 +81,6 @@ QByteArray windows1250(const QString& text)
 {
     QStringEncoder encoder("windows-1250");
     return encoder.encode(text);
-}
-
-// Ten digits with a correct NIP check digit, from a running number.
-QString validNip(int n)
-{
-    for (int base = 100000000 + n * 10;; ++base) {
-        const QString d = QString::number(base);
-        static const int w[] = {6, 5, 7, 2, 3, 4, 5, 6, 7};
-        int sum = 0;
-        for (int i = 0; i < 9; ++i)
-            sum += w[i] * d.at(i).digitValue();
-        if (sum % 11 != 10)
-            return d + QString::number(sum % 11);
-    }
 }
 
 } // namespace
@@ -360,15 +347,8 @@ void TestContractorImport::tenThousandRows()
 {
     RecordingMessages messages;
     Contractors f;
-    QByteArray bytes("\xEF\xBB\xBFNAZWA;ULICA;KOD;MIASTO;NIP;TELEFON\r\n");
-    for (int i = 0; i < 10000; ++i)
-        bytes += QStringLiteral("Przedsiębiorstwo „Łąka” nr %1;ul. Żółkiewskiego %1;90-%2;Łódź;%3;+48 42 %4\r\n")
-                     .arg(i)
-                     .arg(100 + i % 900)
-                     .arg(validNip(i))
-                     .arg(6000000 + i)
-                     .toUtf8();
-    ChosenFiles files({f.write("duzy.csv", bytes)});
+    const QString row = QStringLiteral("Przedsiębiorstwo „Łąka” nr %1;ul. Żółkiewskiego %1;90-%2;Łódź;%3;+48 42 %4");
+    ChosenFiles files({f.write("duzy.csv", contractorsCsv(10000, "NAZWA;ULICA;KOD;MIASTO;NIP;TELEFON", row))});
     QString summary;
     PreviewAnswer preview([&](ContractorImportDialog& d) {
         summary = d.summaryLabel->text();
