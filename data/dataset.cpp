@@ -792,8 +792,14 @@ int Dataset::applyUpdates()
     restoreRows(std::move(deletes));
     refreshAfterConflict(std::move(conflicts));
     const int count = static_cast<int>(m_errors.size());
-    if (m_refreshWanted && m_changeLog.empty())
+    if (m_refreshWanted && m_changeLog.empty()) {
+        // Another desk's change waited for this apply: the re-read must not take the reasons the caller shows.
+        std::vector<std::pair<uint32_t, QString>> reasons = std::move(m_errors);
         refresh();
+        for (auto& reason : reasons)
+            reason.first = UINT32_MAX; // their rows are read anew
+        m_errors = std::move(reasons);
+    }
     return count;
 }
 
