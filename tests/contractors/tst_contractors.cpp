@@ -15,17 +15,20 @@ namespace
 {
 
 struct Contractors : AppFixture {
-    explicit Contractors(const QString& seed = {}) : AppFixture(Editions::halvik)
+    // `serverSeed`: what the server runs instead where a file's words do not fit it.
+    explicit Contractors(const QString& seed = {}, const QStringList& serverSeed = {}) : AppFixture(Editions::halvik)
     {
         if (!seed.isEmpty())
             AppFixture::seed(QStringLiteral("halvik.db"), seed);
+        for (const QString& statement : serverSeed)
+            seedServer(statement);
         dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
         Dialogs d;
         d.dkontr = dkontr.get();
         start(d);
     }
     ContractorsArea& area() { return *gl->contractors(); }
-    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
     void withDialog(QPushButton* button, std::function<void()> work)
     {
         whenShown(dkontr.get(), std::move(work));
@@ -41,6 +44,8 @@ class TestContractors : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { RegisterBackends::table(); }
+    void init() { m_backends.choose(); }
     void layout();
     void emptyList_data();
     void emptyList();
@@ -52,6 +57,9 @@ private slots:
     void refusedDeletion();
     void dialogKeepsItsPage();
     void usedWithRows();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestContractors::layout()
@@ -154,7 +162,11 @@ void TestContractors::refusedDeletion()
     Contractors f("INSERT INTO kontrahenci (NAZWA, MIASTO, NUP) VALUES ('Alfa', 'Kraków', '111'), "
                   "('Beta', 'Gdańsk', '222'), ('Gamma', 'Łódź', '333'), ('Delta', 'Opole', '444');"
                   "CREATE TRIGGER ma_dokumenty BEFORE DELETE ON kontrahenci WHEN old.NAZWA = 'Beta' "
-                  "BEGIN SELECT RAISE(ABORT, 'kontrahent ma wystawione dokumenty'); END");
+                  "BEGIN SELECT RAISE(ABORT, 'kontrahent ma wystawione dokumenty'); END",
+                  {"CREATE FUNCTION ma_dokumenty() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF old.\"NAZWA\" = "
+                   "'Beta' THEN RAISE EXCEPTION 'kontrahent ma wystawione dokumenty'; END IF; RETURN old; END $$",
+                   "CREATE TRIGGER ma_dokumenty BEFORE DELETE ON kontrahenci FOR EACH ROW EXECUTE FUNCTION "
+                   "ma_dokumenty()"});
     f.gl->showWorkArea(2);
     f.gl->resize(1200, 700);
     f.gl->show();
@@ -171,6 +183,10 @@ void TestContractors::refusedDeletion()
         f.area().AdvGlowButton11->click();
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+    QVERIFY2(messages.last().startsWith(QStringLiteral("Nie zapisano zmian (1): kontrahent ma wystawione dokumenty")),
+             qPrintable(messages.last()));
+    if (f.onServer())
+        QEXPECT_FAIL("", "a server's refusal still carries PL/pgSQL's CONTEXT line after the reason", Continue);
     QCOMPARE(messages.last(), QStringLiteral("Nie zapisano zmian (1): kontrahent ma wystawione dokumenty"));
     QCOMPARE(gridRows(grid), before);
     QCOMPARE(f.rows("select " + columns + " from kontrahenci order by rowid"), before);

@@ -23,11 +23,9 @@ struct Fleet : AppFixture {
         start(d);
     }
     FleetArea& area() { return *gl->fleet(); }
+    QStringList rows(const QString& sql) { return stored(fdb->aDConnection4, sql); }
     template <typename T = DBEdit> T* input(const char* field) { return card->findChild<T*>(field); }
-    QStringList vehicles()
-    {
-        return fileRows(fdb->aDConnection4, "select id, NRREJ, TYP, MARKA from auta order by rowid");
-    }
+    QStringList vehicles() { return rows("select id, NRREJ, TYP, MARKA from auta order by rowid"); }
     // Presses a button of the register and runs work inside the card it opens.
     void withCard(QPushButton* button, std::function<void()> work)
     {
@@ -51,6 +49,8 @@ class TestFleet : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { RegisterBackends::table(); }
+    void init() { m_backends.choose(); }
     void layout();
     void addAndOkStoresTheVehicle();
     void okOnAnEmptyCardStoresTheIdentifier();
@@ -64,6 +64,9 @@ private slots:
     void refusedValueKeepsTheCardOpen();
     void cardKeepsItsPageAndIgnoresEscape();
     void usedWithRows();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestFleet::layout()
@@ -120,7 +123,7 @@ void TestFleet::okOnAnEmptyCardStoresTheIdentifier()
         f.card->AdvGlowButton25->click();
     });
     QCOMPARE(f.vehicles(), QStringList{"1|||"});
-    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select typeof(DATAREJ) from auta"), QStringList{"null"});
+    QCOMPARE(f.rows("select typeof(DATAREJ) from auta"), QStringList{"null"});
 
     // A date picked in the calendar is stored as a date.
     f.withCard(f.area().AdvGlowButton42, [&] {
@@ -129,8 +132,9 @@ void TestFleet::okOnAnEmptyCardStoresTheIdentifier()
         emit picker->userEdited();
         f.card->AdvGlowButton25->click();
     });
-    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select DATAREJ from auta"), QStringList{"2020-03-09"});
-    QCOMPARE(f.counter(), QStringLiteral("3")); // every Ok advances, an edit's too
+    QCOMPARE(f.rows("select DATAREJ from auta"), QStringList{"2020-03-09"});
+    // Every Ok advances a file's counter, an edit's too; a server's moves only when a vehicle is added.
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("2") : QStringLiteral("3"));
 }
 
 void TestFleet::addAndCancelLeavesNothing()
@@ -142,9 +146,10 @@ void TestFleet::addAndCancelLeavesNothing()
     });
     QCOMPARE(f.vehicles(), QStringList{});
     QCOMPARE(f.fdb->adauta.recordCount(), 0);
-    QCOMPARE(f.counter(), QStringLiteral("1"));
+    // A server takes the identifier when the vehicle is added, and keeps it taken when it is abandoned.
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("2") : QStringLiteral("1"));
     f.addVehicle("A1", "B");
-    QCOMPARE(f.vehicles(), QStringList{"1|A1|B|"}); // the same identifier again
+    QCOMPARE(f.vehicles(), QStringList{f.onServer() ? "2|A1|B|" : "1|A1|B|"}); // on a file the same one again
 }
 
 void TestFleet::editAndCancelRestoresEveryInput()
@@ -231,12 +236,12 @@ void TestFleet::refusedValueKeepsTheCardOpen()
         QVERIFY(f.card->isVisible());
         QCOMPARE(f.fdb->adauta.state(), Dataset::State::Insert);
         QCOMPARE(f.vehicles(), QStringList{});
-        QCOMPARE(f.counter(), QStringLiteral("1"));
+        QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("2") : QStringLiteral("1")); // taken at "Dodaj" there
         f.input("ROKPR")->clear();
         QTest::keyClicks(f.input("ROKPR"), "2019");
         f.card->AdvGlowButton25->click();
     });
-    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select id, ROKPR from auta"), QStringList{"1|2019"});
+    QCOMPARE(f.rows("select id, ROKPR from auta"), QStringList{"1|2019"});
 }
 
 void TestFleet::cardKeepsItsPageAndIgnoresEscape()
@@ -271,11 +276,11 @@ void TestFleet::usedWithRows()
     QCOMPARE(grid->font().pixelSize(), 11);
     auto agree = [&](int count) {
         const QStringList shown = gridRows(grid);
-        QCOMPARE(sorted(shown), sorted(f.fileRows(f.fdb->aDConnection4, "select MARKA, ROKPR, NRREJ, NRDOW, "
-                                                                        "POJEMNOSC, NRSIL, PRZEBIEG from auta")));
+        QCOMPARE(sorted(shown), sorted(f.rows("select MARKA, ROKPR, NRREJ, NRDOW, "
+                                              "POJEMNOSC, NRSIL, PRZEBIEG from auta")));
         QCOMPARE(shown.size(), count);
         QCOMPARE(grid->currentIndex().row(), f.fdb->adauta.currentRow());
-        QVERIFY(unique(f.fileRows(f.fdb->aDConnection4, "select id from auta")));
+        QVERIFY(unique(f.rows("select id from auta")));
     };
     f.addVehicle("WE 1", "Ducato");
     f.addVehicle("WE 2", "Octavia");
@@ -290,12 +295,12 @@ void TestFleet::usedWithRows()
         f.card->AdvGlowButton26->click();
     });
     agree(3);
-    QCOMPARE(f.counter(), QStringLiteral("4"));
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("5") : QStringLiteral("4")); // the server's is taken
     f.addVehicle("WE 4", "Sprinter");
     agree(4);
     QCOMPARE(f.fdb->adauta.fieldValue("NRREJ").toString(), QStringLiteral("WE 4")); // the new one is current
     QCOMPARE(grid->model()->index(grid->currentIndex().row(), 2).data().toString(), QStringLiteral("WE 4"));
-    QCOMPARE(f.counter(), QStringLiteral("5"));
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("6") : QStringLiteral("5"));
 
     clickRow(grid, 1);
     const QString plate = f.fdb->adauta.fieldValue("NRREJ").toString();
@@ -305,8 +310,8 @@ void TestFleet::usedWithRows()
         pickDate(f.input<DBDatePicker>("DATAREJ"), 2);
         f.card->AdvGlowButton25->click();
     });
-    QCOMPARE(f.fileRows(f.fdb->aDConnection4,
-                        QString("select MARKA, DATAREJ is not null from auta where NRREJ = '%1'").arg(plate)),
+    QCOMPARE(f.rows(QString("select MARKA, case when DATAREJ is null then 0 else 1 end from auta where NRREJ = '%1'")
+                        .arg(plate)),
              QStringList{"Fiat|1"});
     agree(4);
 
@@ -314,8 +319,7 @@ void TestFleet::usedWithRows()
     const QString doomed = f.fdb->adauta.fieldValue("NRREJ").toString();
     f.area().AdvGlowButton41->click();
     agree(3);
-    QCOMPARE(f.fileRows(f.fdb->aDConnection4, QString("select count(*) from auta where NRREJ = '%1'").arg(doomed)),
-             QStringList{"0"});
+    QCOMPARE(f.rows(QString("select count(*) from auta where NRREJ = '%1'").arg(doomed)), QStringList{"0"});
 }
 
 QTEST_MAIN(TestFleet)

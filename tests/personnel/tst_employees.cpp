@@ -38,7 +38,7 @@ struct Employees : AppFixture {
     }
     ~Employees() { Clock::setToday({}); }
     EmployeesArea& area() { return *gl->employees(); }
-    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
     void addEmployee(const QString& name)
     {
         whenShown(dprac.get(), [this, name] {
@@ -67,6 +67,8 @@ class TestEmployees : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { RegisterBackends::table(); }
+    void init() { m_backends.choose(); }
     void layout();
     void emptyRegister_data();
     void emptyRegister();
@@ -87,6 +89,9 @@ private slots:
     void typedDates();
     void absenceListsUsedWithRows_data();
     void absenceListsUsedWithRows();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestEmployees::layout()
@@ -143,7 +148,8 @@ void TestEmployees::addAndCancelLeavesNoRow()
     f.area().AdvGlowButton3->click();
     QCOMPARE(f.rows("select count(*) from pracownicy"), QStringList{"0"});
     QCOMPARE(f.fdb->adprac.recordCount(), 0);
-    QCOMPARE(f.counter(), QStringLiteral("1"));
+    // A server takes the identifier when the row is added, and keeps it taken when the row is abandoned.
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("2") : QStringLiteral("1"));
 }
 
 void TestEmployees::identifiers()
@@ -159,8 +165,13 @@ void TestEmployees::identifiers()
     f.area().AdvGlowButton5->click();
     QCOMPARE(f.fdb->adprac.currentRow(), 0); // re-read: the first employee is current
     f.addEmployee("Zieba Adam");
-    QCOMPARE(f.rows("select id from pracownicy order by id"), QStringList({"1", "2", "4"}));
-    QCOMPARE(f.counter(), QStringLiteral("5"));
+    if (f.onServer()) { // where two desks take identifiers, an edit leaves the counter alone
+        QCOMPARE(f.rows("select id from pracownicy order by id"), QStringList({"1", "2", "3"}));
+        QCOMPARE(f.counter(), QStringLiteral("4"));
+    } else {
+        QCOMPARE(f.rows("select id from pracownicy order by id"), QStringList({"1", "2", "4"}));
+        QCOMPARE(f.counter(), QStringLiteral("5"));
+    }
 }
 
 void TestEmployees::refusedValueKeepsTheDialogOpen()
@@ -174,7 +185,7 @@ void TestEmployees::refusedValueKeepsTheDialogOpen()
         QCOMPARE(messages.texts(),
                  QStringList{"„dwadziescia” nie jest poprawną liczbą całkowitą dla pola „Liczba dni urlopu”."});
         QVERIFY(f.dprac->isVisible());
-        QCOMPARE(f.counter(), QStringLiteral("1"));
+        QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("2") : QStringLiteral("1")); // taken at "Dodaj" there
         f.dprac->DBEdit2->clear();
         QTest::keyClicks(f.dprac->DBEdit2, "26");
         f.dprac->okButton()->click();
@@ -346,7 +357,7 @@ void TestEmployees::usedWithRows()
         f.dprac->cancelButton()->click();
     });
     f.area().AdvGlowButton3->click();
-    QCOMPARE(f.counter(), QStringLiteral("11"));
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("12") : QStringLiteral("11")); // the server's is taken
     QCOMPARE(f.fdb->adprac.recordCount(), 4);
     agree();
 
@@ -564,7 +575,7 @@ void TestEmployees::typedDates()
     (filled ? f.area().AdvGlowButton5 : f.area().AdvGlowButton3)->click();
     const QString column = picker == "AdvDBDateTimePicker1" ? "DATAZAT" : "DATAKONCAUMOWY";
     const QStringList rows = f.rows(
-        QString("select %1 from pracownicy where NAZWISKOIMIE is %2").arg(column, filled ? "'Nowak Jan'" : "null"));
+        QString("select %1 from pracownicy where NAZWISKOIMIE %2").arg(column, filled ? "= 'Nowak Jan'" : "is null"));
     if (stored.isEmpty()) {
         QCOMPARE(rows, QStringList{});
         QVERIFY2(messages.last().contains(QStringLiteral("„Data zatrudnienia”")), qPrintable(messages.last()));

@@ -27,7 +27,7 @@ struct Files : AppFixture {
         start(d);
     }
     PersonnelFilesArea& area() { return *gl->personnelFiles(); }
-    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
     void withFile(QPushButton* button, std::function<void()> work)
     {
         whenShown(akta.get(), std::move(work));
@@ -52,6 +52,8 @@ class TestPersonnelFiles : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { RegisterBackends::table(); }
+    void init() { m_backends.choose(); }
     void layout();
     void newFileEntriesAreWrittenFirst();
     void cancelledNewFileTakesItsEntries();
@@ -61,6 +63,9 @@ private slots:
     void emptyRegisterAndEmptyHistory();
     void reopensOnTheFirstPageKeepingTheEducationPage();
     void usedWithRows();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestPersonnelFiles::layout()
@@ -108,8 +113,9 @@ void TestPersonnelFiles::cancelledNewFileTakesItsEntries()
     });
     QCOMPARE(f.rows("select count(*) from zatrudnienie"), QStringList{"0"});
     QCOMPARE(f.rows("select count(*) from akta"), QStringList{"0"});
-    QCOMPARE(f.counter(), QStringLiteral("1"));
-    // The next file gets the same identifier and a clean history.
+    // A server takes the identifier when the file is added, and keeps it taken when the file is abandoned.
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("2") : QStringLiteral("1"));
+    // The next file gets the same identifier (on a file) and a clean history.
     f.withFile(f.area().AdvGlowButton15, [&] {
         QCOMPARE(f.fdb->adzatr.recordCount(), 0);
         f.akta->okButton()->click();
@@ -141,7 +147,8 @@ void TestPersonnelFiles::okWithoutChangeAdvancesTheCounter()
 {
     Files f("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (5, 'A')");
     f.withFile(f.area().AdvGlowButton17, [&] { f.akta->okButton()->click(); });
-    QCOMPARE(f.counter(), QStringLiteral("2"));
+    // Where two desks take identifiers, an edit leaves the counter alone.
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("1") : QStringLiteral("2"));
     QCOMPARE(f.rows("select id, NAZWISKOIMIE from akta"), QStringList{"5|A"});
 }
 
@@ -242,7 +249,7 @@ void TestPersonnelFiles::usedWithRows()
     });
     QCOMPARE(f.rows("select count(*) from zatrudnienie where id = 11"), QStringList{"0"});
     QCOMPARE(f.rows("select count(*) from zatrudnienie"), QStringList{"4"});
-    QCOMPARE(f.counter(), QStringLiteral("11"));
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("12") : QStringLiteral("11")); // the server's is taken
     QCOMPARE(f.fdb->adakta.recordCount(), 4);
     agree();
 

@@ -4,9 +4,13 @@
 #include "fgl.h"
 #include "filerows.h"
 #include "recordingshell.h"
+#include "registerbackends.h"
+#include "registercopy.h"
+#include "storedrows.h"
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -14,8 +18,13 @@
 
 // A main window of one edition over its own data module in a temporary executable folder, first-shown.
 // The dialogs are created by the test that needs them and attached with attach().
+// Its registers are kept in files, or on a server when the case runs on one (see RegisterBackends): then the
+// rows seeded into the files move to a fresh database before the first show, as an installation is moved.
 struct AppFixture {
-    explicit AppFixture(const QString& title) : previous(QDir::currentPath())
+    enum class Store { File, Server };
+    explicit AppFixture(const QString& title,
+                        Store where = RegisterBackends::caseOnServer() ? Store::Server : Store::File)
+        : previous(QDir::currentPath()), store(where)
     {
         QDir::setCurrent(dir.path());
         gl = std::make_unique<Tgl>(title, dir.path(), shell);
@@ -30,6 +39,8 @@ struct AppFixture {
     }
     void start(const Dialogs& dialogs)
     {
+        if (store == Store::Server)
+            putRegistersOnServer();
         gl->attachDialogs(dialogs);
         gl->FormShow();
     }
@@ -43,13 +54,28 @@ struct AppFixture {
         c.exec(sql);
     }
 
+    // Statements the server runs after the rows moved, before the first show: what a file and a server say in
+    // different words (a trigger), one statement each. Only on a server.
+    void seedServer(const QString& sql) { serverSeeds << sql; }
+    // The registers of another desk's server, already filled: nothing moves there.
+    void joinServer(const QStringList& params)
+    {
+        store = Store::Server;
+        serverParams = params;
+    }
+    bool onServer() const { return store == Store::Server; }
+
     // Rows of a table as the database file holds them, "a|b" per row, through the open connection.
     static QStringList fileRows(Connection& connection, const QString& sql) { return ::fileRows(connection, sql); }
-    QString counter() { return fileRows(fdb->adConnection2, QStringLiteral("select id from id")).join(','); }
+    // Where the registers of a file's connection are kept after the first show: that file or the server.
+    Connection& registers(Connection& file) { return fdb->usesServer() ? fdb->adSerwer : file; }
+    // Rows of a register as its store holds them (see storedRows), "a|b" per row.
+    QStringList stored(Connection& file, const QString& sql) { return storedRows(registers(file), sql); }
+    QString counter() { return stored(fdb->adConnection2, QStringLiteral("select id from id")).join(','); }
     // Sets the identifier counter after the first show, as an installation in use would have it.
     void setCounter(qint64 next)
     {
-        fdb->adConnection2.exec(QStringLiteral("UPDATE id SET id = %1").arg(next));
+        registers(fdb->adConnection2).exec(QStringLiteral("UPDATE id SET id = %1").arg(next));
         fdb->adid.close();
         fdb->adid.open();
     }
@@ -63,7 +89,41 @@ struct AppFixture {
         });
     }
 
+    // A fresh database of the test program's server gets the rows of the folder's files; the setting file
+    // names it.
+    void putRegistersOnServer()
+    {
+        if (serverParams.isEmpty()) {
+            RegisterBackends* backends = RegisterBackends::current();
+            if (!backends)
+                qFatal("a server case without RegisterBackends in the test class");
+            serverParams = backends->freshDatabase();
+            Connection server(QStringLiteral("przeniesienie"), Connection::Schema::Registers);
+            server.setParams(serverParams);
+            server.connect();
+            std::vector<RegisterCopy::File> files;
+            const QDir folder(dir.path());
+            for (const QString& name : folder.entryList({QStringLiteral("*.db")}, QDir::Files)) {
+                if (name == QLatin1String("deklaracje.db"))
+                    continue;
+                const Connection::Schema schema = name == QLatin1String("rendo.db")  ? Connection::Schema::Ids
+                                                  : name == QLatin1String("auta.db") ? Connection::Schema::Fleet
+                                                                                     : Connection::Schema::Documents;
+                files.push_back({folder.filePath(name), schema});
+            }
+            RegisterCopy::moveToServer(files, server);
+            for (const QString& sql : serverSeeds)
+                server.exec(sql);
+        }
+        QFile settings(dir.filePath(Tfdb::serverSettingsFile()));
+        if (!settings.open(QIODevice::WriteOnly) || settings.write(serverParams.join('\n').toUtf8()) < 0)
+            qFatal("cannot write %s", qPrintable(settings.fileName()));
+    }
+
     QString previous;
+    Store store;
+    QStringList serverParams;
+    QStringList serverSeeds;
     QTemporaryDir dir;
     RecordingShell shell;
     std::unique_ptr<Tgl> gl;
