@@ -64,7 +64,7 @@ struct Personnel : AppFixture {
     }
     ~Personnel() { Clock::setToday({}); }
     EmployeesArea& area() { return *gl->employees(); }
-    QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
+    QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
     void pickEmployee(const QString& name)
     {
         DBGrid* grid = area().DBGrid1;
@@ -98,6 +98,8 @@ class TestPersonnelChecks : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase_data() { RegisterBackends::table(); }
+    void init() { m_backends.choose(); }
     void leaveUsedAndLeft_data();
     void leaveUsedAndLeft();
     void remainderWrittenOnlyWhenAsked();
@@ -107,6 +109,9 @@ private slots:
     void personnelFileOk();
     void reasonShownAsTyped();
     void optionOffLeavesTheWindowsAlone();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestPersonnelChecks::leaveUsedAndLeft_data()
