@@ -434,6 +434,10 @@ PgBackend::PgBackend(const QStringList& params,
                                            port.isEmpty() ? QStringLiteral("5432") : QString::fromUtf8(port),
                                            QString::fromUtf8(database))
                                 : QStringLiteral("usługa %1").arg(QString::fromUtf8(service));
+    // Named, not temporaries: libpq reads the pointers after `add` returns. Dates as the files hold them, and
+    // messages in the words the program shows.
+    const QByteArray application = "Rendo2", timeout = "10";
+    const QByteArray options = "-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c client_min_messages=warning";
     QByteArray password;
     for (int attempt = 0; attempt < 4; ++attempt) {
         std::vector<const char*> keys, values;
@@ -450,10 +454,9 @@ PgBackend::PgBackend(const QStringList& params,
         add("user", user);
         add("sslmode", sslmode);
         add("password", password);
-        add("application_name", "Rendo2");
-        add("connect_timeout", "10");
-        // Dates as the files hold them, and messages in the words the program shows.
-        add("options", "-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c client_min_messages=warning");
+        add("application_name", application);
+        add("connect_timeout", timeout);
+        add("options", options);
         keys.push_back(nullptr);
         values.push_back(nullptr);
         m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
