@@ -121,7 +121,8 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     connect(AdvToolBarPager1, &Ribbon::closeClicked, this,
             [this] { runGuarded(this, [this] { AdvToolBarPager1CloseButtonClick(); }); });
 
-    checkInternetConnection();
+    // Only looks: nothing here dials on request, and the window does not act on the answer.
+    (void)hasInternetRoute();
 }
 
 Tgl::~Tgl() = default;

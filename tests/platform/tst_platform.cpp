@@ -1,5 +1,6 @@
 #include "appearance.h"
 #include "chosenfiles.h"
+#include "connectioncheck.h"
 #include "downloaddialog.h"
 #include "filechooser.h"
 #include "instanceguard.h"
@@ -26,6 +27,8 @@ private slots:
     void savedFileSuffix_data();
     void savedFileSuffix();
     void replacingAFileIsAsked();
+    void internetRoute_data();
+    void internetRoute();
 };
 
 void TestPlatform::oneCopyPerFolder()
@@ -219,6 +222,50 @@ void TestPlatform::replacingAFileIsAsked()
     QCOMPARE(FileChooser::askOpen(nullptr, QStringLiteral("Otwórz"), QStringLiteral("*.csv")),
              dir.filePath(QStringLiteral("lista.csv")));
     QCOMPARE(files.asked.last().kind, FileChooser::Question::Kind::Open);
+}
+
+void TestPlatform::internetRoute_data()
+{
+    QTest::addColumn<QByteArray>("ipv4");
+    QTest::addColumn<QByteArray>("ipv6");
+    QTest::addColumn<bool>("reported");
+    const QByteArray heading = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    const QByteArray local = "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray v6zero(32, '0');
+    const QByteArray v6Loopback =
+        v6zero + " 00 " + v6zero + " 00 " + v6zero + " ffffffff 00000001 00000000 00200200 lo\n";
+    QTest::newRow("default route up") << heading + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n" +
+                                             local
+                                      << v6Loopback << true;
+    QTest::newRow("local network only") << heading + local << v6Loopback << false;
+    QTest::newRow("default route down") << heading + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+                                        << QByteArray() << false;
+    QTest::newRow("IPv6 default route") << heading
+                                        << v6zero + " 00 " + v6zero +
+                                               " 00 fd000000000000000000000000000001 00000400 00000003 00000000 "
+                                               "00000003     eth0\n"
+                                        << true;
+    QTest::newRow("no route files") << QByteArray() << QByteArray() << false;
+    QTest::newRow("garbage") << QByteArray("\x01\x02 zz\n\n") << QByteArray("00 00\n") << false;
+}
+
+void TestPlatform::internetRoute()
+{
+    QFETCH(QByteArray, ipv4);
+    QFETCH(QByteArray, ipv6);
+    QFETCH(bool, reported);
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        if (text.isEmpty())
+            return dir.filePath(QStringLiteral("brak-") + name);
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(f.fileName()));
+        return f.fileName();
+    };
+    const QString v4 = write(QStringLiteral("route"), ipv4);
+    const QString v6 = write(QStringLiteral("ipv6_route"), ipv6);
+    QCOMPARE(hasInternetRoute(v4, v6), reported);
 }
 
 QTEST_MAIN(TestPlatform)
