@@ -85,5 +85,11 @@ public:
     virtual std::optional<int64_t> takeNextId() { return std::nullopt; }
 };
 
-QString quotedIdentifier(const QString& identifier);
+inline QString quotedIdentifier(const QString& identifier)
+{
+    QString q = identifier;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
 FieldType fieldTypeFromDeclaration(const QByteArray& declared);

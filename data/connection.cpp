@@ -2,7 +2,7 @@
 
 #include "dberror.h"
 #include "schema.h"
-#include "pgbackend.h"
+#include "serverbackend.h"
 #include "sqlitebackend.h"
 
 #include <QAtomicInt>
@@ -93,15 +93,14 @@ bool Connection::isServer() const
 
 void Connection::connectServer()
 {
-    auto server = std::make_unique<PgBackend>(m_params, passwordPrompt());
+    std::unique_ptr<ServerBackend> server = ServerBackend::open(m_params, passwordPrompt());
     const std::vector<std::pair<QString, QString>> tables = serverTables(m_schema);
     QStringList names;
     for (const auto& table : tables)
         names << table.first;
     // Most starts find everything in place: one question instead of the statements that would make it.
     if (server->isPrepared(names, m_schema == Schema::Ids || m_schema == Schema::Registers)) {
-        server->listen();
-        QObject::connect(server.get(), &PgBackend::tableChanged, this, &Connection::tableChanged);
+        server->listen([this](const QString& table) { emit tableChanged(table); });
         m_backend = std::move(server);
         return;
     }
@@ -120,8 +119,7 @@ void Connection::connectServer()
         server->run("rollback");
         throw;
     }
-    server->listen();
-    QObject::connect(server.get(), &PgBackend::tableChanged, this, &Connection::tableChanged);
+    server->listen([this](const QString& table) { emit tableChanged(table); });
     m_backend = std::move(server);
 }
 

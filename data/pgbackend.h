@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend.h"
 #include "dberror.h"
+#include "serverbackend.h"
 
 #include <QObject>
 #include <functional>
@@ -13,7 +13,7 @@ class QSocketNotifier;
 // program adds; a row's version is its transaction stamp (`xmin`), which every write changes, so a write that
 // names a version another desk has since replaced matches no row and is refused. Every change is announced to
 // the other desks on the channel `rendo_zmiany` with the table's name.
-class PgBackend final : public QObject, public Backend
+class PgBackend final : public QObject, public ServerBackend
 {
     Q_OBJECT
 public:
@@ -38,11 +38,12 @@ public:
     std::optional<int64_t> takeNextId() override;
 
     // Creates what the program needs of a table that the server lacks (its key column, the announcement).
-    void prepareTable(const QString& table, const QString& columns);
+    void prepareTable(const QString& table, const QString& columns) override;
     // Whether every one of these tables has its key and its announcement already (and the counter its row).
-    bool isPrepared(const QStringList& tables, bool withCounter);
+    bool isPrepared(const QStringList& tables, bool withCounter) override;
+    void listen(std::function<void(const QString& table)> changed) override;
     void listen();
-    QString describe() const; // "host:port/database" for messages
+    QString describe() const override;
 
 signals:
     // Another desk changed the table.

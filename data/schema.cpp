@@ -2,7 +2,7 @@
 
 #include "backend.h"
 #include "dberror.h"
-#include "pgbackend.h"
+#include "serverbackend.h"
 
 #include <vector>
 
@@ -136,7 +136,7 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
 std::vector<OptionalColumn> missingColumns(Backend& backend, const std::vector<OptionalColumn>& columns)
 {
     // A file's names are alike in any case; a server's are as they were quoted.
-    const Qt::CaseSensitivity cs = dynamic_cast<PgBackend*>(&backend) ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity cs = dynamic_cast<ServerBackend*>(&backend) ? Qt::CaseSensitive : Qt::CaseInsensitive;
     std::vector<OptionalColumn> missing;
     QString table;
     QStringList present;
@@ -170,7 +170,7 @@ const char* const refusedMark = "rendo-brak-prawa";
 const char* const busyMark = "rendo-zajete";
 
 // The server's refusal in words the administrator can act on.
-DbError explained(const DbError& e, PgBackend& server, const std::vector<OptionalColumn>& missing)
+DbError explained(const DbError& e, ServerBackend& server, const std::vector<OptionalColumn>& missing)
 {
     const QStringList lines = e.text().split(QLatin1Char('\n'));
     QStringList statements, names;
@@ -206,7 +206,7 @@ std::vector<OptionalColumn> addMissingColumns(Backend& backend, const std::vecto
     std::vector<OptionalColumn> missing = missingColumns(backend, columns);
     if (missing.empty())
         return missing; // a desk that may not alter the tables finds them ready and asks nothing more
-    auto* server = dynamic_cast<PgBackend*>(&backend);
+    auto* server = dynamic_cast<ServerBackend*>(&backend);
     if (!server) {
         // A new column of SQLite is a change of the table's definition only: no row is written.
         for (const OptionalColumn& c : missing)

@@ -262,13 +262,6 @@ bool SqliteBackend::hasRows(const QString& table)
     return rc == SQLITE_ROW;
 }
 
-QString quotedIdentifier(const QString& identifier)
-{
-    QString q = identifier;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 FieldType fieldTypeFromDeclaration(const QByteArray& declared)
 {
     const QByteArray d = declared.toUpper();

@@ -12,7 +12,7 @@ archive=$(ls "$work"/out/Rendo2-*-linux-x86_64.tar.gz) || fail "no package"
 mkdir "$work/unpacked"
 tar -xzf "$archive" -C "$work/unpacked"
 folder=$(ls -d "$work"/unpacked/Rendo2-*)
-for f in Rendo2 librendo_browser.so install.sh README.txt rendo2.svg dodatki; do [ -e "$folder/$f" ] || fail "package lacks $f"; done
+for f in Rendo2 librendo_browser.so librendo_pg.so install.sh README.txt rendo2.svg dodatki; do [ -e "$folder/$f" ] || fail "package lacks $f"; done
 [ -x "$folder/Rendo2" ] && [ -x "$folder/install.sh" ] || fail "not executable"
 
 export HOME="$work/home"
@@ -21,7 +21,7 @@ mkdir -p "$HOME"
 sh "$folder/install.sh" >/dev/null
 target=$(ls -d "$HOME"/.local/share/Rendo2/*)
 entry=$(ls "$HOME"/.local/share/applications/rendo2-*.desktop)
-for f in Rendo2 librendo_browser.so rendo2.svg dodatki; do [ -e "$target/$f" ] || fail "installation lacks $f"; done
+for f in Rendo2 librendo_browser.so librendo_pg.so rendo2.svg dodatki; do [ -e "$target/$f" ] || fail "installation lacks $f"; done
 desktop-file-validate "$entry" || fail "desktop entry invalid"
 grep -qx "Exec=\"$target/Rendo2\"" "$entry" || fail "Exec is not the absolute path: $(grep Exec "$entry")"
 grep -qx "Categories=Office;" "$entry" || fail "no Office category"

@@ -1,0 +1,14 @@
+// The PostgreSQL backend as a library of its own, loaded on the first server connection.
+#include "pgbackend.h"
+
+void PgBackend::listen(std::function<void(const QString& table)> changed)
+{
+    QObject::connect(this, &PgBackend::tableChanged, this, std::move(changed));
+    listen();
+}
+
+extern "C" Q_DECL_EXPORT ServerBackend* rendoOpenServerBackend(const QStringList& params,
+                                                               const ServerBackend::PasswordPrompt& askPassword)
+{
+    return new PgBackend(params, askPassword);
+}
