@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
@@ -202,6 +203,59 @@ QString fileError(const QString& path, const QString& why)
     throw Error(fileError(path, systemReason(error)));
 }
 
+// libxlsxwriter is loaded on the first spreadsheet export: linked into the program it would bring OpenSSL's
+// libcrypto (1.4 MiB resident) into every session.
+struct XlsxLibrary {
+    decltype(&::workbook_new_opt) workbook_new_opt = nullptr;
+    decltype(&::workbook_set_properties) workbook_set_properties = nullptr;
+    decltype(&::workbook_add_worksheet) workbook_add_worksheet = nullptr;
+    decltype(&::workbook_add_format) workbook_add_format = nullptr;
+    decltype(&::workbook_close) workbook_close = nullptr;
+    decltype(&::format_set_bold) format_set_bold = nullptr;
+    decltype(&::format_set_num_format) format_set_num_format = nullptr;
+    decltype(&::worksheet_write_string) worksheet_write_string = nullptr;
+    decltype(&::worksheet_write_datetime) worksheet_write_datetime = nullptr;
+    decltype(&::worksheet_write_number) worksheet_write_number = nullptr;
+    decltype(&::worksheet_set_column) worksheet_set_column = nullptr;
+    decltype(&::worksheet_freeze_panes) worksheet_freeze_panes = nullptr;
+    decltype(&::lxw_strerror) lxw_strerror = nullptr;
+};
+
+const XlsxLibrary& xlsx()
+{
+    static QString failure;
+    static const XlsxLibrary library = [] {
+        XlsxLibrary x;
+        QLibrary loaded(QStringLiteral("xlsxwriter"), 4);
+        if (!loaded.load()) {
+            failure = loaded.errorString();
+            return x;
+        }
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(loaded.resolve(name));
+            if (!function && failure.isEmpty())
+                failure = loaded.errorString();
+        };
+        resolve(x.workbook_new_opt, "workbook_new_opt");
+        resolve(x.workbook_set_properties, "workbook_set_properties");
+        resolve(x.workbook_add_worksheet, "workbook_add_worksheet");
+        resolve(x.workbook_add_format, "workbook_add_format");
+        resolve(x.workbook_close, "workbook_close");
+        resolve(x.format_set_bold, "format_set_bold");
+        resolve(x.format_set_num_format, "format_set_num_format");
+        resolve(x.worksheet_write_string, "worksheet_write_string");
+        resolve(x.worksheet_write_datetime, "worksheet_write_datetime");
+        resolve(x.worksheet_write_number, "worksheet_write_number");
+        resolve(x.worksheet_set_column, "worksheet_set_column");
+        resolve(x.worksheet_freeze_panes, "worksheet_freeze_panes");
+        resolve(x.lxw_strerror, "lxw_strerror");
+        return x;
+    }();
+    if (!failure.isEmpty())
+        throw Error(QStringLiteral("Nie można wczytać biblioteki arkuszy (pakiet libxlsxwriter4): %1").arg(failure));
+    return library;
+}
+
 QString xlsxReason(lxw_error error, int systemError)
 {
     switch (error) {
@@ -216,7 +270,7 @@ QString xlsxReason(lxw_error error, int systemError)
     case LXW_ERROR_READING_TMPFILE:
         return QStringLiteral("nie można utworzyć pliku tymczasowego (%1)").arg(systemReason(systemError));
     default:
-        return QStringLiteral("błąd zapisu arkusza (%1)").arg(QString::fromUtf8(lxw_strerror(error)));
+        return QStringLiteral("błąd zapisu arkusza (%1)").arg(QString::fromUtf8(xlsx().lxw_strerror(error)));
     }
 }
 
@@ -555,6 +609,7 @@ void GridReport::writeXlsx(const QString& path) const
     const int rows = rowCount();
     if (rows >= sheetRows)
         throw Error(fileError(path, QStringLiteral("arkusz mieści najwyżej %1 wierszy z danymi").arg(sheetRows - 1)));
+    const XlsxLibrary& lib = xlsx();
 
     // The library writes a file by its name: a new file beside the target, put in its place once complete.
     const QFileInfo target(path);
@@ -583,7 +638,7 @@ void GridReport::writeXlsx(const QString& path) const
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go to disk as they are written
-    lxw_workbook* book = workbook_new_opt(stagedName.constData(), &options);
+    lxw_workbook* book = lib.workbook_new_opt(stagedName.constData(), &options);
     if (!book)
         throw Error(fileError(path, QStringLiteral("brak pamięci")));
     // Nothing below throws until the workbook is closed: the first error is kept and reported after.
@@ -595,12 +650,12 @@ void GridReport::writeXlsx(const QString& path) const
     const QByteArray title = m_title.toUtf8();
     lxw_doc_properties properties{};
     properties.title = const_cast<char*>(title.constData());
-    check(workbook_set_properties(book, &properties));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(m_title).toUtf8().constData());
-    lxw_format* bold = workbook_add_format(book);
-    format_set_bold(bold);
-    lxw_format* date = workbook_add_format(book);
-    format_set_num_format(date, "dd.mm.yyyy");
+    check(lib.workbook_set_properties(book, &properties));
+    lxw_worksheet* sheet = lib.workbook_add_worksheet(book, sheetName(m_title).toUtf8().constData());
+    lxw_format* bold = lib.workbook_add_format(book);
+    lib.format_set_bold(bold);
+    lxw_format* date = lib.workbook_add_format(book);
+    lib.format_set_num_format(date, "dd.mm.yyyy");
 
     const int n = columnCount();
     QVector<double> chars(n, 0);
@@ -613,8 +668,8 @@ void GridReport::writeXlsx(const QString& path) const
     };
     constexpr qsizetype maxString = 32767;
     const auto writeText = [&](int r, int c, const QString& s, lxw_format* format) {
-        check(worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
-                                     (s.size() > maxString ? s.left(maxString) : s).toUtf8().constData(), format));
+        check(lib.worksheet_write_string(sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c),
+                                         (s.size() > maxString ? s.left(maxString) : s).toUtf8().constData(), format));
         fit(c, longestLine(s));
     };
     if (sheet) {
@@ -631,7 +686,7 @@ void GridReport::writeXlsx(const QString& path) const
                 case QMetaType::QDate:
                     if (const QDate d = v.toDate(); d.year() >= 1900 && d.year() <= 9999) {
                         lxw_datetime when{d.year(), d.month(), d.day(), 0, 0, 0};
-                        check(worksheet_write_datetime(sheet, row, col, &when, date));
+                        check(lib.worksheet_write_datetime(sheet, row, col, &when, date));
                         fit(c, 10);
                     } else {
                         writeText(r + 1, c, text(r, c), nullptr);
@@ -644,7 +699,7 @@ void GridReport::writeXlsx(const QString& path) const
                     // stays text, digit for digit.
                     if ((kind(c) == Kind::Integer || kind(c) == Kind::Real) &&
                         (v.typeId() == QMetaType::Double || std::llabs(v.toLongLong()) <= (1LL << 53))) {
-                        check(worksheet_write_number(sheet, row, col, v.toDouble(), nullptr));
+                        check(lib.worksheet_write_number(sheet, row, col, v.toDouble(), nullptr));
                         fit(c, static_cast<double>(text(r, c).size()));
                     } else {
                         writeText(r + 1, c, v.toString(), nullptr);
@@ -657,14 +712,14 @@ void GridReport::writeXlsx(const QString& path) const
             }
         }
         for (int c = 0; c < n; ++c)
-            check(worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                       std::clamp(chars[c] + 2, 6.0, 60.0), nullptr));
-        worksheet_freeze_panes(sheet, 1, 0);
+            check(lib.worksheet_set_column(sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                           std::clamp(chars[c] + 2, 6.0, 60.0), nullptr));
+        lib.worksheet_freeze_panes(sheet, 1, 0);
     } else {
         check(LXW_ERROR_PARAMETER_VALIDATION);
     }
     errno = 0;
-    check(workbook_close(book));
+    check(lib.workbook_close(book));
     const int systemError = errno;
     if (failed != LXW_NO_ERROR)
         throw Error(fileError(path, xlsxReason(failed, systemError)));
