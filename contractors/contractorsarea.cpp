@@ -154,7 +154,7 @@ void ContractorsArea::importCsv()
         return;
     const ContractorImport::Counts counts = import.counts();
     try {
-        import.store(m_fdb.adConnection1, adkontr.tableName());
+        import.store(adkontr); // where the register is kept: its file, or the server
     } catch (const BulkInsertError& e) {
         const QString where =
             e.row() >= 0 ? QStringLiteral("wiersz %1 pliku: ").arg(import.fileRowOfStored(e.row())) : QString();

@@ -2,15 +2,18 @@
 // all together or not at all, the window's grid shows what the server holds, and another desk hears of them.
 #include "appfixture.h"
 #include "backend.h"
-#include "bulkinsert.h"
-#include "contractorimport.h"
+#include "chosenfiles.h"
+#include "contractorimportdialog.h"
 #include "contractorsarea.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "fdkontr.h"
 #include "pgserver.h"
+#include "recordingmessages.h"
 #include "userinput.h"
 
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace
@@ -54,28 +57,29 @@ struct ServerInstallation : AppFixture {
         file.write(bytes);
         return path;
     }
-    // Reads the file, checks it against the register and stores what is to be imported; the register is read
-    // again after it, as the contractors' page does.
+    // Imports the file as the user does: the page's button, the file chosen, the preview accepted; a refusal is
+    // read back from the message the user is shown.
     void import(const QString& path)
     {
         refusedRow = 0;
         refused.clear();
-        ContractorImport import;
-        import.load(path);
-        Dataset& adkontr = fdb->adkontr;
-        QList<std::pair<QString, QString>> known;
-        for (int r = 0; r < adkontr.recordCount(); ++r)
-            known.append({adkontr.value(r, adkontr.columnIndex("NUP")).toString(),
-                          adkontr.value(r, adkontr.columnIndex("NAZWA")).toString()});
-        import.setRegister(known);
-        try {
-            import.store(adkontr);
-        } catch (const BulkInsertError& e) {
-            refusedRow = e.row() >= 0 ? import.fileRowOfStored(e.row()) : -1;
-            refused = e.text();
-        }
-        adkontr.close();
-        adkontr.open();
+        RecordingMessages messages;
+        ChosenFiles files({path});
+        ContractorImportDialog::setAnswerer([](ContractorImportDialog& d) { d.okButton()->click(); });
+        QTest::mouseClick(area().ImportCsvButton, Qt::LeftButton);
+        ContractorImportDialog::setAnswerer({});
+        QCOMPARE(files.asked.size(), 1);
+        QCOMPARE(messages.shown.size(), 1);
+        if (messages.shown[0].kind != Messages::Kind::Error)
+            return;
+        static const QRegularExpression refusal(
+            QStringLiteral("^Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu \\((?:wiersz (\\d+) "
+                           "pliku: )?(.*)\\)\\.$"),
+            QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch m = refusal.match(messages.last());
+        QVERIFY2(m.hasMatch(), qPrintable(messages.last()));
+        refusedRow = m.captured(1).isEmpty() ? -1 : m.captured(1).toInt();
+        refused = m.captured(2);
     }
     std::unique_ptr<Tdkontr> dkontr;
     int refusedRow = 0;
@@ -168,7 +172,7 @@ void TestContractorImportServer::importReachesTheServer()
     }
     const QStringList before = psql(gridColumns).split('\n');
     f.import(f.write("kontrahenci.csv", file));
-    QCOMPARE(f.refused, QString());
+    QCOMPARE(f.refusedRow, 0);
 
     const QStringList server = psql(gridColumns).split('\n');
     QCOMPARE(server, before + added);
@@ -228,7 +232,7 @@ void TestContractorImportServer::refusedImportLeavesTheServerAsItWas()
     QVERIFY(!f.fdb->adSerwer.backend().inTransaction());
 
     f.import(f.write("drugi.csv", "NAZWA;KOD\r\nDelta;01-234\r\n"));
-    QCOMPARE(f.refused, QString());
+    QCOMPARE(f.refusedRow, 0);
     QCOMPARE(psql("select \"NAZWA\" from kontrahenci where \"KOD\" = '01-234'"), QStringLiteral("Delta"));
     QCOMPARE(gridRows(f.area().DBGrid3), psql(gridColumns).split('\n'));
 }
