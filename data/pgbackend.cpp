@@ -540,15 +540,18 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
     // is gone with the connection and the apply reports it.
     if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
         return query(sql, params, resultFormat, false);
-    throw failure("błąd serwera");
+    throw failure("błąd serwera", r.res);
 }
 
-DbError PgBackend::failure(const char* fallback) const
+DbError PgBackend::failure(const char* fallback, const pg_result* res) const
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         return DbError(QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2). Zmiany czekają na zapis: "
                                       "sprawdź połączenie i spróbuj ponownie.")
                            .arg(m_where, serverText("brak odpowiedzi")));
+    // The reason alone, as a file gives it: the connection's message adds the server's CONTEXT and LINE lines.
+    if (const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr; primary && *primary)
+        return DbError(QString::fromUtf8(primary));
     return DbError(serverText(fallback));
 }
 
@@ -779,7 +782,7 @@ void PgBackend::insertRows(const QString& table, const QStringList& columns, qsi
     {
         Result start(PQexec(m_conn, sql.constData()));
         if (PQresultStatus(start.res) != PGRES_COPY_IN)
-            throw BulkInsertError(failure("serwer nie przyjął wierszy").text(), -1);
+            throw BulkInsertError(failure("serwer nie przyjął wierszy", start.res).text(), -1);
     }
     constexpr qsizetype chunk = 1 << 16;
     QByteArray buffer, utf8;

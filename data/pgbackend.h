@@ -7,6 +7,7 @@
 #include <functional>
 
 struct pg_conn;
+struct pg_result;
 class QSocketNotifier;
 
 // The registers on a PostgreSQL server, shared by several desks. Each table carries a key column `_klucz` the
@@ -60,7 +61,7 @@ private:
     void readNotifications();
     QString serverText(const char* fallback) const;
     // What failed: the server's words, or that the connection is gone and the changes wait.
-    DbError failure(const char* fallback) const;
+    DbError failure(const char* fallback, const pg_result* res = nullptr) const;
 
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;

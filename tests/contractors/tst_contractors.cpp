@@ -183,10 +183,6 @@ void TestContractors::refusedDeletion()
         f.area().AdvGlowButton11->click();
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
-    QVERIFY2(messages.last().startsWith(QStringLiteral("Nie zapisano zmian (1): kontrahent ma wystawione dokumenty")),
-             qPrintable(messages.last()));
-    if (f.onServer())
-        QEXPECT_FAIL("", "a server's refusal still carries PL/pgSQL's CONTEXT line after the reason", Continue);
     QCOMPARE(messages.last(), QStringLiteral("Nie zapisano zmian (1): kontrahent ma wystawione dokumenty"));
     QCOMPARE(gridRows(grid), before);
     QCOMPARE(f.rows("select " + columns + " from kontrahenci order by rowid"), before);
