@@ -45,8 +45,9 @@ void TestArchive::loadedOnFirstUseAndRoundTrips()
     QVERIFY(!zipLibraryLoaded());
     const QString archive = from.filePath("kopia.zip");
     const QDateTime created(QDate(2026, 12, 16), QTime(9, 30));
-    Backup::write(archive, "Halvik QZ", "1.0", created,
-                  {{"auta.db", {}, db.handle(), false, {}}, {"tree.txt", from.filePath("tree.txt"), nullptr, false, {}}});
+    Backup::write(
+        archive, "Halvik QZ", "1.0", created,
+        {{"auta.db", {}, db.handle(), false, {}, {}}, {"tree.txt", from.filePath("tree.txt"), nullptr, false, {}, {}}});
     QVERIFY(zipLibraryLoaded());
 
     const Backup::Manifest manifest = Backup::read(archive);
@@ -90,8 +91,8 @@ void TestArchive::databasesWithoutConnectionGoInWhole()
     const QString archive = from.filePath("kopia.zip");
     const QStringList idsSchema = {QStringLiteral("CREATE TABLE IF NOT EXISTS \"id\" (\"id\" INTEGER)")};
     Backup::write(archive, "Halvik QZ", "1.0", QDateTime::currentDateTime(),
-                  {{"auta.db", from.filePath("auta.db"), nullptr, true, {}},
-                   {"rendo.db", from.filePath("rendo.db"), nullptr, true, idsSchema}});
+                  {{"auta.db", from.filePath("auta.db"), nullptr, true, {}, {}},
+                   {"rendo.db", from.filePath("rendo.db"), nullptr, true, idsSchema, {}}});
     QVERIFY(!QFile::exists(from.filePath("rendo.db"))); // the backup writes nothing into the installation
     Backup::Restore restore(archive, to.path(), "Halvik QZ",
                             {{"auta.db", "rendo.db"}, {{"auta.db", {"auta"}}, {"rendo.db", {"id"}}}, {}});
@@ -112,8 +113,8 @@ void TestArchive::databasesWithoutConnectionGoInWhole()
     const QString second = from.filePath("druga.zip");
     try {
         Backup::write(second, "Halvik QZ", "1.0", QDateTime::currentDateTime(),
-                      {{"auta.db", from.filePath("auta.db"), nullptr, true, {}},
-                       {"deklaracje.db", from.filePath("deklaracje.db"), nullptr, true, {}}});
+                      {{"auta.db", from.filePath("auta.db"), nullptr, true, {}, {}},
+                       {"deklaracje.db", from.filePath("deklaracje.db"), nullptr, true, {}, {}}});
         QFAIL("a backup without the unreadable database was written");
     } catch (const Error& e) {
         QVERIFY2(e.text().contains("nie można odczytać bazy danych „" + from.filePath("deklaracje.db") + "”"),
