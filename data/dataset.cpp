@@ -5,7 +5,6 @@
 #include "dberror.h"
 #include "fieldformat.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 
@@ -57,14 +56,38 @@ private:
     uint32_t m_row;
 };
 
+namespace
+{
+
+// The table of "select * from <table>" (the name optionally quoted, one ';' allowed), the one form a dataset
+// writes back to; nothing for any other statement. By hand: every register's dataset is made at start-up, and a
+// regular expression there would bring its engine into every session.
+QString tableReadWhole(const QString& sql)
+{
+    QString statement = sql.trimmed();
+    if (statement.endsWith(QLatin1Char(';')))
+        statement.chop(1);
+    const QStringList words = statement.simplified().split(QLatin1Char(' '));
+    if (words.size() != 4 || words[0].compare(QLatin1String("select"), Qt::CaseInsensitive) != 0 ||
+        words[1] != QLatin1String("*") || words[2].compare(QLatin1String("from"), Qt::CaseInsensitive) != 0)
+        return {};
+    QStringView table = words[3];
+    if (table.startsWith(QLatin1Char('"')))
+        table = table.mid(1);
+    if (table.endsWith(QLatin1Char('"')))
+        table.chop(1);
+    if (table.isEmpty() || table.contains(QLatin1Char('"')) || table.contains(QLatin1Char(';')))
+        return {};
+    return table.toString();
+}
+
+} // namespace
+
 Dataset::Dataset(Connection& connection, const QString& name, const QString& sql, bool cached, QObject* parent)
     : QObject(parent), m_connection(&connection), m_name(name), m_sql(sql), m_cached(cached)
 {
     setObjectName(name);
-    static const QRegularExpression from(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+\"?([^\"\\s;]+)\"?\\s*;?\\s*$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = from.match(sql);
-    m_table = m.hasMatch() ? m.captured(1) : QString();
+    m_table = tableReadWhole(sql);
     connect(&connection, &Connection::aboutToDisconnect, this, &Dataset::close);
 }
 
@@ -249,8 +272,8 @@ const Dataset::FoldedColumn* Dataset::foldedColumn(int column, bool lower) const
             f.cells.push_back(UINT64_MAX);
             continue;
         }
-        const QString text =
-            QString::fromUtf8(m_store.arena.data() + (m_store.cells[i] >> 32), static_cast<qsizetype>(m_store.cells[i] & 0xFFFFFFFFu));
+        const QString text = QString::fromUtf8(m_store.arena.data() + (m_store.cells[i] >> 32),
+                                               static_cast<qsizetype>(m_store.cells[i] & 0xFFFFFFFFu));
         const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
         if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX) {
             // Too large to keep: remembered, so that rows are folded one by one without trying again per row.
@@ -323,7 +346,8 @@ Value Dataset::cellValue(uint32_t row, int column) const
     case TagReal:
         return Value::real(bitsDouble(m_store.cells[i]));
     case TagText:
-        return Value::text(std::string_view(m_store.arena.data() + (m_store.cells[i] >> 32), m_store.cells[i] & 0xFFFFFFFFu));
+        return Value::text(
+            std::string_view(m_store.arena.data() + (m_store.cells[i] >> 32), m_store.cells[i] & 0xFFFFFFFFu));
     default:
         return Value::null();
     }
@@ -737,7 +761,7 @@ int Dataset::applyUpdates()
     const std::vector<int64_t> keys = m_rowids, versions = m_versions;
     std::vector<uint32_t> written;
     std::vector<std::pair<uint32_t, QString>> refused;
-    std::vector<uint32_t> conflicts; // changed or deleted by another desk since they were read
+    std::vector<uint32_t> conflicts;                    // changed or deleted by another desk since they were read
     std::optional<QString> lost = backend.run("BEGIN"); // set: nothing of this apply is stored
     for (uint32_t row : m_changeLog) {
         if (lost || (lost = backend.run("SAVEPOINT apply_row")))

@@ -30,6 +30,8 @@ private slots:
     void foldedColumnsSideBySide();
     void substringSearchAgreesWithRowByRow_data();
     void substringSearchAgreesWithRowByRow();
+    void writableTableIsTheWholeTableRead_data();
+    void writableTableIsTheWholeTableRead();
 };
 
 void TestDataset::init()
@@ -444,6 +446,44 @@ void TestDataset::substringSearchAgreesWithRowByRow()
     d.refilter(QStringLiteral("LOWER(patch) like '%1'").arg(pattern));
     QCOMPARE(ids(), rowByRow);
     QCOMPARE(d.recordCount(), expected);
+}
+
+void TestDataset::writableTableIsTheWholeTableRead_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << "select * from t"
+                           << "t";
+    QTest::newRow("any case, spaces, tabs, a semicolon") << "  SELECT\t*  From\n pracownicy ; "
+                                                         << "pracownicy";
+    QTest::newRow("quoted") << "select * from \"auta\";"
+                            << "auta";
+    QTest::newRow("semicolon at the name") << "select * from urlopy;"
+                                           << "urlopy";
+    QTest::newRow("two semicolons") << "select * from t;;"
+                                    << "";
+    QTest::newRow("columns named") << "select id, name from t"
+                                   << "";
+    QTest::newRow("a condition") << "select * from t where id = 1"
+                                 << "";
+    QTest::newRow("no space before the star") << "select* from t"
+                                              << "";
+    QTest::newRow("two tables") << "select * from t, u"
+                                << "";
+    QTest::newRow("quote inside") << "select * from t\"x"
+                                  << "";
+    QTest::newRow("empty quotes") << "select * from \"\""
+                                  << "";
+    QTest::newRow("nothing") << ""
+                             << "";
+}
+
+void TestDataset::writableTableIsTheWholeTableRead()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, table);
+    Dataset d(*m_connection, QStringLiteral("d"), sql, true);
+    QCOMPARE(d.tableName(), table);
 }
 
 QTEST_GUILESS_MAIN(TestDataset)
