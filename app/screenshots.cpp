@@ -1,9 +1,11 @@
 // Renders the main window of every edition to PNG files in the given folder, for a look without a desktop.
 #include "appearance.h"
+#include "contractorsarea.h"
 #include "dbgrid.h"
 #include "demoinstallation.h"
 #include "downloaddialog.h"
 #include "editionprofile.h"
+#include "employeesarea.h"
 #include "fakta.h"
 #include "fdauta.h"
 #include "fdkontr.h"
@@ -13,8 +15,6 @@
 #include "finstr.h"
 #include "fl44.h"
 #include "fleetarea.h"
-#include "contractorsarea.h"
-#include "employeesarea.h"
 #include "fspozn.h"
 #include "fszukdok.h"
 #include "furlopy1.h"
@@ -103,6 +103,7 @@ int main(int argc, char** argv)
         Tfdb fdb(dir.path());
         gl.attachDataModule(fdb);
         Tdauta dauta(fdb, &gl);
+        dauta.setExtended(true);
         const auto save = [&](QWidget* widget, const ReadmePicture& picture) {
             widget->resize(picture.window);
             QApplication::processEvents();
@@ -120,6 +121,10 @@ int main(int argc, char** argv)
         fdb.adauta.first();
         fdb.adauta.edit();
         dauta.show();
+        // The vehicle's policies: the page the extended features add.
+        for (int page = 0; page < dauta.PageControl1->count(); ++page)
+            if (dauta.PageControl1->tabText(page).startsWith(QLatin1String("Ubezpieczenia")))
+                dauta.PageControl1->setCurrentIndex(page);
         save(&dauta, readmePictures[1]);
         dauta.hide();
         fdb.adauta.cancel();
