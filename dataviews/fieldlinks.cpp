@@ -91,7 +91,9 @@ DBEdit::DBEdit(const QString& objectName, DataSource& source, const QString& fie
         [this](const QVariant& v) {
             setText(v.typeId() == QMetaType::QDate ? v.toDate().toString(shortDateFormat()) : v.toString());
         });
-    connect(this, &QLineEdit::textEdited, m_link, &FieldLink::userChanged);
+    // Every change but the link's own showing of the field: text put in by an assistive technology (dictation,
+    // an on-screen keyboard writing through the accessibility interface) comes as a set text, not as typing.
+    connect(this, &QLineEdit::textChanged, m_link, &FieldLink::userChanged);
 }
 
 namespace

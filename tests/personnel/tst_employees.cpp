@@ -11,6 +11,7 @@
 #include "recordingmessages.h"
 #include "userinput.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QTabWidget>
@@ -89,6 +90,7 @@ private slots:
     void typedDates();
     void absenceListsUsedWithRows_data();
     void absenceListsUsedWithRows();
+    void textFromAssistiveTechnologyIsStored();
 
 private:
     RegisterBackends m_backends;
@@ -387,6 +389,36 @@ void TestEmployees::usedWithRows()
              QStringList({"Adamska Anna", "Borek Jan", "Dudek Ewa"}));
     agree();
     QCOMPARE(f.fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Dudek Ewa"));
+}
+
+// Dictation and on-screen keyboards write through the accessibility interface, which sets the input's text
+// instead of typing it: what they write is stored as typed text is.
+void TestEmployees::textFromAssistiveTechnologyIsStored()
+{
+    Employees f(threeEmployees);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    const auto write = [](QWidget* input, const QString& text) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(input);
+        QVERIFY(a && a->editableTextInterface());
+        a->editableTextInterface()->replaceText(0, a->textInterface()->characterCount(), text);
+    };
+    f.whenShown(f.dprac.get(), [&] {
+        write(f.dprac->DBEdit1, QStringLiteral("Żak Łucja"));
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton3->click();
+    clickRow(f.area().DBGrid1, 1);
+    f.whenShown(f.dprac.get(), [&] {
+        write(f.dprac->DBEdit4, QStringLiteral("Księgowa"));
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(sorted(f.rows("select NAZWISKOIMIE, forma from pracownicy")),
+             QStringList({"Adamska Anna|Księgowa", "Borek Jan|Księgowa", "Cichy Piotr|Kierowca", "Żak Łucja|"}));
+    QCOMPARE(sorted(gridRows(f.area().DBGrid1)),
+             sorted(f.rows("select NAZWISKOIMIE, forma, strftime('%d.%m.%Y', DATAZAT), "
+                           "strftime('%d.%m.%Y', DATAKONCAUMOWY), URLOP from pracownicy")));
 }
 
 void TestEmployees::absenceListsUsedWithRows_data()
