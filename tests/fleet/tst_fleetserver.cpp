@@ -10,6 +10,7 @@
 #include "fieldlinks.h"
 #include "fleetarea.h"
 #include "pgserver.h"
+#include "policyinput.h"
 #include "policylists.h"
 #include "policytables.h"
 #include "recordingmessages.h"
@@ -113,45 +114,16 @@ struct Desk : AppFixture {
         });
         area().AdvGlowButton42->click();
     }
-    // A policy list as its grid's model holds it: date, insurer, number, amount with two decimals, vehicle.
+    // A policy list as its grid's model holds it, sorted.
     static QStringList listRows(const DBGrid* grid)
     {
-        QStringList rows;
-        const QAbstractItemModel* m = grid->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QVariant v = m->index(r, c).data(DatasetModel::ValueRole);
-                cells << (v.isNull()                        ? QString()
-                          : v.typeId() == QMetaType::QDate  ? v.toDate().toString(Qt::ISODate)
-                          : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'f', 2)
-                                                            : v.toString());
-            }
-            rows << cells.join('|');
-        }
+        QStringList rows = policyListRows(grid);
         rows.sort();
         return rows;
     }
-    static int policyRow(const DBGrid* grid, const QString& number)
-    {
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            if (grid->model()->index(r, 2).data().toString() == number)
-                return r;
-        return -1;
-    }
-    // Fills the policy dialog by keyboard and presses its "Ok".
     void typePolicy(const QString& date, const QString& insurer, const QString& number, const QString& value)
     {
-        Tdpolisa& d = dialog();
-        QVERIFY(d.isVisible());
-        if (!date.isEmpty()) {
-            d.EditWazna->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(d.EditWazna, date);
-        }
-        retype(d.EditUbezp, insurer);
-        retype(d.EditNr, number);
-        retype(d.EditWartosc, value);
-        d.okButton()->click();
+        ::typePolicy(dialog(), date, insurer, number, value);
     }
     std::unique_ptr<Tdauta> card;
 };
@@ -265,7 +237,7 @@ void TestFleetServer::cardWorksOnTheServer()
         // Vehicle 12 takes the second OC policy, which no vehicle had.
         desk.withVehicle(12, [&] {
             desk.card->PageControl1->setCurrentIndex(5);
-            clickRow(desk.card->ocList, Desk::policyRow(desk.card->ocList, "OC-2"));
+            clickRow(desk.card->ocList, policyRow(desk.card->ocList, "OC-2"));
             desk.button("ocEdit")->click();
             QCOMPARE(desk.dialog().LabelPojazd->text(),
                      QString::fromUtf8("Ta pozycja nie jest przypisana do żadnego pojazdu. „Ok” przypisze ją do "
@@ -313,7 +285,7 @@ void TestFleetServer::cardWorksOnTheServer()
                  QStringList({"2026-04-01|PZU SA|OC-1|1500.00|", "2026-05-01|TUiR Warta|OC-2|1200.50|12",
                               "2026-06-01|Allianz|OC-3|900.00|"}));
         QCOMPARE(other.card->policies()->shownText(
-                     other.card->ocList->model()->index(Desk::policyRow(other.card->ocList, "OC-2"), 4)),
+                     other.card->ocList->model()->index(policyRow(other.card->ocList, "OC-2"), 4)),
                  QStringLiteral("WE 222"));
         other.card->AdvGlowButton26->click();
     });

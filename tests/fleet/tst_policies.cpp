@@ -7,6 +7,7 @@
 #include "fdpolisa.h"
 #include "fieldlinks.h"
 #include "fleetarea.h"
+#include "policyinput.h"
 #include "policylists.h"
 #include "policytables.h"
 #include "recordingmessages.h"
@@ -91,36 +92,7 @@ struct Fleet : AppFixture {
         button->click();
     }
 
-    // A list as the grid's model holds it: ISO dates, amounts with two decimals, the tie.
-    static QStringList listRows(const DBGrid* grid)
-    {
-        QStringList rows;
-        const QAbstractItemModel* m = grid->model();
-        for (int r = 0; r < m->rowCount(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < m->columnCount(); ++c) {
-                const QVariant v = m->index(r, c).data(DatasetModel::ValueRole);
-                if (v.isNull())
-                    cells << QString();
-                else if (v.typeId() == QMetaType::QDate)
-                    cells << v.toDate().toString(Qt::ISODate);
-                else if (v.typeId() == QMetaType::Double)
-                    cells << QString::number(v.toDouble(), 'f', 2);
-                else
-                    cells << v.toString();
-            }
-            rows << cells.join('|');
-        }
-        return rows;
-    }
-    // The row of a list holding a policy number.
-    static int policyRow(const DBGrid* grid, const QString& number)
-    {
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            if (grid->model()->index(r, 2).data().toString() == number)
-                return r;
-        return -1;
-    }
+    static QStringList listRows(const DBGrid* grid) { return policyListRows(grid); }
     // The same columns as the file holds them, for a vehicle and the rows tied to none.
     QStringList fileList(const char* table, const char* until, const char* insurer, const char* number,
                          const char* value, qint64 vehicle)
@@ -136,19 +108,9 @@ struct Fleet : AppFixture {
         return fileList("oc", "WAZNADO", "UBEZPIECZYCIEL", "NRPOLISY", "WART", vehicle);
     }
 
-    // Fills the policy dialog by keyboard and presses its "Ok".
     void typePolicy(const QString& date, const QString& insurer, const QString& number, const QString& value)
     {
-        Tdpolisa& d = dialog();
-        QVERIFY(d.isVisible());
-        if (!date.isEmpty()) {
-            d.EditWazna->setFocus(Qt::TabFocusReason); // the day is selected, and the sections fill in turn
-            QTest::keyClicks(d.EditWazna, date);
-        }
-        retype(d.EditUbezp, insurer);
-        retype(d.EditNr, number);
-        retype(d.EditWartosc, value);
-        d.okButton()->click();
+        ::typePolicy(dialog(), date, insurer, number, value);
     }
     std::unique_ptr<Tdauta> card;
 };
@@ -249,7 +211,7 @@ void TestPolicies::addEditDeleteThroughTheButtons()
 
     f.withVehicle(12, [&] {
         QCOMPARE(f.card->ocList->model()->rowCount(), 2);
-        clickRow(f.card->ocList, Fleet::policyRow(f.card->ocList, "EH/2027/5"));
+        clickRow(f.card->ocList, policyRow(f.card->ocList, "EH/2027/5"));
         f.button("ocEdit")->click();
         QCOMPARE(f.dialog().EditUbezp->text(), QStringLiteral("Ergo Hestia"));
         QCOMPARE(f.dialog().EditWartosc->text(), QStringLiteral("1234,50 zł"));
@@ -261,7 +223,7 @@ void TestPolicies::addEditDeleteThroughTheButtons()
         QStringList{"12|Ergo Hestia SA|2000.0"});
 
     f.withVehicle(12, [&] {
-        clickRow(f.card->ocList, Fleet::policyRow(f.card->ocList, "OC-12"));
+        clickRow(f.card->ocList, policyRow(f.card->ocList, "OC-12"));
         f.button("ocDelete")->click();
         QCOMPARE(Fleet::listRows(f.card->ocList), QStringList{"2027-05-15|Ergo Hestia SA|EH/2027/5|2000.00|12"});
         f.card->AdvGlowButton25->click();
