@@ -2,6 +2,7 @@
 
 #include "durablefiles.h"
 #include "error.h"
+#include "loadedlibrary.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLibrary>
 #include <QLocale>
 #include <QSet>
 #include <QStorageInfo>
@@ -19,7 +19,6 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
-#include <type_traits>
 #include <unistd.h>
 #include <zip.h>
 
@@ -62,16 +61,9 @@ const ZipLibrary& zip()
     static QString failure;
     static const ZipLibrary library = [] {
         ZipLibrary z;
-        QLibrary loaded(QStringLiteral("zip"), 4);
-        if (!loaded.load()) {
-            failure = loaded.errorString();
-            return z;
-        }
+        LoadedLibrary loaded(QStringLiteral("zip"), 4);
         const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                loaded.resolve((QByteArray("zip_") + name).constData()));
-            if (!function && failure.isEmpty())
-                failure = loaded.errorString();
+            loaded.resolve(function, (QByteArray("zip_") + name).constData());
         };
         resolve(z.close, "close");
         resolve(z.discard, "discard");
@@ -88,6 +80,7 @@ const ZipLibrary& zip()
         resolve(z.source_file, "source_file");
         resolve(z.source_free, "source_free");
         resolve(z.strerror, "strerror");
+        failure = loaded.failure();
         return z;
     }();
     if (!failure.isEmpty())
@@ -374,8 +367,8 @@ struct Journal {
                                     {QStringLiteral("old"), f.hadOld},
                                     {QStringLiteral("staged"), f.staged}});
         return QJsonDocument(QJsonObject{{QStringLiteral("staging"), staging},
-                                         {QStringLiteral("state"), complete ? QStringLiteral("complete")
-                                                                            : QStringLiteral("replacing")},
+                                         {QStringLiteral("state"),
+                                          complete ? QStringLiteral("complete") : QStringLiteral("replacing")},
                                          {QStringLiteral("files"), list}})
             .toJson();
     }
@@ -462,8 +455,8 @@ QString printable(const QString& name)
     QString shown;
     for (const QChar c : name) {
         const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Other_Format ||
-            category == QChar::Separator_Line || category == QChar::Separator_Paragraph)
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
             shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             shown += c;
@@ -569,8 +562,7 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
     for (const Expected::Database& database : expected.databases) {
         const Entry* entry = m_manifest.find(database.name);
         if (!entry || !entry->database)
-            throw Error(
-                QStringLiteral("Kopia zapasowa jest niepełna: brak bazy danych „%1”.").arg(database.name));
+            throw Error(QStringLiteral("Kopia zapasowa jest niepełna: brak bazy danych „%1”.").arg(database.name));
     }
 
     const QDir installation(folder);
@@ -694,10 +686,10 @@ void Restore::commit(const RenameFunction& renameFunction, const StepFunction& s
     const std::optional<ReplacementFailure> failure = replaceFiles(moves, rename);
     if (failure) {
         const QString name = QFileInfo(failure->target).fileName();
-        const QString what = failure->movingAside
-                                 ? QStringLiteral("nie można przenieść pliku „%1”").arg(native(failure->target))
-                                 : QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”")
-                                       .arg(name, native(m_folder));
+        const QString what =
+            failure->movingAside
+                ? QStringLiteral("nie można przenieść pliku „%1”").arg(native(failure->target))
+                : QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”").arg(name, native(m_folder));
         m_staging.reset();
         // What the replacement could not undo, the recovery tries once more; it also clears the journal.
         try {
@@ -772,8 +764,7 @@ Recovery recover(const QString& folder, const RenameFunction& renameFunction)
                                            "folderze „%2”. Dane nie zostały otwarte, aby niczego nie nadpisać: "
                                            "sprawdź, czy folder programu jest dostępny do zapisu, i uruchom program "
                                            "ponownie.")
-                                .arg(stuck.join(QLatin1String(", ")),
-                                     native(QDir(staging).filePath(keptFolderName))));
+                                .arg(stuck.join(QLatin1String(", ")), native(QDir(staging).filePath(keptFolderName))));
             recovery.outcome = Recovery::Outcome::RolledBack;
         }
         // The staging folder goes before the record of it.

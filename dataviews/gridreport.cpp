@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "error.h"
+#include "loadedlibrary.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -11,7 +12,6 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHeaderView>
-#include <QLibrary>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
@@ -226,29 +226,21 @@ const XlsxLibrary& xlsx()
     static QString failure;
     static const XlsxLibrary library = [] {
         XlsxLibrary x;
-        QLibrary loaded(QStringLiteral("xlsxwriter"), 4);
-        if (!loaded.load()) {
-            failure = loaded.errorString();
-            return x;
-        }
-        const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(loaded.resolve(name));
-            if (!function && failure.isEmpty())
-                failure = loaded.errorString();
-        };
-        resolve(x.workbook_new_opt, "workbook_new_opt");
-        resolve(x.workbook_set_properties, "workbook_set_properties");
-        resolve(x.workbook_add_worksheet, "workbook_add_worksheet");
-        resolve(x.workbook_add_format, "workbook_add_format");
-        resolve(x.workbook_close, "workbook_close");
-        resolve(x.format_set_bold, "format_set_bold");
-        resolve(x.format_set_num_format, "format_set_num_format");
-        resolve(x.worksheet_write_string, "worksheet_write_string");
-        resolve(x.worksheet_write_datetime, "worksheet_write_datetime");
-        resolve(x.worksheet_write_number, "worksheet_write_number");
-        resolve(x.worksheet_set_column, "worksheet_set_column");
-        resolve(x.worksheet_freeze_panes, "worksheet_freeze_panes");
-        resolve(x.lxw_strerror, "lxw_strerror");
+        LoadedLibrary loaded(QStringLiteral("xlsxwriter"), 4);
+        loaded.resolve(x.workbook_new_opt, "workbook_new_opt");
+        loaded.resolve(x.workbook_set_properties, "workbook_set_properties");
+        loaded.resolve(x.workbook_add_worksheet, "workbook_add_worksheet");
+        loaded.resolve(x.workbook_add_format, "workbook_add_format");
+        loaded.resolve(x.workbook_close, "workbook_close");
+        loaded.resolve(x.format_set_bold, "format_set_bold");
+        loaded.resolve(x.format_set_num_format, "format_set_num_format");
+        loaded.resolve(x.worksheet_write_string, "worksheet_write_string");
+        loaded.resolve(x.worksheet_write_datetime, "worksheet_write_datetime");
+        loaded.resolve(x.worksheet_write_number, "worksheet_write_number");
+        loaded.resolve(x.worksheet_set_column, "worksheet_set_column");
+        loaded.resolve(x.worksheet_freeze_panes, "worksheet_freeze_panes");
+        loaded.resolve(x.lxw_strerror, "lxw_strerror");
+        failure = loaded.failure();
         return x;
     }();
     if (!failure.isEmpty())
