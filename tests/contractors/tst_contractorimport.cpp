@@ -1,10 +1,10 @@
 // The contractor register's extended features: NIP, REGON and the account number checked in the dialog, and the
 // import from a CSV file; and neither with the option off.
-#include "appfixture.h"
 #include "chosenfiles.h"
 #include "contractorcsv.h"
 #include "contractorimportdialog.h"
 #include "contractorsarea.h"
+#include "contractorswindow.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "fdkontr.h"
@@ -37,31 +37,16 @@ const QStringList registerFile{
 
 const QString gridColumns = QStringLiteral("NAZWA, ULICA, KOD, MIASTO, NUP, REGON, TELEFON, FAX, BANK, NRRACH");
 
-struct Contractors : AppFixture {
+struct Contractors : ContractorsWindow {
     explicit Contractors(bool extended = true, const QString& seed = QString::fromUtf8(registerRows))
-        : AppFixture(Editions::halvik)
+        : ContractorsWindow(extended, [&seed](ContractorsWindow& w) {
+              if (!seed.isEmpty())
+                  w.seed(QStringLiteral("halvik.db"), seed);
+          })
     {
-        if (!seed.isEmpty())
-            AppFixture::seed(QStringLiteral("halvik.db"), seed);
-        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
-        Dialogs d;
-        d.dkontr = dkontr.get();
-        gl->setFeatures({true, extended});
-        start(d);
-        gl->showWorkArea(2);
     }
-    ContractorsArea& area() { return *gl->contractors(); }
     QStringList rows(const QString& sql) { return fileRows(fdb->adConnection1, sql); }
     QStringList fileAsGrid() { return rows("select " + gridColumns + " from kontrahenci order by rowid"); }
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
-    }
-    std::unique_ptr<Tdkontr> dkontr;
 };
 
 // Answers the import's preview while it lives.

@@ -1,10 +1,10 @@
 // The contractor import on an installation whose registers are on a PostgreSQL server: the rows reach the server
 // all together or not at all, the window's grid shows what the server holds, and another desk hears of them.
-#include "appfixture.h"
 #include "backend.h"
 #include "chosenfiles.h"
 #include "contractorimportdialog.h"
 #include "contractorsarea.h"
+#include "contractorswindow.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "fdkontr.h"
@@ -34,28 +34,12 @@ const QString gridColumns = QStringLiteral("select concat_ws('|', coalesce(\"NAZ
                                            "order by _klucz");
 
 // The window of an installation whose setting file names the server, on the contractors' page.
-struct ServerInstallation : AppFixture {
-    explicit ServerInstallation(const QStringList& params) : AppFixture(Editions::halvik)
+struct ServerInstallation : ContractorsWindow {
+    explicit ServerInstallation(const QStringList& params)
+        : ContractorsWindow(true, [&params](ContractorsWindow& w) {
+              w.write(Tfdb::serverSettingsFile(), params.join('\n').toUtf8());
+          })
     {
-        QFile settings(dir.filePath(Tfdb::serverSettingsFile()));
-        if (!settings.open(QIODevice::WriteOnly) || settings.write(params.join('\n').toUtf8()) < 0)
-            qFatal("cannot write %s", qPrintable(settings.fileName()));
-        settings.close();
-        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
-        Dialogs d;
-        d.dkontr = dkontr.get();
-        gl->setFeatures({true, true});
-        start(d);
-        gl->showWorkArea(2);
-    }
-    ContractorsArea& area() { return *gl->contractors(); }
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(bytes);
-        return path;
     }
     // Imports the file as the user does: the page's button, the file chosen, the preview accepted; a refusal is
     // read back from the message the user is shown.
