@@ -16,14 +16,23 @@ all: build
 deps:
 	@scripts/install-deps
 
+# Configured again only when the flags differ from the last configure (or there was none): ninja itself re-runs cmake
+# when a CMakeLists.txt changes.
+CONFIGURE_ARGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRENDO_DEMO=ON -DRENDO_SHOW_DATABASES=ON \
+	    -DRENDO_EXTENDED=ON "-DRENDO_EDITION=$(DEMO_EDITION)" $(CMAKE_FLAGS)
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRENDO_DEMO=ON -DRENDO_SHOW_DATABASES=ON \
-	    -DRENDO_EXTENDED=ON "-DRENDO_EDITION=$(DEMO_EDITION)" $(CMAKE_FLAGS) >/dev/null
+	@flags='$(CONFIGURE_ARGS)'; \
+	if [ ! -f $(BUILD)/build.ninja ] || [ "$$(cat $(BUILD)/.configured-with 2>/dev/null)" != "$$flags" ]; then \
+	    cmake -S . -B $(BUILD) $(CONFIGURE_ARGS) >/dev/null && printf '%s' "$$flags" > $(BUILD)/.configured-with; \
+	fi
 
 build: configure
 	@cmake --build $(BUILD) -j2
 
-run: build
+# What make run starts: the program, its modules (the server backend, the browser) and the demo installation.
+RUN_TARGETS = Rendo2 rendo_pg rendo_browser rendo-demo demo_installation
+run: configure
+	@cmake --build $(BUILD) -j2 --target $(RUN_TARGETS)
 	@scripts/run "$(BUILD)"
 
 test: build
