@@ -1,12 +1,10 @@
 #include "fieldlinks.h"
 
-#include "clock.h"
+#include "dberror.h"
 #include "ffdb.h"
 #include "fieldformat.h"
 #include "messages.h"
 
-#include <QCalendarWidget>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -144,114 +142,26 @@ void DBMemo::paintEvent(QPaintEvent* event)
 }
 
 DBDatePicker::DBDatePicker(const QString& objectName, DataSource& source, const QString& field, QWidget* parent)
-    : QDateEdit(parent)
+    : DateInput(parent)
 {
     setObjectName(objectName);
-    setDisplayFormat(shortDateFormat());
-    setCalendarPopup(true);
-    setMinimumDate(QDate(1800, 1, 1));
-    setSpecialValueText(QStringLiteral(" "));
-    setDate(minimumDate());
-    // An empty picker opens its calendar on today.
-    calendarWidget()->installEventFilter(this);
-    connect(calendarWidget(), &QCalendarWidget::clicked, this, [this] { emit userEdited(); });
     m_link = new FieldLink(
         this, source, field,
-        [this] {
-            // Text that is not the date shown (an impossible day, a half-typed year) goes to the dataset as
-            // typed, which refuses it naming the field.
-            const QString typed = lineEdit()->text().trimmed();
-            if (!isEmpty() && QDate::fromString(typed, displayFormat()) != date())
-                return QVariant(typed);
-            // Qt shortens 31.02 to 28.02 by itself; the day typed is what the user meant.
-            if (!isEmpty() && !m_typedDay.isEmpty() && m_typedDay.toInt() != date().day())
-                return QVariant(m_typedDay + date().toString(QStringLiteral(".MM.yyyy")));
-            return QVariant(value());
+        [this]() -> QVariant {
+            if (isEmpty())
+                return {};
+            if (!isDate()) // refused naming the field; the dialog stays for a correction
+                throw DbError(QStringLiteral("Pole „%1”: %2").arg(accessibleName(), problem()));
+            return date();
         },
-        [this](const QVariant& v) { setValue(v.typeId() == QMetaType::QDate ? v.toDate() : QDate()); });
-    connect(this, &QDateEdit::dateChanged, this, [this] {
-        if (!m_inKey) { // picked in the calendar or stepped with the arrows: no typed day stands
-            m_typedDay.clear();
-            m_typingDay = false;
-        }
-        if (hasFocus() || calendarWidget()->isVisible())
-            emit userEdited();
-    });
-    connect(this, &DBDatePicker::userEdited, m_link, &FieldLink::userChanged);
-}
-
-QDate DBDatePicker::value() const
-{
-    return isEmpty() ? QDate() : date();
-}
-
-void DBDatePicker::setValue(const QDate& d)
-{
-    m_typedDay.clear();
-    m_typingDay = false;
-    const QSignalBlocker quiet(this);
-    setDate(d.isValid() ? d : minimumDate());
+        [this](const QVariant& v) {
+            setDate(v.typeId() == QMetaType::QDate ? v.toDate() : parseStoredDate(v.toString()));
+        });
+    connect(this, &DateInput::userEdited, m_link, &FieldLink::userChanged);
 }
 
 void DBDatePicker::preset(const QDate& date)
 {
-    setValue(date);
+    setDate(date);
     m_link->markTyped();
-}
-
-bool DBDatePicker::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == calendarWidget() && event->type() == QEvent::Show && isEmpty()) {
-        const QDate today = Clock::today();
-        calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
-    return QDateEdit::eventFilter(watched, event);
-}
-
-void DBDatePicker::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-        lineEdit()->selectedText() == lineEdit()->text()) {
-        setDate(minimumDate());
-        emit userEdited();
-        return;
-    }
-    if (isEmpty() && event->text().size() == 1 && event->text().at(0).isDigit()) {
-        // Typing into an empty picker starts from today, with the day selected so that the digits typed
-        // replace it: "05.07.2001" typed whole is that date.
-        {
-            const QSignalBlocker quiet(this);
-            setDate(Clock::today());
-        }
-        setCurrentSectionIndex(0);
-        setSelectedSection(sectionAt(0));
-    }
-    // A full day or month moves on to the next section by itself; the separator the user types after it
-    // must not move on once more, or "05.07.2001" would put 07 into the year.
-    const QString key = event->text();
-    const bool separator = key.size() == 1 && QStringLiteral("./-,").contains(key.at(0));
-    if (separator && m_advanced) {
-        m_advanced = false;
-        event->accept();
-        return;
-    }
-    const QString before = lineEdit()->text();
-    const int section = currentSectionIndex();
-    const bool digit = key.size() == 1 && key.at(0).isDigit();
-    if (digit && currentSection() == QDateTimeEdit::DaySection) {
-        m_typedDay = m_typingDay ? m_typedDay + key : key;
-        m_typingDay = true;
-    } else {
-        m_typingDay = false;
-    }
-    m_inKey = true;
-    QDateEdit::keyPressEvent(event);
-    m_inKey = false;
-    m_advanced = digit && currentSectionIndex() != section;
-    if (m_advanced)
-        m_typingDay = false;
-    if (!digit && lineEdit()->text() != before)
-        m_typedDay.clear(); // stepped with the arrows or erased: the day shown is the day meant
-    if (lineEdit()->text() != before)
-        emit userEdited(); // typed, also when the window is not the active one
 }

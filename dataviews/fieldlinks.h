@@ -2,7 +2,8 @@
 
 #include "dataset.h"
 
-#include <QDateEdit>
+#include "dateinput.h"
+
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -66,32 +67,19 @@ private:
     int m_margin = 80; // characters
 };
 
-// A date input that may be empty: date only, with a drop-down calendar. Delete or Backspace on the whole
-// text empties it.
-class DBDatePicker : public QDateEdit
+// A date input bound to a field: what it shows is what posting the row writes. Emptied, it writes no date.
+class DBDatePicker : public DateInput
 {
     Q_OBJECT
 public:
     DBDatePicker(const QString& objectName, DataSource& source, const QString& field, QWidget* parent = nullptr);
     FieldLink* link() const { return m_link; }
 
-    QDate value() const; // invalid when empty
-    void setValue(const QDate& date);
+    QDate value() const { return date(); } // invalid when empty or not a date
+    void setValue(const QDate& date) { setDate(date); }
     // Shows a date that posting the row will write, as if the user had picked it.
     void preset(const QDate& date);
-    bool isEmpty() const { return date() == minimumDate(); }
-
-signals:
-    void userEdited();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     FieldLink* m_link;
-    bool m_advanced = false; // the last digit typed filled its section and moved on
-    QString m_typedDay;      // the digits typed into the day, which the month typed later may not have
-    bool m_typingDay = false;
-    bool m_inKey = false;
 };

@@ -3,11 +3,11 @@
 #include "appearance.h"
 #include "clock.h"
 #include "dataset.h"
+#include "dateinput.h"
 #include "fieldformat.h"
 #include "messages.h"
 #include "policytables.h"
 
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,10 +24,8 @@ Tdpolisa::Tdpolisa(QWidget* parent) : OkCancelDialog(parent, QStringLiteral("But
     column->addWidget(LabelPojazd);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    EditWazna = new QDateEdit(content());
+    EditWazna = new DateInput(content());
     EditWazna->setObjectName(QStringLiteral("EditWazna"));
-    EditWazna->setCalendarPopup(true);
-    EditWazna->setDisplayFormat(shortDateFormat());
     EditUbezp = new QLineEdit(content());
     EditUbezp->setObjectName(QStringLiteral("EditUbezp"));
     EditNr = new QLineEdit(content());
@@ -81,7 +79,7 @@ void Tdpolisa::openCurrent(Dataset& dataset, const PolicyTable& table, qint64 ve
     const auto field = [&](const char* name) { return dataset.fieldValue(QLatin1String(name)); };
     const QVariant until = field(table.until);
     const QDate date = until.typeId() == QMetaType::QDate ? until.toDate() : parseStoredDate(until.toString());
-    EditWazna->setDate(date.isValid() ? date : Clock::today());
+    EditWazna->setDate(date); // none stored: none shown
     EditUbezp->setText(field(table.insurer).toString());
     EditNr->setText(field(table.number).toString());
     EditWartosc->setText(formatZloty(field(table.value)));
@@ -95,6 +93,11 @@ void Tdpolisa::openCurrent(Dataset& dataset, const PolicyTable& table, qint64 ve
 
 void Tdpolisa::ok()
 {
+    if (!EditWazna->isAcceptable()) {
+        Messages::warning(this, QStringLiteral("Pole „Ważna do”: %1").arg(EditWazna->problem()));
+        EditWazna->setFocus();
+        return;
+    }
     const std::optional<QVariant> amount = parseZloty(EditWartosc->text());
     if (!amount) {
         Messages::warning(this, QStringLiteral("„%1” nie jest kwotą w złotych. Wpisz wartość z najwyżej dwoma "

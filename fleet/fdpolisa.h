@@ -3,7 +3,7 @@
 #include "okcanceldialog.h"
 
 class Dataset;
-class QDateEdit;
+class DateInput;
 class QLabel;
 class QLineEdit;
 struct PolicyTable;
@@ -22,7 +22,7 @@ public:
     // The dataset's current row; a row tied to no vehicle is tied to this one by "Ok".
     void openCurrent(Dataset& dataset, const PolicyTable& table, qint64 vehicle, const QString& vehicleName);
 
-    QDateEdit* EditWazna;
+    DateInput* EditWazna;
     QLineEdit* EditUbezp;
     QLineEdit* EditNr;
     QLineEdit* EditWartosc;

@@ -170,7 +170,7 @@ void Takta::setIdentifierChecks(bool on)
     CheckedInput* numberCheck = m_checks->add(
         number, [series](const QString& text) { return Identifiers::idCardProblems(series->text(), text).number; },
         number->accessibleName());
-    connect(birth, &QDateEdit::dateChanged, peselCheck, &CheckedInput::recheck);
+    connect(birth, &DateInput::dateChanged, peselCheck, &CheckedInput::recheck);
     connect(series, &QLineEdit::textChanged, numberCheck, &CheckedInput::recheck);
     connect(number, &QLineEdit::textChanged, seriesCheck, &CheckedInput::recheck);
     // Another file shown: the birth date may change while the PESEL's text stays.

@@ -46,7 +46,7 @@ void Tl44::setExtended(bool on)
         m_grid->setColumnStretch(0, 1);
         m_grid->setColumnStretch(1, 1);
         for (DBDatePicker* picker : {dateDATAROZ, dateDATAZAK})
-            connect(picker, &QDateEdit::dateChanged, this, &Tl44::proposeDays);
+            connect(picker, &DateInput::dateChanged, this, &Tl44::proposeDays);
         connect(editILEDNI, &QLineEdit::textChanged, this, &Tl44::proposeDays);
         const auto follow = [this] { proposeDays(); };
         connect(&m_dataset, &Dataset::currentChanged, this, follow);

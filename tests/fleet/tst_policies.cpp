@@ -138,6 +138,8 @@ private slots:
     void lowerMileageAsks_data();
     void lowerMileageAsks();
     void inspectionIsStored();
+    void typedOverAStoredDate_data();
+    void typedOverAStoredDate();
 };
 
 void TestPolicies::pagesShown_data()
@@ -550,6 +552,91 @@ void TestPolicies::inspectionIsStored()
         QCOMPARE(f.input<DBDatePicker>("BADANIEDO")->value(), QDate(2026, 8, 31));
         f.card->AdvGlowButton26->click();
     });
+}
+
+void TestPolicies::typedOverAStoredDate_data()
+{
+    QTest::addColumn<QString>("input"); // "EditWazna": the OC-12 policy's "Ważna do"; otherwise a date of the card
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("stored"); // "refused": the dialog stays, nothing changes
+    const struct {
+        const char* name;
+        QStringList steps;
+        const char* stored;
+    } ways[] = {
+        {"a date with dots over the date", {"tab", "26.12.2026"}, "2026-12-26"},
+        {"another month and year", {"tab", "16.03.2027"}, "2027-03-16"},
+        {"Ctrl+A, without dots", {"ctrl+a", "26122026"}, "2026-12-26"},
+        {"a click in the year", {"click:7", "2027"}, "2027-05-01"},
+        {"31 February", {"ctrl+a", "31.02.2027"}, "refused"},
+        {"emptied", {"ctrl+a", "del"}, ""},
+    };
+    for (const char* input : {"EditWazna", "BADANIEDO", "DATAREJ"})
+        for (const auto& way : ways)
+            QTest::addRow("%s: %s", input, way.name) << input << way.steps << way.stored;
+}
+
+// A date typed over a stored one, in the policy dialog and on the card: what the input showed at "Ok" is what the
+// file holds and the list shows; a text that is no date is refused where it was typed.
+void TestPolicies::typedOverAStoredDate()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, stored);
+    RecordingMessages messages;
+    Fleet f(true, fleetRows);
+    f.fdb->aDConnection4.exec("UPDATE auta SET DATAREJ = '2026-05-01', BADANIEDO = '2026-05-01' WHERE id = 12");
+    f.fdb->adauta.refresh();
+    const bool policy = input == "EditWazna";
+    const char* select = policy ? "select ifnull(WAZNADO, '') from oc where NRPOLISY = 'OC-12'"
+                                : "select ifnull(%1, '') from auta where id = 12";
+    const QString sql = QString::fromLatin1(select).arg(input);
+    const QStringList others = f.fileRows(f.fdb->aDConnection4, "select * from oc where NRPOLISY <> 'OC-12'") +
+                               f.fileRows(f.fdb->aDConnection4, "select * from auta where id <> 12");
+    QString shown;
+    bool refusedWhereTyped = false;
+    f.withVehicle(12, [&] {
+        DateInput* date = nullptr;
+        if (policy) {
+            clickRow(f.card->ocList, policyRow(f.card->ocList, "OC-12"));
+            f.button("ocEdit")->click();
+            QTRY_VERIFY(f.dialog().isVisible());
+            date = f.dialog().EditWazna;
+        } else {
+            date = f.input<DBDatePicker>(input.toLatin1().constData());
+            for (int i = 0; i < f.card->PageControl1->count(); ++i)
+                if (f.card->PageControl1->widget(i)->isAncestorOf(date))
+                    f.card->PageControl1->setCurrentIndex(i);
+        }
+        QCOMPARE(date->displayText(), QStringLiteral("01.05.2026"));
+        dateSteps(date, steps);
+        shown = date->displayText();
+        if (policy) {
+            f.dialog().okButton()->click();
+            refusedWhereTyped = f.dialog().isVisible();
+            if (refusedWhereTyped) {
+                f.dialog().cancelButton()->click();
+                return; // the card's Anuluj
+            }
+            QVERIFY(sorted(Fleet::listRows(f.card->ocList)).join('\n').contains(stored.isEmpty() ? "|TUiR" : stored));
+        }
+        f.card->AdvGlowButton25->click();
+        refusedWhereTyped = refusedWhereTyped || f.card->isVisible();
+    });
+    if (stored == "refused") {
+        QVERIFY(refusedWhereTyped);
+        QCOMPARE(f.fileRows(f.fdb->aDConnection4, sql), QStringList{"2026-05-01"});
+        QCOMPARE(messages.shown.size(), 1);
+        QVERIFY2(messages.last().contains(QStringLiteral("Nie ma dnia 31.02.2027")), qPrintable(messages.last()));
+    } else {
+        QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
+        QCOMPARE(f.fileRows(f.fdb->aDConnection4, sql), QStringList{stored});
+        QCOMPARE(shown.remove('_'), stored.isEmpty() ? QStringLiteral("..")
+                                                     : QDate::fromString(stored, Qt::ISODate).toString("dd.MM.yyyy"));
+    }
+    QCOMPARE(f.fileRows(f.fdb->aDConnection4, "select * from oc where NRPOLISY <> 'OC-12'") +
+                 f.fileRows(f.fdb->aDConnection4, "select * from auta where id <> 12"),
+             others);
 }
 
 QTEST_MAIN(TestPolicies)

@@ -497,7 +497,7 @@ void TestEmployees::absenceListsUsedWithRows()
     f.whenShown(dialog, [&] {
         if (!textInput.isEmpty())
             retype(dialog->findChild<QLineEdit*>(textInput), "zmiana");
-        pickDate(dialog->findChild<QDateEdit*>(dateInput), 1);
+        pickDate(dialog->findChild<DateInput*>(dateInput), 1);
         dialog->okButton()->click();
     });
     edit[tab]->click();

@@ -86,7 +86,7 @@ struct Personnel : AppFixture {
 };
 
 // Types a whole date over what a picker shows, as a user does.
-void typeDate(QDateEdit* picker, const QString& date)
+void typeDate(DateInput* picker, const QString& date)
 {
     picker->setFocus(Qt::TabFocusReason);
     typeText(picker, date);

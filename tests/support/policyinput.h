@@ -45,7 +45,7 @@ inline void typePolicy(Tdpolisa& d, const QString& date, const QString& insurer,
 {
     QVERIFY(d.isVisible());
     if (!date.isEmpty()) {
-        d.EditWazna->setFocus(Qt::TabFocusReason); // the day is selected, and the sections fill in turn
+        d.EditWazna->setFocus(Qt::TabFocusReason); // typing starts at the day and overwrites
         QTest::keyClicks(d.EditWazna, date);
     }
     retype(d.EditUbezp, insurer);

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "dateinput.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QDateEdit>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QSet>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 // What a user does with the keyboard and the mouse, for tests that drive real widgets.
 
@@ -61,12 +64,15 @@ inline void retype(QWidget* input, const QString& text)
     typeText(input, text);
 }
 
-// Opens a date picker's calendar with a click on its arrow, moves the selection by whole days with the arrow keys and
-// takes it with Enter, as a user picks a date.
-inline void pickDate(QDateEdit* picker, int days)
+// Opens a date input's calendar with a click on its button, moves the selection by whole days with the arrow keys
+// and takes it with Enter, as a user picks a date.
+inline void pickDate(DateInput* picker, int days)
 {
-    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 6, picker->height() / 2));
+    auto* button = picker->findChild<QToolButton*>("calendarButton");
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
     QCalendarWidget* calendar = picker->calendarWidget();
+    QVERIFY(calendar);
     QTRY_VERIFY(calendar->isVisible());
     auto* view = calendar->findChild<QTableView*>();
     QVERIFY(view);
@@ -74,6 +80,45 @@ inline void pickDate(QDateEdit* picker, int days)
         QTest::keyClick(view, days > 0 ? Qt::Key_Right : Qt::Key_Left);
     QTest::keyClick(view, Qt::Key_Return);
     QTRY_VERIFY(!calendar->isVisible());
+}
+
+// Keys a user gives a date input, step by step: "tab" (reached with Tab), "ctrl+a", "home", "end", "click:N" (a click
+// on the Nth character), "bs", "del", "paste:TEXT", "out" (Tab to the next input); anything else is typed key by key.
+inline void dateSteps(DateInput* input, const QStringList& steps)
+{
+    for (const QString& step : steps) {
+        if (step == QLatin1String("tab")) {
+            input->clearFocus();
+            input->setFocus(Qt::TabFocusReason);
+        } else if (step == QLatin1String("ctrl+a")) {
+            input->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+        } else if (step == QLatin1String("home")) {
+            QTest::keyClick(input, Qt::Key_Home);
+        } else if (step == QLatin1String("end")) {
+            QTest::keyClick(input, Qt::Key_End);
+        } else if (step.startsWith(QLatin1String("click:"))) {
+            // Where a mouse pointing at that character puts the cursor.
+            const int at = step.mid(6).toInt();
+            const int y = input->height() / 2;
+            int x = 0;
+            while (x < input->width() && input->cursorPositionAt(QPoint(x, y)) < at)
+                ++x;
+            input->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(x + 1, y));
+        } else if (step == QLatin1String("bs")) {
+            QTest::keyClick(input, Qt::Key_Backspace);
+        } else if (step == QLatin1String("del")) {
+            QTest::keyClick(input, Qt::Key_Delete);
+        } else if (step.startsWith(QLatin1String("paste:"))) {
+            QApplication::clipboard()->setText(step.mid(6));
+            QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+        } else if (step == QLatin1String("out")) {
+            QTest::keyClick(input, Qt::Key_Tab);
+        } else {
+            QTest::keyClicks(input, step);
+        }
+    }
 }
 
 // The rows in order, for comparing what a grid shows with what a file holds in another order.
