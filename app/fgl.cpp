@@ -26,6 +26,7 @@
 #include "fterminy.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
+#include "gridfilter.h"
 #include "icons.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
@@ -364,6 +365,13 @@ void Tgl::FormShow()
         m_dialogs.akta.whenMade([](Takta& akta) { akta.setIdentifierChecks(true); });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
+        if (!m_searchLines) {
+            m_searchLines = true;
+            GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy"));
+            GridFilter::addAbove(m_contractors->DBGrid3, QStringLiteral("kontrahenci"));
+            GridFilter::addAbove(m_personnelFiles->DBGrid5, QStringLiteral("akta osobowe"));
+            GridFilter::addAbove(m_fleet->DBGrid6, QStringLiteral("pojazdy"));
+        }
     }
 
     step(1, [this] { soft = m_buildTitle; });

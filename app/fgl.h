@@ -199,6 +199,7 @@ private:
     EmployeesArea* m_employees = nullptr;
     PersonnelFilesArea* m_personnelFiles = nullptr;
     ContractorsArea* m_contractors = nullptr;
+    bool m_searchLines = false; // the registers' search lines are in place
     DownloadsArea* m_downloads = nullptr;
     DataBackup* m_backup = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;

@@ -39,6 +39,33 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
     printRatio(out, QStringLiteral("category tree of 20000 lines into the tree view vs reading and splitting the file"),
                load, split, 2.0);
 
+    // A click on the grid's title: every row in Polish order by name (keys made, rows ordered, grid repainted), against
+    // SQLite ordering the same column.
+    {
+        sqlite3* db = fdb.adConnection1.handle();
+        Qt::SortOrder order = Qt::AscendingOrder;
+        const auto [sort, orderBy] = sideBySide(
+            [&] {
+                area.DBGrid2->sortRowsBy(0, order);
+                order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+                area.DBGrid2->viewport()->repaint();
+            },
+            [&] {
+                sqlite3_stmt* stmt = nullptr;
+                sqlite3_prepare_v2(db, "select nazwa, patch from dokumenty order by nazwa collate nocase", -1, &stmt,
+                                   nullptr);
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                }
+                sqlite3_finalize(stmt);
+            });
+        printRatio(out,
+                   QStringLiteral("a title click sorting %1 rows by name in Polish order vs SQLite's order by … "
+                                  "collate nocase")
+                       .arg(rows),
+                   sort, orderBy, 1.0);
+        area.DBGrid2->sortRowsBy(-1, Qt::AscendingOrder);
+    }
+
     // A category click: the filter is set and the grid shows the result.
     {
         QFile one(treeFile);

@@ -2,6 +2,47 @@
 
 #include "dataset.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <algorithm>
+#include <numeric>
+
+namespace
+{
+
+// Polish order: "ą" after "a", "ł" after "l"; "Nr 9" before "Nr 10".
+const QCollator& polishCollator()
+{
+    static const QCollator collator = [] {
+        QCollator c{QLocale(QLocale::Polish)};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator;
+}
+
+} // namespace
+
+QString DatasetModel::fold(const QString& text)
+{
+    QString folded;
+    folded.reserve(text.size());
+    for (const QChar c : text.toLower()) {
+        if (c.unicode() < 128) {
+            folded.append(c);
+            continue;
+        }
+        if (c == QChar(0x0142)) { // ł has no decomposition
+            folded.append(QLatin1Char('l'));
+            continue;
+        }
+        const QString decomposed = c.decomposition();
+        folded.append(decomposed.isEmpty() ? c : decomposed.at(0));
+    }
+    return folded;
+}
+
 DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), m_dataset(&dataset), m_requested(std::move(columns))
 {
@@ -9,28 +50,86 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     connect(&dataset, &QObject::destroyed, this, [this] {
         beginResetModel();
         m_fieldIndex.clear();
+        m_order.clear();
+        m_position.clear();
         endResetModel();
     });
     connect(&dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
     connect(&dataset, &Dataset::reset, this, [this] {
         refreshFieldIndices();
+        if (mapped())
+            rebuild();
         endResetModel();
+        emit shownRowsChanged();
     });
-    connect(&dataset, &Dataset::rowsAboutToBeInserted, this, [this](int row) { beginInsertRows({}, row, row); });
-    connect(&dataset, &Dataset::rowsInserted, this, [this] { endInsertRows(); });
-    connect(&dataset, &Dataset::rowsAboutToBeRemoved, this, [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&dataset, &Dataset::rowsRemoved, this, [this] { endRemoveRows(); });
+    // Mapped, a new row is placed by reading the model again: its place is known only once it is there.
+    connect(&dataset, &Dataset::rowsAboutToBeInserted, this, [this](int row) {
+        if (mapped())
+            beginResetModel();
+        else
+            beginInsertRows({}, row, row);
+    });
+    connect(&dataset, &Dataset::rowsInserted, this, [this] {
+        if (mapped()) {
+            rebuild();
+            endResetModel();
+        } else {
+            endInsertRows();
+        }
+        emit shownRowsChanged();
+    });
+    connect(&dataset, &Dataset::rowsAboutToBeRemoved, this, [this](int row) {
+        m_removing = row;
+        m_removingShown = modelRow(row);
+        if (m_removingShown >= 0)
+            beginRemoveRows({}, m_removingShown, m_removingShown);
+    });
+    connect(&dataset, &Dataset::rowsRemoved, this, [this] {
+        const int r = m_removing;
+        if (mapped() && r >= 0 && static_cast<size_t>(r) < m_position.size()) {
+            if (m_removingShown >= 0)
+                m_order.erase(m_order.begin() + m_removingShown);
+            for (int& row : m_order)
+                if (row > r)
+                    --row;
+            const auto at = static_cast<std::ptrdiff_t>(r);
+            if (at < std::ssize(m_empty))
+                m_empty.erase(m_empty.begin() + at);
+            if (at < std::ssize(m_numberKeys))
+                m_numberKeys.erase(m_numberKeys.begin() + at);
+            if (at < std::ssize(m_textKeys))
+                m_textKeys.erase(m_textKeys.begin() + at);
+            if (at < std::ssize(m_haystacks))
+                m_haystacks.erase(m_haystacks.begin() + at);
+            rebuildPositions();
+        }
+        m_removing = -1;
+        if (m_removingShown >= 0)
+            endRemoveRows();
+        m_removingShown = -1;
+        emit shownRowsChanged();
+    });
     connect(&dataset, &Dataset::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < rowCount() && columnCount() > 0)
-            emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-        emit headerDataChanged(Qt::Vertical, row, row);
+        if (row < 0 || row >= (m_dataset ? m_dataset->recordCount() : 0))
+            return;
+        if (mapped()) {
+            m_rearranging = true;
+            replace(row);
+            m_rearranging = false;
+        }
+        const int shown = modelRow(row);
+        if (shown < 0)
+            return;
+        if (columnCount() > 0)
+            emit dataChanged(index(shown, 0), index(shown, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, shown, shown);
     });
     auto indicator = [this] {
         const int before = m_indicatorRow;
         m_indicatorRow = m_dataset ? m_dataset->currentRow() : -1;
         for (int row : {before, m_indicatorRow})
-            if (row >= 0 && row < rowCount())
-                emit headerDataChanged(Qt::Vertical, row, row);
+            if (const int shown = modelRow(row); shown >= 0 && shown < rowCount())
+                emit headerDataChanged(Qt::Vertical, shown, shown);
     };
     connect(&dataset, &Dataset::currentChanged, this, indicator);
     connect(&dataset, &Dataset::stateChanged, this, indicator);
@@ -54,12 +153,19 @@ int DatasetModel::fieldIndex(int column) const
 
 int DatasetModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() || !m_dataset ? 0 : m_dataset->recordCount();
+    if (parent.isValid() || !m_dataset)
+        return 0;
+    return mapped() ? static_cast<int>(m_order.size()) : m_dataset->recordCount();
 }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+int DatasetModel::datasetRowCount() const
+{
+    return m_dataset ? m_dataset->recordCount() : 0;
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
@@ -69,7 +175,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     const int field = fieldIndex(index.column());
     if (field < 0)
         return {};
-    return role == ValueRole ? m_dataset->value(index.row(), field) : m_dataset->displayText(index.row(), field);
+    const int row = datasetRow(index.row());
+    return role == ValueRole ? m_dataset->value(row, field) : m_dataset->displayText(row, field);
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -86,7 +193,7 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
         const GridColumn& column = m_columns.at(section);
         return column.title.isEmpty() ? column.field : column.title;
     }
-    if (!m_dataset || section != m_dataset->currentRow())
+    if (!m_dataset || section < 0 || section >= rowCount() || datasetRow(section) != m_dataset->currentRow())
         return QString();
     switch (m_dataset->state()) {
     case Dataset::State::Insert:
@@ -96,4 +203,248 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
     default:
         return QStringLiteral("▶");
     }
+}
+
+int DatasetModel::datasetRow(int row) const
+{
+    if (!mapped())
+        return row;
+    return row >= 0 && static_cast<size_t>(row) < m_order.size() ? m_order[static_cast<size_t>(row)] : -1;
+}
+
+int DatasetModel::modelRow(int datasetRow) const
+{
+    if (!mapped())
+        return datasetRow;
+    return datasetRow >= 0 && static_cast<size_t>(datasetRow) < m_position.size()
+               ? m_position[static_cast<size_t>(datasetRow)]
+               : -1;
+}
+
+void DatasetModel::sortBy(int column, Qt::SortOrder order)
+{
+    if (column >= columnCount())
+        column = -1;
+    relayout([&] {
+        m_sortColumn = column;
+        m_sortOrder = order;
+    });
+}
+
+void DatasetModel::setTextFilter(const QString& text)
+{
+    const QString needle = fold(text.trimmed());
+    if (needle == m_needle)
+        return;
+    // Rows that do not hold the shorter text do not hold the longer one: only the rows shown are looked at again.
+    const bool narrowing = !m_needle.isEmpty() && needle.contains(m_needle);
+    beginResetModel();
+    m_needle = needle;
+    if (narrowing) {
+        std::vector<int> kept;
+        for (int row : m_order)
+            if (matches(row))
+                kept.push_back(row);
+        m_order = std::move(kept);
+        rebuildPositions();
+    } else if (mapped()) {
+        rebuild();
+    } else {
+        dropMapping();
+    }
+    endResetModel();
+    emit shownRowsChanged();
+}
+
+void DatasetModel::relayout(const std::function<void()>& change)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> rows;
+    rows.reserve(static_cast<size_t>(from.size()));
+    for (const QModelIndex& i : from)
+        rows.push_back(datasetRow(i.row()));
+    change();
+    if (mapped())
+        rebuild();
+    else
+        dropMapping();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        const int shown = modelRow(rows[static_cast<size_t>(i)]);
+        to.append(shown < 0 ? QModelIndex() : index(shown, from[i].column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DatasetModel::dropMapping()
+{
+    m_order.clear();
+    m_position.clear();
+    m_textKeys.clear();
+    m_numberKeys.clear();
+    m_empty.clear();
+    m_haystacks.clear();
+}
+
+void DatasetModel::computeKey(int row)
+{
+    const auto r = static_cast<size_t>(row);
+    const int field = fieldIndex(m_sortColumn);
+    const QVariant v = field < 0 ? QVariant() : m_dataset->value(row, field);
+    m_empty[r] = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+    m_numberKeys[r] = 0;
+    if (m_empty[r])
+        return;
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        m_numberKeys[r] = static_cast<double>(v.toDate().toJulianDay());
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Double:
+        m_numberKeys[r] = v.toDouble();
+        break;
+    default:
+        if (m_textMode)
+            m_textKeys[r] = polishCollator().sortKey(v.toString());
+        break;
+    }
+}
+
+void DatasetModel::computeHaystack(int row)
+{
+    QString text;
+    for (int c = 0; c < columnCount(); ++c)
+        if (const int field = fieldIndex(c); field >= 0)
+            text += m_dataset->displayText(row, field) + QLatin1Char('\n');
+    m_haystacks[static_cast<size_t>(row)] = fold(text);
+}
+
+bool DatasetModel::matches(int row) const
+{
+    return m_needle.isEmpty() || m_haystacks[static_cast<size_t>(row)].contains(m_needle);
+}
+
+bool DatasetModel::before(int a, int b) const
+{
+    if (!sorted())
+        return a < b;
+    const auto x = static_cast<size_t>(a), y = static_cast<size_t>(b);
+    if (m_empty[x] != m_empty[y])
+        return m_empty[y]; // empty cells last, in either order
+    int c = 0;
+    if (!m_empty[x]) {
+        if (m_textMode)
+            c = m_textKeys[x].compare(m_textKeys[y]);
+        else
+            c = m_numberKeys[x] < m_numberKeys[y] ? -1 : m_numberKeys[x] > m_numberKeys[y] ? 1 : 0;
+    }
+    if (c == 0)
+        return a < b; // equal values keep the dataset's order
+    return m_sortOrder == Qt::AscendingOrder ? c < 0 : c > 0;
+}
+
+void DatasetModel::rebuild()
+{
+    const int n = datasetRowCount();
+    const auto rows = static_cast<size_t>(n);
+    if (sorted()) {
+        const int field = fieldIndex(m_sortColumn);
+        m_textMode = field >= 0 && m_dataset->columnType(field) == FieldType::Text;
+        m_empty.assign(rows, 0);
+        m_numberKeys.assign(rows, 0);
+        m_textKeys.clear();
+        if (m_textMode)
+            m_textKeys.resize(rows, polishCollator().sortKey(QString()));
+        for (int r = 0; r < n; ++r)
+            computeKey(r);
+    } else {
+        m_textKeys.clear();
+        m_numberKeys.clear();
+        m_empty.clear();
+    }
+    if (!m_needle.isEmpty()) {
+        if (m_haystacks.size() != rows) {
+            m_haystacks.assign(rows, QString());
+            for (int r = 0; r < n; ++r)
+                computeHaystack(r);
+        }
+    } else {
+        m_haystacks.clear();
+    }
+    m_order.clear();
+    m_order.reserve(rows);
+    for (int r = 0; r < n; ++r)
+        if (matches(r))
+            m_order.push_back(r);
+    if (sorted())
+        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return before(a, b); });
+    rebuildPositions();
+}
+
+void DatasetModel::rebuildPositions()
+{
+    m_position.assign(static_cast<size_t>(datasetRowCount()), -1);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        if (static_cast<size_t>(m_order[i]) < m_position.size())
+            m_position[static_cast<size_t>(m_order[i])] = static_cast<int>(i);
+}
+
+void DatasetModel::replace(int row)
+{
+    if (static_cast<size_t>(row) >= m_position.size() || (sorted() && static_cast<size_t>(row) >= m_empty.size()) ||
+        (!m_needle.isEmpty() && static_cast<size_t>(row) >= m_haystacks.size())) {
+        relayout([] {}); // not placed yet: read again
+        return;
+    }
+    if (sorted())
+        computeKey(row);
+    if (!m_needle.isEmpty())
+        computeHaystack(row);
+    const int at = m_position[static_cast<size_t>(row)];
+    const bool wanted = matches(row);
+    if (at >= 0 && !wanted) { // changed so that it no longer holds the text looked for
+        beginRemoveRows({}, at, at);
+        m_order.erase(m_order.begin() + at);
+        rebuildPositions();
+        endRemoveRows();
+        emit shownRowsChanged();
+        return;
+    }
+    const auto place = [this, row] {
+        return std::lower_bound(m_order.begin(), m_order.end(), row, [this](int a, int b) { return before(a, b); });
+    };
+    if (at < 0) {
+        if (!wanted)
+            return;
+        const auto where = place();
+        const int shown = static_cast<int>(where - m_order.begin());
+        beginInsertRows({}, shown, shown);
+        m_order.insert(where, row);
+        rebuildPositions();
+        endInsertRows();
+        emit shownRowsChanged();
+        return;
+    }
+    const auto i = static_cast<size_t>(at);
+    const bool afterPrevious = at == 0 || before(m_order[i - 1], row);
+    const bool beforeNext = i + 1 >= m_order.size() || before(row, m_order[i + 1]);
+    if (afterPrevious && beforeNext)
+        return; // still in its place
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = persistentIndexList();
+    std::vector<int> rows;
+    for (const QModelIndex& index : from)
+        rows.push_back(datasetRow(index.row()));
+    m_order.erase(m_order.begin() + at);
+    m_order.insert(place(), row);
+    rebuildPositions();
+    QModelIndexList to;
+    for (qsizetype k = 0; k < from.size(); ++k)
+        to.append(index(modelRow(rows[static_cast<size_t>(k)]), from[k].column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

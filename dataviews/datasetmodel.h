@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QCollatorSortKey>
 #include <QPointer>
 #include <QVector>
+#include <functional>
+#include <vector>
 
 class Dataset;
 
@@ -14,6 +17,8 @@ struct GridColumn {
 
 // A table model over the rows of a dataset that pass its filter; no copy of the data is kept.
 // The vertical header marks the current row, as a row indicator does.
+// Sorted by a column, it shows the same rows in another order, which it keeps as rows are added, changed or read
+// again: text in Polish order, numbers as numbers, dates as dates, empty cells last. Nothing stored changes.
 class DatasetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -30,18 +35,68 @@ public:
     Dataset* dataset() const { return m_dataset; }
     const QVector<GridColumn>& columns() const { return m_columns; }
 
+    // Sorts by a column; a column of -1 shows the dataset's own order again.
+    void sortBy(int column, Qt::SortOrder order);
+    // Shows only the rows whose shown cells hold the text, ignoring case and Polish marks ("zolw" finds "Żółw");
+    // an empty text shows every row.
+    void setTextFilter(const QString& text);
+    QString textFilter() const { return m_needle; }
+    int datasetRowCount() const;
+    // True while a changed row moves, shows or hides: a view's selection moving then is not the user's choice.
+    bool isRearranging() const { return m_rearranging; }
+    // Lower case without diacritics, as the text filter compares.
+    static QString fold(const QString& text);
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // The dataset's row shown in a row of the model, and back (-1: not shown); the same number when neither sorted
+    // nor filtered.
+    int datasetRow(int row) const;
+    int modelRow(int datasetRow) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+signals:
+    // The rows shown changed in number (added, removed, filtered).
+    void shownRowsChanged();
+
 private:
     void refreshFieldIndices();
     int fieldIndex(int column) const;
+    bool sorted() const { return m_sortColumn >= 0; }
+    bool mapped() const { return sorted() || !m_needle.isEmpty(); }
+    // Builds the keys of every row, the rows shown and their order.
+    void rebuild();
+    void dropMapping();
+    // Changes how rows are shown, keeping the views' persistent indexes on their rows.
+    void relayout(const std::function<void()>& change);
+    // One row's value changed: it moves to its place among the others, shows or hides.
+    void replace(int datasetRow);
+    void computeKey(int datasetRow);
+    void computeHaystack(int datasetRow);
+    bool matches(int datasetRow) const;
+    bool before(int a, int b) const; // dataset rows, in the chosen order
+    void rebuildPositions();
 
     QPointer<Dataset> m_dataset; // the grid may outlive the data module at exit
     QVector<GridColumn> m_requested;
     QVector<GridColumn> m_columns;
     QVector<int> m_fieldIndex;
     int m_indicatorRow = -1;
+
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_order;    // model row → dataset row
+    std::vector<int> m_position; // dataset row → model row
+    std::vector<QCollatorSortKey> m_textKeys;
+    std::vector<double> m_numberKeys;
+    std::vector<char> m_empty;
+    bool m_textMode = false;
+    QString m_needle;                 // folded
+    std::vector<QString> m_haystacks; // a row's shown cells, folded
+    int m_removing = -1;
+    int m_removingShown = -1;
+    bool m_rearranging = false;
 };

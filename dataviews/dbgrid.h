@@ -8,8 +8,9 @@
 class DataSource;
 class ReportPreview;
 
-// A read-only grid over a data source: whole-row selection, a row indicator, resizable columns, titles that do
-// nothing when clicked. Its current row and the dataset's current row follow each other.
+// A read-only grid over a data source: whole-row selection, a row indicator, resizable columns, titles that sort
+// by their column when clicked (the rows shown in another order; nothing stored changes). Its current row and the
+// dataset's current row follow each other.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -18,6 +19,12 @@ public:
 
     void bind(DataSource& source, const QVector<GridColumn>& columns = {});
     DatasetModel* datasetModel() const { return m_model; }
+    // Sorts the rows shown by a column (-1: the dataset's order), as a click on its title does.
+    void sortRowsBy(int column, Qt::SortOrder order);
+    // Shows only the rows holding the text (see DatasetModel::setTextFilter). When the current row is no longer
+    // shown, the first row shown becomes current; when the dataset moves to a hidden row, the search is dropped:
+    // what the buttons act on stays in sight.
+    void setTextFilter(const QString& text);
 
     // Font of the rows; the row height follows it.
     void setRowFont(const QFont& font);
@@ -34,6 +41,8 @@ signals:
     void rowDoubleClicked();
     // Ctrl+Delete on the grid.
     void deleteRequested();
+    // The dataset's current row was one the search hid, so the search was dropped.
+    void searchCleared();
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -41,9 +50,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    void followDataset(int row);
+    void followDataset(int datasetRow);
 
     DatasetModel* m_model = nullptr;
     bool m_syncing = false;
+    bool m_filtering = false; // the search is being changed: a hidden current row is moved, not the search dropped
     std::function<QString()> m_reportTitle;
 };

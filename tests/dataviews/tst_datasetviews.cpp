@@ -8,11 +8,16 @@
 #include "dbgrid.h"
 #include "ffdb.h"
 #include "filerows.h"
+#include "gridfilter.h"
 #include "recordingmessages.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestDatasetViews : public QObject, private DatasetFixture
 {
@@ -28,6 +33,12 @@ private slots:
     void cancelUpdatesDropsRefusedRows();
     void refusedDeleteComesBack_data();
     void refusedDeleteComesBack();
+    void titleClicksSort_data();
+    void titleClicksSort();
+    void sortedGridKeepsItsOrder();
+    void searchLineShowsTheRowsHoldingTheText_data();
+    void searchLineShowsTheRowsHoldingTheText();
+    void searchedGridFollowsChanges();
 };
 
 void TestDatasetViews::init()
@@ -50,6 +61,15 @@ QStringList gridNames(const DBGrid& grid)
     for (int r = 0; r < grid.model()->rowCount(); ++r)
         names << grid.model()->index(r, 0).data().toString();
     return names;
+}
+
+// A click on a column's title, as a user sorts.
+void clickTitle(DBGrid& grid, int column)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
 }
 
 void clickRow(DBGrid& grid, int row)
@@ -338,6 +358,262 @@ void TestDatasetViews::refusedDeleteComesBack()
     rest.removeOne(current);
     agree(rest);
     QVERIFY(messages.shown.isEmpty());
+}
+
+namespace
+{
+
+// Names with Polish letters, equal dates, numbers of several widths and empty cells.
+const char* const people = "INSERT INTO t VALUES (4, 'Żaneta', '1985-02-03', 9.5), (5, 'Lech', '2001-12-01', 200), "
+                           "(6, 'Ćma', '1990-05-01', 10), (7, 'Zenon', NULL, 10000);";
+
+} // namespace
+
+void TestDatasetViews::titleClicksSort_data()
+{
+    QTest::addColumn<int>("column"); // 0 name, 1 born, 2 salary
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("names in Polish order")
+        << 0 << 1 << QStringList{"Anna", "Ćma", "Lech", "Łucja", "Piotr", "Zenon", "Żaneta"};
+    QTest::newRow("names the other way round")
+        << 0 << 2 << QStringList{"Żaneta", "Zenon", "Piotr", "Łucja", "Lech", "Ćma", "Anna"};
+    QTest::newRow("a third click: ascending again")
+        << 0 << 3 << QStringList{"Anna", "Ćma", "Lech", "Łucja", "Piotr", "Zenon", "Żaneta"};
+    // Equal dates keep the order they have in the register; empty cells go last either way.
+    QTest::newRow("dates as dates") << 1 << 1
+                                    << QStringList{"Żaneta", "Anna", "Ćma", "Lech", "Łucja", "Piotr", "Zenon"};
+    QTest::newRow("dates descending") << 1 << 2
+                                      << QStringList{"Lech", "Anna", "Ćma", "Żaneta", "Łucja", "Piotr", "Zenon"};
+    QTest::newRow("numbers as numbers") << 2 << 1
+                                        << QStringList{"Piotr", "Żaneta", "Ćma", "Lech", "Anna", "Zenon", "Łucja"};
+    QTest::newRow("numbers descending") << 2 << 2
+                                        << QStringList{"Zenon", "Anna", "Lech", "Ćma", "Żaneta", "Piotr", "Łucja"};
+}
+
+void TestDatasetViews::titleClicksSort()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, shown);
+    m_connection->exec(QString::fromUtf8(people));
+    const QStringList stored = fileRows(*m_connection, "select rowid, * from t order by rowid");
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    DataSource source(d);
+    DBGrid grid(QStringLiteral("grid"));
+    grid.bind(source, {{"name", "Nazwisko", 100}, {"born", "Urodzony", 90}, {"salary", "Płaca", 80}});
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    for (int i = 0; i < clicks; ++i)
+        clickTitle(grid, column);
+    QCOMPARE(gridNames(grid), shown);
+    QVERIFY(grid.horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorSection(), column);
+    QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), clicks % 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // A view only: the register and the dataset keep their order.
+    QCOMPARE(d.value(0, d.columnIndex("name")).toString(), QStringLiteral("Anna"));
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(fileRows(*m_connection, "select rowid, * from t order by rowid"), stored);
+}
+
+// Sorted by name: a click picks the row the dataset works on; a renamed row moves to its place and stays current;
+// a new row takes its place; a row deleted in the middle goes; another reading of the rows keeps the order; the
+// file agrees with what the grid shows.
+void TestDatasetViews::sortedGridKeepsItsOrder()
+{
+    m_connection->exec(QString::fromUtf8(people));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    DataSource source(d);
+    DBGrid grid(QStringLiteral("grid"));
+    grid.bind(source, {{"name", "Nazwisko", 100}, {"salary", "Płaca", 80}});
+    QAbstractItemModelTester tester(grid.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    grid.resize(400, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    clickTitle(grid, 0);
+    const auto current = [&] { return grid.model()->index(grid.currentIndex().row(), 0).data().toString(); };
+
+    clickRow(grid, 2);
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Lech"));
+    QCOMPARE(current(), QStringLiteral("Lech"));
+    QCOMPARE(grid.model()->headerData(2, Qt::Vertical).toString(), QStringLiteral("▶"));
+
+    // Renamed: it moves and stays the current row of both.
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Ziemowit"));
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(grid), QStringList({"Anna", "Ćma", "Łucja", "Piotr", "Zenon", "Ziemowit", "Żaneta"}));
+    QCOMPARE(current(), QStringLiteral("Ziemowit"));
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Ziemowit"));
+
+    // Added: in its place, and current.
+    d.insert();
+    d.setFieldValue("id", 8);
+    d.setFieldValue("name", QStringLiteral("Bożena"));
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(grid), QStringList({"Anna", "Bożena", "Ćma", "Łucja", "Piotr", "Zenon", "Ziemowit", "Żaneta"}));
+    QCOMPARE(current(), QStringLiteral("Bożena"));
+
+    // A row in the middle deleted: the grid and the dataset agree on what is current after it.
+    clickRow(grid, 3);
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Łucja"));
+    d.remove();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(grid), QStringList({"Anna", "Bożena", "Ćma", "Piotr", "Zenon", "Ziemowit", "Żaneta"}));
+    QCOMPARE(current(), d.fieldValue("name").toString());
+
+    // Read again (another desk's change arrives this way): the order stays.
+    m_connection->exec(QStringLiteral("UPDATE t SET name = 'Adam' WHERE name = 'Żaneta'"));
+    d.refresh();
+    QCOMPARE(gridNames(grid), QStringList({"Adam", "Anna", "Bożena", "Ćma", "Piotr", "Zenon", "Ziemowit"}));
+    QCOMPARE(current(), d.fieldValue("name").toString());
+    QStringList names = gridNames(grid);
+    names.sort();
+    QCOMPARE(fileRows(*m_connection, "select name from t order by name"), names);
+
+    // The register's own order again.
+    grid.sortRowsBy(-1, Qt::AscendingOrder);
+    QVERIFY(!grid.horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(gridNames(grid), fileRows(*m_connection, "select name from t order by rowid"));
+}
+
+namespace
+{
+
+// A register's grid in a work area with the search line above it.
+struct SearchedGrid {
+    explicit SearchedGrid(Dataset& d) : source(d)
+    {
+        auto* column = new QVBoxLayout(&area);
+        grid = new DBGrid(QStringLiteral("grid"), &area);
+        grid->bind(source, {{"name", "Nazwisko", 100}, {"born", "Urodzony", 90}, {"salary", "Płaca", 80}});
+        column->addWidget(grid);
+        filter = GridFilter::addAbove(grid, QStringLiteral("osoby"));
+        area.resize(500, 400);
+        area.show();
+        if (!QTest::qWaitForWindowExposed(&area))
+            qWarning("the area was not shown");
+    }
+    DataSource source;
+    QWidget area;
+    DBGrid* grid;
+    GridFilter* filter;
+};
+
+} // namespace
+
+void TestDatasetViews::searchLineShowsTheRowsHoldingTheText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("without Polish marks") << "zaneta" << QStringList{"Żaneta"} << "znaleziono 1 z 7";
+    QTest::newRow("with them, in capitals") << "ŁUC" << QStringList{"Łucja"} << "znaleziono 1 z 7";
+    QTest::newRow("in any shown column: a date") << "01.05.1990" << QStringList{"Anna", "Ćma"} << "znaleziono 2 z 7";
+    QTest::newRow("a part of a word") << "n" << QStringList{"Anna", "Żaneta", "Zenon"} << "znaleziono 3 z 7";
+    QTest::newRow("narrowed letter by letter") << "ze" << QStringList{"Zenon"} << "znaleziono 1 z 7";
+    QTest::newRow("nothing holds it") << "xyz" << QStringList{} << "znaleziono 0 z 7";
+}
+
+// Typed into the search line: the grid shows the rows holding the text and says how many; the current row is one
+// of them; Esc shows every row again.
+void TestDatasetViews::searchLineShowsTheRowsHoldingTheText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, count);
+    m_connection->exec(QString::fromUtf8(people));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    SearchedGrid w(d);
+    QAbstractItemModelTester tester(w.grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(w.filter->count()->text(), QStringLiteral("wierszy: 7"));
+    clickRow(*w.grid, 4);
+    QTest::keyClick(w.grid, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(w.filter->input()->hasFocus());
+    for (const QChar c : typed)
+        QTest::sendKeyEvent(QTest::Click, w.filter->input(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QCOMPARE(gridNames(*w.grid), shown);
+    QCOMPARE(w.filter->count()->text(), count);
+    if (!shown.isEmpty()) {
+        QVERIFY(shown.contains(d.fieldValue("name").toString()));
+        QCOMPARE(w.grid->model()->index(w.grid->currentIndex().row(), 0).data().toString(),
+                 d.fieldValue("name").toString());
+    }
+    QTest::keyClick(w.filter->input(), Qt::Key_Escape);
+    QCOMPARE(w.filter->input()->text(), QString());
+    QCOMPARE(gridNames(*w.grid).size(), 7);
+    QCOMPARE(w.filter->count()->text(), QStringLiteral("wierszy: 7"));
+}
+
+// Searched and sorted: a row changed so that it holds the text appears in its place, one that no longer holds it
+// goes, a new one that holds it is shown, a deleted one goes; the file agrees.
+void TestDatasetViews::searchedGridFollowsChanges()
+{
+    m_connection->exec(QString::fromUtf8(people));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    SearchedGrid w(d);
+    QAbstractItemModelTester tester(w.grid->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    clickTitle(*w.grid, 0);
+    w.filter->input()->setText(QStringLiteral("an"));
+    QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Żaneta"}));
+
+    clickRow(*w.grid, 1);
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Jolanta"));
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Jolanta"}));
+
+    // Elsewhere in the program a hidden row becomes current (a deadline opens its record): the search goes, so the
+    // row acted on is in sight.
+    for (int r = 0; r < d.recordCount(); ++r)
+        if (d.value(r, d.columnIndex("name")).toString() == QLatin1String("Lech"))
+            d.setCurrentRow(r);
+    QCOMPARE(w.filter->input()->text(), QString());
+    QCOMPARE(w.filter->count()->text(), QStringLiteral("wierszy: 7"));
+    QCOMPARE(w.grid->model()->index(w.grid->currentIndex().row(), 0).data().toString(), QStringLiteral("Lech"));
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Lechosław Anders"));
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    w.filter->input()->setText(QStringLiteral("an"));
+    QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Jolanta", "Lechosław Anders"}));
+    QCOMPARE(w.filter->count()->text(), QStringLiteral("znaleziono 3 z 7"));
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Lechosław Anders")); // still current: it is shown
+
+    // Changed so that it no longer holds the text: it goes.
+    d.edit();
+    d.setFieldValue("name", QStringLiteral("Lech"));
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Jolanta"}));
+    clickRow(*w.grid, 0);
+
+    d.insert();
+    d.setFieldValue("id", 9);
+    d.setFieldValue("name", QStringLiteral("Bogdan"));
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Bogdan", "Jolanta"}));
+    QCOMPARE(w.filter->count()->text(), QStringLiteral("znaleziono 3 z 8"));
+
+    clickRow(*w.grid, 1);
+    QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Bogdan"));
+    d.remove();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Jolanta"}));
+    QCOMPARE(w.grid->model()->index(w.grid->currentIndex().row(), 0).data().toString(),
+             d.fieldValue("name").toString());
+    QCOMPARE(fileRows(*m_connection, "select name from t where name like '%an%' order by name"),
+             QStringList({"Anna", "Jolanta"}));
 }
 
 QTEST_MAIN(TestDatasetViews)
