@@ -370,7 +370,8 @@ JournaledReplacement::Place place(const QString& folder, const QStringList& allo
             [names](const QString& name) { return names.contains(name); },
             QStringLiteral("Znaleziono pliki przywracania kopii zapasowej, które zostało przerwane, zanim zdążyło "
                            "niczego zmienić. Zostały usunięte; dane pozostały bez zmian."),
-            {}};
+            {},
+            {QStringLiteral("-journal"), QStringLiteral("-wal")}};
 }
 
 } // namespace

@@ -255,13 +255,26 @@ void sweep(const Place& place, const RenameFunction& rename, Recovery& recovery)
             strayNoted = true;
             continue;
         }
-        QStringList left;
-        for (const QString& file : kept) {
+        QStringList left, putBack;
+        // A companion (a database's own journal) goes back only with the file it belongs to, never beside another.
+        const auto companionOf = [&](const QString& file) {
+            for (const QString& suffix : place.companionSuffixes)
+                if (file.endsWith(suffix))
+                    return file.chopped(suffix.size());
+            return QString();
+        };
+        QStringList ordered;
+        for (const QString& file : kept)
+            (companionOf(file).isEmpty() ? ordered.prepend(file) : ordered.append(file));
+        for (const QString& file : std::as_const(ordered)) {
             const QString target = installation.filePath(file);
             const QString from = QDir(keptPath).filePath(file);
+            const QString owner = companionOf(file);
+            const std::optional<struct stat> st = lstatOf(from);
             if (safeRelativePath(file) && place.allowed && place.allowed(file) && !lstatOf(target) &&
-                reallyInside(place.folder, file, false) && lstatOf(from) && S_ISREG(lstatOf(from)->st_mode) &&
-                rename(from, target)) {
+                (owner.isEmpty() || putBack.contains(owner)) && reallyInside(place.folder, file, false) && st &&
+                S_ISREG(st->st_mode) && rename(from, target)) {
+                putBack << file;
                 recovery.notes << QStringLiteral("Brakowało pliku „%1”: przywrócono go z folderu „%2”.")
                                       .arg(shown(file), native(keptPath));
                 continue;

@@ -32,6 +32,9 @@ struct Place {
     // For a replacement under way: whether a step outside the folder (recorded in the journal's `extra`) is done,
     // so the replacement must be finished rather than undone. Raises Error when it cannot tell. None: undone.
     std::function<bool(const QJsonObject& extra)> finishes;
+    // Name endings of files that belong to another (a database's journal): without a journal to follow, such a
+    // kept file is put back only together with the file it belongs to.
+    QStringList companionSuffixes;
 };
 
 QString keptFolderName();

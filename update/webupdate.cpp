@@ -221,6 +221,7 @@ JournaledReplacement::Place updatePlace(const QString& folder)
             allowed,
             QStringLiteral("Znaleziono pliki aktualizacji, która została przerwana, zanim zdążyła niczego zmienić. "
                            "Zostały usunięte; program pozostał w poprzedniej wersji."),
+            {},
             {}};
 }
 

@@ -804,6 +804,7 @@ void TestBackup::untrustedRecordChangesNothing_data()
     QTest::newRow("an empty record, a register kept aside") << "empty";
     QTest::newRow("no record, a register kept aside") << "none";
     QTest::newRow("no record, an old copy beside the register") << "none, in place";
+    QTest::newRow("no record, an old database's journal kept aside") << "journal aside";
 }
 
 // A record of a restore that the program cannot trust, or none: no file is removed or replaced, a register kept
@@ -841,11 +842,17 @@ void TestBackup::untrustedRecordChangesNothing()
     } else if (record == "none, in place") {
         QVERIFY(dir.mkpath(kept));
         QVERIFY(QFile::copy(dir.filePath("halvik.db"), dir.filePath(kept + "/halvik.db")));
+    } else if (record == "journal aside") {
+        // Beside the register it would roll the register back to pages of another file.
+        QVERIFY(dir.mkpath(kept));
+        QFile other(dir.filePath(kept + "/halvik.db-journal"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(QByteArray(4096, 'j'));
     } else {
         QVERIFY(dir.mkpath(kept));
         QVERIFY(QFile::rename(dir.filePath("halvik.db"), dir.filePath(kept + "/halvik.db")));
     }
-    const bool written = record != "none" && record != "none, in place";
+    const bool written = record != "none" && record != "none, in place" && record != "journal aside";
     if (written) {
         QFile journal(dir.filePath(".przywracanie.json"));
         QVERIFY(journal.open(QIODevice::WriteOnly));
@@ -868,9 +875,11 @@ void TestBackup::untrustedRecordChangesNothing()
         QVERIFY2(told.contains("Nie usunięto ani nie zastąpiono żadnego pliku"), qPrintable(told));
     if (record == "empty" || record == "none")
         QVERIFY2(told.contains("Brakowało pliku „halvik.db”: przywrócono go z folderu"), qPrintable(told));
-    if (record == "foreign name" || record == "none, in place") {
+    if (record == "foreign name" || record == "none, in place" || record == "journal aside") {
         // The copy stays where it is, and the message says where.
-        const QString copy = record == "foreign name" ? "halvik.db.bak" : "halvik.db";
+        const QString copy = record == "foreign name"    ? "halvik.db.bak"
+                             : record == "journal aside" ? "halvik.db-journal"
+                                                         : "halvik.db";
         QVERIFY(QFile::exists(app.dir.filePath(kept + "/" + copy)));
         QVERIFY2(told.contains(QDir(app.dir.path()).filePath(kept)) && told.contains("„" + copy + "”"),
                  qPrintable(told));
