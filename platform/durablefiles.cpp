@@ -125,6 +125,16 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = QStringLiteral(".%1.").arg(info.fileName());
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden))
+        if (name.mid(prefix.size()).chopped(4).toUInt() > 0) // the writer's process number
+            QFile::remove(folder.filePath(name));
+}
+
 bool remove(const QString& path)
 {
     if (QFile::exists(path) && !QFile::remove(path))

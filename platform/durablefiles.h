@@ -20,6 +20,9 @@ bool syncFolder(const QString& path);
 // was, with no temporary file beside it.
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// Removes the temporary files a write() of `path` that was killed left beside it.
+void removeLeftovers(const QString& path);
+
 // The steps of write() a test may make fail, as a full disk or a failing device would.
 enum class Stage { Write, Sync, Commit };
 // Returns the error number the step is to fail with, or 0 to let it run; none by default.

@@ -485,6 +485,7 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
     const RenameFunction rename = plainRename(renameFunction);
     const QDir installation(place.folder);
     const QString path = journalPath(place);
+    DurableFiles::removeLeftovers(path); // a journal killed while written never took its name
     const std::optional<struct stat> journalStat = lstatOf(path);
     Recovery recovery;
     if (!journalStat) {

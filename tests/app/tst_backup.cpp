@@ -861,9 +861,15 @@ void TestBackup::untrustedRecordChangesNothing()
                 QJsonDocument(QJsonObject{{"staging", staging}, {"state", "replacing"}, {"files", QJsonArray{file}}})
                     .toJson());
     }
+    // And a journal killed while it was written, which never took its name.
+    QFile partial(dir.filePath("..przywracanie.json.4242.tmp"));
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.write("{\"staging\": \".przywra");
+    partial.close();
     const auto outside = folderState(elsewhere.path());
 
     Installation app(folder.path());
+    QVERIFY(!QFile::exists(app.dir.filePath("..przywracanie.json.4242.tmp")));
     QVERIFY2(app.startError.isEmpty(), qPrintable(app.startError));
     QCOMPARE(app.tables(), tables);
     QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
