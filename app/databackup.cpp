@@ -157,21 +157,31 @@ bool DataBackup::restoreFrom(const QString& archivePath)
         expected.keep << declarationsFile();
 
     WaitCursor wait;
-    Backup::recover(m_fdb.executableFolder(), rename); // what a failed start-up left is cleared first
+    // What a failed start-up left goes first.
+    Backup::recover(m_fdb.executableFolder(), expected.allowed, rename, serverHolds());
     // Everything is checked before the first file is touched.
     Backup::Restore restore(archivePath, m_fdb.executableFolder(), m_edition, expected);
+    std::function<void(const QString&)> server;
+    std::vector<RegisterCopy::File> files;
     if (m_fdb.usesServer()) {
-        // The registers go to the server first, in one transaction; the files then bring the catalogues.
-        std::vector<RegisterCopy::File> files;
+        // The registers go to the server in one transaction, once the journal can tell the next start to finish
+        // or undo the files by whether the server took them; the files then bring the catalogues.
         for (const DatabaseFile& database : m_databases)
             if (!RegisterCopy::registerTables(database.connection->schema()).isEmpty())
                 files.push_back({restore.stagedPath(database.file), database.connection->schema()});
-        RegisterCopy::replaceOnServer(files, m_fdb.adSerwer);
-        m_fdb.adSerwer.disconnect(); // its datasets read the restored registers when it reconnects
+        server = [this, &files](const QString& marker) {
+            try {
+                RegisterCopy::replaceOnServer(files, m_fdb.adSerwer, marker);
+            } catch (...) {
+                m_fdb.adSerwer.disconnect();
+                throw;
+            }
+            m_fdb.adSerwer.disconnect(); // its datasets read the restored registers when it reconnects
+        };
     }
     m_fdb.closeConnections(connections);
     try {
-        restore.commit(rename, step);
+        restore.commit(rename, step, server);
     } catch (...) {
         // A restore that could not even be undone keeps the data closed: opening would create empty files.
         if (!Backup::restorePending(m_fdb.executableFolder()))
@@ -185,6 +195,42 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     reopen();
     emit restored();
     return true;
+}
+
+QStringList DataBackup::dataFiles() const
+{
+    QStringList names;
+    for (const DatabaseFile& database : m_databases)
+        names << database.file;
+    return names + m_otherFiles;
+}
+
+Backup::Recovery DataBackup::recover()
+{
+    return Backup::recover(m_fdb.executableFolder(), dataFiles(), rename, serverHolds());
+}
+
+Backup::ServerCheck DataBackup::serverHolds()
+{
+    return [this](const QString& marker) {
+        // At start-up only for the question: the start-up connects for good later, with its datasets.
+        const bool connected = m_fdb.usesServer();
+        if (!connected)
+            m_fdb.setUpServer();
+        if (!m_fdb.usesServer())
+            throw Error(QStringLiteral("brak pliku ustawień „%1”").arg(Tfdb::serverSettingsFile()));
+        bool holds = false;
+        try {
+            holds = RegisterCopy::holdsMarker(m_fdb.adSerwer, marker);
+        } catch (...) {
+            if (!connected)
+                m_fdb.adSerwer.disconnect();
+            throw;
+        }
+        if (!connected)
+            m_fdb.adSerwer.disconnect();
+        return holds;
+    };
 }
 
 void DataBackup::reopen()

@@ -41,6 +41,11 @@ public:
 
     static QString suggestedName(const QDate& day);
 
+    // Finishes or undoes a restore a kill interrupted; before any data file opens. Raises Error when it cannot.
+    Backup::Recovery recover();
+    // The names a restore may replace, and so the only ones its recovery may move.
+    QStringList dataFiles() const;
+
     // Replace the file renaming of a restore and watch its steps, so a test can make a step fail or stop there.
     RenameFunction rename;
     Backup::StepFunction step;
@@ -51,6 +56,7 @@ signals:
 
 private:
     void reopen();
+    Backup::ServerCheck serverHolds();
 
     QWidget* m_parent;
     Tfdb& m_fdb;

@@ -404,7 +404,11 @@ void Tgl::FormShow()
     }
     step(3, [&] {
         // Before any file is opened: a connection would create an empty file where a restore keeps the real one.
-        const Backup::Recovery recovery = Backup::recover(fdb.executableFolder());
+        // An interrupted update first: its files are the program's, the restore's are the data.
+        const QString updateNote = WebUpdate::recoveryMessage(WebUpdate::recover(m_folder));
+        if (!updateNote.isEmpty())
+            Messages::information(this, updateNote);
+        const Backup::Recovery recovery = m_backup->recover();
         if (recovery.foundAnything())
             Messages::information(this, recovery.message());
         fdb.replaceDeclarations();

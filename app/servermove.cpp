@@ -1,5 +1,6 @@
 #include "servermove.h"
 
+#include "backup.h"
 #include "dberror.h"
 #include "editionprofile.h"
 #include "ffdb.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 int moveRegistersToServer(const QString& folder, const QString& edition)
@@ -19,6 +21,29 @@ int moveRegistersToServer(const QString& folder, const QString& edition)
          Connection::Schema::Documents},
         {dir.filePath(QStringLiteral("rendo.db")), Connection::Schema::Ids},
         {dir.filePath(QStringLiteral("auta.db")), Connection::Schema::Fleet}};
+    if (Backup::restorePending(folder)) {
+        // Half-restored files must not reach the server: the restore is finished or undone first, as a start would.
+        QStringList names{QFileInfo(files[0].path).fileName(), QStringLiteral("rendo.db"),
+                          QStringLiteral("deklaracje.db"), QStringLiteral("auta.db")};
+        if (QFileInfo(profile.treeFile).isRelative())
+            names << profile.treeFile;
+        try {
+            const Backup::Recovery recovery = Backup::recover(folder, names);
+            out << recovery.message() << '\n';
+            out.flush();
+            if (recovery.outcome == Backup::Recovery::Outcome::Kept) {
+                err << QStringLiteral("Rejestrów nie przeniesiono: nie wiadomo, czy pliki są w całości sprzed "
+                                      "przywracania kopii, czy z kopii. Sprawdź dane w programie i uruchom "
+                                      "polecenie ponownie.\n");
+                return 1;
+            }
+        } catch (const Error& e) {
+            err << QStringLiteral("Rejestrów nie przeniesiono: przywracanie kopii zapasowej zostało przerwane i nie "
+                                  "można go dokończyć ani cofnąć. %1\n")
+                       .arg(e.text());
+            return 1;
+        }
+    }
     for (const RegisterCopy::File& file : files) {
         if (!QFile::exists(file.path)) {
             err << QStringLiteral("Brak pliku „%1”: nie ma czego przenieść.\n").arg(QDir::toNativeSeparators(file.path));

@@ -14,9 +14,12 @@
 #include <QLocale>
 #include <QSet>
 #include <QStorageInfo>
+#include <QUuid>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -341,111 +344,34 @@ void addMember(Archive& archive, const char* name, zip_source_t* data, const std
     }
 }
 
-// The record of a restore in progress, beside the data it replaces. It names the staging folder and the
-// files; the moves are derived from them, so the record is written once before the first rename and once
-// more when every file is in place.
-const char* const journalName = ".przywracanie.json";
+// A restore in progress is recorded beside the data it replaces; its staging folder holds the checked files.
+const QString journalName = QStringLiteral(".przywracanie.json");
 const QString stagingPrefix = QStringLiteral(".przywracanie-");
-const QString keptFolderName = QStringLiteral("poprzednie");
 const QString legacyKeptSuffix = QStringLiteral(".przed-przywroceniem");
-
-struct Journal {
-    QString staging; // a folder name inside the installation folder
-    bool complete = false;
-    struct File {
-        QString name;
-        bool hadOld = false; // the installation held this file before
-        bool staged = false; // a new file replaces it (else it only goes aside: a database's journal)
-    };
-    std::vector<File> files;
-
-    QByteArray toJson() const
-    {
-        QJsonArray list;
-        for (const File& f : files)
-            list.append(QJsonObject{{QStringLiteral("name"), f.name},
-                                    {QStringLiteral("old"), f.hadOld},
-                                    {QStringLiteral("staged"), f.staged}});
-        return QJsonDocument(QJsonObject{{QStringLiteral("staging"), staging},
-                                         {QStringLiteral("state"),
-                                          complete ? QStringLiteral("complete") : QStringLiteral("replacing")},
-                                         {QStringLiteral("files"), list}})
-            .toJson();
-    }
-
-    static std::optional<Journal> parse(const QByteArray& bytes)
-    {
-        QJsonParseError error;
-        const QJsonObject root = QJsonDocument::fromJson(bytes, &error).object();
-        Journal journal;
-        journal.staging = root.value(QLatin1String("staging")).toString();
-        const QString state = root.value(QLatin1String("state")).toString();
-        journal.complete = state == QLatin1String("complete");
-        if (error.error != QJsonParseError::NoError || !plainName(journal.staging) ||
-            !journal.staging.startsWith(stagingPrefix) || (!journal.complete && state != QLatin1String("replacing")))
-            return std::nullopt;
-        for (const QJsonValue& value : root.value(QLatin1String("files")).toArray()) {
-            const QJsonObject f = value.toObject();
-            File file{f.value(QLatin1String("name")).toString(), f.value(QLatin1String("old")).toBool(),
-                      f.value(QLatin1String("staged")).toBool()};
-            if (!plainName(file.name))
-                return std::nullopt;
-            journal.files.push_back(file);
-        }
-        return journal;
-    }
-
-    std::vector<FileMove> moves(const QDir& folder) const
-    {
-        const QDir stagingFolder(folder.filePath(staging));
-        const QDir kept(stagingFolder.filePath(keptFolderName));
-        std::vector<FileMove> result;
-        for (const File& f : files)
-            result.push_back({folder.filePath(f.name), kept.filePath(f.name),
-                              f.staged ? stagingFolder.filePath(f.name) : QString()});
-        return result;
-    }
-};
-
-QString journalPath(const QString& folder)
-{
-    return QDir(folder).filePath(QLatin1String(journalName));
-}
-
-void writeJournal(const QString& folder, const Journal& journal)
-{
-    QString why;
-    if (!DurableFiles::write(journalPath(folder), journal.toJson(), &why))
-        throw Error(QStringLiteral("Przywracanie nie powiodło się: nie można zapisać pliku „%1”: %2. Obecne dane "
-                                   "pozostały bez zmian.")
-                        .arg(native(journalPath(folder)), why));
-}
 
 RenameFunction plainRename(const RenameFunction& rename)
 {
     if (rename)
         return rename;
-    return [](const QString& from, const QString& to) { return QFile::rename(from, to); };
+    return [](const QString& from, const QString& to) {
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
 }
 
-// Puts the old files back where a restore moved them aside, and takes away new files that had no old one;
-// what could not be put back is listed.
-QStringList rollBack(const Journal& journal, const QDir& folder, const RenameFunction& rename)
+// Where a restore works, and the only names its recovery may move: the data files with their databases' journals.
+JournaledReplacement::Place place(const QString& folder, const QStringList& allowed)
 {
-    const std::vector<FileMove> moves = journal.moves(folder);
-    QStringList stuck;
-    for (size_t i = moves.size(); i-- > 0;) {
-        const FileMove& move = moves[i];
-        const bool present = QFileInfo::exists(move.target);
-        bool ok = true;
-        if (QFileInfo::exists(move.aside)) // what stands at the target now is the new file
-            ok = (!present || QFile::remove(move.target)) && rename(move.aside, move.target);
-        else if (!journal.files[i].hadOld && journal.files[i].staged && present && !QFileInfo::exists(move.staged))
-            ok = QFile::remove(move.target);
-        if (!ok)
-            stuck << QFileInfo(move.target).fileName();
-    }
-    return stuck;
+    QStringList names;
+    for (const QString& name : allowed)
+        names << name << name + QStringLiteral("-journal") << name + QStringLiteral("-wal");
+    return {folder,
+            journalName,
+            stagingPrefix,
+            [names](const QString& name) { return names.contains(name); },
+            QStringLiteral("Znaleziono pliki przywracania kopii zapasowej, które zostało przerwane, zanim zdążyło "
+                           "niczego zmienić. Zostały usunięte; dane pozostały bez zmian."),
+            {},
+            {QStringLiteral("-journal"), QStringLiteral("-wal")}};
 }
 
 } // namespace
@@ -549,7 +475,7 @@ void requireEdition(const Manifest& manifest, const QString& edition)
 }
 
 Restore::Restore(const QString& archivePath, const QString& folder, const QString& edition, const Expected& expected)
-    : m_folder(folder), m_keep(expected.keep)
+    : m_folder(folder), m_keep(expected.keep), m_allowed(expected.allowed)
 {
     Archive archive;
     openForReading(archive, archivePath);
@@ -566,11 +492,15 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
     }
 
     const QDir installation(folder);
-    qint64 needed = 0;
+    // The old files stay until the new ones are in place: the new ones need room of their own, with a margin.
+    // The sizes come from outside: a sum that leaves the range is too much for any disk.
+    constexpr qint64 margin = 16 << 20;
+    qint64 needed = margin;
+    bool beyondRange = false;
     for (const Entry& entry : m_manifest.files) {
         if (m_keep.contains(entry.name))
             continue;
-        needed += entry.size;
+        beyondRange = qAddOverflow(needed, entry.size, &needed) || beyondRange;
         // A link would be replaced by a plain file, leaving the file it points to as it was.
         if (QFileInfo(installation.filePath(entry.name)).isSymLink())
             throw Error(QStringLiteral("Plik „%1” jest dowiązaniem symbolicznym, a przywracanie zastąpiłoby je "
@@ -578,15 +508,16 @@ Restore::Restore(const QString& archivePath, const QString& folder, const QStrin
                                        "ponownie. Dane nie zostały zmienione.")
                             .arg(native(installation.filePath(entry.name))));
     }
-    // The old files stay until the new ones are in place: the new ones need room of their own, with a margin.
-    constexpr qint64 margin = 16 << 20;
     QStorageInfo storage(folder);
     const qint64 available = storage.bytesAvailable();
-    if (available >= 0 && needed > available - margin) {
+    if (beyondRange || (available >= 0 && needed > available)) {
         const QLocale polish(QLocale::Polish, QLocale::Poland);
+        const QString size =
+            beyondRange ? QStringLiteral("ponad %1").arg(polish.formattedDataSize(std::numeric_limits<qint64>::max()))
+                        : polish.formattedDataSize(needed);
         throw Error(QStringLiteral("Za mało miejsca na dysku: kopia zapasowa potrzebuje %1, a wolne jest %2. "
                                    "Zwolnij miejsce na dysku i spróbuj ponownie. Dane nie zostały zmienione.")
-                        .arg(polish.formattedDataSize(needed + margin), polish.formattedDataSize(available)));
+                        .arg(size, polish.formattedDataSize(qMax<qint64>(available, 0))));
     }
 
     m_staging = std::make_unique<QTemporaryDir>(installation.filePath(stagingPrefix + QStringLiteral("XXXXXX")));
@@ -636,87 +567,40 @@ QString Restore::stagedPath(const QString& name) const
     return m_staging ? m_staging->filePath(name) : QString();
 }
 
-void Restore::commit(const RenameFunction& renameFunction, const StepFunction& stepFunction)
+void Restore::commit(const RenameFunction& rename, const StepFunction& stepFunction,
+                     const std::function<void(const QString& marker)>& server)
 {
+    const StepFunction step = stepFunction ? stepFunction : [](const QString&) {};
     if (!m_staging)
         throw Error(QStringLiteral("Ta kopia zapasowa została już przywrócona."));
-    const StepFunction step = stepFunction ? stepFunction : [](const QString&) {};
-    const RenameFunction plain = plainRename(renameFunction);
-    const RenameFunction rename = [&](const QString& from, const QString& to) {
-        step(QStringLiteral("przed %1 → %2").arg(from, to));
-        const bool done = plain(from, to);
-        step(QStringLiteral("po %1 → %2").arg(from, to));
-        return done;
-    };
-    const QDir folder(m_folder);
-    const QString stagingPath = m_staging->path();
-    if (!QDir(stagingPath).mkpath(keptFolderName) || !DurableFiles::syncFolder(stagingPath))
-        throw Error(QStringLiteral("Przywracanie nie powiodło się: nie można utworzyć folderu w „%1”. Obecne dane "
-                                   "pozostały bez zmian.")
-                        .arg(native(stagingPath)));
-
-    Journal journal;
-    journal.staging = QFileInfo(stagingPath).fileName();
-    const auto add = [&](const QString& name, bool staged) {
-        const bool exists = QFileInfo::exists(folder.filePath(name));
-        if (exists || staged)
-            journal.files.push_back({name, exists, staged});
-    };
+    std::vector<JournaledReplacement::Planned> files;
     for (const Entry& entry : m_manifest.files) {
         if (m_keep.contains(entry.name))
             continue;
         // A database travels with its journal, so a hot journal never meets the wrong file.
-        add(entry.name + QStringLiteral("-journal"), false);
-        add(entry.name + QStringLiteral("-wal"), false);
-        add(entry.name, true);
+        files.push_back({entry.name + QStringLiteral("-journal"), false, false, {}});
+        files.push_back({entry.name + QStringLiteral("-wal"), false, false, {}});
+        files.push_back({entry.name, true, false, entry.sha256});
     }
-    const std::vector<FileMove> moves = journal.moves(folder);
-
-    step(QStringLiteral("przed zapisem dziennika"));
+    const std::unique_ptr<QTemporaryDir> staging = std::move(m_staging);
+    QJsonObject extra;
+    std::function<void()> serverStep;
+    if (server) {
+        const QString marker = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        extra.insert(QStringLiteral("server"), marker);
+        serverStep = [&step, &server, marker] {
+            step(QStringLiteral("przed zmianą rejestrów na serwerze"));
+            server(marker);
+            step(QStringLiteral("po zmianie rejestrów na serwerze"));
+        };
+    }
     try {
-        writeJournal(m_folder, journal);
-    } catch (const Error&) {
-        // Nothing was moved: a record that may have reached the disk must not send the next start looking.
-        QFile::remove(journalPath(m_folder));
-        throw;
+        JournaledReplacement::commit(place(m_folder, m_allowed), *staging, files, rename, step, extra, serverStep);
+    } catch (const JournaledReplacement::Failed& failed) {
+        throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. %2")
+                        .arg(failed.cause, failed.stuck.isEmpty() ? QStringLiteral("Obecne dane pozostały bez zmian.")
+                                                                  : failed.stuck));
     }
-    m_staging->setAutoRemove(false); // the journal's now: recover() removes it
-    step(QStringLiteral("po zapisie dziennika"));
-
-    const std::optional<ReplacementFailure> failure = replaceFiles(moves, rename);
-    if (failure) {
-        const QString name = QFileInfo(failure->target).fileName();
-        const QString what =
-            failure->movingAside
-                ? QStringLiteral("nie można przenieść pliku „%1”").arg(native(failure->target))
-                : QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”").arg(name, native(m_folder));
-        m_staging.reset();
-        // What the replacement could not undo, the recovery tries once more; it also clears the journal.
-        try {
-            recover(m_folder, renameFunction);
-        } catch (const Error& e) {
-            throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. %2").arg(what, e.text()));
-        }
-        throw Error(QStringLiteral("Przywracanie nie powiodło się: %1. Obecne dane pozostały bez zmian.").arg(what));
-    }
-
-    // Every new file is in place: its name must be on the disk before the old ones may go.
-    if (!DurableFiles::syncFolder(m_folder) || !DurableFiles::syncFolder(stagingPath) ||
-        !DurableFiles::syncFolder(QDir(stagingPath).filePath(keptFolderName))) {
-        m_staging.reset();
-        recover(m_folder, renameFunction);
-        throw Error(QStringLiteral("Przywracanie nie powiodło się: nie można zapisać zmian w folderze „%1”. "
-                                   "Obecne dane pozostały bez zmian.")
-                        .arg(native(m_folder)));
-    }
-    journal.complete = true;
-    step(QStringLiteral("przed zapisem zakończenia"));
-    writeJournal(m_folder, journal);
-    step(QStringLiteral("po zapisie zakończenia"));
-    m_staging.reset();
-    // From here on the restore stands; clearing up is the same work as a start-up after a crash here.
-    recover(m_folder, renameFunction);
-    step(QStringLiteral("po usunięciu poprzednich plików"));
 }
 
 QString Recovery::message() const
@@ -730,69 +614,70 @@ QString Recovery::message() const
                                 "były na miejscu. Poprzednie dane zostały przywrócone w całości: program pracuje na "
                                 "danych sprzed przywracania. Aby przywrócić kopię, wybierz „Przywróć kopię” "
                                 "jeszcze raz.");
+    else if (outcome == Outcome::Kept)
+        parts << QStringLiteral("Przywracanie danych z kopii zapasowej zostało przerwane, a jego zapis nie pozwala "
+                                "ustalić, co zmieniło. Żaden plik nie został usunięty.");
     parts += notes;
     return parts.join(QLatin1String("\n\n"));
 }
 
 bool restorePending(const QString& folder)
 {
-    return QFileInfo::exists(journalPath(folder));
+    return JournaledReplacement::pending(place(folder, {}));
 }
 
-Recovery recover(const QString& folder, const RenameFunction& renameFunction)
+Recovery recover(const QString& folder, const QStringList& allowed, const RenameFunction& renameFunction,
+                 const ServerCheck& serverHolds)
 {
     const RenameFunction rename = plainRename(renameFunction);
     const QDir installation(folder);
     Recovery recovery;
-    const QString path = journalPath(folder);
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
-        const std::optional<Journal> journal =
-            file.open(QIODevice::ReadOnly) ? Journal::parse(file.read(1 << 20)) : std::nullopt;
-        if (!journal)
-            throw Error(QStringLiteral("Nie można odczytać zapisu przerwanego przywracania kopii zapasowej („%1”). "
-                                       "Dane nie zostały otwarte, aby niczego nie nadpisać. Przywróć kopię "
-                                       "zapasową jeszcze raz albo skontaktuj się z pomocą techniczną.")
-                            .arg(native(path)));
-        const QString staging = installation.filePath(journal->staging);
-        if (journal->complete) {
-            recovery.outcome = Recovery::Outcome::Completed;
-        } else {
-            const QStringList stuck = rollBack(*journal, installation, rename);
-            if (!stuck.isEmpty() || !DurableFiles::syncFolder(folder))
-                throw Error(QStringLiteral("Nie udało się przywrócić poprzednich plików: %1. Są one bezpieczne w "
-                                           "folderze „%2”. Dane nie zostały otwarte, aby niczego nie nadpisać: "
-                                           "sprawdź, czy folder programu jest dostępny do zapisu, i uruchom program "
-                                           "ponownie.")
-                                .arg(stuck.join(QLatin1String(", ")), native(QDir(staging).filePath(keptFolderName))));
-            recovery.outcome = Recovery::Outcome::RolledBack;
+    JournaledReplacement::Place restorePlace = place(folder, allowed);
+    restorePlace.finishes = [&serverHolds](const QJsonObject& extra) {
+        const QString marker = extra.value(QLatin1String("server")).toString();
+        if (marker.isEmpty())
+            return false;
+        const auto undecided = [](const QString& why) {
+            return Error(QStringLiteral("Przerwane przywracanie kopii zapasowej zmieniało rejestry na serwerze, a nie "
+                                        "można sprawdzić, czy ta zmiana została zapisana: %1. Dane nie zostały "
+                                        "otwarte, aby pliki i serwer nie rozeszły się: uruchom program ponownie, gdy "
+                                        "serwer będzie dostępny.")
+                             .arg(why));
+        };
+        if (!serverHolds)
+            throw undecided(QStringLiteral("brak połączenia z serwerem"));
+        try {
+            return serverHolds(marker);
+        } catch (const Error& e) {
+            throw undecided(e.text());
         }
-        // The staging folder goes before the record of it.
-        QDir(staging).removeRecursively();
-        DurableFiles::syncFolder(folder);
-        if (!DurableFiles::remove(path))
-            throw Error(QStringLiteral("Nie można usunąć pliku „%1”. Sprawdź, czy folder programu jest dostępny do "
-                                       "zapisu, i uruchom program ponownie.")
-                            .arg(native(path)));
+    };
+    const JournaledReplacement::Recovery found = JournaledReplacement::recover(restorePlace, renameFunction);
+    switch (found.outcome) {
+    case JournaledReplacement::Recovery::Outcome::Nothing:
+        break;
+    case JournaledReplacement::Recovery::Outcome::Completed:
+        recovery.outcome = Recovery::Outcome::Completed;
+        break;
+    case JournaledReplacement::Recovery::Outcome::RolledBack:
+        recovery.outcome = Recovery::Outcome::RolledBack;
+        break;
+    case JournaledReplacement::Recovery::Outcome::Kept:
+        recovery.outcome = Recovery::Outcome::Kept;
+        break;
     }
+    recovery.notes = found.notes;
     const QFileInfoList leftovers = installation.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    bool strayNoted = false;
     QSet<QString> before;
     for (const QFileInfo& info : leftovers)
         before.insert(info.fileName());
     for (const QFileInfo& info : leftovers) {
         const QString name = info.fileName();
-        if (info.isDir() && !info.isSymLink() && name.startsWith(stagingPrefix)) {
-            // Extracted but never committed: nothing of it is in use.
-            QDir(info.absoluteFilePath()).removeRecursively();
-            if (!strayNoted)
-                recovery.notes << QStringLiteral("Znaleziono pliki przywracania kopii zapasowej, które zostało "
-                                                 "przerwane, zanim zdążyło niczego zmienić. Zostały usunięte; dane "
-                                                 "pozostały bez zmian.");
-            strayNoted = true;
-        } else if (name.endsWith(legacyKeptSuffix) && info.isFile()) {
+        if (name.endsWith(legacyKeptSuffix) && info.isFile()) {
             // Kept by an earlier version of the program whose restore was interrupted.
             const QString original = name.chopped(legacyKeptSuffix.size());
+            if (!restorePlace.allowed(original))
+                continue;
             // A database's journal goes back only with its database, never beside another one.
             QString database = original;
             for (const char* suffix : {"-journal", "-wal"})

@@ -88,22 +88,27 @@ public:
 
     // Puts the staged files in place, all or none, even across a crash: a journal written to the disk before
     // the first rename lets the next start (recover()) finish the restore or put the old files back. The
-    // current files are kept in the staging folder until every new one is durably in place. When a step
-    // fails, the files already replaced are put back; where even that fails, the journal stays and the data
-    // must not be opened until recover() succeeds (restorePending()). The caller closes every connection to
-    // the files before and reopens them after.
-    void commit(const RenameFunction& rename = {}, const StepFunction& step = {});
+    // current files are kept in the staging folder until every new one is durably in place. A journal that
+    // cannot be written stops it before the first rename. When a step fails, the files already replaced are
+    // put back; where even that fails, the journal stays and the data must not be opened until recover()
+    // succeeds (restorePending()). The caller closes every connection to the files before and reopens them after.
+    // `server`, given for an installation whose registers a server keeps, replaces them there in one transaction
+    // that also records `marker`; it runs once the journal is on the disk, so that the next start finishes the
+    // files when the server holds the marker and undoes them when it does not: both sides old or both new.
+    void commit(const RenameFunction& rename = {}, const StepFunction& step = {},
+                const std::function<void(const QString& marker)>& server = {});
 
 private:
     QString m_folder;
     Manifest m_manifest;
     QStringList m_keep;
+    QStringList m_allowed;
     std::unique_ptr<QTemporaryDir> m_staging;
 };
 
 // What the start-up found of an interrupted restore and what it did about it.
 struct Recovery {
-    enum class Outcome { Nothing, Completed, RolledBack };
+    enum class Outcome { Nothing, Completed, RolledBack, Kept };
     Outcome outcome = Outcome::Nothing;
     QStringList notes; // older leftovers found and what was done with them
 
@@ -112,8 +117,14 @@ struct Recovery {
 };
 
 // Finishes or rolls back a restore that a crash interrupted, and clears what an interrupted restore left;
-// run before any connection opens. Raises Error, leaving everything in place, when it cannot.
-Recovery recover(const QString& folder, const RenameFunction& rename = {});
+// run before any connection opens. It moves only the files `allowed` names (with their databases' journals);
+// a record it cannot trust changes nothing, and the data is opened as it is. Raises Error, leaving everything
+// in place, when an old file cannot be put back.
+// `serverHolds` answers, for a restore that was replacing a server's registers, whether the server holds its marker
+// (the registers there are the backup's); raising Error when it cannot tell leaves everything pending.
+using ServerCheck = std::function<bool(const QString& marker)>;
+Recovery recover(const QString& folder, const QStringList& allowed, const RenameFunction& rename = {},
+                 const ServerCheck& serverHolds = {});
 
 // A restore is half done: opening the databases now could create empty ones where the real ones are kept.
 bool restorePending(const QString& folder);

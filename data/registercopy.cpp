@@ -133,10 +133,49 @@ void moveToServer(const std::vector<File>& files, Connection& server)
     });
 }
 
-void replaceOnServer(const std::vector<File>& files, Connection& server)
+namespace
+{
+const char* const markerTable = "przywracanie_kopii";
+
+// A marker is made by the program (a UUID): letters, digits and dashes only, never quoted input.
+QString markerLiteral(const QString& marker)
+{
+    static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
+    if (!plain.match(marker).hasMatch())
+        throw DbError(QStringLiteral("Niedozwolony znacznik przywracania „%1”.").arg(marker));
+    return QLatin1Char('\'') + marker + QLatin1Char('\'');
+}
+
+void makeMarkerTable(Backend& backend)
+{
+    backend.exec(QStringLiteral("create table if not exists %1 (znacznik text primary key, kiedy timestamptz not null "
+                                "default now())")
+                     .arg(QLatin1String(markerTable)));
+}
+} // namespace
+
+bool holdsMarker(Connection& server, const QString& marker)
+{
+    Backend& backend = server.backend();
+    makeMarkerTable(backend);
+    const QString check = QStringLiteral("do $$ begin if not exists (select 1 from %1 where znacznik = %2) then "
+                                         "raise exception 'brak znacznika'; end if; end $$")
+                              .arg(QLatin1String(markerTable), markerLiteral(marker));
+    const std::optional<QString> failed = backend.run(check.toUtf8().constData());
+    if (failed && !failed->contains(QLatin1String("brak znacznika")))
+        throw DbError(*failed);
+    return !failed;
+}
+
+void replaceOnServer(const std::vector<File>& files, Connection& server, const QString& marker)
 {
     Backend& target = server.backend();
+    if (!marker.isEmpty())
+        makeMarkerTable(target);
     inTransaction(target, [&] {
+        if (!marker.isEmpty())
+            target.exec(QStringLiteral("insert into %1 (znacznik) values (%2)")
+                            .arg(QLatin1String(markerTable), markerLiteral(marker)));
         for (const File& file : files) {
             OpenFile source(file);
             copyTables(source.connection.backend(), target, registerTables(file.schema));

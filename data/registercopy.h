@@ -29,7 +29,9 @@ struct File {
 };
 void moveToServer(const std::vector<File>& files, Connection& server);
 
-// Replaces every register on the server with those of database files, in one transaction.
-void replaceOnServer(const std::vector<File>& files, Connection& server);
+// Replaces every register on the server with those of database files, in one transaction; a marker, when given,
+// is recorded in the same transaction, so that holdsMarker() tells afterwards whether it went through.
+void replaceOnServer(const std::vector<File>& files, Connection& server, const QString& marker = {});
+bool holdsMarker(Connection& server, const QString& marker);
 
 } // namespace RegisterCopy

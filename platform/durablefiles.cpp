@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace DurableFiles
@@ -41,23 +41,98 @@ bool syncFolder(const QString& path)
     return syncPath(path, O_RDONLY | O_DIRECTORY);
 }
 
+namespace
+{
+Fault& fault()
+{
+    static Fault installed;
+    return installed;
+}
+
+int injected(const QString& path, Stage stage)
+{
+    return fault() ? fault()(path, stage) : 0;
+}
+
+QString errorText(int code)
+{
+    return QString::fromLocal8Bit(strerror(code));
+}
+} // namespace
+
+void setFault(Fault f)
+{
+    fault() = std::move(f);
+}
+
 bool write(const QString& path, const QByteArray& bytes, QString* error)
 {
-    // QSaveFile writes a temporary file, flushes it to the disk and renames it over the target.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written) {
+    const auto failed = [&](int code) {
         if (error)
-            *error = file.errorString();
+            *error = errorText(code);
+        errno = code;
         return false;
+    };
+    const QFileInfo info(path);
+    // A name of its own in the same folder, so the rename cannot cross file systems.
+    const QByteArray temporary =
+        QFile::encodeName(info.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(getpid())));
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return failed(errno);
+    const auto abandon = [&](int code) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return failed(code);
+    };
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        if (const int code = injected(path, Stage::Write))
+            return abandon(code);
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) // a write that takes nothing would loop for ever
+            return abandon(n < 0 ? errno : ENOSPC);
+        done += n;
     }
-    if (!syncFolder(QFileInfo(path).absolutePath())) {
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
-        return false;
+    int rc;
+    do
+        rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0)
+        return abandon(errno);
+    if (const int code = injected(path, Stage::Sync))
+        return abandon(code);
+    struct stat written;
+    if (::fstat(fd, &written) != 0)
+        return abandon(errno);
+    if (written.st_size != bytes.size())
+        return abandon(ENOSPC);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return failed(code);
     }
+    const int code = injected(path, Stage::Commit);
+    if (code != 0 || ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int why = code ? code : errno;
+        ::unlink(temporary.constData());
+        return failed(why);
+    }
+    if (!syncFolder(info.absolutePath()))
+        return failed(errno);
     return true;
+}
+
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString prefix = QStringLiteral(".%1.").arg(info.fileName());
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({prefix + QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden))
+        if (name.mid(prefix.size()).chopped(4).toUInt() > 0) // the writer's process number
+            QFile::remove(folder.filePath(name));
 }
 
 bool remove(const QString& path)

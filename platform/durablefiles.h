@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -14,8 +15,19 @@ bool syncFile(const QString& path);
 bool syncFolder(const QString& path);
 
 // Replaces `path` with `bytes` so that after a crash it holds either the old or the new contents, never a part;
-// the new contents and the name are on the disk when it returns true.
+// the new contents and the name are on the disk when it returns true. Every step is checked (each write, the
+// sync, the close, the size on the disk, the rename): a full disk returns false and leaves the old file as it
+// was, with no temporary file beside it.
 bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Removes the temporary files a write() of `path` that was killed left beside it.
+void removeLeftovers(const QString& path);
+
+// The steps of write() a test may make fail, as a full disk or a failing device would.
+enum class Stage { Write, Sync, Commit };
+// Returns the error number the step is to fail with, or 0 to let it run; none by default.
+using Fault = std::function<int(const QString& path, Stage stage)>;
+void setFault(Fault fault);
 
 // Removes a file and makes the removal durable.
 bool remove(const QString& path);

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 struct WebUpdate::Download {
     std::unique_ptr<QTemporaryDir> staging;
@@ -137,8 +138,9 @@ void WebUpdate::nextFile()
     const UpdateList::File& f = m_list.files[d.index];
     d.fileDone = 0;
     d.hash.reset();
-    d.file = std::make_unique<QFile>(d.staging->filePath(QString::number(d.index)));
-    if (!d.file->open(QIODevice::WriteOnly)) {
+    // Each file waits at the path it is to take, so the replacement moves it as it is.
+    d.file = std::make_unique<QFile>(d.staging->filePath(f.name));
+    if (!QDir().mkpath(QFileInfo(d.file->fileName()).absolutePath()) || !d.file->open(QIODevice::WriteOnly)) {
         fail(QStringLiteral("Nie można zapisać pliku %1").arg(d.file->fileName()));
         return;
     }
@@ -185,7 +187,12 @@ void WebUpdate::nextFile()
             fail(QStringLiteral("nie pobrano pliku %1 (%2)").arg(f.name, reply->errorString()));
             return;
         }
+        const bool flushed = d.file->flush() && ::fsync(d.file->handle()) == 0;
         d.file->close();
+        if (!flushed || d.file->error() != QFileDevice::NoError) {
+            fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(d.file->fileName(), d.file->errorString()));
+            return;
+        }
         if (d.fileDone != f.size || d.hash.result() != f.sha256) {
             fail(mismatch);
             return;
@@ -195,35 +202,88 @@ void WebUpdate::nextFile()
     });
 }
 
+namespace
+{
+const QString updateJournal = QStringLiteral(".aktualizacja.json");
+const QString updateStaging = QStringLiteral(".aktualizacja-");
+
+JournaledReplacement::Place updatePlace(const QString& folder)
+{
+    // Any file of the installation an update list may name; never the journals and staging folders themselves.
+    const auto allowed = [](const QString& name) {
+        const QString first = name.section(QLatin1Char('/'), 0, 0);
+        return JournaledReplacement::safeRelativePath(name) && !first.startsWith(updateStaging) &&
+               !first.startsWith(updateJournal) && !first.startsWith(QLatin1String(".przywracanie"));
+    };
+    return {folder,
+            updateJournal,
+            updateStaging,
+            allowed,
+            QStringLiteral("Znaleziono pliki aktualizacji, która została przerwana, zanim zdążyła niczego zmienić. "
+                           "Zostały usunięte; program pozostał w poprzedniej wersji."),
+            {},
+            {}};
+}
+
+// A file the system runs: a program or a script.
+bool runnable(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray start = file.read(4);
+    return start == QByteArray("\x7f"
+                               "ELF",
+                               4) ||
+           start.startsWith("#!");
+}
+} // namespace
+
+void WebUpdate::replace(const QString& folder, QTemporaryDir& staging, const QStringList& names,
+                        const RenameFunction& rename, const JournaledReplacement::StepFunction& step)
+{
+    std::vector<JournaledReplacement::Planned> files;
+    for (const QString& name : names)
+        files.push_back({name, true, runnable(QDir(staging.path()).filePath(name)), {}});
+    JournaledReplacement::commit(updatePlace(folder), staging, files, rename, step);
+}
+
+JournaledReplacement::Recovery WebUpdate::recover(const QString& folder)
+{
+    return JournaledReplacement::recover(updatePlace(folder));
+}
+
+QString WebUpdate::recoveryMessage(const JournaledReplacement::Recovery& recovery)
+{
+    using Outcome = JournaledReplacement::Recovery::Outcome;
+    QStringList parts;
+    if (recovery.outcome == Outcome::Completed)
+        parts << QStringLiteral("Aktualizacja programu została przerwana, gdy wszystkie pliki były już na miejscu. "
+                                "Została dokończona.");
+    else if (recovery.outcome == Outcome::RolledBack)
+        parts << QStringLiteral("Aktualizacja programu została przerwana, zanim wszystkie pliki były na miejscu. "
+                                "Przywrócono poprzednią wersję wszystkich plików; aby zaktualizować program, wybierz "
+                                "„Sprawdź aktualizacje” jeszcze raz.");
+    else if (recovery.outcome == Outcome::Kept)
+        parts << QStringLiteral("Aktualizacja programu została przerwana, a jej zapis nie pozwala ustalić, co "
+                                "zmieniła. Żaden plik nie został usunięty.");
+    parts += recovery.notes;
+    return parts.join(QLatin1String("\n\n"));
+}
+
 void WebUpdate::install()
 {
     Download& d = *m_download;
     const QDir target(folder);
-    std::vector<FileMove> moves;
-    for (int i = 0; i < m_list.files.size(); ++i)
-        moves.push_back({target.filePath(m_list.files[i].name),
-                         d.staging->filePath(QStringLiteral("poprzedni-%1").arg(i)),
-                         d.staging->filePath(QString::number(i))});
-    const auto failure = replaceFiles(moves, [this](const QString& from, const QString& to) {
-        QDir().mkpath(QFileInfo(to).absolutePath()); // a file in a folder the installation lacks so far
-        return rename(from, to);
-    });
-    if (failure) {
-        // An old file that could not be put back is still in the staging folder, which is then kept.
-        bool complete = true;
-        for (const FileMove& stuck : failure->stuck) {
-            if (!QFile::exists(stuck.aside))
-                continue;
-            complete = false;
-            log(QStringLiteral("Nie można przywrócić pliku %1: poprzednia wersja jest w %2")
-                    .arg(QDir::toNativeSeparators(stuck.target), QDir::toNativeSeparators(stuck.aside)));
-        }
-        if (!complete) {
-            d.staging->setAutoRemove(false);
-            log(QStringLiteral("Folder %1 zachowano: są w nim poprzednie wersje plików")
-                    .arg(QDir::toNativeSeparators(d.staging->path())));
-        }
-        fail(QStringLiteral("nie można zastąpić pliku %1").arg(failure->target));
+    QStringList names;
+    for (const UpdateList::File& f : std::as_const(m_list.files))
+        names << f.name;
+    try {
+        replace(folder, *d.staging, names, rename, step);
+    } catch (const JournaledReplacement::Failed& failed) {
+        if (!failed.stuck.isEmpty())
+            log(failed.stuck); // the old files that could not be put back wait in the kept staging folder
+        fail(failed.cause);
         return;
     }
     log(QStringLiteral("Zainstalowano wersję %1 (%2 plików)").arg(m_list.version).arg(m_list.files.size()));

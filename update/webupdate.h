@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -30,14 +32,26 @@ public:
     QString LogFileName = QStringLiteral("WUPDATE.LOG");
     QString currentVersion; // built into the program
     QByteArray publicKey;   // Ed25519, 32 bytes
-    // Moves a file; a seam for tests that make one move fail.
-    RenameFunction rename = [](const QString& from, const QString& to) { return QFile::rename(from, to); };
+    // Moves a file over another; a seam for tests that make one move fail.
+    RenameFunction rename;
+    // Called at each step of the replacement; a seam for kill tests.
+    JournaledReplacement::StepFunction step;
 
     // The file beside the executable that records the version of the last completed update.
     static QString versionFileName() { return QStringLiteral("WUPDATE.VER"); }
     // The greater of the built-in version and the one the last completed update recorded.
     QString installedVersion() const { return installedVersion(folder, currentVersion); }
     static QString installedVersion(const QString& folder, const QString& builtIn);
+
+    // Puts the files downloaded into `staging` (each at its path in the list) in place of the installed ones, all
+    // or none, with the journal the next start finishes or undoes; a program keeps the permissions of the one it
+    // replaces, a new one that runs (ELF or "#!") becomes executable. Throws JournaledReplacement::Failed.
+    static void replace(const QString& folder, QTemporaryDir& staging, const QStringList& names,
+                        const RenameFunction& rename = {}, const JournaledReplacement::StepFunction& step = {});
+    // Finishes or undoes an update a kill interrupted; run at start-up. Raises Error when it cannot.
+    static JournaledReplacement::Recovery recover(const QString& folder);
+    // What the start-up tells of it; empty when nothing was found.
+    static QString recoveryMessage(const JournaledReplacement::Recovery& recovery);
 
     void check();    // emits checked()
     void download(); // emits progress() and installed()

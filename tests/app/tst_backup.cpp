@@ -3,12 +3,14 @@
 #include "chosenfiles.h"
 #include "databackup.h"
 #include "dbgrid.h"
+#include "durablefiles.h"
 #include "editionprofile.h"
 #include "employeesarea.h"
 #include "error.h"
 #include "fleetarea.h"
 #include "pgserver.h"
 #include "recordingmessages.h"
+#include "registercopy.h"
 #include "ribbon.h"
 #include "schema.h"
 #include "userinput.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <csignal>
+#include <cstdio>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,6 +170,12 @@ Backup::Expected expectedOfHalvik()
             {}};
 }
 
+// Moves a file over another in one step, as the program does.
+bool moveOver(const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
 // Leftovers of a restore in a folder: staging folders, journals, kept files.
 QStringList restoreLeftovers(const QString& folder)
 {
@@ -239,9 +248,14 @@ private slots:
     void leftoverOfAnOlderVersionIsPutBack();
     void brokenInstallationIsRepairedByARestore();
     void linkedDatabaseIsRefused();
+    void untrustedRecordChangesNothing_data();
+    void untrustedRecordChangesNothing();
+    void fullDiskStopsTheRestore_data();
+    void fullDiskStopsTheRestore();
     void olderBackupKeepsTheNewerCatalogue();
     void newerBackupBringsItsCatalogue();
     void serverArchiveRestoresIntoFilesAndBack();
+    void killedServerRestoreEndsOnOneSide();
 };
 
 void TestBackup::buttons()
@@ -343,6 +357,9 @@ void TestBackup::refusedArchivesChangeNothing_data()
                                                   << "w bazie danych „auta.db” brak tabel: auta, oc, ac, nw, wineta";
     QTest::newRow("a declared size beyond the free space") << "huge"
                                                            << "Za mało miejsca na dysku";
+    QTest::newRow("declared sizes whose sum leaves the range") << "sum beyond range"
+                                                               << "Za mało miejsca na dysku: kopia zapasowa potrzebuje "
+                                                                  "ponad";
     QTest::newRow("a member larger than declared") << "longer"
                                                    << "plik „tree.txt” nie zgadza się z zapisaną sumą kontrolną";
 }
@@ -424,6 +441,17 @@ void TestBackup::refusedArchivesChangeNothing()
         QVERIFY(m.contains(size));
         m.replace(size, "\"size\": 1125899906842624"); // 2^50 bytes
         rewrite(good, bad, "manifest.json", m);
+    } else if (damage == "sum beyond range") {
+        // Three files of 2^62 bytes: a sum kept in 64 signed bits comes out negative.
+        QJsonObject root = QJsonDocument::fromJson(manifest).object();
+        QJsonArray files = root.value("files").toArray();
+        for (int i : {0, 3, 4}) {
+            QJsonObject file = files[i].toObject();
+            file["size"] = 4611686018427387904.0;
+            files[i] = file;
+        }
+        root["files"] = files;
+        rewrite(good, bad, "manifest.json", QJsonDocument(root).toJson());
     } else if (damage == "longer") {
         // The digest and size of the first bytes; the member goes on past them.
         const QByteArray tree = readMember(good, "tree.txt");
@@ -469,7 +497,7 @@ void TestBackup::failureMidwayKeepsTheOldFiles()
 
     int renames = 0;
     app.backup().rename = [&renames](const QString& from, const QString& to) {
-        return ++renames != 4 && QFile::rename(from, to); // halvik.db aside, placed; rendo.db aside; its placement
+        return ++renames != 2 && moveOver(from, to); // halvik.db placed; rendo.db's placement
     };
     try {
         app.backup().restoreFrom(archive);
@@ -587,7 +615,8 @@ void TestBackup::killedRestoreLeavesOldOrNewData()
         const bool isNew = k - 1 >= completeWritten;
         QVERIFY2(app.tables() == (isNew ? newTables : oldTables), qPrintable(at));
         QVERIFY2(folderState(app.dir.path()).value("tree.txt") == (isNew ? newTree : oldTree), qPrintable(at));
-        QVERIFY2(restoreLeftovers(app.dir.path()).isEmpty(), qPrintable(at));
+        QVERIFY2(restoreLeftovers(app.dir.path()).isEmpty(),
+                 qPrintable(at + ": " + restoreLeftovers(app.dir.path()).join(", ")));
         const QString told = messages.texts().join('\n');
         if (k - 1 < journalWritten)
             QVERIFY2(told.contains("zanim zdążyło niczego zmienić"), qPrintable(at + ": " + told));
@@ -627,11 +656,11 @@ void TestBackup::failedRollBackIsFinishedAtTheNextStart()
 
     int renames = 0, putBack = 0;
     app.backup().rename = [&](const QString& from, const QString& to) {
-        if (++renames == 4) // halvik.db aside, placed; rendo.db aside; its placement
+        if (++renames == 2) // halvik.db placed; rendo.db's placement
             return false;
         if (from.endsWith("/poprzednie/halvik.db") && (putBack++ == 0 || failsAgain))
             return false;
-        return QFile::rename(from, to);
+        return moveOver(from, to);
     };
     try {
         app.backup().restoreFrom(archive);
@@ -650,9 +679,12 @@ void TestBackup::failedRollBackIsFinishedAtTheNextStart()
         QVERIFY(restoreLeftovers(app.dir.path()).isEmpty());
         return;
     }
-    // Nothing was opened: no empty file stands where the kept one belongs.
+    // Nothing was opened: the old register waits aside, the backup's copy in its place.
     QVERIFY(Backup::restorePending(app.dir.path()));
-    QVERIFY(!QFile::exists(app.dir.filePath("halvik.db")));
+    const QStringList kept = QDir(app.dir.path()).entryList({".przywracanie-*"}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY(QFile::exists(app.dir.filePath(kept[0] + "/poprzednie/halvik.db")));
+    const QByteArray placed = folderState(app.dir.path()).value("halvik.db");
     QVERIFY(!app.fdb->adConnection1.isConnected());
     try {
         app.fdb->setUpConnection(app.fdb->adConnection1, "halvik.db");
@@ -660,7 +692,7 @@ void TestBackup::failedRollBackIsFinishedAtTheNextStart()
     } catch (const Error& e) {
         QVERIFY(e.text().contains("Przerwane przywracanie kopii zapasowej nie zostało dokończone"));
     }
-    QVERIFY(!QFile::exists(app.dir.filePath("halvik.db")));
+    QCOMPARE(folderState(app.dir.path()).value("halvik.db"), placed);
 
     copyTree(app.dir.path(), restart.path());
     messages.clear();
@@ -763,6 +795,169 @@ void TestBackup::linkedDatabaseIsRefused()
     QVERIFY(QFileInfo(app.dir.filePath("auta.db")).isSymLink());
 }
 
+void TestBackup::untrustedRecordChangesNothing_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("a staging folder that is a link to another user's folder") << "link";
+    QTest::newRow("a new file staged, and no staging folder") << "no staging";
+    QTest::newRow("a name outside the restore's files") << "foreign name";
+    QTest::newRow("an empty record, a register kept aside") << "empty";
+    QTest::newRow("no record, a register kept aside") << "none";
+    QTest::newRow("no record, an old copy beside the register") << "none, in place";
+    QTest::newRow("no record, an old database's journal kept aside") << "journal aside";
+}
+
+// A record of a restore that the program cannot trust, or none: no file is removed or replaced, a register kept
+// aside with no file in its place comes back, what stays aside is named, and the data opens as it is.
+void TestBackup::untrustedRecordChangesNothing()
+{
+    QFETCH(QString, record);
+    RecordingMessages messages;
+    QTemporaryDir folder, elsewhere;
+    QByteArray tables;
+    {
+        Installation app(true);
+        tables = app.tables();
+        copyTree(app.dir.path(), folder.path());
+    }
+    const QDir dir(folder.path());
+    const QString staging = ".przywracanie-abc123";
+    const QString kept = staging + "/poprzednie";
+    // What the link leads to holds the names a restore uses.
+    QVERIFY(QDir(elsewhere.path()).mkpath("poprzednie"));
+    for (const char* name : {"halvik.db", "poprzednie/halvik.db", "list.txt"}) {
+        QFile file(elsewhere.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("cudze dane");
+    }
+    QJsonObject file{{"name", "halvik.db"}, {"old", true}, {"staged", true}};
+    if (record == "link") {
+        QVERIFY(QFile::link(elsewhere.path(), dir.filePath(staging)));
+    } else if (record == "no staging") {
+        file["old"] = false;
+    } else if (record == "foreign name") {
+        QVERIFY(dir.mkpath(kept));
+        QVERIFY(QFile::copy(dir.filePath("halvik.db"), dir.filePath(kept + "/halvik.db.bak")));
+        file = QJsonObject{{"name", "halvik.db.bak"}, {"old", true}, {"staged", false}};
+    } else if (record == "none, in place") {
+        QVERIFY(dir.mkpath(kept));
+        QVERIFY(QFile::copy(dir.filePath("halvik.db"), dir.filePath(kept + "/halvik.db")));
+    } else if (record == "journal aside") {
+        // Beside the register it would roll the register back to pages of another file.
+        QVERIFY(dir.mkpath(kept));
+        QFile other(dir.filePath(kept + "/halvik.db-journal"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(QByteArray(4096, 'j'));
+    } else {
+        QVERIFY(dir.mkpath(kept));
+        QVERIFY(QFile::rename(dir.filePath("halvik.db"), dir.filePath(kept + "/halvik.db")));
+    }
+    const bool written = record != "none" && record != "none, in place" && record != "journal aside";
+    if (written) {
+        QFile journal(dir.filePath(".przywracanie.json"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        if (record != "empty")
+            journal.write(
+                QJsonDocument(QJsonObject{{"staging", staging}, {"state", "replacing"}, {"files", QJsonArray{file}}})
+                    .toJson());
+    }
+    // And a journal killed while it was written, which never took its name.
+    QFile partial(dir.filePath("..przywracanie.json.4242.tmp"));
+    QVERIFY(partial.open(QIODevice::WriteOnly));
+    partial.write("{\"staging\": \".przywra");
+    partial.close();
+    const auto outside = folderState(elsewhere.path());
+
+    Installation app(folder.path());
+    QVERIFY(!QFile::exists(app.dir.filePath("..przywracanie.json.4242.tmp")));
+    QVERIFY2(app.startError.isEmpty(), qPrintable(app.startError));
+    QCOMPARE(app.tables(), tables);
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
+    QCOMPARE(folderState(elsewhere.path()), outside);
+    QVERIFY(!Backup::restorePending(app.dir.path()));
+    const QString told = messages.texts().join('\n');
+    QVERIFY2(!told.contains("przywrócone w całości") && !told.contains("Zostało dokończone"), qPrintable(told));
+    if (written)
+        QVERIFY2(told.contains("Nie usunięto ani nie zastąpiono żadnego pliku"), qPrintable(told));
+    if (record == "empty" || record == "none")
+        QVERIFY2(told.contains("Brakowało pliku „halvik.db”: przywrócono go z folderu"), qPrintable(told));
+    if (record == "foreign name" || record == "none, in place" || record == "journal aside") {
+        // The copy stays where it is, and the message says where.
+        const QString copy = record == "foreign name"    ? "halvik.db.bak"
+                             : record == "journal aside" ? "halvik.db-journal"
+                                                         : "halvik.db";
+        QVERIFY(QFile::exists(app.dir.filePath(kept + "/" + copy)));
+        QVERIFY2(told.contains(QDir(app.dir.path()).filePath(kept)) && told.contains("„" + copy + "”"),
+                 qPrintable(told));
+    }
+    if (record == "link")
+        QVERIFY(QFileInfo(app.dir.filePath(staging)).isSymLink());
+}
+
+void TestBackup::fullDiskStopsTheRestore_data()
+{
+    QTest::addColumn<int>("failing"); // the restore's durable write that fails, from 1
+    QTest::addColumn<DurableFiles::Stage>("stage");
+    QTest::addColumn<bool>("staysFull"); // every write from then on fails too
+    QTest::newRow("the journal's bytes") << 1 << DurableFiles::Stage::Write << false;
+    QTest::newRow("the journal's sync") << 1 << DurableFiles::Stage::Sync << false;
+    QTest::newRow("the journal's rename") << 1 << DurableFiles::Stage::Commit << false;
+    QTest::newRow("the completion's bytes") << 2 << DurableFiles::Stage::Write << false;
+    QTest::newRow("the completion's sync") << 2 << DurableFiles::Stage::Sync << false;
+    QTest::newRow("the completion's rename") << 2 << DurableFiles::Stage::Commit << false;
+    QTest::newRow("the disk full from the completion on") << 2 << DurableFiles::Stage::Write << true;
+}
+
+// The disk fills at one write of the restore: the restore stops with every old file as it was, says so, and the
+// next start finds nothing to do; once there is room, the restore goes through.
+void TestBackup::fullDiskStopsTheRestore()
+{
+    QFETCH(int, failing);
+    QFETCH(DurableFiles::Stage, stage);
+    QFETCH(bool, staysFull);
+    RecordingMessages messages;
+    Installation app(true);
+    QTemporaryDir out, restart;
+    const QString archive = out.filePath("kopia.zip");
+    QVERIFY(app.backup().backUpTo(archive));
+    app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan')");
+    app.fdb->adprac.close();
+    app.fdb->adprac.open();
+    const auto before = folderState(app.dir.path());
+    const QByteArray tables = app.tables();
+
+    int writes = 0;
+    DurableFiles::setFault([&](const QString&, DurableFiles::Stage at) {
+        if (at == DurableFiles::Stage::Write)
+            ++writes;
+        return (writes == failing || (staysFull && writes > failing)) && at == stage ? ENOSPC : 0;
+    });
+    try {
+        app.backup().restoreFrom(archive);
+        DurableFiles::setFault({});
+        QFAIL("the full disk was not reported");
+    } catch (const Error& e) {
+        DurableFiles::setFault({});
+        QVERIFY2(e.text().contains("nie można zapisać pliku") && e.text().contains(strerror(ENOSPC)) &&
+                     e.text().endsWith("Obecne dane pozostały bez zmian."),
+                 qPrintable(e.text()));
+    }
+    QVERIFY(writes >= failing);
+    QCOMPARE(folderState(app.dir.path()), before);
+    QCOMPARE(app.tables(), tables);
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 4);
+    QVERIFY(!Backup::restorePending(app.dir.path()));
+
+    copyTree(app.dir.path(), restart.path());
+    messages.clear();
+    Installation again(restart.path());
+    QVERIFY2(again.startError.isEmpty(), qPrintable(again.startError));
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(again.tables(), tables);
+    QVERIFY(again.backup().restoreFrom(archive));
+    QCOMPARE(again.employeeGrid()->model()->rowCount(), 3);
+}
+
 // The update check compares the recorded version with the publisher's: the catalogue must not fall behind it.
 void TestBackup::olderBackupKeepsTheNewerCatalogue()
 {
@@ -852,6 +1047,139 @@ void TestBackup::serverArchiveRestoresIntoFilesAndBack()
     QCOMPARE(server.psql("firma", "select string_agg(\"NAZWISKOIMIE\", ', ' order by id) from pracownicy"),
              QStringLiteral("Nowak-Kowalska Anna, Wiśniewski Łukasz, Zając Żaneta"));
     QVERIFY(rowOf(desk.employeeGrid(), "Nowak-Kowalska Anna") >= 0);
+}
+
+namespace
+{
+// A restore of an installation whose registers a server keeps, in a child process killed at its step `killAt`;
+// the server step connects on its own, as the program's connection does not cross a fork.
+int serverRestoreInChild(const QString& archive, const QString& folder, const QStringList& server, int killAt)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        int steps = 0;
+        try {
+            Backup::Restore restore(archive, folder, Editions::halvik, expectedOfHalvik());
+            std::vector<RegisterCopy::File> files;
+            for (const auto& [name, schema] :
+                 {std::pair{"halvik.db", Connection::Schema::Documents}, std::pair{"rendo.db", Connection::Schema::Ids},
+                  std::pair{"deklaracje.db", Connection::Schema::Declarations},
+                  std::pair{"auta.db", Connection::Schema::Fleet}})
+                if (!RegisterCopy::registerTables(schema).isEmpty())
+                    files.push_back({restore.stagedPath(name), schema});
+            restore.commit(
+                {},
+                [&](const QString&) {
+                    if (++steps == killAt)
+                        raise(SIGKILL);
+                },
+                [&](const QString& marker) {
+                    Connection connection(QStringLiteral("serwer"), Connection::Schema::Registers);
+                    connection.setParams(server);
+                    connection.connect();
+                    RegisterCopy::replaceOnServer(files, connection, marker);
+                });
+        } catch (...) {
+            _exit(3);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+}
+} // namespace
+
+// A restore on a server installation killed at each step: the next start finds the server's registers and the
+// files both as they were or both from the backup, and says which.
+void TestBackup::killedServerRestoreEndsOnOneSide()
+{
+    RecordingMessages messages;
+    PgServer server;
+    QString error;
+    QVERIFY2(server.start(&error), qPrintable("the PostgreSQL server of the test did not start: " + error));
+    QVERIFY2(server.createDatabase("firma", &error), qPrintable(error));
+    QTemporaryDir template_, out, installedDir;
+    QFile settings(template_.filePath(Tfdb::serverSettingsFile()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(server.params("firma").join('\n').toUtf8());
+    settings.close();
+    const auto employees = [&] {
+        return server.psql("firma", "select string_agg(\"NAZWISKOIMIE\", ', ' order by id) from pracownicy");
+    };
+    const QString backup = out.filePath("kopia.zip"), current = out.filePath("obecna.zip");
+    QString backupRows, currentRows;
+    QByteArray backupCatalogue, currentCatalogue;
+    {
+        Installation desk(template_.path());
+        QVERIFY2(desk.startError.isEmpty(), qPrintable(desk.startError));
+        Dataset& adprac = desk.fdb->adprac;
+        for (const char* name : {"Nowak Anna", "Wiśniewski Łukasz", "Zając Żaneta"}) {
+            adprac.insert();
+            adprac.setFieldValue("id", desk.fdb->takeId());
+            adprac.setFieldValue("NAZWISKOIMIE", QString::fromUtf8(name));
+            QCOMPARE(adprac.applyUpdates(), 0);
+        }
+        QVERIFY(desk.backup().backUpTo(backup));
+        backupRows = employees();
+        backupCatalogue = dumpTables(desk.fdb->aDConnection3);
+        // After the backup: an employee on the server, a form in the local catalogue.
+        adprac.insert();
+        adprac.setFieldValue("id", desk.fdb->takeId());
+        adprac.setFieldValue("NAZWISKOIMIE", "Kowalczyk Jan");
+        QCOMPARE(adprac.applyUpdates(), 0);
+        desk.fdb->aDConnection3.exec("INSERT INTO dokumenty (nazwa, patch) VALUES ('PIT-11', 'pit')");
+        QVERIFY(desk.backup().backUpTo(current));
+        currentRows = employees();
+        currentCatalogue = dumpTables(desk.fdb->aDConnection3);
+        copyTree(desk.dir.path(), installedDir.path());
+    }
+    QVERIFY(backupRows != currentRows && backupCatalogue != currentCatalogue);
+    const QString installed = installedDir.path();
+
+    // The steps of an undisturbed restore, the server's among them.
+    QStringList steps;
+    {
+        QTemporaryDir counting;
+        copyTree(installed, counting.path());
+        Backup::Restore(backup, counting.path(), Editions::halvik, expectedOfHalvik())
+            .commit(
+                {}, [&](const QString& step) { steps << step; }, [](const QString&) {});
+    }
+    const qsizetype serverDone = steps.indexOf("po zmianie rejestrów na serwerze");
+    QVERIFY(serverDone > steps.indexOf("po zapisie dziennika"));
+
+    for (int k = 1; k <= steps.size(); ++k) {
+        const QString at = QStringLiteral("killed at step %1 (%2)").arg(k).arg(steps[k - 1]);
+        // The server as it stands before the restore.
+        {
+            Installation desk(installed);
+            QVERIFY2(desk.startError.isEmpty(), qPrintable(at + ": " + desk.startError));
+            if (employees() != currentRows)
+                QVERIFY(desk.backup().restoreFrom(current));
+        }
+        QCOMPARE(employees(), currentRows);
+        QTemporaryDir folder;
+        copyTree(installed, folder.path());
+        const int status = serverRestoreInChild(backup, folder.path(), server.params("firma"), k);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(at));
+
+        messages.clear();
+        Installation app(folder.path());
+        QVERIFY2(app.startError.isEmpty(), qPrintable(at + ": " + app.startError));
+        QVERIFY2(app.fdb->usesServer(), qPrintable(at));
+        const bool isNew = k - 1 >= serverDone;
+        const QString told = messages.texts().join('\n');
+        QVERIFY2(employees() == (isNew ? backupRows : currentRows), qPrintable(at + ": " + employees()));
+        QVERIFY2(dumpTables(app.fdb->aDConnection3) == (isNew ? backupCatalogue : currentCatalogue), qPrintable(at));
+        QVERIFY2(restoreLeftovers(app.dir.path()).isEmpty(),
+                 qPrintable(at + ": " + restoreLeftovers(app.dir.path()).join(", ")));
+        if (isNew && k < steps.size())
+            QVERIFY2(told.contains("program pracuje na danych z kopii zapasowej"), qPrintable(at + ": " + told));
+        else if (!isNew && k - 1 >= steps.indexOf("po zapisie dziennika"))
+            QVERIFY2(told.contains("Poprzednie dane zostały przywrócone w całości"), qPrintable(at + ": " + told));
+        QCOMPARE(app.employeeGrid()->model()->rowCount(), isNew ? 3 : 4);
+    }
 }
 
 QTEST_MAIN(TestBackup)

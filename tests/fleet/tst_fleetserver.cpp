@@ -17,7 +17,11 @@
 #include "servermove.h"
 #include "userinput.h"
 
+#include <QCryptographicHash>
 #include <QDateEdit>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -144,6 +148,8 @@ private slots:
     void deskWithoutTheRightIsTold();
     void movedInstallationKeepsItsColumns_data();
     void movedInstallationKeepsItsColumns();
+    void moveFinishesAnInterruptedRestoreFirst_data();
+    void moveFinishesAnInterruptedRestoreFirst();
     void serverBackupRestoresIntoFilesAndBack();
 
 private:
@@ -379,6 +385,65 @@ void TestFleetServer::deskWithoutTheRightIsTold()
     QCOMPARE(psql("select \"IDAUTA\", \"WAZNA\" from wineta where \"NRPOLISY\" = 'W-13'"),
              QStringLiteral("13|2028-01-01"));
     QVERIFY(messages.shown.isEmpty());
+}
+
+void TestFleetServer::moveFinishesAnInterruptedRestoreFirst_data()
+{
+    QTest::addColumn<bool>("serverStep");
+    QTest::newRow("a restore of files") << false;
+    QTest::newRow("a restore that was changing a server") << true;
+}
+
+// A restore killed with the backup's auta.db in place and the installation's kept aside: the move puts the
+// installation's file back and moves its registers; where it cannot tell what the restore did, it moves nothing.
+void TestFleetServer::moveFinishesAnInterruptedRestoreFirst()
+{
+    QFETCH(bool, serverStep);
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const auto seed = [&](const QString& file, Connection::Schema schema, const char* rows) {
+        Connection c("seed", schema);
+        c.setParams({"DriverID=sqlite", "Database=" + file});
+        c.connect();
+        if (rows)
+            c.exec(QString::fromUtf8(rows).remove('"'));
+    };
+    seed(folder.filePath("auta.db"), Connection::Schema::Fleet, olderServerRows);
+    seed(folder.filePath("rendo.db"), Connection::Schema::Ids, "INSERT INTO id (id) VALUES (40)");
+    seed(folder.filePath(editionProfile(Editions::transport).documentDatabase), Connection::Schema::Documents, nullptr);
+    // The restore's state: the old file kept aside, the backup's (one vehicle) in its place, the journal.
+    const QString staging = ".przywracanie-abc123";
+    QVERIFY(dir.mkpath(staging + "/poprzednie"));
+    QVERIFY(QFile::rename(folder.filePath("auta.db"), folder.filePath(staging + "/poprzednie/auta.db")));
+    seed(folder.filePath("auta.db"), Connection::Schema::Fleet,
+         "INSERT INTO auta (id, \"NRREJ\") VALUES (1, 'KR 00001')");
+    QFile placed(folder.filePath("auta.db"));
+    QVERIFY(placed.open(QIODevice::ReadOnly));
+    const QString digest = QCryptographicHash::hash(placed.readAll(), QCryptographicHash::Sha256).toHex();
+    QJsonObject record{
+        {"staging", staging},
+        {"state", "replacing"},
+        {"files", QJsonArray{QJsonObject{{"name", "auta.db"}, {"old", true}, {"staged", true}, {"sha256", digest}}}}};
+    if (serverStep)
+        record["extra"] = QJsonObject{{"server", "0f0e0d0c-0000-4000-8000-000000000001"}};
+    QFile journal(folder.filePath(".przywracanie.json"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write(QJsonDocument(record).toJson());
+    journal.close();
+    writeSettings(folder.path(), m_server.params(m_database));
+
+    if (serverStep) {
+        QCOMPARE(moveRegistersToServer(folder.path(), Editions::transport), 1);
+        QVERIFY(journal.exists());
+        QVERIFY(QFile::exists(folder.filePath(staging + "/poprzednie/auta.db")));
+        QCOMPARE(psql("select count(*) from information_schema.tables where table_name = 'auta'"), QStringLiteral("0"));
+        return;
+    }
+    QCOMPARE(moveRegistersToServer(folder.path(), Editions::transport), 0);
+    QVERIFY(!journal.exists());
+    QVERIFY(!QFileInfo::exists(folder.filePath(staging)));
+    QCOMPARE(psql("select string_agg(id::text, ',' order by id) from auta"), QStringLiteral("11,12,13"));
+    QCOMPARE(psql("select count(*) from oc"), QStringLiteral("3"));
 }
 
 void TestFleetServer::movedInstallationKeepsItsColumns_data()

@@ -9,10 +9,16 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -103,6 +109,8 @@ private slots:
     void versions_data();
     void versions();
     void failedRollBackKeepsTheOldFile();
+    void updatedProgramStarts();
+    void killedUpdateRunsOldOrNewProgram();
     void versionThatCannotBeRecorded();
     void listsFromTheNetwork_data();
     void listsFromTheNetwork();
@@ -303,7 +311,7 @@ void TestUpdate::failedRollBackKeepsTheOldFile()
     update.rename = [&](const QString& from, const QString& to) {
         if (to.endsWith("b.txt") || (to.endsWith("a.txt") && from.contains("poprzedni")))
             return false;
-        return QFile::rename(from, to);
+        return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
     };
     QSignalSpy checked(&update, &WebUpdate::checked);
     update.check();
@@ -316,10 +324,128 @@ void TestUpdate::failedRollBackKeepsTheOldFile()
 
     const QStringList kept = QDir(dir.path()).entryList({".aktualizacja-*"}, QDir::Dirs | QDir::Hidden);
     QCOMPARE(kept.size(), 1);
-    QCOMPARE(readFile(dir.filePath(kept.at(0) + "/poprzedni-0")), QByteArray("stary a"));
+    QCOMPARE(readFile(dir.filePath(kept.at(0) + "/poprzednie/a.txt")), QByteArray("stary a"));
     const QString log = QString::fromUtf8(readFile(dir.filePath("WUPDATE.LOG")));
     QVERIFY2(log.contains(QDir::toNativeSeparators(dir.filePath(kept.at(0)))), qPrintable(log));
     QVERIFY(!QFile::exists(dir.filePath("WUPDATE.VER")));
+}
+
+namespace
+{
+// A program of the installation: a script that says which version it is.
+QByteArray program(const char* version)
+{
+    return QByteArray("#!/bin/sh\necho ") + version + '\n';
+}
+
+// What a program of the folder prints, or why it did not start.
+QString runs(const QString& path)
+{
+    QProcess process;
+    process.start(path, {});
+    if (!process.waitForStarted() || !process.waitForFinished())
+        return QStringLiteral("(nie uruchomiono: %1)").arg(process.errorString());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+// The list ships the program itself and a new tool: both run afterwards, and a data file keeps its permissions.
+void TestUpdate::updatedProgramStarts()
+{
+    Update f;
+    writeFile(f.dir.filePath("Rendo2"), program("1.0"));
+    QVERIFY(QFile::setPermissions(f.dir.filePath("Rendo2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeFile(f.dir.filePath("opis.txt"), "stary opis");
+    QVERIFY(QFile::setPermissions(f.dir.filePath("opis.txt"), QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(runs(f.dir.filePath("Rendo2")), QStringLiteral("1.0"));
+    const QByteArray newProgram = program("2.0"), tool = program("narzędzie 2.0"), text = "nowy opis";
+    f.server.answer("/update/Rendo2", {200, newProgram.toStdString()});
+    f.server.answer("/update/narzedzia/pomoc", {200, tool.toStdString()});
+    f.server.answer("/update/opis.txt", {200, text.toStdString()});
+    UpdateList list;
+    list.version = QStringLiteral("2.0");
+    list.files = {{"Rendo2", newProgram.size(), sha(newProgram)},
+                  {"narzedzia/pomoc", tool.size(), sha(tool)},
+                  {"opis.txt", text.size(), sha(text)}};
+    f.publish(list);
+    QCOMPARE(f.run(), UpdateWizard::Step::Done);
+    QCOMPARE(runs(f.dir.filePath("Rendo2")), QStringLiteral("2.0"));
+    QCOMPARE(runs(f.dir.filePath("narzedzia/pomoc")), QStringLiteral("narzędzie 2.0"));
+    QCOMPARE(QFile::permissions(f.dir.filePath("Rendo2")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                               QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QCOMPARE(readFile(f.dir.filePath("opis.txt")), text);
+    QCOMPARE(QFile::permissions(f.dir.filePath("opis.txt")),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QDir(f.dir.path()).entryList({".aktualizacja*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// The replacement of an update killed at each of its steps: the next start runs the old program with the old
+// files or the new one with the new files, never none, and says what it did.
+void TestUpdate::killedUpdateRunsOldOrNewProgram()
+{
+    const QStringList names{"Rendo2", "narzedzia/pomoc", "opis.txt"};
+    const auto prepare = [&](const QString& folder) {
+        writeFile(QDir(folder).filePath("Rendo2"), program("1.0"));
+        QFile::setPermissions(QDir(folder).filePath("Rendo2"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        writeFile(QDir(folder).filePath("opis.txt"), "1.0");
+        auto staging = std::make_unique<QTemporaryDir>(QDir(folder).filePath(".aktualizacja-XXXXXX"));
+        writeFile(staging->filePath("Rendo2"), program("2.0"));
+        writeFile(staging->filePath("narzedzia/pomoc"), program("2.0"));
+        writeFile(staging->filePath("opis.txt"), "2.0");
+        return staging;
+    };
+    QStringList steps;
+    {
+        QTemporaryDir counting;
+        auto staging = prepare(counting.path());
+        WebUpdate::replace(counting.path(), *staging, names, {}, [&](const QString& step) { steps << step; });
+        QCOMPARE(runs(counting.filePath("Rendo2")), QStringLiteral("2.0"));
+    }
+    const qsizetype journalWritten = steps.indexOf("po zapisie dziennika");
+    const qsizetype completeWritten = steps.indexOf("po zapisie zakończenia");
+    QVERIFY(journalWritten >= 0 && completeWritten > journalWritten);
+
+    for (int k = 1; k <= steps.size(); ++k) {
+        const QString at = QStringLiteral("killed at step %1 (%2)").arg(k).arg(steps[k - 1]);
+        QTemporaryDir folder;
+        auto staging = prepare(folder.path());
+        staging->setAutoRemove(false); // the child's; the folder goes with the test's
+        const pid_t child = fork();
+        if (child == 0) {
+            int step = 0;
+            try {
+                WebUpdate::replace(folder.path(), *staging, names, {}, [&](const QString&) {
+                    if (++step == k)
+                        raise(SIGKILL);
+                });
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, qPrintable(at));
+
+        const QString told = WebUpdate::recoveryMessage(WebUpdate::recover(folder.path()));
+        const bool isNew = k - 1 >= completeWritten;
+        const QString version = isNew ? "2.0" : "1.0";
+        QVERIFY2(runs(folder.filePath("Rendo2")) == version, qPrintable(at + ": " + runs(folder.filePath("Rendo2"))));
+        QVERIFY2(readFile(folder.filePath("opis.txt")) == version.toUtf8(), qPrintable(at));
+        QVERIFY2(isNew ? runs(folder.filePath("narzedzia/pomoc")) == "2.0"
+                       : !QFile::exists(folder.filePath("narzedzia/pomoc")),
+                 qPrintable(at));
+        QVERIFY2(QDir(folder.path()).entryList({".aktualizacja*"}, QDir::AllEntries | QDir::Hidden).isEmpty(),
+                 qPrintable(at));
+        if (k - 1 < journalWritten)
+            QVERIFY2(told.contains("zanim zdążyła niczego zmienić"), qPrintable(at + ": " + told));
+        else if (!isNew)
+            QVERIFY2(told.contains("Przywrócono poprzednią wersję wszystkich plików"), qPrintable(at + ": " + told));
+        else if (k - 1 == completeWritten)
+            QVERIFY2(told.contains("Została dokończona"), qPrintable(at + ": " + told));
+        else
+            QVERIFY2(told.isEmpty(), qPrintable(at + ": " + told));
+    }
 }
 
 // The files go in, but the version cannot be recorded (a folder stands where its file should be): the user is told
