@@ -46,8 +46,13 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
     // Another desk's change reaches the datasets of that table.
     QObject::connect(&adSerwer, &Connection::tableChanged, this, [this](const QString& table) {
         for (Dataset* d : registers())
-            if (&d->connection() == &adSerwer && d->tableName() == table)
-                d->refresh();
+            if (&d->connection() == &adSerwer && d->tableName() == table) {
+                try {
+                    d->refresh();
+                } catch (const DbError& e) {
+                    emit refreshFailed(e.text());
+                }
+            }
     });
 }
 

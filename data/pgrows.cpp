@@ -377,10 +377,9 @@ public:
                 pos += 4;
                 if (length < -1 || (length == -1 && f < 2))
                     refuse(f);
-                const std::string_view v = length < 0
-                                               ? std::string_view()
-                                               : (need(static_cast<size_t>(length)),
-                                                  std::string_view(m_data.data() + pos, static_cast<size_t>(length)));
+                if (length > 0)
+                    need(static_cast<size_t>(length));
+                const std::string_view v(m_data.data() + pos, length > 0 ? static_cast<size_t>(length) : 0);
                 const uint32_t type = m_shape[static_cast<size_t>(f)].type;
                 if (f < 2) {
                     const std::optional<int64_t> n = binaryInteger(type, v);

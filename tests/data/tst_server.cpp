@@ -70,6 +70,7 @@ private slots:
     void filesMoveToAnEmptyServerOnly();
     void registersComeBackFromFiles();
     void changesWaitForALostServer();
+    void failedRefreshKeepsTheRows();
     void valuesArriveAsTheServerWritesThem_data();
     void valuesArriveAsTheServerWritesThem();
 
@@ -538,6 +539,34 @@ void TestServer::changesWaitForALostServer()
     adprac.edit();
     adprac.setFieldValue("forma", "Sekretarka");
     QCOMPARE(adprac.applyUpdates(), 0);
+}
+
+// Another desk's change is read while the server cannot answer: the rows stay as they were, and the next
+// refresh, once the server is back, brings the change.
+void TestServer::failedRefreshKeepsTheRows()
+{
+    Desk desk(m_server.params(m_database));
+    Dataset adprac(desk.connection, "adprac", "select * from pracownicy", true);
+    adprac.open();
+    adprac.setCurrentRow(rowOf(adprac, "Wiśniewski Łukasz"));
+    const QString before = employees(adprac);
+    m_server.psql(m_database, "update pracownicy set \"NAZWISKOIMIE\" = 'Nowak-Kowalska Anna' where id = 1");
+    m_server.stop();
+    try {
+        adprac.refresh();
+        QFAIL("the rows were read from a stopped server");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains("serwer"), qPrintable(e.text()));
+    }
+    QVERIFY(adprac.isActive());
+    QCOMPARE(employees(adprac), before);
+    QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
+
+    QString error;
+    QVERIFY2(m_server.resume(&error), qPrintable(error));
+    adprac.refresh();
+    QCOMPARE(employees(adprac), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+    QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
 }
 
 namespace

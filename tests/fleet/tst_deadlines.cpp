@@ -364,7 +364,7 @@ void TestDeadlines::typedTextBecomesCalendarText()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QVERIFY(text.endsWith("\r\n"));
-    for (const QByteArray& line : text.first(text.size() - 2).split('\n')) {
+    for (const QByteArray& line : text.first(text.size() - 1).split('\n')) {
         QVERIFY2(line.endsWith('\r'), line.constData());
         QVERIFY2(line.size() - 1 <= 75, line.constData());
         for (qsizetype i = 0; i < line.size() - 1; ++i)

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray text = CalendarExport::calendar(deadlines, QDateTime(QDate(2026, 3, 10), QTime(8, 0), Qt::UTC));
     if (!text.endsWith("\r\n"))
         fail("no CRLF at the end", text.right(80));
-    for (const QByteArray& line : text.first(text.size() - 2).split('\n')) {
+    for (const QByteArray& line : text.first(text.size() - 1).split('\n')) {
         if (!line.endsWith('\r'))
             fail("a line feed without a carriage return", line);
         if (line.size() - 1 > 75)
@@ -85,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n >= deadlines.size())
             fail("more events than deadlines", text.left(200));
         const char* summary = icalcomponent_get_summary(event);
-        const QString want = deadlines[n].what() + QStringLiteral(": ") + expected(deadlines[n].subject);
+        QString want = deadlines[n].what() + QStringLiteral(": ") + expected(deadlines[n].subject);
+        while (want.endsWith(u' ')) // libical's reader drops the spaces that end a line; Python's keeps them
+            want.chop(1);
         if (!summary || QString::fromUtf8(summary) != want)
             fail("a summary read back otherwise", (want + QStringLiteral(" / ") + QString::fromUtf8(summary)).toUtf8());
     }

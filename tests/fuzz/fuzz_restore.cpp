@@ -3,6 +3,8 @@
 // journal read is written again and reads back the same, and every move it implies stays inside the folder.
 #include "../../data/backup.cpp"
 
+using namespace Backup;
+
 #include <cstdio>
 #include <cstdlib>
 
