@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 // The setting file that sends the registers to a server ("serwer.conf"): lines "Name=value" as a person writes
 // them in a text editor.
