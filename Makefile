@@ -42,18 +42,22 @@ bench: build
 	@$(BUILD)/bench/rendo_bench
 	@$(BUILD)/bench/rendo_bench_server
 
-# The readers of outside input under libFuzzer (needs clang; not part of make test).
+# The readers of outside input under libFuzzer, each for FUZZ_SECONDS (needs clang; not part of make test).
+# Stops at the first driver that finds a fault, naming its log; the executions of each are in its log's last lines.
 FUZZ_SECONDS ?= 60
-fuzz: deps
-	@command -v clang++ >/dev/null || { echo "make fuzz: clang++ is needed (apt-get install clang)"; exit 1; }
+FUZZERS := filter updatelist tree csv identifiers serversettings pgcopy pgresult restore calendar
+fuzz:
+	@scripts/install-deps fuzz
+	@command -v clang++ >/dev/null || { echo "make fuzz: clang++ is needed (apt-get install clang libclang-rt-14-dev)"; exit 1; }
 	@cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j2
-	@for f in filter updatelist tree; do \
+	@for f in $(FUZZERS); do \
 	    mkdir -p build-fuzz/corpus-$$f && cp -n tests/fuzz/corpus/$$f/* build-fuzz/corpus-$$f/ ; \
 	    echo "fuzz_$$f for $(FUZZ_SECONDS) s"; \
 	    build-fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
-	        build-fuzz/corpus-$$f > build-fuzz/fuzz_$$f.log 2>&1; status=$$?; tail -4 build-fuzz/fuzz_$$f.log; \
-	    [ $$status -eq 0 ] || { echo "fuzz_$$f found a fault: build-fuzz/fuzz_$$f.log"; exit 1; }; \
+	        -artifact_prefix=build-fuzz/fuzz_$$f- build-fuzz/corpus-$$f > build-fuzz/fuzz_$$f.log 2>&1; \
+	    status=$$?; grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' build-fuzz/fuzz_$$f.log; \
+	    [ $$status -eq 0 ] || { tail -30 build-fuzz/fuzz_$$f.log; echo "fuzz_$$f found a fault: build-fuzz/fuzz_$$f.log"; exit 1; }; \
 	done
 
 # The crash-safety tests, longer than make test runs them: a file writer killed many more times, and ten desks

@@ -5,6 +5,7 @@
 #include "ffdb.h"
 #include "filechooser.h"
 #include "messages.h"
+#include "polishwords.h"
 #include "backend.h"
 #include "registercopy.h"
 #include "schema.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 
 namespace
 {
@@ -27,9 +29,14 @@ struct WaitCursor {
 
 QString describe(const Backup::Manifest& manifest)
 {
+    // The first names only: a manifest from outside may list thousands, and the question must stay readable.
+    constexpr qsizetype listed = 12;
+    const auto count = static_cast<qsizetype>(manifest.files.size());
     QStringList names;
-    for (const Backup::Entry& entry : manifest.files)
-        names << Backup::printable(entry.name);
+    for (qsizetype i = 0; i < std::min(count, listed); ++i)
+        names << Backup::printable(manifest.files[static_cast<size_t>(i)].name);
+    if (count > listed)
+        names << QStringLiteral("jeszcze %1").arg(polishCount(count - listed, u"plik", u"pliki", u"plików"));
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     return QStringLiteral("Kopia zapasowa z dnia %1, godz. %2\nWydanie: %3, wersja %4\nPliki: %5\n\n"
                           "Przywrócić dane z kopii? Obecne dane zostaną zastąpione.")

@@ -139,6 +139,7 @@ void Tgl::attachDataModule(Tfdb& fdb)
     m_contractors = new ContractorsArea(TabSheet3, fdb);
     m_downloads = new DownloadsArea(TabSheet9, downloadsFolder(), m_shell);
     m_backup = new DataBackup(fdb, this);
+    connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
             for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin}) {

@@ -335,20 +335,22 @@ bool Table::isBlank(qsizetype record) const
     return true;
 }
 
+// One apostrophe less before apostrophes and a formula's sign: the export adds one to a value that had them.
 QStringView withoutFormulaGuard(QStringView field)
 {
     static const QString formulaStart = QStringLiteral("=+-@\t\r");
-    if (field.size() >= 2 && field.front() == QLatin1Char('\'') && formulaStart.contains(field.at(1)))
+    qsizetype apostrophes = 0;
+    while (apostrophes < field.size() && field.at(apostrophes) == QLatin1Char('\''))
+        ++apostrophes;
+    if (apostrophes > 0 && apostrophes < field.size() && formulaStart.contains(field.at(apostrophes)))
         return field.sliced(1);
     return field;
 }
 
 QString withoutFormulaGuard(const QString& field)
 {
-    static const QString formulaStart = QStringLiteral("=+-@\t\r");
-    if (field.size() >= 2 && field.front() == QLatin1Char('\'') && formulaStart.contains(field.at(1)))
-        return field.mid(1);
-    return field;
+    const QStringView without = withoutFormulaGuard(QStringView(field));
+    return without.size() == field.size() ? field : without.toString();
 }
 
 } // namespace Csv

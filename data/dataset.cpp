@@ -111,8 +111,7 @@ void Dataset::refresh()
     const bool hadRow = m_current >= 0;
     const int64_t key = hadRow ? m_rowids[physical()] : 0;
     const int at = m_current;
-    close();
-    open();
+    load();
     if (!hadRow)
         return;
     for (int r = 0; r < recordCount(); ++r) {
@@ -136,6 +135,11 @@ void Dataset::open()
 {
     if (m_state != State::Inactive)
         return;
+    load();
+}
+
+void Dataset::load()
+{
     if (m_table.isEmpty())
         throw DbError(QStringLiteral("Zbiór danych %1: zapytanie „%2” nie wskazuje jednej tabeli.").arg(m_name, m_sql));
     Backend& backend = m_connection->backend();

@@ -45,7 +45,8 @@ public:
     void open();
     void close();
     // Reads the rows again because another desk changed them, keeping the current row and the filter; while a
-    // row is being edited or changes are pending, once they are stored.
+    // row is being edited or changes are pending, once they are stored. A read that fails (DbError) leaves the
+    // rows as they were.
     void refresh();
     // Reads from another connection from now on (closed first).
     void rebind(Connection& connection);
@@ -122,6 +123,7 @@ signals:
     void stateChanged(Dataset::State state);
 
 private:
+    void load(); // reads every row, then puts them in place of what was there
     enum Tag : uint8_t {
         TagNull = RowStorage::TagNull,
         TagInt = RowStorage::TagInt,

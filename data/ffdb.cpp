@@ -4,6 +4,7 @@
 #include "dberror.h"
 #include "backend.h"
 #include "schema.h"
+#include "serversettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,8 +46,13 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
     // Another desk's change reaches the datasets of that table.
     QObject::connect(&adSerwer, &Connection::tableChanged, this, [this](const QString& table) {
         for (Dataset* d : registers())
-            if (&d->connection() == &adSerwer && d->tableName() == table)
-                d->refresh();
+            if (&d->connection() == &adSerwer && d->tableName() == table) {
+                try {
+                    d->refresh();
+                } catch (const DbError& e) {
+                    emit refreshFailed(e.text());
+                }
+            }
     });
 }
 
@@ -67,20 +73,34 @@ void Tfdb::setUpServer()
     QFile settings(filePath(serverSettingsFile()));
     if (!settings.exists())
         return;
+    const QString shownPath = QDir::toNativeSeparators(settings.fileName());
     if (!settings.open(QIODevice::ReadOnly))
-        throw DbError(QStringLiteral("Nie można odczytać pliku ustawień „%1”: %2")
-                          .arg(QDir::toNativeSeparators(settings.fileName()), settings.errorString()));
-    QStringList params;
-    for (const QByteArray& raw : settings.readAll().split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
-        if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1Char(';')))
-            params << line;
+        throw DbError(
+            QStringLiteral("Nie można odczytać pliku ustawień „%1”: %2").arg(shownPath, settings.errorString()));
+    // Read no further than a setting file can be long: whatever stands there, the start goes on at once.
+    const QByteArray bytes = settings.read(ServerSettings::maxBytes + 1);
+    if (bytes.size() > ServerSettings::maxBytes)
+        throw DbError(QStringLiteral("Plik ustawień „%1” jest większy niż %2 KiB, a zwykle ma kilkaset bajtów: to "
+                                     "nie jest plik ustawień serwera. Popraw go lub usuń.")
+                          .arg(shownPath)
+                          .arg(ServerSettings::maxBytes / 1024));
+    const ServerSettings::Read read = ServerSettings::parse(bytes);
+    if (!read.problem.isEmpty())
+        throw DbError(QStringLiteral("Plik ustawień „%1”: %2").arg(shownPath, read.problem));
+    adSerwer.setParams(read.params);
+    if (!adSerwer.isServer()) {
+        QString driver;
+        for (const QString& line : read.params)
+            if (driver.isEmpty() && line.startsWith(QLatin1String("DriverID="), Qt::CaseInsensitive))
+                driver = line.mid(9);
+        if (driver.isEmpty())
+            throw DbError(QStringLiteral("Plik ustawień „%1” nie wskazuje serwera baz danych (brak wiersza "
+                                         "„DriverID=PG”).")
+                              .arg(shownPath));
+        throw DbError(QStringLiteral("Plik ustawień „%1” wskazuje sterownik „%2”, a program łączy się z serwerem "
+                                     "PostgreSQL: wpisz „DriverID=PG”.")
+                          .arg(shownPath, ServerSettings::shown(driver)));
     }
-    adSerwer.setParams(params);
-    if (!adSerwer.isServer())
-        throw DbError(QStringLiteral("Plik ustawień „%1” nie wskazuje serwera baz danych (brak wiersza "
-                                     "„DriverID=PG”).")
-                          .arg(QDir::toNativeSeparators(settings.fileName())));
     adSerwer.connect();
     for (Dataset* d : registers())
         d->rebind(adSerwer);

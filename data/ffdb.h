@@ -62,6 +62,10 @@ public:
     // Lets go of the files around a restore; setUpConnection takes them up again.
     void closeConnections(const std::vector<Connection*>& connections);
 
+signals:
+    // A register could not be read again after another desk changed it; its rows stay as they were.
+    void refreshFailed(const QString& text);
+
 private:
     std::vector<Dataset*> registers();
 

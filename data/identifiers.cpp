@@ -197,8 +197,15 @@ QString bankAccountProblem(QStringView text)
 IdCardProblems idCardProblems(const QString& series, const QString& number)
 {
     IdCardProblems problems;
-    QString s = series.trimmed().toUpper();
-    QString n = number.trimmed().toUpper();
+    // Latin letters only: Unicode's upper case would turn "ß" into "SS" and let other scripts through.
+    const auto latinUpper = [](QString t) {
+        for (QChar& c : t)
+            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                c = QChar(c.unicode() - 'a' + 'A');
+        return t;
+    };
+    QString s = latinUpper(series.trimmed());
+    QString n = latinUpper(number.trimmed());
     s.remove(QLatin1Char(' '));
     n.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
     const auto letters = [](const QString& t) {

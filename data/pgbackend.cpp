@@ -2,6 +2,8 @@
 
 #include "bulkinsert.h"
 #include "dberror.h"
+#include "pgrows.h"
+#include "serversettings.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -13,17 +15,6 @@
 namespace
 {
 
-// Type identifiers of the server's built-in types that the registers use.
-enum : Oid {
-    Int8Oid = 20,
-    Int2Oid = 21,
-    Int4Oid = 23,
-    Float4Oid = 700,
-    Float8Oid = 701,
-    NumericOid = 1700,
-    DateOid = 1082
-};
-
 const char* const channel = "rendo_zmiany";
 
 QString param(const QStringList& params, const char* key)
@@ -33,13 +24,6 @@ QString param(const QStringList& params, const char* key)
         if (line.startsWith(prefix, Qt::CaseInsensitive))
             return line.mid(prefix.size()).trimmed();
     return {};
-}
-
-uint64_t doubleBits(double d)
-{
-    uint64_t u;
-    std::memcpy(&u, &d, sizeof u);
-    return u;
 }
 
 QByteArray textOf(const Value& v)
@@ -76,350 +60,32 @@ struct PgBackend::Result {
 namespace
 {
 
-// Types whose binary form the reader decodes; a table with any other column is read as text.
-enum : Oid { BpcharOid = 1042, VarcharOid = 1043, TextOid = 25 };
-
-bool readableInBinary(Oid type)
-{
-    switch (type) {
-    case Int2Oid:
-    case Int4Oid:
-    case Int8Oid:
-    case Float8Oid:
-    case DateOid:
-    case TextOid:
-    case VarcharOid:
-    case BpcharOid:
-        return true;
-    default:
-        return false;
-    }
-}
-
-uint32_t bigEndian32(const char* p)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(p);
-    return (uint32_t{u[0]} << 24) | (uint32_t{u[1]} << 16) | (uint32_t{u[2]} << 8) | uint32_t{u[3]};
-}
-
-uint64_t bigEndian64(const char* p)
-{
-    return (uint64_t{bigEndian32(p)} << 32) | bigEndian32(p + 4);
-}
-
-// A date as the server writes it in ISO style: days since 2000-01-01 to the civil date (the server's own
-// Julian day arithmetic), "BC" before year 1, and its two infinities.
-void appendDate(std::string& out, int32_t days)
-{
-    if (days == INT32_MAX) {
-        out += "infinity";
-        return;
-    }
-    if (days == INT32_MIN) {
-        out += "-infinity";
-        return;
-    }
-    unsigned julian = static_cast<unsigned>(days + 2451545) + 32044;
-    unsigned quad = julian / 146097;
-    const unsigned extra = (julian - quad * 146097) * 4 + 3;
-    julian += 60 + quad * 3 + extra / 146097;
-    quad = julian / 1461;
-    julian -= quad * 1461;
-    int y = static_cast<int>(julian * 4 / 1461);
-    julian = ((y != 0) ? ((julian + 305) % 365) : ((julian + 306) % 366)) + 123;
-    y += static_cast<int>(quad * 4);
-    const int year = y - 4800;
-    quad = julian * 2141 / 65536;
-    const unsigned day = julian - 7834 * quad / 256;
-    const unsigned month = (quad + 10) % 12 + 1;
-    // Written by hand: a table has a date in every row.
-    char text[24];
-    char* end = text + sizeof text;
-    char* p = end;
-    const auto put = [&p](unsigned value, int width) {
-        do {
-            *--p = static_cast<char>('0' + value % 10);
-            value /= 10;
-            --width;
-        } while (value > 0 || width > 0);
-    };
-    if (year <= 0) {
-        p -= 3;
-        std::memcpy(p, " BC", 3);
-    }
-    put(day, 2);
-    *--p = '-';
-    put(month, 2);
-    *--p = '-';
-    put(static_cast<unsigned>(year > 0 ? year : 1 - year), 4);
-    out.append(p, static_cast<size_t>(end - p));
-}
-
-void appendText(RowStorage& into, const char* text, size_t size, uint64_t& cell, uint8_t& tag)
-{
-    if (into.arena.size() + size > UINT32_MAX)
-        throw DbError(QStringLiteral("Tabela jest zbyt duża, by ją wczytać."));
-    cell = (static_cast<uint64_t>(into.arena.size()) << 32) | size;
-    tag = RowStorage::TagText;
-    into.arena.append(text, size);
-}
-
-void readTextCell(FieldType type, const char* text, int length, RowStorage& into, uint64_t& cell, uint8_t& tag)
-{
-    switch (type) {
-    case FieldType::Integer:
-        cell = static_cast<uint64_t>(std::strtoll(text, nullptr, 10));
-        tag = RowStorage::TagInt;
-        return;
-    case FieldType::Real:
-        cell = doubleBits(std::strtod(text, nullptr));
-        tag = RowStorage::TagReal;
-        return;
-    default:
-        appendText(into, text, static_cast<size_t>(length), cell, tag);
-    }
-}
-
-// The same values as the text form gives: integers, doubles bit for bit, dates in ISO text, text as sent.
-void readBinaryCell(Oid type, const char* data, int length, RowStorage& into, uint64_t& cell, uint8_t& tag)
-{
-    switch (type) {
-    case Int2Oid:
-        cell = static_cast<uint64_t>(static_cast<int64_t>(
-            static_cast<int16_t>((static_cast<unsigned char>(data[0]) << 8) | static_cast<unsigned char>(data[1]))));
-        tag = RowStorage::TagInt;
-        return;
-    case Int4Oid:
-        cell = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(bigEndian32(data))));
-        tag = RowStorage::TagInt;
-        return;
-    case Int8Oid:
-        cell = bigEndian64(data);
-        tag = RowStorage::TagInt;
-        return;
-    case Float8Oid:
-        cell = bigEndian64(data);
-        tag = RowStorage::TagReal;
-        return;
-    case DateOid: {
-        const size_t from = into.arena.size();
-        appendDate(into.arena, static_cast<int32_t>(bigEndian32(data)));
-        if (into.arena.size() > UINT32_MAX)
-            throw DbError(QStringLiteral("Tabela jest zbyt duża, by ją wczytać."));
-        cell = (static_cast<uint64_t>(from) << 32) | (into.arena.size() - from);
-        tag = RowStorage::TagText;
-        return;
-    }
-    default:
-        appendText(into, data, static_cast<size_t>(length), cell, tag);
-    }
-}
-
-FieldType fieldTypeOf(Oid type)
-{
-    switch (type) {
-    case Int2Oid:
-    case Int4Oid:
-    case Int8Oid:
-        return FieldType::Integer;
-    case Float4Oid:
-    case Float8Oid:
-    case NumericOid:
-        return FieldType::Real;
-    case DateOid:
-        return FieldType::Date;
-    default:
-        return FieldType::Text;
-    }
-}
-
-// Rows of a result whose fields are the key, the version, then the table's columns, among which the key again
-// (skipped). In key order when asked: the server scans a table faster than it walks the key's index.
-class PgRows : public TableReader
+// A result's cells as the client library holds them.
+class ResultCells final : public PgRows::Cells
 {
 public:
-    explicit PgRows(const PGresult* shape)
+    explicit ResultCells(PGresult* res) : m_res(res) {}
+    ~ResultCells() override { PQclear(m_res); }
+    int rows() const override { return PQntuples(m_res); }
+    bool binary() const override { return PQbinaryTuples(m_res); }
+    std::optional<std::string_view> value(int row, int field) const override
     {
-        m_fieldCount = PQnfields(shape);
-        for (int c = 2; c < m_fieldCount; ++c) {
-            if (std::strcmp(PQfname(shape, c), "_klucz") == 0)
-                continue;
-            m_columns.push_back({QString::fromUtf8(PQfname(shape, c)), fieldTypeOf(PQftype(shape, c))});
-            m_fields.push_back(c);
-            m_types.push_back(PQftype(shape, c));
-        }
-    }
-
-    int64_t rows() const { return static_cast<int64_t>(m_order.size()); }
-    int64_t textBytes() const { return m_textBytes; }
-
-protected:
-    void order(bool ordered)
-    {
-        if (ordered && !std::is_sorted(m_order.begin(), m_order.end()))
-            std::sort(m_order.begin(), m_order.end());
-    }
-    // Where column c of the row goes in the storage.
-    static size_t slot(RowStorage& into, std::optional<size_t> at, size_t c)
-    {
-        if (at)
-            return *at + c;
-        into.cells.push_back(0);
-        into.tags.push_back(RowStorage::TagNull);
-        return into.cells.size() - 1;
-    }
-    bool countsAsText(size_t c, bool binary) const
-    {
-        return m_columns[c].type == FieldType::Text || m_columns[c].type == FieldType::Date ||
-               (!binary && m_columns[c].type != FieldType::Text);
-    }
-
-    int m_fieldCount = 0;
-    std::vector<int> m_fields; // the result's field of each column
-    std::vector<Oid> m_types;
-    std::vector<std::pair<int64_t, int64_t>> m_order; // key, the row's place in the result
-    size_t m_next = 0;
-    int64_t m_textBytes = 0;
-};
-
-// A result of a query, in text or binary form.
-class PgReader final : public PgRows
-{
-public:
-    PgReader(PGresult* res, bool ordered) : PgRows(res), m_res(res), m_binary(PQbinaryTuples(res))
-    {
-        const int rows = PQntuples(res);
-        m_order.reserve(static_cast<size_t>(rows));
-        for (int r = 0; r < rows; ++r) {
-            const char* key = PQgetvalue(res, r, 0);
-            m_order.push_back({m_binary ? static_cast<int64_t>(bigEndian64(key)) : std::strtoll(key, nullptr, 10), r});
-            for (size_t c = 0; c < m_fields.size(); ++c)
-                if (countsAsText(c, m_binary))
-                    m_textBytes += PQgetlength(res, r, m_fields[c]);
-        }
-        order(ordered);
-    }
-    ~PgReader() override { PQclear(m_res); }
-
-    bool next(int64_t& key, int64_t& version, RowStorage& into, std::optional<size_t> at) override
-    {
-        if (m_next >= m_order.size())
-            return false;
-        const auto [k, place] = m_order[m_next++];
-        const int row = static_cast<int>(place);
-        key = k;
-        const char* stamp = PQgetvalue(m_res, row, 1);
-        version = m_binary ? static_cast<int64_t>(bigEndian32(stamp)) : std::strtoll(stamp, nullptr, 10);
-        for (size_t c = 0; c < m_fields.size(); ++c) {
-            const size_t i = slot(into, at, c);
-            const int field = m_fields[c];
-            if (PQgetisnull(m_res, row, field)) {
-                into.cells[i] = 0;
-                into.tags[i] = RowStorage::TagNull;
-            } else if (m_binary) {
-                readBinaryCell(m_types[c], PQgetvalue(m_res, row, field), PQgetlength(m_res, row, field), into,
-                               into.cells[i], into.tags[i]);
-            } else {
-                readTextCell(m_columns[c].type, PQgetvalue(m_res, row, field), PQgetlength(m_res, row, field), into,
-                             into.cells[i], into.tags[i]);
-            }
-        }
-        return true;
+        if (PQgetisnull(m_res, row, field))
+            return std::nullopt;
+        return std::string_view(PQgetvalue(m_res, row, field), static_cast<size_t>(PQgetlength(m_res, row, field)));
     }
 
 private:
     PGresult* m_res;
-    bool m_binary;
 };
 
-// The rows of a binary COPY: one stream of tuples, each a count of fields and each field a length (-1: NULL)
-// and its bytes. Checked whole before the first row is given.
-class CopyReader final : public PgRows
+std::vector<PgRows::Field> fieldsOf(const PGresult* shape)
 {
-public:
-    CopyReader(const PGresult* shape, std::string data) : PgRows(shape), m_data(std::move(data))
-    {
-        static const char signature[] = "PGCOPY\n\377\r\n";
-        const auto broken = [] { return DbError(QStringLiteral("Serwer przysłał wiersze w nieznanej postaci.")); };
-        size_t pos = 0;
-        const auto need = [&](size_t n) {
-            if (m_data.size() - pos < n)
-                throw broken();
-        };
-        need(19);
-        if (std::memcmp(m_data.data(), signature, 11) != 0)
-            throw broken();
-        pos = 15;
-        const uint32_t extension = bigEndian32(m_data.data() + pos);
-        pos += 4;
-        need(extension);
-        pos += extension;
-        for (;;) {
-            need(2);
-            const auto* u = reinterpret_cast<const unsigned char*>(m_data.data() + pos);
-            const auto fields = static_cast<int16_t>((u[0] << 8) | u[1]);
-            pos += 2;
-            if (fields == -1)
-                break;
-            if (fields != m_fieldCount || fields < 2)
-                throw broken();
-            const size_t row = pos;
-            int64_t key = 0;
-            size_t column = 0;
-            for (int f = 0; f < fields; ++f) {
-                need(4);
-                const auto length = static_cast<int32_t>(bigEndian32(m_data.data() + pos));
-                pos += 4;
-                if (length > 0) {
-                    need(static_cast<size_t>(length));
-                    if (f == 0 && length == 8)
-                        key = static_cast<int64_t>(bigEndian64(m_data.data() + pos));
-                    pos += static_cast<size_t>(length);
-                }
-                if (column < m_fields.size() && m_fields[column] == f) {
-                    if (countsAsText(column, true))
-                        m_textBytes += length > 0 ? length : 0;
-                    ++column;
-                }
-            }
-            m_order.push_back({key, static_cast<int64_t>(row)});
-        }
-    }
-
-    bool next(int64_t& key, int64_t& version, RowStorage& into, std::optional<size_t> at) override
-    {
-        if (m_next >= m_order.size())
-            return false;
-        const auto [k, place] = m_order[m_next++];
-        key = k;
-        const char* p = m_data.data() + place;
-        size_t column = 0;
-        for (int f = 0; f < m_fieldCount; ++f) {
-            const auto length = static_cast<int32_t>(bigEndian32(p));
-            p += 4;
-            if (f == 1)
-                version = length == 4 ? static_cast<int64_t>(bigEndian32(p)) : 0;
-            if (column < m_fields.size() && m_fields[column] == f) {
-                const size_t i = slot(into, at, column);
-                if (length < 0) {
-                    into.cells[i] = 0;
-                    into.tags[i] = RowStorage::TagNull;
-                } else {
-                    readBinaryCell(m_types[column], p, length, into, into.cells[i], into.tags[i]);
-                }
-                ++column;
-            }
-            if (length > 0)
-                p += length;
-        }
-        return true;
-    }
-
-    void sortByKey() { order(true); }
-
-private:
-    std::string m_data;
-};
+    std::vector<PgRows::Field> fields;
+    for (int c = 0; c < PQnfields(shape); ++c)
+        fields.push_back({PQfname(shape, c), PQftype(shape, c)});
+    return fields;
+}
 
 } // namespace
 
@@ -429,11 +95,12 @@ PgBackend::PgBackend(const QStringList& params,
     const QByteArray host = param(params, "Server").toUtf8(), port = param(params, "Port").toUtf8(),
                      database = param(params, "Database").toUtf8(), user = param(params, "User_Name").toUtf8(),
                      service = param(params, "Service").toUtf8(), sslmode = param(params, "SSLMode").toUtf8();
+    // Every value bounded as shown: the setting file is outside input.
+    const auto shown = [](const QByteArray& value) { return ServerSettings::shown(QString::fromUtf8(value)); };
     m_where = service.isEmpty() ? QStringLiteral("%1:%2/%3")
-                                      .arg(host.isEmpty() ? QStringLiteral("localhost") : QString::fromUtf8(host),
-                                           port.isEmpty() ? QStringLiteral("5432") : QString::fromUtf8(port),
-                                           QString::fromUtf8(database))
-                                : QStringLiteral("usługa %1").arg(QString::fromUtf8(service));
+                                      .arg(host.isEmpty() ? QStringLiteral("localhost") : shown(host),
+                                           port.isEmpty() ? QStringLiteral("5432") : shown(port), shown(database))
+                                : QStringLiteral("usługa %1").arg(shown(service));
     // Named, not temporaries: libpq reads the pointers after `add` returns. Dates as the files hold them, and
     // messages in the words the program shows.
     const QByteArray application = "Rendo2", timeout = "10";
@@ -463,7 +130,9 @@ PgBackend::PgBackend(const QStringList& params,
         if (PQstatus(m_conn) == CONNECTION_OK)
             break;
         const bool wantsPassword = PQconnectionNeedsPassword(m_conn);
-        const QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        if (why.size() > 300) // it may repeat a value of the setting file
+            why = why.left(299) + QChar(0x2026);
         PQfinish(m_conn);
         m_conn = nullptr;
         if (wantsPassword && askPassword) {
@@ -584,11 +253,12 @@ std::unique_ptr<TableReader> PgBackend::read(const QString& table, const QString
     const QString sql = QStringLiteral("select _klucz, xmin, * from %1%2").arg(quotedIdentifier(table), where);
     Result r = query(sql, params, 1);
     for (int c = 2; c < PQnfields(r.res); ++c)
-        if (!readableInBinary(PQftype(r.res, c))) {
+        if (!PgRows::readableInBinary(PQftype(r.res, c))) {
             r = query(sql, params, 0);
             break;
         }
-    auto reader = std::make_unique<PgReader>(std::exchange(r.res, nullptr), ordered);
+    const std::vector<PgRows::Field> fields = fieldsOf(r.res);
+    auto reader = PgRows::readResult(fields, std::make_unique<ResultCells>(std::exchange(r.res, nullptr)), ordered);
     if (ordered)
         m_lastRead = {table, reader->rows(), reader->textBytes()};
     return reader;
@@ -643,10 +313,9 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
         throw failure("błąd serwera");
     }
     for (int c = 2; c < PQnfields(shape.res); ++c)
-        if (!readableInBinary(PQftype(shape.res, c)))
+        if (!PgRows::readableInBinary(PQftype(shape.res, c)))
             return nullptr;
-    auto reader = std::make_unique<CopyReader>(shape.res, std::move(data));
-    reader->sortByKey();
+    auto reader = PgRows::readCopy(fieldsOf(shape.res), std::move(data));
     m_lastRead = {table, reader->rows(), reader->textBytes()};
     return reader;
 }

@@ -1,6 +1,7 @@
 #include "gridreport.h"
 
 #include "clock.h"
+#include "csvwriter.h"
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "error.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTableView>
 #include <QTextLayout>
@@ -524,17 +524,7 @@ void GridReport::writePdf(const QString& path, const QPageLayout& layout, int re
 
 QString GridReport::csvField(const QString& value)
 {
-    QString field = value;
-    // A cell that starts like a formula is kept as text, unless it is merely a signed number (the whole of it:
-    // "$" would let a number followed by a line feed through).
-    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+([.,][0-9]+)?\\z"));
-    static const QString formulaStart = QStringLiteral("=+-@\t\r");
-    if (!field.isEmpty() && formulaStart.contains(field.front()) && !number.match(field).hasMatch())
-        field.prepend(QLatin1Char('\''));
-    static const QRegularExpression needsQuotes(QStringLiteral("[;\"\\r\\n]|^\\s|\\s$"));
-    if (needsQuotes.match(field).hasMatch())
-        field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    return field;
+    return Csv::writtenField(value);
 }
 
 void GridReport::writeCsv(const QString& path) const

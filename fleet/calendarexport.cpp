@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QSaveFile>
 #include <QTimeZone>
+#include <algorithm>
 #include <libical/ical.h>
 #include <memory>
 
@@ -40,6 +41,61 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
+// A text typed by users as iCalendar's TEXT may hold it: line breaks kept (libical writes them "\n"), every other
+// control character, which RFC 5545 forbids and a NUL of which would end the C string, a space.
+QByteArray text(const QString& typed)
+{
+    QString out;
+    out.reserve(typed.size());
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar c = typed.at(i);
+        if (c == QLatin1Char('\r')) {
+            out += QLatin1Char('\n');
+            if (i + 1 < typed.size() && typed.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            out += c;
+        } else if (c.category() == QChar::Other_Control) {
+            out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out.toUtf8();
+}
+
+// Every line ending CRLF and every line at most 75 octets, a longer one folded (CRLF and a space) between two
+// characters, never inside a character's UTF-8 bytes: what libical folded is unfolded and folded again so.
+QByteArray folded(const QByteArray& ical)
+{
+    QByteArray flat = ical;
+    flat.replace("\r\n ", "");
+    flat.replace("\r\n\t", "");
+    QByteArray out;
+    out.reserve(flat.size() + flat.size() / 32);
+    for (QByteArray line : flat.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty())
+            continue;
+        qsizetype at = 0;
+        bool first = true;
+        while (at < line.size()) {
+            const qsizetype room = first ? 75 : 74;
+            qsizetype end = std::min(line.size(), at + room);
+            while (end < line.size() && end > at + 1 && (static_cast<unsigned char>(line.at(end)) & 0xC0) == 0x80)
+                --end;
+            if (!first)
+                out += ' ';
+            out += QByteArrayView(line).sliced(at, end - at);
+            out += "\r\n";
+            at = end;
+            first = false;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 namespace CalendarExport
@@ -67,9 +123,9 @@ QByteArray calendar(const std::vector<Deadline>& deadlines, const QDateTime& sta
         add(event, icalproperty_new_sequence(qMax(0, sequence)));
         add(event, icalproperty_new_dtstart(day(d.date)));
         add(event, icalproperty_new_dtend(day(d.date.addDays(1))));
-        add(event, icalproperty_new_summary(utf8(summary).constData()));
+        add(event, icalproperty_new_summary(text(summary).constData()));
         add(event, icalproperty_new_description(
-                       utf8(QStringLiteral("%1 – %2, termin %3.")
+                       text(QStringLiteral("%1 – %2, termin %3.")
                                 .arg(d.what(), d.subject, d.date.toString(QStringLiteral("dd.MM.yyyy"))))
                            .constData()));
         add(event, icalproperty_new_categories(d.isEmployee() ? "Kadry" : "Flota"));
@@ -83,13 +139,13 @@ QByteArray calendar(const std::vector<Deadline>& deadlines, const QDateTime& sta
         trigger.duration.is_neg = 1;
         trigger.duration.days = alarmDaysBefore; // "-P7D", before the start of the day
         add(alarm, icalproperty_new_trigger(trigger));
-        add(alarm, icalproperty_new_description(utf8(summary).constData()));
+        add(alarm, icalproperty_new_description(text(summary).constData()));
         icalcomponent_add_component(event, alarm);
         icalcomponent_add_component(cal.get(), event);
     }
-    char* text = icalcomponent_as_ical_string_r(cal.get());
-    QByteArray out(text);
-    icalmemory_free_buffer(text);
+    char* written = icalcomponent_as_ical_string_r(cal.get());
+    const QByteArray out = folded(QByteArray(written));
+    icalmemory_free_buffer(written);
     return out;
 }
 

@@ -241,6 +241,8 @@ private slots:
     void refusedArchivesChangeNothing();
     void failureMidwayKeepsTheOldFiles();
     void declinedQuestionChangesNothing();
+    void longManifestGivesAShortQuestion_data();
+    void longManifestGivesAShortQuestion();
     void manifestNamesTheInstalledVersion();
     void killedRestoreLeavesOldOrNewData();
     void failedRollBackIsFinishedAtTheNextStart_data();
@@ -522,6 +524,47 @@ void TestBackup::declinedQuestionChangesNothing()
     const auto before = folderState(app.dir.path());
     messages.answers.enqueue(QMessageBox::Cancel);
     QVERIFY(!app.backup().restoreFrom(archive));
+    QCOMPARE(folderState(app.dir.path()), before);
+}
+
+void TestBackup::longManifestGivesAShortQuestion_data()
+{
+    QTest::addColumn<int>("added");
+    QTest::addColumn<QString>("files");
+    const QString five = "halvik.db, rendo.db, deklaracje.db, auta.db";
+    const QString twelve = five + ", tree.txt, plik-1.txt, plik-2.txt, plik-3.txt, plik-4.txt, plik-5.txt, plik-6.txt";
+    QTest::newRow("five") << 0 << five + " i tree.txt";
+    QTest::newRow("twelve") << 7 << twelve + " i plik-7.txt";
+    QTest::newRow("thirteen") << 8 << twelve + ", plik-7.txt i jeszcze 1 plik";
+    QTest::newRow("fifteen") << 10 << twelve + ", plik-7.txt i jeszcze 3 pliki";
+    QTest::newRow("4,800") << 4795 << twelve + ", plik-7.txt i jeszcze 4788 plików";
+}
+
+// A manifest from outside may list thousands of names: the question lists the first ones and counts the rest.
+void TestBackup::longManifestGivesAShortQuestion()
+{
+    QFETCH(int, added);
+    QFETCH(QString, files);
+    RecordingMessages messages;
+    Installation app(true);
+    QTemporaryDir out;
+    const QString good = out.filePath("kopia.zip"), listed = out.filePath("lista.zip");
+    QVERIFY(app.backup().backUpTo(good));
+    QJsonObject root = QJsonDocument::fromJson(readMember(good, "manifest.json")).object();
+    QJsonArray names = root.value("files").toArray();
+    for (int i = 1; i <= added; ++i)
+        names.append(QJsonObject{
+            {"name", QStringLiteral("plik-%1.txt").arg(i)}, {"size", 1}, {"sha256", QString(64, QLatin1Char('a'))}});
+    root["files"] = names;
+    const QByteArray manifest = QJsonDocument(root).toJson();
+    rewrite(good, listed, "manifest.json", manifest);
+    const auto before = folderState(app.dir.path());
+    messages.answers.enqueue(QMessageBox::Cancel);
+    QVERIFY(!app.backup().restoreFrom(listed));
+    QCOMPARE(messages.shown.size(), 1);
+    const QString question = messages.shown[0].text;
+    QVERIFY2(question.contains("\nPliki: " + files + "\n\n"), qPrintable(question));
+    QVERIFY2(question.size() < 600, qPrintable(QString::number(question.size())));
     QCOMPARE(folderState(app.dir.path()), before);
 }
 

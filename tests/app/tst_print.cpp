@@ -206,6 +206,13 @@ void TestPrint::csvField_data()
                                              << "\"'+5\r\n\"";
     QTest::newRow("number, line feed") << "12\n"
                                        << "\"12\n\"";
+    // Read back, one apostrophe goes: a value with its own before a sign keeps it.
+    QTest::newRow("apostrophe and formula") << "'=A1"
+                                            << "''=A1";
+    QTest::newRow("apostrophes and a number") << "''-5"
+                                              << "'''-5";
+    QTest::newRow("apostrophe and text") << "'t Hooft"
+                                         << "'t Hooft";
 }
 
 void TestPrint::csvField()

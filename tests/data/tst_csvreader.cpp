@@ -156,6 +156,13 @@ void TestCsvReader::formulaGuard_data()
                                          << "'";
     QTest::newRow("plain") << "Bajt"
                            << "Bajt";
+    // A value that began with an apostrophe and a sign was exported with one apostrophe more.
+    QTest::newRow("a guarded apostrophe and formula") << "''=A1"
+                                                      << "'=A1";
+    QTest::newRow("two guarded apostrophes and a minus") << "'''-5"
+                                                         << "''-5";
+    QTest::newRow("apostrophes alone") << "''"
+                                       << "''";
 }
 
 void TestCsvReader::formulaGuard()

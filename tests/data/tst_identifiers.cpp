@@ -286,6 +286,23 @@ void TestIdentifiers::idCard_data()
                                                    << "300000"
                                                    << "trzy litery"
                                                    << "";
+    // Letters whose Unicode capitals are Latin: "SSA 000000", "IBA 900000" and "SSA 000000" would fit.
+    QTest::newRow("ß in the series") << "ßA"
+                                     << "000000"
+                                     << "trzy litery"
+                                     << "";
+    QTest::newRow("dotless ı in the series") << "ıBA"
+                                             << "900000"
+                                             << "trzy litery"
+                                             << "";
+    QTest::newRow("long ſ in the series") << "ſSA"
+                                          << "000000"
+                                          << "trzy litery"
+                                          << "";
+    QTest::newRow("ß in the whole in the number") << ""
+                                                  << "ßA000000"
+                                                  << ""
+                                                  << "„ßA000000”";
     QTest::newRow("a letter in the number") << "ABA"
                                             << "30O000"
                                             << ""

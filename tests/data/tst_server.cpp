@@ -63,9 +63,14 @@ private slots:
     void desksAddingAtOnceGetDistinctIds();
     void dataModuleUsesTheServerFromItsSettingFile();
     void unreachableServerIsToldAndNothingFallsBack();
+    void settingFileAsAPersonWritesIt_data();
+    void settingFileAsAPersonWritesIt();
+    void settingFileProblemIsSaid_data();
+    void settingFileProblemIsSaid();
     void filesMoveToAnEmptyServerOnly();
     void registersComeBackFromFiles();
     void changesWaitForALostServer();
+    void failedRefreshKeepsTheRows();
     void valuesArriveAsTheServerWritesThem_data();
     void valuesArriveAsTheServerWritesThem();
 
@@ -317,6 +322,96 @@ void TestServer::unreachableServerIsToldAndNothingFallsBack()
     QVERIFY(!fdb.adprac.isActive());
 }
 
+void TestServer::settingFileAsAPersonWritesIt_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("spaces around =, CRLF, a section, comments") << "spaces";
+    QTest::newRow("UTF-16 with its mark") << "utf16";
+    QTest::newRow("UTF-16 without a mark") << "utf16-bare";
+    QTest::newRow("UTF-16 big-endian with its mark") << "utf16be";
+    QTest::newRow("UTF-8 with its mark, values in quotes") << "utf8bom";
+}
+
+// The setting file as text editors write it: the registers come from the server.
+void TestServer::settingFileAsAPersonWritesIt()
+{
+    QFETCH(QString, form);
+    QString text;
+    for (const QString& line : m_server.params(m_database)) {
+        const QString name = line.section('=', 0, 0), value = line.section('=', 1);
+        if (form == "spaces")
+            text += "  " + name + " = " + value + " \r\n";
+        else if (form == "utf8bom")
+            text += name + "=\"" + value + "\"\n";
+        else
+            text += line + "\r\n";
+    }
+    if (form == "spaces")
+        text = "[Rendo2]\r\n; serwer biura\r\n" + text + "# koniec\r\n";
+    QByteArray bytes;
+    if (form == "utf16" || form == "utf16-bare") {
+        bytes = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        if (form == "utf16")
+            bytes.prepend("\xFF\xFE");
+    } else if (form == "utf16be") {
+        bytes = "\xFE\xFF";
+        for (const QChar c : text)
+            bytes += static_cast<char>(c.unicode() >> 8) + QByteArray(1, static_cast<char>(c.unicode() & 0xff));
+    } else {
+        bytes = (form == "utf8bom" ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text.toUtf8();
+    }
+    QTemporaryDir folder;
+    QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(bytes);
+    settings.close();
+    Tfdb fdb(folder.path());
+    fdb.setUpServer();
+    QVERIFY(fdb.usesServer());
+    fdb.adprac.open();
+    QCOMPARE(employees(fdb.adprac),
+             m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+}
+
+void TestServer::settingFileProblemIsSaid_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a Server line of 2 MB") << "DriverID=PG\nServer=" + QByteArray(2 << 20, 'a') + '\n'
+                                           << "jest większy niż 64 KiB, a zwykle ma kilkaset bajtów";
+    QTest::newRow("a line without =") << QByteArray("DriverID=PG\nServer 127.0.0.1\n")
+                                      << "wiersz 2 („Server 127.0.0.1”) nie ma postaci Nazwa=wartość.";
+    QTest::newRow("a NUL in a value") << QByteArray("DriverID=PG\r\nServer=127.0.0.1") + '\0' + "x\r\n"
+                                      << "wiersz 2 („Server=127.0.0.1\\u0000x”) zawiera znak";
+    QTest::newRow("another driver") << QByteArray("DriverID = MSSQL\n")
+                                    << "wskazuje sterownik „MSSQL”, a program łączy się z serwerem PostgreSQL";
+    QTest::newRow("no driver") << QByteArray("Server=127.0.0.1\n") << "brak wiersza „DriverID=PG”";
+    QTest::newRow("a database name of 60,000 letters")
+        << "DriverID=PG\nServer=127.0.0.1\nPort=1\nUser_Name=rendo\nDatabase=" + QByteArray(60000, 'b') + '\n'
+        << "Nie można połączyć się z serwerem baz danych 127.0.0.1:1/" + QString(59, 'b') + "…";
+}
+
+// What is wrong with a setting file is said, in a message of a few lines, and nothing is connected.
+void TestServer::settingFileProblemIsSaid()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, said);
+    QTemporaryDir folder;
+    QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(bytes);
+    settings.close();
+    Tfdb fdb(folder.path());
+    try {
+        fdb.setUpServer();
+        QFAIL("the setting file was taken");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains(said), qPrintable(e.text()));
+        QVERIFY2(e.text().size() < 700, qPrintable(QString::number(e.text().size())));
+    }
+    QVERIFY(!fdb.usesServer());
+}
+
 namespace
 {
 // An installation's three register files with rows in each.
@@ -444,6 +539,34 @@ void TestServer::changesWaitForALostServer()
     adprac.edit();
     adprac.setFieldValue("forma", "Sekretarka");
     QCOMPARE(adprac.applyUpdates(), 0);
+}
+
+// Another desk's change is read while the server cannot answer: the rows stay as they were, and the next
+// refresh, once the server is back, brings the change.
+void TestServer::failedRefreshKeepsTheRows()
+{
+    Desk desk(m_server.params(m_database));
+    Dataset adprac(desk.connection, "adprac", "select * from pracownicy", true);
+    adprac.open();
+    adprac.setCurrentRow(rowOf(adprac, "Wiśniewski Łukasz"));
+    const QString before = employees(adprac);
+    m_server.psql(m_database, "update pracownicy set \"NAZWISKOIMIE\" = 'Nowak-Kowalska Anna' where id = 1");
+    m_server.stop();
+    try {
+        adprac.refresh();
+        QFAIL("the rows were read from a stopped server");
+    } catch (const DbError& e) {
+        QVERIFY2(e.text().contains("serwer"), qPrintable(e.text()));
+    }
+    QVERIFY(adprac.isActive());
+    QCOMPARE(employees(adprac), before);
+    QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
+
+    QString error;
+    QVERIFY2(m_server.resume(&error), qPrintable(error));
+    adprac.refresh();
+    QCOMPARE(employees(adprac), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+    QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
 }
 
 namespace

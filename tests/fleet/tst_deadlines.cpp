@@ -16,8 +16,11 @@
 #include "userinput.h"
 
 #include <QAbstractItemModelTester>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -87,6 +90,32 @@ for ev in cal.walk('VEVENT'):
                    + alarms))
 )";
 
+// The texts of each event as Python's reader unescapes them, one JSON list per event.
+const char* const readTexts = R"(
+import sys, json
+import icalendar
+cal = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read())
+for ev in cal.walk('VEVENT'):
+    print(json.dumps([str(ev.get('SUMMARY')), str(ev.get('DESCRIPTION'))]
+                     + [str(a.get('DESCRIPTION')) for a in ev.walk('VALARM')]))
+)";
+
+QStringList runPython(const char* source, const QString& file)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath("read.py");
+    QFile f(script);
+    if (!f.open(QIODevice::WriteOnly) || f.write(source) < 0)
+        return {"cannot write the script"};
+    f.close();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {script, file});
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        return {QStringLiteral("/usr/bin/python3 with python3-icalendar could not read the file (%1): %2")
+                    .arg(python.errorString(), QString::fromUtf8(python.readAllStandardError()))};
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 QStringList readBack(const QString& file)
 {
     QTemporaryDir dir;
@@ -143,6 +172,8 @@ private slots:
     void oneDeadline();
     void soonestFirst();
     void calendarReadBack();
+    void typedTextBecomesCalendarText_data();
+    void typedTextBecomesCalendarText();
     void startUpShowsTheList_data();
     void startUpShowsTheList();
     void doubleClickOpensTheRecord();
@@ -283,6 +314,71 @@ void TestDeadlines::calendarReadBack()
     for (const QString& line : second.mid(1))
         uids2 << line.section('|', 0, 0);
     QCOMPARE(sorted(uids2), sorted(uids1));
+}
+
+void TestDeadlines::typedTextBecomesCalendarText_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("read"); // what a calendar shows
+    QTest::newRow("form feed") << "Ford\fTransit"
+                               << "Ford Transit";
+    QTest::newRow("text after a NUL") << QStringLiteral("Ford") + QChar(0) + "Transit"
+                                      << "Ford Transit";
+    QTest::newRow("CRLF") << "Ford\r\nTransit"
+                          << "Ford\nTransit";
+    QTest::newRow("CR alone") << "Ford\rTransit"
+                              << "Ford\nTransit";
+    QTest::newRow("bell, escape, delete, tab") << "A\aB\x1b" + QStringLiteral("C\x7f"
+                                                                              "D\tE")
+                                               << "A B C D E";
+    QTest::newRow("C1 control") << "A" + QString(QChar(0x85)) + "B"
+                                << "A B";
+    QTest::newRow("backslash, semicolon, comma") << "A\\B;C,D"
+                                                 << "A\\B;C,D";
+    // "SUMMARY:Polisa OC: " is 19 octets: the line ends at, around and past 75.
+    for (int n = 53; n <= 58; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("SUMMARY of %1 octets").arg(19 + n)))
+            << QString(n, 'x') << QString(n, 'x');
+    QTest::newRow("two-octet letters across the fold")
+        << "x" + QString(60, QChar(0x17C)) << "x" + QString(60, QChar(0x17C));
+    const QString car = QStringLiteral("🚗");
+    QTest::newRow("four-octet signs across the fold") << "xy" + car.repeated(40) << "xy" + car.repeated(40);
+    QTest::newRow("a thousand letters") << QString(1000, QChar(0x142)) << QString(1000, QChar(0x142));
+}
+
+// Whatever users typed, the file is valid iCalendar: CRLF after every line, none longer than 75 octets, no
+// control character, UTF-8 whole; a calendar reads the text back with control characters as spaces.
+void TestDeadlines::typedTextBecomesCalendarText()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("terminy.ics");
+    Deadline d;
+    d.kind = Deadline::Kind::Oc;
+    d.id = 11;
+    d.subject = subject;
+    d.date = today;
+    CalendarExport::write(path, {d}, QDateTime(today, QTime(8, 0), Qt::UTC));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.endsWith("\r\n"));
+    for (const QByteArray& line : text.first(text.size() - 1).split('\n')) {
+        QVERIFY2(line.endsWith('\r'), line.constData());
+        QVERIFY2(line.size() - 1 <= 75, line.constData());
+        for (qsizetype i = 0; i < line.size() - 1; ++i)
+            QVERIFY2(static_cast<unsigned char>(line.at(i)) >= 0x20 && line.at(i) != '\x7f', line.constData());
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(text);
+    QVERIFY(!utf8.hasError());
+    const QString summary = "Polisa OC: " + read;
+    const QString description = "Polisa OC – " + read + ", termin " + today.toString("dd.MM.yyyy") + '.';
+    const QStringList events = runPython(readTexts, path);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(QJsonDocument::fromJson(events[0].toUtf8()).array().toVariantList(),
+             (QVariantList{summary, description, summary}));
 }
 
 void TestDeadlines::startUpShowsTheList_data()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+
+// The setting file that sends the registers to a server ("serwer.conf"): lines "Name=value" as a person writes
+// them in a text editor.
+namespace ServerSettings
+{
+
+// A setting file is a few hundred bytes; a larger file is something else and is not read.
+inline constexpr qsizetype maxBytes = 64 * 1024;
+
+struct Read {
+    QStringList params; // "Name=value", the name as written, the value without the spaces around it
+    QString problem;    // what is wrong, naming the line; empty when nothing is
+};
+
+// UTF-8 with or without its mark, UTF-16 with its mark or without (as older Notepads wrote "Unicode"), else
+// Windows-1250; any line ending; spaces around "="; comments after "#" or ";"; "[sections]" passed over.
+Read parse(const QByteArray& bytes);
+
+// A value from outside as a message may show it: control characters made visible, at most `max` characters.
+inline QString shown(QStringView value, qsizetype max = 60)
+{
+    QString out;
+    for (const QChar c : value.first(std::min(value.size(), max + 1))) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out.size() > max ? out.left(max - 1) + QChar(0x2026) : out;
+}
+
+} // namespace ServerSettings
