@@ -162,6 +162,23 @@ private:
     void markPending(uint32_t row, Status status);
     int columnOrThrow(const QString& name) const;
 
+    // An apply whose COMMIT lost its answer without learning what the server did: the rows it wrote, each with
+    // the key, version and values it wrote, so that the next apply asks first and never writes again what the
+    // server stored. Dropped with every reading of the rows.
+    struct UncertainRow {
+        uint32_t row;
+        Status status;
+        int64_t key, version;
+        QVariantList values;
+    };
+    struct Uncertain {
+        QString token;
+        std::vector<UncertainRow> rows;
+    };
+    std::optional<Uncertain> m_uncertain;
+    QVariantList rowValues(uint32_t row) const;
+    bool settleUncertain(QString* why); // false: still unknown, nothing may be written
+
     Connection* m_connection;
     bool m_refreshWanted = false;
     QString m_name;
