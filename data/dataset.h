@@ -92,6 +92,8 @@ public:
     // comes back to its place as the file holds it, and the row deleted last becomes the current one.
     int applyUpdates();
     int pendingCount() const;
+    // Whether the last apply's commit lost its answer and nobody could yet tell whether the server stored it.
+    bool outcomeUnknown() const { return m_uncertain.has_value(); }
     // The engine's error texts of the last apply's refusals, one per refused row.
     QStringList pendingErrors() const;
 

@@ -617,8 +617,8 @@ std::optional<QString> PgBackend::commit()
     case Outcome::Committed:
         return std::nullopt;
     case Outcome::RolledBack:
-        return QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2). Zmian nie zapisano; czekają na "
-                              "zapis: sprawdź połączenie i spróbuj ponownie.")
+        return QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2) i serwer nie zapisał zmian: "
+                              "sprawdź połączenie i spróbuj ponownie.")
             .arg(m_where, lost);
     case Outcome::Unknown:
         break;

@@ -527,7 +527,7 @@ void TestServer::lostAnswerToCommitIsAskedAbout()
     } else {
         QCOMPARE(refused, 2);
         const QString message = adkontr.pendingErrors().value(0);
-        QVERIFY2(message.contains("Zmian nie zapisano") && message.contains("spróbuj ponownie"), qPrintable(message));
+        QVERIFY2(message.contains("serwer nie zapisał zmian") && message.contains("spróbuj ponownie"), qPrintable(message));
         QCOMPARE(adkontr.pendingCount(), 2);
         QCOMPARE(onServer(), before);
         QCOMPARE(adkontr.applyUpdates(), 0);

@@ -1,6 +1,8 @@
 #include "commitproxy.h"
 
 #include <arpa/inet.h>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
