@@ -156,6 +156,10 @@ void ContractorsArea::importCsv()
     try {
         import.store(adkontr); // where the register is kept: its file, or the server
     } catch (const BulkInsertError& e) {
+        if (e.uncertain()) {
+            Messages::error(m_sheet, e.text()); // perhaps imported: the reason alone says what is known
+            return;
+        }
         const QString where =
             e.row() >= 0 ? QStringLiteral("wiersz %1 pliku: ").arg(import.fileRowOfStored(e.row())) : QString();
         Messages::error(m_sheet,

@@ -83,6 +83,18 @@ public:
     // Takes the next identifier from the counter table and advances it, in one step; nothing where the file's
     // one user reads and advances it in two.
     virtual std::optional<int64_t> takeNextId() { return std::nullopt; }
+
+    // After a COMMIT whose answer was lost and whose outcome could not be learned then: a token of that
+    // transaction (empty after any other COMMIT), by which the outcome is asked once the server answers again.
+    virtual QString uncertainCommit() const { return {}; }
+    enum class Stored { Yes, No, Unknown };
+    // Unknown: still no answer, with the reason in `why`.
+    virtual Stored commitStored(const QString& token, QString* why)
+    {
+        Q_UNUSED(token);
+        Q_UNUSED(why);
+        return Stored::No;
+    }
 };
 
 inline QString quotedIdentifier(const QString& identifier)

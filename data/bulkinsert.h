@@ -8,15 +8,21 @@
 
 class Connection;
 
-// Refused by the engine: its text, and which of the rows it refused.
+// Refused by the engine: its text, and which of the rows it refused. Uncertain: the server's answer to the
+// commit was lost, and the rows may be stored after all.
 class BulkInsertError : public DbError
 {
 public:
-    BulkInsertError(QString text, qsizetype row) : DbError(std::move(text)), m_row(row) {}
+    BulkInsertError(QString text, qsizetype row, bool uncertain = false)
+        : DbError(std::move(text)), m_row(row), m_uncertain(uncertain)
+    {
+    }
     qsizetype row() const { return m_row; }
+    bool uncertain() const { return m_uncertain; }
 
 private:
     qsizetype m_row;
+    bool m_uncertain;
 };
 
 // Adds rows to a table in one transaction, in a file or on a server: all of them, or — when the engine refuses

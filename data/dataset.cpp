@@ -227,6 +227,7 @@ void Dataset::close()
         m_changeLog.clear();
         m_errors.clear();
         m_removals.clear();
+        m_uncertain.reset();
         m_current = -1;
         m_eof = true;
         emit reset();
@@ -752,11 +753,65 @@ QString Dataset::changedElsewhere()
                           "teraz dane zapisane w bazie: wprowadź zmiany jeszcze raz.");
 }
 
+QVariantList Dataset::rowValues(uint32_t row) const
+{
+    QVariantList values;
+    for (int c = 0; c < columnCount(); ++c)
+        values << toVariant(row, c);
+    return values;
+}
+
+// What the server did with the uncertain apply, now that it can tell: what it stored is no longer pending (a row
+// changed again since goes on as an edit of the stored row), what it did not store is written as before.
+bool Dataset::settleUncertain(QString* why)
+{
+    const Backend::Stored stored = m_connection->backend().commitStored(m_uncertain->token, why);
+    if (stored == Backend::Stored::Unknown)
+        return false;
+    const Uncertain uncertain = std::move(*m_uncertain);
+    m_uncertain.reset();
+    if (stored == Backend::Stored::No)
+        return true;
+    for (const UncertainRow& r : uncertain.rows) {
+        m_rowids[r.row] = r.key;
+        m_versions[r.row] = r.version;
+        const auto logged = std::find(m_changeLog.begin(), m_changeLog.end(), r.row);
+        const bool pending = logged != m_changeLog.end();
+        if (r.status == Status::Deleted) {
+            m_status[r.row] = Status::Dead;
+            if (pending)
+                m_changeLog.erase(logged);
+        } else if (m_status[r.row] == Status::Dead) {
+            m_status[r.row] = Status::Deleted; // dropped here since: it goes from the server too
+            if (!pending)
+                m_changeLog.push_back(r.row);
+        } else if (pending && rowValues(r.row) == r.values) {
+            m_status[r.row] = Status::Clean;
+            m_changeLog.erase(logged);
+        } else {
+            m_status[r.row] = Status::Modified;
+            if (!pending)
+                m_changeLog.push_back(r.row);
+        }
+    }
+    return true;
+}
+
 int Dataset::applyUpdates()
 {
     requireActive();
     post();
     m_errors.clear();
+    if (m_uncertain) {
+        QString why;
+        if (!settleUncertain(&why)) {
+            for (uint32_t row : m_changeLog)
+                m_errors.emplace_back(row, why);
+            return static_cast<int>(m_errors.size());
+        }
+        if (m_changeLog.empty() && m_refreshWanted)
+            refresh();
+    }
     if (m_changeLog.empty())
         return 0;
     Backend& backend = m_connection->backend();
@@ -789,11 +844,20 @@ int Dataset::applyUpdates()
                 lost = backend.run("RELEASE apply_row");
         }
     }
-    if (!lost)
+    const bool committing = !lost;
+    if (committing)
         lost = backend.run("COMMIT");
     if (lost) {
         if (backend.inTransaction())
             backend.run("ROLLBACK");
+        if (const QString token = committing ? backend.uncertainCommit() : QString(); !token.isEmpty()) {
+            m_uncertain = Uncertain{token, {}};
+            for (uint32_t row : written)
+                m_uncertain->rows.push_back({row, m_status[row], m_rowids[row], m_versions[row], rowValues(row)});
+            lost = QStringLiteral("Połączenie z serwerem baz danych zerwało się w chwili zatwierdzania zmian i nie "
+                                  "wiadomo, czy serwer je zapisał. Gdy połączenie wróci, zapisz ponownie: program "
+                                  "najpierw sprawdzi, co serwer zapisał, i niczego nie zapisze dwa razy.");
+        }
         // Every change of this apply is refused; a row refused on its own keeps its own reason.
         std::vector<std::pair<uint32_t, QString>> all;
         for (uint32_t row : m_changeLog) {
@@ -814,7 +878,8 @@ int Dataset::applyUpdates()
     for (const auto& entry : refused) {
         if (std::find(conflicts.begin(), conflicts.end(), entry.first) != conflicts.end())
             continue;
-        (m_status[entry.first] == Status::Deleted ? deletes : m_changeLog).push_back(entry.first);
+        // A delete the server may have carried out stays pending until it is known.
+        (m_status[entry.first] == Status::Deleted && !m_uncertain ? deletes : m_changeLog).push_back(entry.first);
     }
     m_errors = std::move(refused);
     restoreRows(std::move(deletes));

@@ -93,6 +93,8 @@ public:
     // comes back to its place as the file holds it, and the row deleted last becomes the current one.
     int applyUpdates();
     int pendingCount() const;
+    // Whether the last apply's commit lost its answer and nobody could yet tell whether the server stored it.
+    bool outcomeUnknown() const { return m_uncertain.has_value(); }
     // The engine's error texts of the last apply's refusals, one per refused row.
     QStringList pendingErrors() const;
 
@@ -163,6 +165,23 @@ private:
     bool writeRow(uint32_t row); // false: another desk changed or deleted the row; raises DbError
     void markPending(uint32_t row, Status status);
     int columnOrThrow(const QString& name) const;
+
+    // An apply whose COMMIT lost its answer without learning what the server did: the rows it wrote, each with
+    // the key, version and values it wrote, so that the next apply asks first and never writes again what the
+    // server stored. Dropped with every reading of the rows.
+    struct UncertainRow {
+        uint32_t row;
+        Status status;
+        int64_t key, version;
+        QVariantList values;
+    };
+    struct Uncertain {
+        QString token;
+        std::vector<UncertainRow> rows;
+    };
+    std::optional<Uncertain> m_uncertain;
+    QVariantList rowValues(uint32_t row) const;
+    bool settleUncertain(QString* why); // false: still unknown, nothing may be written
 
     Connection* m_connection;
     bool m_refreshWanted = false;

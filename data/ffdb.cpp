@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <sqlite3.h>
 
 namespace
 {
@@ -144,32 +145,61 @@ void Tfdb::openDatasets()
 
 void Tfdb::seedIds()
 {
-    if (adid.recordCount() > 0)
-        return;
-    adid.insert();
-    adid.setFieldValue(QStringLiteral("id"), 1);
-    if (adid.applyUpdates() > 0)
-        throw DbError(adid.pendingErrors().value(0));
-}
-
-qint64 Tfdb::takeId()
-{
-    if (usesServer()) {
-        if (const std::optional<int64_t> id = adSerwer.backend().takeNextId())
-            return *id;
+    if (adid.recordCount() == 0) {
+        adid.insert();
+        adid.setFieldValue(QStringLiteral("id"), 1);
+        if (adid.applyUpdates() > 0)
+            throw DbError(adid.pendingErrors().value(0));
     }
+    if (usesServer())
+        return;
     adid.first();
-    return adid.fieldValue(QStringLiteral("id")).toLongLong();
+    const qint64 unused = firstUnusedId();
+    if (adid.fieldValue(QStringLiteral("id")).toLongLong() < unused)
+        writeCounter(unused);
 }
 
-void Tfdb::advanceId()
+qint64 Tfdb::firstUnusedId()
 {
-    if (usesServer())
-        return; // taken and advanced at once
+    struct Use {
+        Connection& connection;
+        const char* table;
+        const char* column;
+    };
+    const Use uses[] = {{adConnection1, Tables::employees, "id"},
+                        {adConnection1, Tables::personnelFiles, "id"},
+                        {aDConnection4, "auta", "id"},
+                        {adConnection1, Tables::lateness, "idprac"},
+                        {adConnection1, Tables::sickLeave, "id"},
+                        {adConnection1, Tables::vacations, "idprac"},
+                        {adConnection1, Tables::employment, "id"},
+                        {aDConnection4, "oc", FleetColumns::vehicle},
+                        {aDConnection4, "ac", FleetColumns::vehicle},
+                        {aDConnection4, "nw", FleetColumns::vehicle},
+                        {aDConnection4, "wineta", FleetColumns::vehicle}};
+    qint64 highest = 0;
+    for (const Use& use : uses) {
+        if (!use.connection.isConnected() || use.connection.isServer())
+            continue;
+        const QByteArray sql =
+            QStringLiteral("select max(cast(%1 as integer)) from %2")
+                .arg(quotedIdentifier(QLatin1String(use.column)), quotedIdentifier(QLatin1String(use.table)))
+                .toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        // A table or a column that a file lacks (a fleet without the extended features) holds no identifier.
+        if (sqlite3_prepare_v2(use.connection.handle(), sql.constData(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            highest = std::max<qint64>(highest, sqlite3_column_int64(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    return highest + 1;
+}
 
+void Tfdb::writeCounter(qint64 next)
+{
     adid.first();
     adid.edit();
-    adid.setFieldValue(QStringLiteral("id"), adid.fieldValue(QStringLiteral("id")).toLongLong() + 1);
+    adid.setFieldValue(QStringLiteral("id"), next);
     const int refused = adid.applyUpdates();
     if (refused > 0) {
         const QString text = adid.pendingErrors().value(0);
@@ -179,6 +209,25 @@ void Tfdb::advanceId()
     }
     adid.close();
     adid.open();
+}
+
+qint64 Tfdb::takeId()
+{
+    if (usesServer()) {
+        if (const std::optional<int64_t> id = adSerwer.backend().takeNextId())
+            return *id;
+    }
+    adid.first();
+    return std::max(adid.fieldValue(QStringLiteral("id")).toLongLong(), firstUnusedId());
+}
+
+void Tfdb::advanceId()
+{
+    if (usesServer())
+        return; // taken and advanced at once
+
+    adid.first();
+    writeCounter(std::max(adid.fieldValue(QStringLiteral("id")).toLongLong() + 1, firstUnusedId()));
 }
 
 void Tfdb::closeConnections(const std::vector<Connection*>& connections)

@@ -56,6 +56,9 @@ public:
 
     // The identifier counter: the next identifier, read without advancing, and the advance after a store. On a
     // server the identifier is taken and the counter advanced in one step, so no two desks get the same one.
+    // In files the register and the counter are written one after the other, so the counter may lag behind a
+    // stored record (a crash between the two writes); it is never trusted below the identifiers in use, and
+    // seedIds() writes it up to them at start-up.
     qint64 takeId();
     void advanceId();
 
@@ -68,6 +71,10 @@ signals:
 
 private:
     std::vector<Dataset*> registers();
+    // One past the highest identifier the files hold, in the records that take one and in the rows that point
+    // at them.
+    qint64 firstUnusedId();
+    void writeCounter(qint64 next);
 
     QString m_folder;
 };

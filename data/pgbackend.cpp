@@ -224,19 +224,132 @@ DbError PgBackend::failure(const char* fallback, const pg_result* res) const
     return DbError(serverText(fallback));
 }
 
+namespace
+{
+bool isCommit(QByteArrayView sql)
+{
+    return sql.trimmed().compare("commit", Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 void PgBackend::exec(const QString& sql)
 {
+    if (isCommit(sql.toUtf8())) {
+        if (const std::optional<QString> failed = commit())
+            throw DbError(*failed);
+        return;
+    }
     query(sql);
 }
 
 std::optional<QString> PgBackend::run(const char* sql)
 {
+    if (isCommit(sql))
+        return commit();
     try {
         query(QString::fromUtf8(sql));
         return std::nullopt;
     } catch (const DbError& e) {
         return e.text();
     }
+}
+
+// A lost answer to COMMIT says nothing of what the server did: it may have stored everything. The transaction's
+// number, taken before, is asked about on a new connection, so that a retry never stores the rows a second time.
+std::optional<QString> PgBackend::commit()
+{
+    m_uncertainCommit.clear();
+    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
+        // Nothing of ours to ask about: no transaction, or one the server already failed.
+        try {
+            query(QStringLiteral("commit"));
+            return std::nullopt;
+        } catch (const DbError& e) {
+            return e.text();
+        }
+    }
+    QByteArray xid;
+    try {
+        Result r = query(QStringLiteral("select pg_current_xact_id()::text"), {}, 0, false);
+        xid = PQgetvalue(r.res, 0, 0);
+    } catch (const DbError& e) {
+        return e.text(); // COMMIT was never sent: the server rolls the transaction back
+    }
+    const int pid = PQbackendPID(m_conn);
+    Result r(PQexec(m_conn, "COMMIT"));
+    if (PQresultStatus(r.res) == PGRES_COMMAND_OK)
+        return std::nullopt;
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        return failure("błąd serwera", r.res).text(); // refused: rolled back
+    const QString lost = serverText("brak odpowiedzi");
+    switch (outcomeOf(xid, pid)) {
+    case Outcome::Committed:
+        return std::nullopt;
+    case Outcome::RolledBack:
+        return QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2) i serwer nie zapisał zmian: "
+                              "sprawdź połączenie i spróbuj ponownie.")
+            .arg(m_where, lost);
+    case Outcome::Unknown:
+        break;
+    }
+    m_uncertainCommit = QString::fromLatin1(xid) + QLatin1Char(':') + QString::number(pid);
+    return QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2) w chwili zatwierdzania zmian i nie "
+                          "wiadomo, czy serwer je zapisał. Sprawdź, co jest zapisane, gdy połączenie wróci, zanim "
+                          "wprowadzisz je ponownie.")
+        .arg(m_where, lost);
+}
+
+Backend::Stored PgBackend::commitStored(const QString& token, QString* why)
+{
+    const qsizetype colon = token.indexOf(QLatin1Char(':'));
+    switch (outcomeOf(token.left(colon).toLatin1(), token.mid(colon + 1).toInt())) {
+    case Outcome::Committed:
+        return Stored::Yes;
+    case Outcome::RolledBack:
+        return Stored::No;
+    case Outcome::Unknown:
+        break;
+    }
+    if (!why)
+        return Stored::Unknown;
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        *why = QStringLiteral("Nadal nie wiadomo, czy serwer baz danych %1 zapisał poprzednie zmiany (%2). Nic nie "
+                              "zapisano: spróbuj ponownie, gdy połączenie wróci.")
+                   .arg(m_where, serverText("brak odpowiedzi"));
+    else
+        *why = QStringLiteral("Serwer baz danych %1 nie może powiedzieć, czy zapisał poprzednie zmiany. Nic nie "
+                              "zapisano: wybierz „Anuluj”, a lista pokaże, co jest zapisane; brakujące zmiany "
+                              "wprowadź ponownie.")
+                   .arg(m_where);
+    return Stored::Unknown;
+}
+
+// On a new connection: the transaction's fate. One still running belongs to the old connection, which the server
+// has not yet seen go; it is ended (a transaction whose COMMIT the server is carrying out finishes first), so the
+// answer is final.
+PgBackend::Outcome PgBackend::outcomeOf(const QByteArray& xid, int pid)
+{
+    reconnectIfLost();
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        return Outcome::Unknown;
+    const QByteArray xid32 = QByteArray::number(xid.toULongLong() & 0xffffffffu);
+    try {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            Result r = query(QStringLiteral("select pg_xact_status($1::xid8)"), {xid}, 0, false);
+            const QByteArray status = PQgetisnull(r.res, 0, 0) ? QByteArray() : QByteArray(PQgetvalue(r.res, 0, 0));
+            if (status == "committed")
+                return Outcome::Committed;
+            if (status == "aborted")
+                return Outcome::RolledBack;
+            if (status != "in progress" || attempt > 0)
+                return Outcome::Unknown;
+            query(QStringLiteral("select pg_terminate_backend(pid, 10000) from pg_stat_activity where pid = $1 and "
+                                 "backend_xid = $2::xid"),
+                  {QByteArray::number(pid), xid32}, 0, false);
+        }
+    } catch (const DbError&) {
+    }
+    return Outcome::Unknown;
 }
 
 bool PgBackend::inTransaction() const

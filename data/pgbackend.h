@@ -37,6 +37,8 @@ public:
     void insertRows(const QString& table, const QStringList& columns, qsizetype rowCount,
                     const std::function<QStringView(qsizetype row, int column)>& value) override;
     std::optional<int64_t> takeNextId() override;
+    QString uncertainCommit() const override { return m_uncertainCommit; }
+    Stored commitStored(const QString& token, QString* why) override;
 
     // Creates what the program needs of a table that the server lacks (its key column, the announcement).
     void prepareTable(const QString& table, const QString& columns) override;
@@ -58,6 +60,10 @@ private:
                                       bool ordered);
     std::unique_ptr<TableReader> copyTable(const QString& table, bool mayRetry);
     void reconnectIfLost();
+    // COMMIT; when its answer is lost, what the server did, asked on a new connection.
+    std::optional<QString> commit();
+    enum class Outcome { Committed, RolledBack, Unknown };
+    Outcome outcomeOf(const QByteArray& xid, int pid);
     void readNotifications();
     QString serverText(const char* fallback) const;
     // What failed: the server's words, or that the connection is gone and the changes wait.
@@ -67,6 +73,7 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     bool m_listening = false;
     QString m_where;
+    QString m_uncertainCommit; // "transaction:process" of the last COMMIT whose outcome is unknown
     struct LastRead {
         QString table;
         int64_t rows = 0, bytes = 0;

@@ -9,8 +9,11 @@ int applyReported(Dataset& dataset, QWidget* parent)
     if (refused > 0) {
         QStringList errors = dataset.pendingErrors();
         errors.removeDuplicates();
-        Messages::error(parent,
-                        QStringLiteral("Nie zapisano zmian (%1): %2").arg(refused).arg(errors.join(QLatin1Char('\n'))));
+        // Perhaps stored: the reason alone says what is known.
+        Messages::error(parent, dataset.outcomeUnknown() ? errors.join(QLatin1Char('\n'))
+                                                         : QStringLiteral("Nie zapisano zmian (%1): %2")
+                                                               .arg(refused)
+                                                               .arg(errors.join(QLatin1Char('\n'))));
     }
     return refused;
 }

@@ -1,13 +1,16 @@
 // The contractor import on an installation whose registers are on a PostgreSQL server: the rows reach the server
-// all together or not at all, the window's grid shows what the server holds, and another desk hears of them.
+// all together or not at all, the window's grid shows what the server holds, and another desk hears of them. A
+// contractor saved by the dialog or the import while the server's answer to COMMIT is lost is stored once.
 #include "backend.h"
 #include "chosenfiles.h"
+#include "commitproxy.h"
 #include "contractorimportdialog.h"
 #include "contractorsarea.h"
 #include "contractorswindow.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "fdkontr.h"
+#include "fieldlinks.h"
 #include "pgserver.h"
 #include "recordingmessages.h"
 #include "userinput.h"
@@ -65,7 +68,6 @@ struct ServerInstallation : ContractorsWindow {
         refusedRow = m.captured(1).isEmpty() ? -1 : m.captured(1).toInt();
         refused = m.captured(2);
     }
-    std::unique_ptr<Tdkontr> dkontr;
     int refusedRow = 0;
     QString refused;
 };
@@ -98,6 +100,8 @@ private slots:
     void importReachesTheServer();
     void refusedImportLeavesTheServerAsItWas_data();
     void refusedImportLeavesTheServerAsItWas();
+    void lostCommitIsNeverStoredTwice_data();
+    void lostCommitIsNeverStoredTwice();
 
 private:
     QString psql(const QString& sql) { return m_server.psql(m_database, sql); }
@@ -219,6 +223,111 @@ void TestContractorImportServer::refusedImportLeavesTheServerAsItWas()
     QCOMPARE(f.refusedRow, 0);
     QCOMPARE(psql("select \"NAZWA\" from kontrahenci where \"KOD\" = '01-234'"), QStringLiteral("Delta"));
     QCOMPARE(gridRows(f.area().DBGrid3), psql(gridColumns).split('\n'));
+}
+
+void TestContractorImportServer::lostCommitIsNeverStoredTwice_data()
+{
+    QTest::addColumn<bool>("import"); // the import rather than the dialog
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<bool>("cut"); // the network stays down after the loss
+    const int answer = static_cast<int>(CommitProxy::Loss::Answer), commit = static_cast<int>(CommitProxy::Loss::Commit);
+    QTest::newRow("dialog, the answer lost") << false << answer << false;
+    QTest::newRow("dialog, the COMMIT lost") << false << commit << false;
+    QTest::newRow("dialog, the answer lost, the network down") << false << answer << true;
+    QTest::newRow("dialog, the COMMIT lost, the network down") << false << commit << true;
+    QTest::newRow("import, the answer lost") << true << answer << false;
+    QTest::newRow("import, the COMMIT lost") << true << commit << false;
+    QTest::newRow("import, the answer lost, the network down") << true << answer << true; // told, no more
+}
+
+// The desk reaches the server through a forwarder that loses one COMMIT or its answer. The user is told what
+// happened (nothing when it was stored), a second Ok or import stores what is missing, and the server, the grid
+// and the register hold the contractor once, with nothing waiting.
+void TestContractorImportServer::lostCommitIsNeverStoredTwice()
+{
+    QFETCH(bool, import);
+    QFETCH(int, loss);
+    QFETCH(bool, cut);
+    const bool committed = loss == static_cast<int>(CommitProxy::Loss::Answer);
+    CommitProxy proxy(m_server.port());
+    QString error;
+    QVERIFY2(proxy.start(&error), qPrintable(error));
+    QStringList params = m_server.params(m_database);
+    params.replaceInStrings(QRegularExpression("^Port=.*"), "Port=" + QString::number(proxy.port()));
+    ServerInstallation f(params);
+    QVERIFY(f.fdb->usesServer());
+    const QStringList before = psql(gridColumns).split('\n');
+    const QString added = "Piekarnia „Żurek”|ul. Długa 5||Gdańsk||||||";
+    const QStringList after = before + QStringList{added};
+    RecordingMessages messages;
+    const auto importFile = [&] {
+        ChosenFiles files({f.write("kontrahent.csv", "Nazwa;Ulica;Miasto\r\nPiekarnia „Żurek”;ul. Długa 5;Gdańsk\r\n")});
+        ContractorImportDialog::setAnswerer([](ContractorImportDialog& d) { d.okButton()->click(); });
+        QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+        ContractorImportDialog::setAnswerer({});
+    };
+
+    proxy.loseNextCommit(static_cast<CommitProxy::Loss>(loss));
+    proxy.setCut(cut);
+    if (import) {
+        importFile();
+        QVERIFY(proxy.lost());
+        if (cut) {
+            QCOMPARE(messages.shown.size(), 1);
+            QVERIFY2(messages.last().startsWith("Utracono połączenie") &&
+                         messages.last().contains("nie wiadomo, czy serwer je zapisał"),
+                     qPrintable(messages.last()));
+            QCOMPARE(psql(gridColumns).split('\n'), after);
+            return; // the user is told to look before importing again
+        } else if (!committed) {
+            QCOMPARE(messages.shown.size(), 1);
+            QVERIFY2(messages.last().contains("serwer nie zapisał zmian") && messages.last().contains("spróbuj ponownie"),
+                     qPrintable(messages.last()));
+            QCOMPARE(psql(gridColumns).split('\n'), before);
+            messages.clear();
+            importFile();
+        }
+        QCOMPARE(messages.texts(), QStringList{"Zaimportowano 1 kontrahenta z pliku kontrahent.csv."});
+    } else {
+        AppFixture::whenShown(f.dkontr.get(), [&] {
+            typeText(f.dkontr->findChild<DBEdit*>("NAZWA"), "Piekarnia „Żurek”");
+            typeText(f.dkontr->findChild<DBEdit*>("ULICA"), "ul. Długa 5");
+            typeText(f.dkontr->findChild<DBEdit*>("MIASTO"), "Gdańsk");
+            f.dkontr->okButton()->click();
+            QVERIFY(proxy.lost());
+            if (committed && !cut) {
+                QCOMPARE(messages.texts(), QStringList());
+                return;
+            }
+            QCOMPARE(messages.shown.size(), 1);
+            QVERIFY(f.dkontr->isVisible());
+            if (cut) {
+                // Nobody can tell yet: said so, and another Ok while the network is down writes nothing.
+                QVERIFY2(messages.last().startsWith("Połączenie z serwerem baz danych zerwało się") &&
+                             messages.last().contains("nie wiadomo, czy serwer je zapisał"),
+                         qPrintable(messages.last()));
+                QCOMPARE(psql(gridColumns).split('\n'), committed ? after : before);
+                f.dkontr->okButton()->click();
+                QCOMPARE(messages.shown.size(), 2);
+                QVERIFY2(messages.last().startsWith("Nadal nie wiadomo"), qPrintable(messages.last()));
+                QCOMPARE(psql(gridColumns).split('\n'), committed ? after : before);
+                proxy.setCut(false);
+            } else {
+                QVERIFY2(messages.last().contains("serwer nie zapisał zmian") &&
+                             messages.last().contains("spróbuj ponownie"),
+                         qPrintable(messages.last()));
+                QCOMPARE(psql(gridColumns).split('\n'), before);
+            }
+            f.dkontr->okButton()->click();
+            QCOMPARE(messages.shown.size(), cut ? 2 : 1);
+        });
+        QTest::mouseClick(f.area().AdvGlowButton10, Qt::LeftButton);
+        QVERIFY(!f.dkontr->isVisible());
+    }
+    QCOMPARE(psql(gridColumns).split('\n'), after);
+    QCOMPARE(sorted(gridRows(f.area().DBGrid3)), sorted(after)); // a row added in the dialog stands where it was added
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+    QCOMPARE(f.fdb->adkontr.recordCount(), static_cast<int>(after.size()));
 }
 
 QTEST_MAIN(TestContractorImportServer)

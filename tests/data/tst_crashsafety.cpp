@@ -1,14 +1,19 @@
-// A writer killed at random moments never leaves a damaged file or half an apply behind.
+// A writer killed at random moments never leaves a damaged file or half an apply behind; an employee added and
+// killed at any write never shares an identifier with the next one.
 #include "connection.h"
 #include "dataset.h"
+#include "ffdb.h"
 #include "filerows.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +52,121 @@ int runWriter(const QString& file)
     }
 }
 
+// A file system under SQLite that kills the process just before its n-th write (a write, a sync, a truncation or
+// a deletion of a file), so that a test can stop a writer at each of its writes in turn.
+namespace killing
+{
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs vfs;
+int writesLeft = 0;
+
+void write()
+{
+    if (--writesLeft == 0)
+        raise(SIGKILL);
+}
+
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* inner(sqlite3_file* f)
+{
+    return reinterpret_cast<File*>(f)->real;
+}
+
+const sqlite3_io_methods methods = {
+    1,
+    [](sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); },
+    [](sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+        return inner(f)->pMethods->xRead(inner(f), data, amount, offset);
+    },
+    [](sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+        write();
+        return inner(f)->pMethods->xWrite(inner(f), data, amount, offset);
+    },
+    [](sqlite3_file* f, sqlite3_int64 size) {
+        write();
+        return inner(f)->pMethods->xTruncate(inner(f), size);
+    },
+    [](sqlite3_file* f, int flags) {
+        write();
+        return inner(f)->pMethods->xSync(inner(f), flags);
+    },
+    [](sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); },
+    [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xLock(inner(f), lock); },
+    [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xUnlock(inner(f), lock); },
+    [](sqlite3_file* f, int* out) { return inner(f)->pMethods->xCheckReservedLock(inner(f), out); },
+    [](sqlite3_file* f, int op, void* arg) { return inner(f)->pMethods->xFileControl(inner(f), op, arg); },
+    [](sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); },
+    [](sqlite3_file* f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); },
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr};
+
+// Every file of the process from now on, as the default.
+void install(int killAt)
+{
+    writesLeft = killAt;
+    real = sqlite3_vfs_find(nullptr);
+    vfs = *real;
+    vfs.pNext = nullptr;
+    vfs.zName = "killing";
+    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+    vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* f = reinterpret_cast<File*>(file);
+        f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+        const int rc = real->xOpen(real, name, f->real, flags, outFlags);
+        f->base.pMethods = f->real->pMethods ? &methods : nullptr;
+        return rc;
+    };
+    vfs.xDelete = [](sqlite3_vfs*, const char* name, int syncDir) {
+        write();
+        return real->xDelete(real, name, syncDir);
+    };
+    sqlite3_vfs_register(&vfs, 1);
+}
+} // namespace killing
+
+void startUp(Tfdb& fdb)
+{
+    fdb.replaceDeclarations();
+    fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+    fdb.setUpConnection(fdb.adConnection2, QStringLiteral("rendo.db"));
+    fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
+    fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+    fdb.openDatasets();
+    fdb.seedIds();
+}
+
+// What "Dodaj" and the employee dialog's Ok do: take the identifier, store the employee, advance the counter.
+qint64 addEmployee(Tfdb& fdb, const QString& name)
+{
+    const qint64 id = fdb.takeId();
+    fdb.adprac.insert();
+    fdb.adprac.setFieldValue(QStringLiteral("id"), id);
+    fdb.adprac.setFieldValue(QStringLiteral("NAZWISKOIMIE"), name);
+    if (fdb.adprac.applyUpdates() != 0)
+        return -1;
+    fdb.adprac.close();
+    fdb.adprac.open();
+    fdb.advanceId();
+    return id;
+}
+
+// Copies every file of one folder into another, replacing what is there.
+void copyFolder(const QString& from, const QString& to)
+{
+    for (const QString& name : QDir(from).entryList(QDir::Files)) {
+        QFile::remove(QDir(to).filePath(name));
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+    }
+}
+
 } // namespace
 
 class TestCrashSafety : public QObject
@@ -54,6 +174,7 @@ class TestCrashSafety : public QObject
     Q_OBJECT
 private slots:
     void killedWriterLeavesWholeApplies();
+    void killedAddNeverRepeatsAnIdentifier();
 };
 
 void TestCrashSafety::killedWriterLeavesWholeApplies()
@@ -97,6 +218,76 @@ void TestCrashSafety::killedWriterLeavesWholeApplies()
     }
     QVERIFY2(last > 0, "no apply completed between the kills");
     qInfo("%d kills, %lld applies completed", kills, last);
+}
+
+// The add path killed before each of its writes in turn (the employee into halvik.db, the counter into
+// rendo.db): the program started again over what is left gives the next employee an identifier of its own.
+void TestCrashSafety::killedAddNeverRepeatsAnIdentifier()
+{
+    QTemporaryDir seed, dir;
+    {
+        Tfdb fdb(seed.path());
+        startUp(fdb);
+        for (const char* name : {"Nowak Anna", "Wiśniewski Łukasz", "Zając Żaneta"})
+            QVERIFY(addEmployee(fdb, QString::fromUtf8(name)) > 0);
+        fdb.adurlopy.insert();
+        fdb.adurlopy.setFieldValue(QStringLiteral("idprac"), 3);
+        QCOMPARE(fdb.adurlopy.applyUpdates(), 0);
+    }
+    int behind = 0; // kills that left the employee stored and the counter not yet advanced
+    bool finished = false;
+    int killAt = 1;
+    for (; !finished && killAt < 1000; ++killAt) {
+        copyFolder(seed.path(), dir.path());
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            killing::install(killAt);
+            Tfdb fdb(dir.path());
+            startUp(fdb);
+            _exit(addEmployee(fdb, QStringLiteral("Kowalczyk Jan")) == 4 ? 0 : 3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        finished = WIFEXITED(status);
+        if (finished)
+            QCOMPARE(WEXITSTATUS(status), 0);
+        else
+            QCOMPARE(WTERMSIG(status), SIGKILL);
+
+        // What the files hold as the killed program left them (a journal left behind is rolled back first).
+        const auto left = [&](const char* file, const char* sql) {
+            Connection c(QStringLiteral("left"));
+            c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath(file)});
+            c.connect();
+            return fileRows(c, QString::fromUtf8(sql)).value(0).toLongLong();
+        };
+        if (left("halvik.db", "select count(*) from pracownicy where id = 4") == 1 &&
+            left("rendo.db", "select id from id") == 4)
+            ++behind;
+
+        Tfdb fdb(dir.path());
+        startUp(fdb);
+        const qint64 next = addEmployee(fdb, QStringLiteral("Pawlak Ewa"));
+        QVERIFY(next >= 4);
+        QCOMPARE(fileRows(fdb.adConnection1, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(fileRows(fdb.adConnection2, "PRAGMA integrity_check"), QStringList{"ok"});
+        const QStringList ids =
+            fileRows(fdb.adConnection1, "select count(*), count(distinct id), max(id) from pracownicy");
+        const QStringList fields = ids.value(0).split('|');
+        QVERIFY2(
+            fields.value(0) == fields.value(1),
+            qPrintable(
+                QStringLiteral("killed before write %1: two employees share an identifier (%2)")
+                    .arg(killAt)
+                    .arg(fileRows(fdb.adConnection1, "select id || ' ' || NAZWISKOIMIE from pracownicy").join(", "))));
+        QCOMPARE(fileRows(fdb.adConnection1, "select id from pracownicy where NAZWISKOIMIE = 'Pawlak Ewa'"),
+                 QStringList{QString::number(next)});
+        QVERIFY(fileRows(fdb.adConnection2, "select id from id").value(0).toLongLong() > fields.value(2).toLongLong());
+    }
+    QVERIFY2(finished, "the add never ran to its end");
+    QVERIFY2(behind > 0, "no kill fell between storing the employee and advancing the counter");
+    qInfo("%d writes killed in turn, %d of them left the counter behind the stored employee", killAt - 1, behind);
 }
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
 // The registers on a PostgreSQL server shared by several desks, read back with psql.
 #include "backend.h"
+#include "commitproxy.h"
 #include "connection.h"
 #include "dataset.h"
 #include "dberror.h"
@@ -9,6 +10,7 @@
 #include "schema.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +73,8 @@ private slots:
     void registersComeBackFromFiles();
     void changesWaitForALostServer();
     void failedRefreshKeepsTheRows();
+    void lostAnswerToCommitIsAskedAbout_data();
+    void lostAnswerToCommitIsAskedAbout();
     void valuesArriveAsTheServerWritesThem_data();
     void valuesArriveAsTheServerWritesThem();
 
@@ -567,6 +571,116 @@ void TestServer::failedRefreshKeepsTheRows()
     adprac.refresh();
     QCOMPARE(employees(adprac), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
     QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
+}
+
+void TestServer::lostAnswerToCommitIsAskedAbout_data()
+{
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("cut"); // the network stays down after the loss, until the retry
+    const int answer = static_cast<int>(CommitProxy::Loss::Answer),
+              commit = static_cast<int>(CommitProxy::Loss::Commit);
+    QTest::newRow("the server committed, its answer lost") << answer << true << false;
+    QTest::newRow("the COMMIT lost on its way") << commit << false << false;
+    QTest::newRow("the answer lost, the network down") << answer << true << true;
+    QTest::newRow("the COMMIT lost, the network down") << commit << false << true;
+}
+
+// A desk reaches the server through a forwarder that loses one COMMIT or its answer: the desk learns what the
+// server did, says so, and a retry never stores a row twice.
+void TestServer::lostAnswerToCommitIsAskedAbout()
+{
+    QFETCH(int, loss);
+    QFETCH(bool, stored);
+    QFETCH(bool, cut);
+    Desk seed(m_server.params(m_database), "seed");
+    seed.connection.exec("INSERT INTO kontrahenci (\"NAZWA\", \"MIASTO\") VALUES ('Apteka Pod Lwem', 'Kraków'), "
+                         "('Hurtownia Bąk', 'Łódź'), ('Zakład Ślusarski', 'Radom')");
+    CommitProxy proxy(m_server.port());
+    QString error;
+    QVERIFY2(proxy.start(&error), qPrintable(error));
+    QStringList params = m_server.params(m_database);
+    params.replaceInStrings(QRegularExpression("^Port=.*"), "Port=" + QString::number(proxy.port()));
+    Desk desk(params);
+    Dataset adkontr(desk.connection, "adkontr", "select * from kontrahenci", true);
+    adkontr.open();
+    QCOMPARE(adkontr.recordCount(), 3);
+    adkontr.insert();
+    adkontr.setFieldValue("NAZWA", "Piekarnia Żurek");
+    adkontr.setFieldValue("MIASTO", "Gdańsk");
+    adkontr.post();
+    const auto goTo = [&adkontr](const QString& name) {
+        for (int r = 0; r < adkontr.recordCount(); ++r)
+            if (adkontr.value(r, adkontr.columnIndex("NAZWA")).toString() == name)
+                adkontr.setCurrentRow(r);
+        QCOMPARE(adkontr.fieldValue("NAZWA").toString(), name);
+    };
+    goTo("Hurtownia Bąk");
+    adkontr.edit();
+    adkontr.setFieldValue("MIASTO", "Łódź-Bałuty");
+    adkontr.post();
+
+    proxy.loseNextCommit(static_cast<CommitProxy::Loss>(loss));
+    proxy.setCut(cut);
+    const int refused = adkontr.applyUpdates();
+    QVERIFY(proxy.lost());
+    const auto onServer = [&] {
+        return m_server.psql(m_database, "select \"NAZWA\" || '|' || \"MIASTO\" from kontrahenci order by 1");
+    };
+    const QString before = "Apteka Pod Lwem|Kraków\nHurtownia Bąk|Łódź\nZakład Ślusarski|Radom";
+    const QString after = "Apteka Pod Lwem|Kraków\nHurtownia Bąk|Łódź-Bałuty\nPiekarnia Żurek|Gdańsk\nZakład "
+                          "Ślusarski|Radom";
+    if (cut) {
+        // Nobody can tell yet: the desk says so, keeps the changes, and a retry while the network is down writes
+        // nothing.
+        QCOMPARE(refused, 2);
+        QVERIFY2(adkontr.pendingErrors().value(0).contains("nie wiadomo, czy serwer je zapisał"),
+                 qPrintable(adkontr.pendingErrors().value(0)));
+        QCOMPARE(adkontr.pendingCount(), 2);
+        QCOMPARE(onServer(), stored ? after : before);
+        QCOMPARE(adkontr.applyUpdates(), 2);
+        QVERIFY2(adkontr.pendingErrors().value(0).contains("Nadal nie wiadomo"),
+                 qPrintable(adkontr.pendingErrors().value(0)));
+        QCOMPARE(onServer(), stored ? after : before);
+        proxy.setCut(false);
+        QCOMPARE(adkontr.applyUpdates(), 0);
+    } else if (stored) {
+        QCOMPARE(refused, 0); // stored: nothing to tell, nothing to try again
+        QCOMPARE(adkontr.pendingErrors(), QStringList());
+    } else {
+        QCOMPARE(refused, 2);
+        const QString message = adkontr.pendingErrors().value(0);
+        QVERIFY2(message.contains("serwer nie zapisał zmian") && message.contains("spróbuj ponownie"), qPrintable(message));
+        QCOMPARE(adkontr.pendingCount(), 2);
+        QCOMPARE(onServer(), before);
+        QCOMPARE(adkontr.applyUpdates(), 0);
+    }
+    QCOMPARE(onServer(), after);
+    QCOMPARE(adkontr.pendingCount(), 0);
+    const auto shown = [](Dataset& d) {
+        QStringList rows;
+        for (int r = 0; r < d.recordCount(); ++r)
+            rows << d.value(r, d.columnIndex("NAZWA")).toString() + '|' +
+                        d.value(r, d.columnIndex("MIASTO")).toString();
+        rows.sort();
+        return rows.join('\n');
+    };
+    QCOMPARE(shown(adkontr), after);
+    // Its versions are the server's: a further edit of both rows goes through, and a fresh read shows the same.
+    goTo("Piekarnia Żurek");
+    adkontr.edit();
+    adkontr.setFieldValue("ULICA", "Długa 1");
+    adkontr.post();
+    goTo("Hurtownia Bąk");
+    adkontr.edit();
+    adkontr.setFieldValue("ULICA", "Piotrkowska 2");
+    QCOMPARE(adkontr.applyUpdates(), 0);
+    QCOMPARE(m_server.psql(m_database, "select count(*), count(\"ULICA\") from kontrahenci where \"NAZWA\" in "
+                                       "('Piekarnia Żurek', 'Hurtownia Bąk')"),
+             QStringLiteral("2|2"));
+    Dataset again(seed.connection, "adkontr", "select * from kontrahenci", true);
+    again.open();
+    QCOMPARE(shown(again), after);
 }
 
 namespace

@@ -146,9 +146,10 @@ void TestPersonnelFiles::editShowsTheFilesEntries()
 void TestPersonnelFiles::okWithoutChangeAdvancesTheCounter()
 {
     Files f("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (5, 'A')");
+    f.setCounter(6); // as an installation in use holds it: past the stored file
     f.withFile(f.area().AdvGlowButton17, [&] { f.akta->okButton()->click(); });
     // Where two desks take identifiers, an edit leaves the counter alone.
-    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("1") : QStringLiteral("2"));
+    QCOMPARE(f.counter(), f.onServer() ? QStringLiteral("6") : QStringLiteral("7"));
     QCOMPARE(f.rows("select id, NAZWISKOIMIE from akta"), QStringList{"5|A"});
 }
 
