@@ -59,6 +59,7 @@ private:
     std::unique_ptr<TableReader> copyTable(const QString& table, bool mayRetry);
     void reconnectIfLost();
     void readNotifications();
+    void readNotificationsLater();
     QString serverText(const char* fallback) const;
     // What failed: the server's words, or that the connection is gone and the changes wait.
     DbError failure(const char* fallback, const pg_result* res = nullptr) const;
@@ -66,6 +67,7 @@ private:
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     bool m_listening = false;
+    bool m_readingLater = false;
     QString m_where;
     struct LastRead {
         QString table;
