@@ -5,6 +5,7 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "heldrows.h"
 #include "identifiers.h"
 
 #include <QTabWidget>
@@ -16,6 +17,7 @@ Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent)
     setUpDialogFrame(this, QStringLiteral("dkontr"), QStringLiteral("Kontrahenci"), 527, 384);
     setKeysInert(true);
     DataSource& source = fdb.DataKONTR;
+    new HeldRows(this, {&fdb.adkontr});
     auto* layout = new QVBoxLayout(content());
     PageControl1 = new QTabWidget(content());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

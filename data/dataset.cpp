@@ -103,8 +103,8 @@ void Dataset::refresh()
 {
     if (m_state == State::Inactive)
         return;
-    if (m_state != State::Browse || !m_changeLog.empty()) {
-        m_refreshWanted = true; // after the edit in progress is stored or dropped
+    if (m_state != State::Browse || !m_changeLog.empty() || m_holds > 0) {
+        m_refreshWanted = true; // after the edit in progress is stored or dropped, and the dialog closed
         return;
     }
     m_refreshWanted = false;
@@ -121,6 +121,19 @@ void Dataset::refresh()
         }
     }
     setCurrentRow(std::min(at, recordCount() - 1)); // the row is gone: its neighbour
+}
+
+void Dataset::hold()
+{
+    ++m_holds;
+}
+
+void Dataset::release()
+{
+    if (m_holds == 0 || --m_holds > 0)
+        return;
+    if (m_refreshWanted && m_state == State::Browse && m_changeLog.empty())
+        refresh();
 }
 
 Dataset::~Dataset() = default;
@@ -189,6 +202,7 @@ void Dataset::load()
         m_changeLog.clear();
         m_errors.clear();
         m_removals.clear();
+        m_refreshWanted = false; // everything is read now
         m_state = State::Browse;
         if (m_expression) {
             try {
@@ -613,7 +627,7 @@ void Dataset::post()
             throw DbError(changedElsewhere());
         }
         m_status[row] = Status::Clean;
-        if (m_refreshWanted) {
+        if (m_refreshWanted && m_holds == 0) {
             setState(State::Browse);
             refresh();
             return;
@@ -797,6 +811,36 @@ bool Dataset::settleUncertain(QString* why)
     return true;
 }
 
+QString Dataset::changedWhileHeld()
+{
+    return QStringLiteral("Inny użytkownik zmienił lub usunął ten rekord, zanim zapisano zmiany. Okno pokazuje nadal "
+                          "wpisane dane, których nie zapisano: wybierz „Anuluj”, otwórz rekord ponownie i wprowadź "
+                          "zmiany jeszcze raz.");
+}
+
+QString Dataset::deletedWhileHeld()
+{
+    return QStringLiteral("Rekord usunięto na innym stanowisku, zanim zapisano zmiany: wybierz „Anuluj”, a jeśli "
+                          "rekord jest nadal potrzebny, dodaj go ponownie.");
+}
+
+bool Dataset::isCurrentStored()
+{
+    return m_current >= 0 && isStored(physical());
+}
+
+bool Dataset::isStored(uint32_t row)
+{
+    try {
+        const std::unique_ptr<TableReader> reader = m_connection->backend().readRow(m_table, m_rowids[row]);
+        RowStorage scratch; // the typed values the dataset holds stay as they are
+        int64_t key = 0, version = 0;
+        return reader->next(key, version, scratch);
+    } catch (const DbError&) {
+        return true;
+    }
+}
+
 int Dataset::applyUpdates()
 {
     requireActive();
@@ -847,6 +891,26 @@ int Dataset::applyUpdates()
     const bool committing = !lost;
     if (committing)
         lost = backend.run("COMMIT");
+    if (!lost && m_holds > 0) {
+        // A dialog shows these rows as typed: they stay pending, refused again (their versions unchanged) until the
+        // user drops them, and the reason tells a changed row from a deleted one. A delete of a row that is gone
+        // is done; of a row changed meanwhile it is refused and the row comes back as stored, as ever.
+        std::vector<uint32_t> deletesRefused;
+        for (uint32_t row : conflicts) {
+            const bool stored = isStored(row);
+            const auto entry =
+                std::find_if(refused.begin(), refused.end(), [row](const auto& r) { return r.first == row; });
+            if (m_status[row] != Status::Deleted) {
+                entry->second = stored ? changedWhileHeld() : deletedWhileHeld();
+            } else if (stored) {
+                deletesRefused.push_back(row);
+            } else {
+                refused.erase(entry);
+                written.push_back(row);
+            }
+        }
+        conflicts = std::move(deletesRefused);
+    }
     if (lost) {
         if (backend.inTransaction())
             backend.run("ROLLBACK");
@@ -885,7 +949,7 @@ int Dataset::applyUpdates()
     restoreRows(std::move(deletes));
     refreshAfterConflict(std::move(conflicts));
     const int count = static_cast<int>(m_errors.size());
-    if (m_refreshWanted && m_changeLog.empty()) {
+    if (m_refreshWanted && m_changeLog.empty() && m_holds == 0) {
         // Another desk's change waited for this apply: the re-read must not take the reasons the caller shows.
         std::vector<std::pair<uint32_t, QString>> reasons = std::move(m_errors);
         refresh();

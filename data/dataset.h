@@ -45,9 +45,20 @@ public:
     void open();
     void close();
     // Reads the rows again because another desk changed them, keeping the current row and the filter; while a
-    // row is being edited or changes are pending, once they are stored. A read that fails (DbError) leaves the
-    // rows as they were.
+    // row is being edited, changes are pending or a dialog holds the rows, once that is over. A read that fails
+    // (DbError) leaves the rows as they were.
     void refresh();
+    // A dialog holds the rows from the moment it opens until it closes (holds nest): a refresh waits meanwhile, so
+    // the row the dialog shows never moves under it nor takes a version it did not show. A change of a held
+    // dataset that another desk changed or deleted first is refused and stays pending as typed, the reason saying
+    // which of the two happened; nothing is written to another row.
+    void hold();
+    void release(); // runs a refresh that waited, once nothing is pending
+    bool isHeld() const { return m_holds > 0; }
+    // Whether the database still holds the current row (true when it cannot tell), and what a dialog that held it
+    // says when another desk deleted it.
+    bool isCurrentStored();
+    static QString deletedWhileHeld();
     // Reads from another connection from now on (closed first).
     void rebind(Connection& connection);
     Connection& connection() const { return *m_connection; }
@@ -158,6 +169,8 @@ private:
     bool reloadRow(uint32_t row); // false when the database no longer holds the row
     void refreshAfterConflict(std::vector<uint32_t> rows);
     static QString changedElsewhere();
+    static QString changedWhileHeld();
+    bool isStored(uint32_t row); // whether the database still holds the row; true when it cannot tell
     void restoreRows(std::vector<uint32_t> rows);
     void setState(State state);
     void requireActive() const;
@@ -185,6 +198,7 @@ private:
 
     Connection* m_connection;
     bool m_refreshWanted = false;
+    int m_holds = 0;
     QString m_name;
     QString m_sql;
     QString m_table;

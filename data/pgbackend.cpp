@@ -203,6 +203,7 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
     Result r(PQexecParams(m_conn, utf8.constData(), static_cast<int>(params.size()), nullptr, values.data(),
                           lengths.data(), nullptr, resultFormat));
     const ExecStatusType status = PQresultStatus(r.res);
+    readNotificationsLater();
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
         return r;
     // A statement outside a transaction is tried once more over a new connection; inside one, the transaction
@@ -420,6 +421,7 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
             failed = true;
         }
     }
+    readNotificationsLater();
     if (failed || !shape.res) {
         if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
             return copyTable(table, false);
@@ -657,6 +659,23 @@ void PgBackend::listen()
     m_listening = true;
     m_notifier = new QSocketNotifier(PQsocket(m_conn), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &PgBackend::readNotifications);
+}
+
+// A notification that came in with a statement's answer was taken off the socket by libpq, where the notifier no
+// longer sees it: it is read once the event loop runs again, never in the middle of the caller's work.
+void PgBackend::readNotificationsLater()
+{
+    if (!m_listening || m_readingLater)
+        return;
+    m_readingLater = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_readingLater = false;
+            if (m_listening && m_notifier && m_notifier->isEnabled())
+                readNotifications();
+        },
+        Qt::QueuedConnection);
 }
 
 void PgBackend::readNotifications()

@@ -65,6 +65,7 @@ private:
     enum class Outcome { Committed, RolledBack, Unknown };
     Outcome outcomeOf(const QByteArray& xid, int pid);
     void readNotifications();
+    void readNotificationsLater();
     QString serverText(const char* fallback) const;
     // What failed: the server's words, or that the connection is gone and the changes wait.
     DbError failure(const char* fallback, const pg_result* res = nullptr) const;
@@ -72,6 +73,7 @@ private:
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     bool m_listening = false;
+    bool m_readingLater = false;
     QString m_where;
     QString m_uncertainCommit; // "transaction:process" of the last COMMIT whose outcome is unknown
     struct LastRead {

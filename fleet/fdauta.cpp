@@ -7,6 +7,7 @@
 #include "deadlines.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
+#include "heldrows.h"
 #include "messages.h"
 #include "okcanceldialog.h"
 #include "policylists.h"
@@ -109,6 +110,8 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("dauta"), QStringLiteral("Samochody"), 751, 562);
     DataSource& source = fdb.Dataauta;
+    // The vehicle and its policies, whose changes wait for the card's "Ok".
+    new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin});
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
@@ -293,6 +296,13 @@ void Tdauta::AdvGlowButton25Click()
     if (applyReported(m_fdb.adauta, this) > 0)
         return;
     m_fdb.advanceId();
+    // Policies of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
+    if (m_policies && m_policies->pendingCount() > 0 && !m_fdb.adauta.isCurrentStored()) {
+        Messages::error(this, QStringLiteral("Nie zapisano zmian (%1): %2")
+                                  .arg(m_policies->pendingCount())
+                                  .arg(Dataset::deletedWhileHeld()));
+        return;
+    }
     // The vehicle is stored; a policy the database refuses keeps the card open for another "Ok" or "Anuluj".
     if (m_policies && m_policies->apply() > 0)
         return;

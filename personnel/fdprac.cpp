@@ -5,6 +5,7 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "heldrows.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
     auto* page = new QWidget(PageControl1);
     auto* grid = new QGridLayout(page);
     DataSource& source = fdb.Dataprac;
+    new HeldRows(this, {&fdb.adprac});
     DBEdit1 = new DBEdit(QStringLiteral("DBEdit1"), source, QStringLiteral("NAZWISKOIMIE"), page);
     AdvDBDateTimePicker1 =
         new DBDatePicker(QStringLiteral("AdvDBDateTimePicker1"), source, QStringLiteral("DATAZAT"), page);

@@ -62,6 +62,8 @@ private slots:
     void changedElsewhereIsRefusedAndShown_data();
     void changedElsewhereIsRefusedAndShown();
     void otherDesksSeeTheChange();
+    void heldRowStaysAsShown_data();
+    void heldRowStaysAsShown();
     void desksAddingAtOnceGetDistinctIds();
     void dataModuleUsesTheServerFromItsSettingFile();
     void unreachableServerIsToldAndNothingFallsBack();
@@ -235,6 +237,80 @@ void TestServer::otherDesksSeeTheChange()
     QCOMPARE(onB.applyUpdates(), 0);
     QCOMPARE(onB.recordCount(), 3);
     QCOMPARE(employees(onB), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+}
+
+void TestServer::heldRowStaysAsShown_data()
+{
+    QTest::addColumn<QString>("onA");
+    QTest::addColumn<QString>("onB");
+    QTest::addColumn<QString>("reason"); // the start of what B is told; empty: B's change is done
+    const QString changed = "Inny użytkownik zmienił lub usunął ten rekord, zanim zapisano zmiany. Okno pokazuje";
+    const QString deleted = "Rekord usunięto na innym stanowisku, zanim zapisano zmiany: wybierz „Anuluj”";
+    const QString restored = "Inny użytkownik zmienił lub usunął ten rekord, zanim zapisano zmiany. Rekord pokazuje";
+    const QString edit = "edit", remove = "delete";
+    QTest::newRow("edit after an edit") << edit << edit << changed;
+    QTest::newRow("edit after a delete") << remove << edit << deleted;
+    QTest::newRow("delete after an edit") << edit << remove << restored;
+    QTest::newRow("both delete") << remove << remove << QString();
+}
+
+// A dialog on B holds the middle row while A changes or deletes it: B's rows stay as they were read, the held row
+// in its place, until B releases them. B's change is refused for as long as B keeps it, with what B typed kept
+// and the reason told; a delete of a row already gone is done.
+void TestServer::heldRowStaysAsShown()
+{
+    QFETCH(QString, onA);
+    QFETCH(QString, onB);
+    QFETCH(QString, reason);
+    Desk a(m_server.params(m_database), "a"), b(m_server.params(m_database), "b");
+    Dataset adprac(a.connection, "adprac", "select * from pracownicy", true);
+    Dataset held(b.connection, "adprac", "select * from pracownicy", true);
+    QObject::connect(&b.connection, &Connection::tableChanged, &held, [&held](const QString& table) {
+        if (table == held.tableName())
+            held.refresh();
+    });
+    adprac.open();
+    held.open();
+    held.setCurrentRow(1);
+    held.hold();
+    QSignalSpy heard(&b.connection, &Connection::tableChanged);
+
+    adprac.setCurrentRow(1);
+    if (onA == "edit") {
+        adprac.edit();
+        adprac.setFieldValue("forma", "Kierownik (A)");
+    } else {
+        adprac.remove();
+    }
+    QCOMPARE(adprac.applyUpdates(), 0);
+    QVERIFY(heard.wait(5000));
+    QCOMPARE(held.recordCount(), 3);
+    QCOMPARE(held.currentRow(), 1);
+    QCOMPARE(held.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
+    QCOMPARE(held.fieldValue("forma").toString(), QStringLiteral("Kierowca"));
+
+    if (onB == "edit") {
+        held.edit();
+        held.setFieldValue("forma", "Kierowca (B)");
+    } else {
+        held.remove();
+    }
+    const QString server = m_server.psql(m_database, "select id, \"NAZWISKOIMIE\", forma from pracownicy order by id");
+    for (int attempt = 0; attempt < 2; ++attempt) { // the same again: the version written against stays the one read
+        QCOMPARE(held.applyUpdates(), reason.isEmpty() ? 0 : 1);
+        QVERIFY2(held.pendingErrors().value(0).startsWith(reason), qPrintable(held.pendingErrors().value(0)));
+        QCOMPARE(m_server.psql(m_database, "select id, \"NAZWISKOIMIE\", forma from pracownicy order by id"), server);
+        if (onB == "delete")
+            break;
+        QCOMPARE(held.pendingCount(), 1);
+        QCOMPARE(held.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
+        QCOMPARE(held.fieldValue("forma").toString(), QStringLiteral("Kierowca (B)"));
+    }
+
+    held.cancelUpdates();
+    held.release();
+    QCOMPARE(employees(held), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+    QCOMPARE(held.pendingCount(), 0);
 }
 
 // Two processes add vehicles at the same moment, 200 each: every identifier is taken once.
