@@ -18,8 +18,8 @@ QByteArray encoded(const char* encoding, const QString& text)
 QStringList joined(const Csv::Table& table)
 {
     QStringList out;
-    for (qsizetype r = 0; r < table.recordCount(); ++r)
-        out << table.record(r).join(QLatin1Char('|'));
+    for (const QStringList& record : table.records)
+        out << record.join(QLatin1Char('|'));
     return out;
 }
 
