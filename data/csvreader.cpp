@@ -38,9 +38,11 @@ std::array<char16_t, 256> codePage(const char* name)
         const char byte = static_cast<char>(b);
         QStringDecoder decoder(name, QStringConverter::Flag::Stateless);
         const QString c = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString();
-        table[b] = decoder.isValid() && !decoder.hasError() && c.size() == 1 && c.at(0) != QChar::ReplacementCharacter
-                       ? c.at(0).unicode()
-                       : (b < 0x80 ? char16_t(b) : noCharacter);
+        // The C1 controls stand in for the bytes a code page leaves undefined (ICU maps Windows-1250's 0x98 so).
+        const bool character = decoder.isValid() && !decoder.hasError() && c.size() == 1 &&
+                               c.at(0) != QChar::ReplacementCharacter &&
+                               !(c.at(0).unicode() >= 0x80 && c.at(0).unicode() < 0xA0);
+        table[b] = character ? c.at(0).unicode() : (b < 0x80 ? char16_t(b) : noCharacter);
     }
     return table;
 }
