@@ -557,8 +557,7 @@ void ContractorImport::store(Connection& connection, const QString& table) const
     Csv::Reader reader(*device, m_encoding, m_separator, limits);
     bool header = m_header;
     int index = -1;
-    qsizetype current = -1;
-    report(Step::Storing, 0, n.imported);
+    qsizetype current = -1; // the first report comes with the first row, in the transaction
     insertAll(connection, table, storedColumns(), n.imported, [&](qsizetype row, int column) -> QStringView {
         while (current < row) {
             if (!reader.next())
