@@ -16,9 +16,11 @@ class Dataset;
 class QIODevice;
 
 // The import of contractors from a CSV file, without its window: the file read (encoding and separator found,
-// both changeable), each column assigned to a field of the register (guessed from the headings, changeable),
-// every row checked — identifiers by their check digits, NIPs against the register and the rows before — and
-// the rows chosen written all in one transaction or none.
+// both changeable; a file that is no text, or past the bounds of a table, refused), each column assigned to a
+// field of the register (guessed from the headings, changeable), every row checked — identifiers by their check
+// digits, NIPs against the register and the rows before — and the rows chosen written all in one transaction or
+// none. The file is read again for each of these steps rather than held: a file of any size costs its first rows,
+// and a number and a few flags for each other row.
 class ContractorImport
 {
 public:
