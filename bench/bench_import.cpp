@@ -5,6 +5,7 @@
 #include "connection.h"
 #include "contractorcsv.h"
 #include "contractorimport.h"
+#include "error.h"
 #include "schema.h"
 
 #include <QCoreApplication>
@@ -116,7 +117,7 @@ double median(std::vector<Figures> v, double Figures::*field)
 
 // In a process of its own (rendo_bench --measure-import FILE DB): prints the milliseconds and the peak resident
 // growth in MiB of the import without its window. With "-" for the database, the reading and the checks alone,
-// and the rows read.
+// and the rows read (-1: the file was refused).
 int measureImport(const QString& file, const QString& db)
 {
     if (db == QLatin1String("-")) {
@@ -126,9 +127,13 @@ int measureImport(const QString& file, const QString& db)
             QElapsedTimer timer;
             timer.start();
             ContractorImport import;
-            import.load(file);
-            import.setRegister({});
-            rows = import.counts().rows;
+            try {
+                import.load(file);
+                import.setRegister({});
+                rows = import.counts().rows;
+            } catch (const Error&) { // refused: -1 rows
+                rows = -1;
+            }
             ms = double(timer.nsecsElapsed()) / 1e6;
         });
         QTextStream(stdout) << ms << ' ' << peak << ' ' << rows << '\n';

@@ -161,6 +161,12 @@ void Sniffer::feed(QByteArrayView bytes)
     const auto* p = reinterpret_cast<const uchar*>(bytes.data());
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
+        if (m_need == 0 && p[i] >= 0x20 && p[i] < 0x7F) { // most of a file: printable ASCII, the same in every reading
+            while (i + 1 < n && p[i + 1] >= 0x20 && p[i + 1] < 0x7F)
+                ++i;
+            m_afterCr = false;
+            continue;
+        }
         const uchar b = p[i];
         if (b < 0x80) {
             if (m_need > 0 && !m_utf8BadLine)
