@@ -15,7 +15,7 @@ int measureReport(const QString& file, int rows, const QString& out);
 void benchPrint(QTextStream& out, const QString& folder, int rows);
 void benchStartUp(QTextStream& out, int rows, int treeLines);
 int measureImport(const QString& file, const QString& db);
-void benchImport(QTextStream& out, const QString& folder, int rows);
+void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
 
 size_t statusField(const char* field)
 {
@@ -72,7 +72,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.contains(QStringLiteral("--import-only"))) {
-        benchImport(out, dir.path(), 10000);
+        benchImport(out, dir.path(), 10000, 7);
+        benchImport(out, dir.path(), 1000000, 3);
         return 0;
     }
     if (args.contains(QStringLiteral("--idle-only"))) {
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     benchIdleMemory(out, rows);
     benchStartUp(out, rows, 20000);
     benchPrint(out, dir.path(), 10000);
-    benchImport(out, dir.path(), 10000);
+    benchImport(out, dir.path(), 10000, 7);
+    benchImport(out, dir.path(), 1000000, 3);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "error.h"
 #include "identifiers.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -102,21 +103,82 @@ const QVector<ContractorImport::Field>& ContractorImport::fields()
 
 void ContractorImport::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(
-            QStringLiteral("Nie można odczytać pliku %1: %2").arg(QFileInfo(path).fileName(), file.errorString()));
-    loadBytes(file.readAll());
+    m_path = path;
+    m_fileName = QFileInfo(path).fileName();
+    m_bytes.clear();
+    const QFileInfo info(path);
+    m_size = info.size();
+    m_modified = info.lastModified();
+    sniff();
 }
 
-void ContractorImport::loadBytes(const QByteArray& bytes)
+void ContractorImport::loadBytes(const QByteArray& bytes, const QString& fileName)
 {
+    m_path.clear();
+    m_fileName = fileName;
     m_bytes = bytes;
-    Csv::Decoded decoded = Csv::decode(bytes);
-    m_encoding = decoded.encoding;
-    m_separator = Csv::detectSeparator(decoded.text);
+    m_size = bytes.size();
+    sniff();
+}
+
+std::unique_ptr<QIODevice> ContractorImport::openSource() const
+{
+    std::unique_ptr<QIODevice> device;
+    if (m_path.isEmpty())
+        device = std::make_unique<QBuffer>(const_cast<QByteArray*>(&m_bytes));
+    else
+        device = std::make_unique<QFile>(m_path);
+    if (!device->open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Nie można odczytać pliku %1: %2").arg(m_fileName, device->errorString()));
+    return device;
+}
+
+bool ContractorImport::sourceChanged() const
+{
+    if (m_path.isEmpty())
+        return false;
+    const QFileInfo info(m_path);
+    return info.size() != m_size || info.lastModified() != m_modified;
+}
+
+void ContractorImport::report(Step step, qint64 done, qint64 total) const
+{
+    if (m_progress && !m_progress(step, done, total))
+        throw Cancelled{};
+}
+
+// The whole file once, for the encoding and for bytes that no text has; then its first piece for the separator,
+// and the records.
+void ContractorImport::sniff()
+{
+    const qint64 total = 2 * m_size; // this pass and the reading
+    Csv::Sniffer sniffer;
+    QByteArray head;
+    {
+        const std::unique_ptr<QIODevice> device = openSource();
+        report(Step::Reading, 0, total);
+        QByteArray piece;
+        qint64 done = 0;
+        for (;;) {
+            piece.resize(qint64(1) << 20);
+            const qint64 n = device->read(piece.data(), piece.size());
+            if (n <= 0)
+                break;
+            piece.truncate(n);
+            sniffer.feed(piece);
+            if (head.size() < (1 << 16))
+                head += piece.first(std::min<qsizetype>(piece.size(), (1 << 16) - head.size()));
+            report(Step::Reading, done += n, total);
+        }
+    }
+    if (const QString refusal = sniffer.refusal(m_fileName); !refusal.isEmpty())
+        throw Error(refusal);
+    m_encoding = sniffer.encoding();
+    m_separator = Csv::detectSeparator(Csv::decodeAs(head, m_encoding));
     m_headerChosen = false;
-    parse(decoded.text);
+    read();
+    if (!m_readError.isEmpty())
+        throw Error(QStringLiteral("Nie zaimportowano pliku %1. %2").arg(m_fileName, m_readError));
 }
 
 void ContractorImport::setEncoding(Csv::Encoding encoding)
@@ -124,7 +186,7 @@ void ContractorImport::setEncoding(Csv::Encoding encoding)
     if (encoding == m_encoding)
         return;
     m_encoding = encoding;
-    parse(Csv::decodeAs(m_bytes, encoding));
+    read();
 }
 
 void ContractorImport::setSeparator(QChar separator)
@@ -132,7 +194,7 @@ void ContractorImport::setSeparator(QChar separator)
     if (separator == m_separator)
         return;
     m_separator = separator;
-    parse(Csv::decodeAs(m_bytes, m_encoding));
+    read();
 }
 
 void ContractorImport::setHeaderRow(bool header)
@@ -141,45 +203,57 @@ void ContractorImport::setHeaderRow(bool header)
     if (header == m_header)
         return;
     m_header = header;
-    reread();
     guessAssignments();
     m_checked = false;
 }
 
-void ContractorImport::parse(QString text)
+void ContractorImport::read()
 {
-    m_table = Csv::parse(std::move(text), m_separator);
-    m_readProblem = m_table.problem;
     m_records.clear();
-    for (qsizetype r = 0; r < m_table.recordCount(); ++r)
-        if (!m_table.isBlank(r))
-            m_records.push_back(r);
-    // A heading the register knows in the first record makes it the header row, unless the user said otherwise.
-    if (!m_headerChosen) {
-        m_header = false;
-        if (!m_records.empty())
-            for (qsizetype c = 0; c < m_table.fieldCount(m_records.front()); ++c)
-                if (headingFields().contains(folded(m_table.field(m_records.front(), c).toString())))
-                    m_header = true;
-    }
-    reread();
-    guessAssignments();
+    m_kept.clear();
+    m_columnCount = 0;
     m_checked = false;
+    const std::unique_ptr<QIODevice> device = openSource();
+    Csv::Reader reader(*device, m_encoding, m_separator, limits);
+    qint64 told = 0;
+    while (reader.next()) {
+        if (reader.bytesRead() - told >= (1 << 20))
+            report(Step::Reading, m_size + (told = reader.bytesRead()), 2 * m_size);
+        if (reader.isBlank())
+            continue;
+        m_records.push_back(static_cast<uint32_t>(reader.recordNumber()));
+        m_columnCount = std::max(m_columnCount, static_cast<int>(reader.fieldCount()));
+        if (m_kept.size() <= keptRows) {
+            QStringList cells = reader.record();
+            for (QString& cell : cells)
+                cell.truncate(keptChars);
+            m_kept << cells;
+        }
+    }
+    report(Step::Reading, 2 * m_size, 2 * m_size);
+    m_readError = reader.error();
+    m_readWarning = reader.warning();
+    m_records.shrink_to_fit();
+    m_assign = QVector<QString>(m_columnCount);
+    guessHeader();
+    guessAssignments();
 }
 
-void ContractorImport::reread()
+// A heading the register knows in the first record makes it the header row, unless the user said otherwise.
+void ContractorImport::guessHeader()
 {
-    m_headings = m_header && !m_records.empty() ? m_table.record(m_records.front()) : QStringList();
-    m_rows.assign(m_records.begin() + (m_header && !m_records.empty() ? 1 : 0), m_records.end());
-    m_columnCount = static_cast<int>(m_headings.size());
-    for (const qsizetype r : m_rows)
-        m_columnCount = std::max(m_columnCount, static_cast<int>(m_table.fieldCount(r)));
-    m_assign.resize(m_columnCount);
+    if (m_headerChosen)
+        return;
+    m_header = false;
+    if (!m_kept.isEmpty())
+        for (const QString& cell : m_kept.front())
+            if (headingFields().contains(folded(cell)))
+                m_header = true;
 }
 
 QString ContractorImport::heading(int column) const
 {
-    const QString h = m_headings.value(column).trimmed();
+    const QString h = m_header && !m_kept.isEmpty() ? m_kept.front().value(column).trimmed() : QString();
     return h.isEmpty() ? QStringLiteral("Kolumna %1").arg(column + 1) : h;
 }
 
@@ -204,7 +278,7 @@ void ContractorImport::guessAssignments()
     };
     if (m_header) {
         for (int c = 0; c < m_columnCount; ++c)
-            if (const auto found = headingFields().constFind(folded(m_headings.value(c)));
+            if (const auto found = headingFields().constFind(folded(m_kept.front().value(c)));
                 found != headingFields().constEnd())
                 take(c, *found);
         return;
@@ -213,12 +287,12 @@ void ContractorImport::guessAssignments()
     // among them is still a NIP; nine-digit phone numbers are seldom valid REGONs), or of postal codes.
     static const QRegularExpression postCode(QStringLiteral("^\\d{2}-\\d{3}$"));
     static const QRegularExpression notDigit(QStringLiteral("[^0-9]"));
-    const int sample = std::min(static_cast<int>(m_rows.size()), 50);
+    const int sample = std::min(rowCount(), 50);
     for (int c = 0; c < m_columnCount; ++c) {
         int filled = 0, codes = 0;
         std::array<int, 3> shaped{}, valid{}; // NIP, REGON, account
         for (int r = 0; r < sample; ++r) {
-            const QString v = m_table.field(m_rows[r], c).trimmed().toString();
+            const QString v = cell(r, c).trimmed();
             if (v.isEmpty())
                 continue;
             ++filled;
@@ -244,18 +318,16 @@ void ContractorImport::guessAssignments()
     }
     // The first column left with words in it names the firm.
     for (int c = 0; c < m_columnCount && !m_assign.contains(QStringLiteral("NAZWA")); ++c)
-        if (m_assign[c].isEmpty() && sample > 0 && !m_table.field(m_rows[0], c).trimmed().isEmpty())
+        if (m_assign[c].isEmpty() && sample > 0 && !cell(0, c).trimmed().isEmpty())
             m_assign[c] = QStringLiteral("NAZWA");
-}
-
-QStringView ContractorImport::cellView(int index, int column) const
-{
-    return Csv::withoutFormulaGuard(m_table.field(m_rows[static_cast<size_t>(index)], column));
 }
 
 QString ContractorImport::cell(int index, int column) const
 {
-    return cellView(index, column).toString();
+    const qsizetype at = index + (m_header ? 1 : 0);
+    if (at < 0 || at >= m_kept.size())
+        return {};
+    return Csv::withoutFormulaGuard(m_kept[at].value(column));
 }
 
 void ContractorImport::setRegister(const QList<std::pair<QString, QString>>& nipAndName)
@@ -267,47 +339,141 @@ void ContractorImport::setRegister(const QList<std::pair<QString, QString>>& nip
     m_checked = false;
 }
 
+void ContractorImport::eachRow(Step step, const std::function<bool(const Csv::Reader&, int)>& row) const
+{
+    if (sourceChanged())
+        throw Error(
+            QStringLiteral("Plik %1 zmienił się od chwili, gdy go odczytano: zaimportuj go ponownie.").arg(m_fileName));
+    const std::unique_ptr<QIODevice> device = openSource();
+    Csv::Reader reader(*device, m_encoding, m_separator, limits);
+    const int rows = rowCount();
+    bool header = m_header;
+    int index = 0;
+    qint64 told = 0;
+    report(step, 0, m_size);
+    while (index < rows && reader.next()) {
+        if (reader.isBlank())
+            continue;
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (reader.bytesRead() - told >= (1 << 20))
+            report(step, told = reader.bytesRead(), m_size);
+        if (!row(reader, index++))
+            return;
+    }
+    if (index < rows)
+        throw Error(
+            QStringLiteral("Plik %1 zmienił się od chwili, gdy go odczytano: zaimportuj go ponownie.").arg(m_fileName));
+    report(step, m_size, m_size);
+}
+
+ContractorImport::Verdict ContractorImport::judge(const Csv::Reader& record) const
+{
+    Verdict v;
+    bool any = false;
+    for (int c = 0; c < m_columnCount; ++c) {
+        if (m_assign[c].isEmpty())
+            continue;
+        const QStringView value = Csv::withoutFormulaGuard(record.field(c));
+        any = any || !value.trimmed().isEmpty();
+        if (const CheckFn check = checkOf(m_assign[c]))
+            if (const QString problem = check(value); !problem.isEmpty())
+                v.invalid.insert(c, problem);
+    }
+    v.empty = !any;
+    return v;
+}
+
 void ContractorImport::checkRows() const
 {
     if (m_checked)
         return;
-    m_checked = true;
-    m_verdicts = QVector<Verdict>(rowCount());
     const int nipColumn = static_cast<int>(m_assign.indexOf(QStringLiteral("NUP")));
-    QHash<QString, int> seen; // NIP key → file row that had it first
-    for (int r = 0; r < rowCount(); ++r) {
-        Verdict& v = m_verdicts[r];
-        bool any = false;
-        for (int c = 0; c < m_columnCount; ++c) {
-            if (m_assign[c].isEmpty())
-                continue;
-            const QStringView value = cellView(r, c);
-            any = any || !value.trimmed().isEmpty();
-            if (const CheckFn check = checkOf(m_assign[c]))
-                if (const QString problem = check(value); !problem.isEmpty())
-                    v.invalid.insert(c, problem);
-        }
-        v.empty = !any;
-        if (nipColumn < 0 || v.empty)
-            continue;
-        const QStringView nip = cellView(r, nipColumn);
-        if (nip.trimmed().isEmpty())
-            continue;
-        const QString key = nipKey(nip);
-        if (const auto known = m_known.constFind(key); known != m_known.constEnd())
-            v.duplicate = QStringLiteral("NIP jest już w rejestrze: %1").arg(*known);
-        else if (const auto earlier = seen.constFind(key); earlier != seen.constEnd())
-            v.duplicate = QStringLiteral("NIP powtarza się w pliku (wiersz %1)").arg(*earlier);
-        else
-            seen.insert(key, fileRowNumber(r));
+    // The NIP key of each row before, to the file row that had it first: ten digits as a number.
+    QHash<quint64, int> seenNumbers;
+    QHash<QString, int> seenTexts;
+    std::vector<uint8_t> flags(static_cast<size_t>(rowCount()), 0);
+    std::vector<Verdict> shown;
+    std::vector<std::pair<int, Verdict>> issues;
+    try {
+        eachRow(Step::Checking, [&](const Csv::Reader& record, int r) {
+            Verdict v = judge(record);
+            if (nipColumn >= 0 && !v.empty) {
+                const QStringView nip = Csv::withoutFormulaGuard(record.field(nipColumn));
+                if (!nip.trimmed().isEmpty()) {
+                    const QString key = nipKey(nip);
+                    bool number = false;
+                    const quint64 n = key.size() == 10 ? key.toULongLong(&number) : 0;
+                    if (const auto known = m_known.constFind(key); known != m_known.constEnd()) {
+                        v.duplicate = QStringLiteral("NIP jest już w rejestrze: %1").arg(*known);
+                    } else if (number) {
+                        if (const auto earlier = seenNumbers.constFind(n); earlier != seenNumbers.constEnd())
+                            v.duplicate = QStringLiteral("NIP powtarza się w pliku (wiersz %1)").arg(*earlier);
+                        else
+                            seenNumbers.insert(n, fileRowNumber(r));
+                    } else {
+                        if (const auto earlier = seenTexts.constFind(key); earlier != seenTexts.constEnd())
+                            v.duplicate = QStringLiteral("NIP powtarza się w pliku (wiersz %1)").arg(*earlier);
+                        else
+                            seenTexts.insert(key, fileRowNumber(r));
+                    }
+                }
+            }
+            uint8_t& f = flags[static_cast<size_t>(r)];
+            f = (v.empty ? Empty : 0) | (v.invalid.isEmpty() ? 0 : Invalid) | (v.duplicate.isEmpty() ? 0 : Duplicate);
+            if (r < keptRows)
+                shown.push_back(std::move(v));
+            else if (f && issues.size() < 100)
+                issues.emplace_back(r, std::move(v));
+            return true;
+        });
+    } catch (const Error& e) { // nothing of a file that cannot be read again is imported
+        m_readError = e.text();
+        flags.assign(flags.size(), Empty);
+        shown.clear();
+        issues.clear();
     }
+    m_flags = std::move(flags);
+    m_shown = std::move(shown);
+    m_issues = std::move(issues);
+    m_checked = true;
+}
+
+bool ContractorImport::check()
+{
+    try {
+        checkRows();
+        return true;
+    } catch (const Cancelled&) {
+        return false;
+    }
+}
+
+ContractorImport::Verdict ContractorImport::verdict(int index) const
+{
+    checkRows();
+    if (index < static_cast<int>(m_shown.size()))
+        return m_shown[static_cast<size_t>(index)];
+    for (const auto& [row, v] : m_issues)
+        if (row == index)
+            return v;
+    Verdict v;
+    const uint8_t f = m_flags[static_cast<size_t>(index)];
+    v.empty = f & Empty;
+    if (f & Invalid)
+        v.invalid.insert(-1, QStringLiteral("błędny identyfikator"));
+    if (f & Duplicate)
+        v.duplicate = QStringLiteral("NIP już w rejestrze lub powtórzony w pliku");
+    return v;
 }
 
 bool ContractorImport::isImported(int index) const
 {
     checkRows();
-    const Verdict& v = m_verdicts[index];
-    return !v.empty && (importInvalid || v.invalid.isEmpty()) && (importDuplicates || v.duplicate.isEmpty());
+    const uint8_t f = m_flags[static_cast<size_t>(index)];
+    return !(f & Empty) && (importInvalid || !(f & Invalid)) && (importDuplicates || !(f & Duplicate));
 }
 
 ContractorImport::Counts ContractorImport::counts() const
@@ -316,17 +482,47 @@ ContractorImport::Counts ContractorImport::counts() const
     Counts n;
     n.rows = rowCount();
     for (int r = 0; r < rowCount(); ++r) {
-        const Verdict& v = m_verdicts[r];
+        const uint8_t f = m_flags[static_cast<size_t>(r)];
         if (isImported(r))
             ++n.imported;
-        else if (v.empty)
+        else if (f & Empty)
             ++n.empty;
-        else if (!importInvalid && !v.invalid.isEmpty())
+        else if (!importInvalid && (f & Invalid))
             ++n.invalid;
         else
             ++n.duplicates;
     }
     return n;
+}
+
+QList<ContractorImport::Skipped> ContractorImport::skippedRows(int most) const
+{
+    checkRows();
+    QList<Skipped> skipped;
+    for (int r = 0; r < rowCount() && skipped.size() < most; ++r) {
+        if (isImported(r))
+            continue;
+        const Verdict v = verdict(r);
+        QString reason;
+        if (v.empty) {
+            reason = QStringLiteral("brak danych w wybranych kolumnach");
+        } else if (!importInvalid && !v.invalid.isEmpty()) {
+            QStringList why;
+            for (int c = -1; c < m_columnCount; ++c)
+                if (v.invalid.contains(c)) {
+                    QString caption;
+                    for (const Field& f : fields())
+                        if (c >= 0 && f.column == m_assign[c])
+                            caption = f.caption + QStringLiteral(": ");
+                    why << caption + v.invalid.value(c);
+                }
+            reason = why.join(QStringLiteral("; "));
+        } else {
+            reason = v.duplicate;
+        }
+        skipped.append({fileRowNumber(r), reason});
+    }
+    return skipped;
 }
 
 QStringList ContractorImport::storedColumns() const
@@ -347,17 +543,41 @@ int ContractorImport::fileRowOfStored(qsizetype storedIndex) const
     return 0;
 }
 
+// The rows are read from the file again as the engine takes them: the file is never held whole.
 void ContractorImport::store(Connection& connection, const QString& table) const
 {
+    const Counts n = counts();
     QVector<int> from;
     for (const QString& column : storedColumns())
         from << static_cast<int>(m_assign.indexOf(column));
-    std::vector<int> rows;
-    for (int r = 0; r < rowCount(); ++r)
-        if (isImported(r))
-            rows.push_back(r);
-    insertAll(connection, table, storedColumns(), static_cast<qsizetype>(rows.size()),
-              [&](qsizetype row, int column) { return cellView(rows[static_cast<size_t>(row)], from[column]); });
+    if (sourceChanged())
+        throw Error(
+            QStringLiteral("Plik %1 zmienił się od chwili, gdy go odczytano: zaimportuj go ponownie.").arg(m_fileName));
+    const std::unique_ptr<QIODevice> device = openSource();
+    Csv::Reader reader(*device, m_encoding, m_separator, limits);
+    bool header = m_header;
+    int index = -1;
+    qsizetype current = -1; // the first report comes with the first row, in the transaction
+    insertAll(connection, table, storedColumns(), n.imported, [&](qsizetype row, int column) -> QStringView {
+        while (current < row) {
+            if (!reader.next())
+                throw Error(QStringLiteral("Plik %1 zmienił się od chwili, gdy go odczytano: zaimportuj go ponownie.")
+                                .arg(m_fileName));
+            if (reader.isBlank())
+                continue;
+            if (header) {
+                header = false;
+                continue;
+            }
+            if (isImported(++index)) {
+                ++current;
+                if (current % 4096 == 0)
+                    report(Step::Storing, current, n.imported);
+            }
+        }
+        return Csv::withoutFormulaGuard(reader.field(from[column]));
+    });
+    report(Step::Storing, n.imported, n.imported);
 }
 
 void ContractorImport::store(const Dataset& contractors) const

@@ -2,19 +2,25 @@
 
 #include "csvreader.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+#include <memory>
 
 class Connection;
 class Dataset;
+class QIODevice;
 
 // The import of contractors from a CSV file, without its window: the file read (encoding and separator found,
-// both changeable), each column assigned to a field of the register (guessed from the headings, changeable),
-// every row checked — identifiers by their check digits, NIPs against the register and the rows before — and
-// the rows chosen written all in one transaction or none.
+// both changeable; a file that is no text, or past the bounds of a table, refused), each column assigned to a
+// field of the register (guessed from the headings, changeable), every row checked — identifiers by their check
+// digits, NIPs against the register and the rows before — and the rows chosen written all in one transaction or
+// none. The file is read again for each of these steps rather than held: a file of any size costs its first rows,
+// and a number and a few flags for each other row.
 class ContractorImport
 {
 public:
@@ -25,9 +31,25 @@ public:
     // The register's fields, in the dialog's order.
     static const QVector<Field>& fields();
 
-    // Reads the file; raises Error with the reason when it cannot be read.
+    // How far a long step has come: bytes of the file read, or rows stored, of the total. False stops the step: it
+    // raises Cancelled and leaves the register as it was.
+    enum class Step { Reading, Checking, Storing };
+    using Progress = std::function<bool(Step step, qint64 done, qint64 total)>;
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+    struct Cancelled {
+    };
+
+    // Data rows kept in memory for the preview and for guessing the columns; the rest is read again from the
+    // file at each check and at the store, so a long file costs little more than a number and a few flags a row.
+    static constexpr int keptRows = 100;
+    // The longest text of a kept cell: the preview shows no more.
+    static constexpr int keptChars = 1000;
+    static constexpr Csv::Limits limits{};
+
+    // Reads the file; raises Error with the reason when it is not text in any offered encoding, passes the
+    // bounds of a table (Csv::Limits, the record named) or cannot be read.
     void load(const QString& path);
-    void loadBytes(const QByteArray& bytes);
+    void loadBytes(const QByteArray& bytes, const QString& fileName = QStringLiteral("plik.csv"));
 
     Csv::Encoding encoding() const { return m_encoding; }
     void setEncoding(Csv::Encoding encoding);
@@ -35,8 +57,11 @@ public:
     void setSeparator(QChar separator);
     bool hasHeaderRow() const { return m_header; }
     void setHeaderRow(bool header);
-    // Why the end of the file may be read wrongly (a quote never closed); empty when it was read as written.
-    const QString& readProblem() const { return m_readProblem; }
+    // Why the file cannot be imported as now read (a limit passed, a byte the encoding does not read), or why its
+    // end may be read wrongly (a quote never closed); empty when it was read as written.
+    QString readProblem() const { return m_readError.isEmpty() ? m_readWarning : m_readError; }
+    // Read to its end: only then can it be imported.
+    bool readWhole() const { return m_readError.isEmpty(); }
 
     int columnCount() const { return m_columnCount; }
     // The file's heading of a column, or "Kolumna n" without a header row.
@@ -48,9 +73,10 @@ public:
 
     // The data records (without the header row and blank lines), and the number each has in the file as a
     // spreadsheet shows it.
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
-    int fileRowNumber(int index) const { return static_cast<int>(m_rows[index]) + 1; }
-    // A cell as it is to be stored: our own export's guard against formulas taken off.
+    int rowCount() const { return static_cast<int>(m_records.size()) - (m_header && !m_records.empty() ? 1 : 0); }
+    int fileRowNumber(int index) const { return static_cast<int>(m_records[static_cast<size_t>(index + m_header)]); }
+    // A cell of one of the first keptRows rows, as it is to be stored: our own export's guard against formulas
+    // taken off.
     QString cell(int index, int column) const;
 
     // The NIPs the register holds (as typed) with the contractor's name, for finding duplicates.
@@ -61,11 +87,11 @@ public:
         QString duplicate;           // why the row repeats a NIP, or empty
         bool empty = false;          // nothing in the assigned columns
     };
-    const Verdict& verdict(int index) const
-    {
-        checkRows();
-        return m_verdicts[index];
-    }
+    // Of one of the first keptRows rows, with its reasons; of a later row its kind alone, unless it is among the
+    // first rows with something to say.
+    Verdict verdict(int index) const;
+    // Checks every row now, telling the progress; false when it was cancelled.
+    bool check();
 
     bool importInvalid = false;    // rows with a failing identifier are imported too
     bool importDuplicates = false; // rows with a NIP already known are imported too
@@ -76,10 +102,17 @@ public:
         int skipped() const { return rows - imported; }
     };
     Counts counts() const;
+    // The first rows that will not be imported: their number in the file and why.
+    struct Skipped {
+        int fileRow;
+        QString reason;
+    };
+    QList<Skipped> skippedRows(int most) const;
 
     // The contractor columns that receive values.
     QStringList storedColumns() const;
-    // Writes them all or none; raises BulkInsertError naming the file's row through fileRowOfStored().
+    // Writes them all or none; raises BulkInsertError naming the file's row through fileRowOfStored(), Error when
+    // the file changed since it was read, Cancelled when the progress said stop.
     void store(Connection& connection, const QString& table) const;
     // The same into the table of the register's dataset, where the installation keeps it: its file, or the
     // server that its setting file names.
@@ -87,26 +120,39 @@ public:
     int fileRowOfStored(qsizetype storedIndex) const;
 
 private:
-    QStringView cellView(int index, int column) const;
+    enum Flag : uint8_t { Empty = 1, Invalid = 2, Duplicate = 4 };
+    std::unique_ptr<QIODevice> openSource() const;
+    bool sourceChanged() const;
+    void report(Step step, qint64 done, qint64 total) const;
+    // Calls back with each data row of the file, read again, until it returns false.
+    void eachRow(Step step, const std::function<bool(const Csv::Reader&, int)>& row) const;
+    Verdict judge(const Csv::Reader& record) const;
+    QString reasons(const Verdict& verdict, uint8_t flags) const;
     // Every row checked, once after each change of the file's reading, the assignments or the register.
     void checkRows() const;
-    void parse(QString text);
-    void reread();
+    void sniff();
+    void read();
+    void guessHeader();
     void guessAssignments();
 
-    QByteArray m_bytes;
+    QString m_path, m_fileName;
+    QByteArray m_bytes; // what loadBytes() was given
+    qint64 m_size = 0;
+    QDateTime m_modified;
+    Progress m_progress;
     Csv::Encoding m_encoding = Csv::Encoding::Utf8;
     QChar m_separator = QLatin1Char(';');
     bool m_header = false;
     bool m_headerChosen = false; // the user ticked or unticked it: no more guessing
-    QString m_readProblem;
-    Csv::Table m_table;
-    std::vector<qsizetype> m_records; // the table's records but blank lines
-    QStringList m_headings;
-    std::vector<qsizetype> m_rows; // the records of data
+    mutable QString m_readError; // also when the file cannot be read again for the checks
+    QString m_readWarning;
+    std::vector<uint32_t> m_records; // the file's number of each record but blank lines
+    QList<QStringList> m_kept;       // the first of them, cut to keptChars
     int m_columnCount = 0;
     QVector<QString> m_assign;
-    QHash<QString, QString> m_known; // NIP key → name
-    mutable QVector<Verdict> m_verdicts;
+    QHash<QString, QString> m_known;                       // NIP key → name
+    mutable std::vector<uint8_t> m_flags;                  // Flag of each data row
+    mutable std::vector<Verdict> m_shown;                  // of the first keptRows rows
+    mutable std::vector<std::pair<int, Verdict>> m_issues; // the first later rows with something to say
     mutable bool m_checked = false;
 };

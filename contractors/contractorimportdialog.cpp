@@ -3,11 +3,13 @@
 #include "appearance.h"
 #include "contractorimport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -117,17 +119,12 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
     importDuplicatesBox->setChecked(import.importDuplicates);
 
     connect(encodingBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_import.setEncoding(static_cast<Csv::Encoding>(encodingBox->currentData().toInt()));
-        fill();
+        change([this] { m_import.setEncoding(static_cast<Csv::Encoding>(encodingBox->currentData().toInt())); });
     });
-    connect(separatorBox, &QComboBox::currentIndexChanged, this, [this] {
-        m_import.setSeparator(separatorBox->currentData().toString().at(0));
-        fill();
-    });
-    connect(headerBox, &QCheckBox::toggled, this, [this](bool on) {
-        m_import.setHeaderRow(on);
-        fill();
-    });
+    connect(separatorBox, &QComboBox::currentIndexChanged, this,
+            [this] { change([this] { m_import.setSeparator(separatorBox->currentData().toString().at(0)); }); });
+    connect(headerBox, &QCheckBox::toggled, this,
+            [this](bool on) { change([this, on] { m_import.setHeaderRow(on); }); });
     connect(importInvalidBox, &QCheckBox::toggled, this, [this](bool on) {
         m_import.importInvalid = on;
         showCounts();
@@ -137,6 +134,20 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
         showCounts();
     });
     fill();
+}
+
+void ContractorImportDialog::change(const std::function<void()>& how)
+{
+    try {
+        how();
+        if (!m_import.check()) {
+            closeWith(QDialog::Rejected);
+            return;
+        }
+        fill();
+    } catch (const ContractorImport::Cancelled&) {
+        closeWith(QDialog::Rejected);
+    }
 }
 
 QComboBox* ContractorImportDialog::fieldBox(int column) const
@@ -171,6 +182,10 @@ void ContractorImportDialog::fill()
         box->setCurrentIndex(box->findData(m_import.assignment(c)));
         connect(box, &QComboBox::currentIndexChanged, this, [this, c, box] {
             m_import.assign(c, box->currentData().toString());
+            if (!m_import.check()) {
+                closeWith(QDialog::Rejected);
+                return;
+            }
             showRows(); // another column may have given the field up, and the checks follow the assignment
         });
         previewGrid->setCellWidget(0, c, box);
@@ -234,7 +249,7 @@ void ContractorImportDialog::showCounts()
     if (m_import.storedColumns().isEmpty())
         text += QStringLiteral(" Żadnej kolumnie nie wybrano pola rejestru.");
     summaryLabel->setText(text);
-    okButton()->setEnabled(n.imported > 0 && !m_import.storedColumns().isEmpty());
+    okButton()->setEnabled(m_import.readWhole() && n.imported > 0 && !m_import.storedColumns().isEmpty());
 }
 
 void ContractorImportDialog::setAnswerer(Answerer a)
@@ -254,4 +269,89 @@ int ContractorImportDialog::run()
 void ContractorImportDialog::ok()
 {
     closeWith(QDialog::Accepted);
+}
+
+namespace
+{
+
+ImportProgress::Watcher& watcher()
+{
+    static ImportProgress::Watcher w;
+    return w;
+}
+
+} // namespace
+
+ImportProgress::ImportProgress(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("importProgress"));
+    setWindowTitle(QStringLiteral("Import kontrahentów"));
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+    auto* column = new QVBoxLayout(this);
+    stepLabel = new QLabel(this);
+    stepLabel->setObjectName(QStringLiteral("stepLabel"));
+    column->addWidget(stepLabel);
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("progressBar"));
+    bar->setAccessibleName(QStringLiteral("Postęp importu"));
+    bar->setRange(0, 1000);
+    bar->setMinimumWidth(360);
+    column->addWidget(bar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancelButton = new QPushButton(QStringLiteral("Anuluj"), this);
+    cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    cancelButton->setAccessibleName(QStringLiteral("Anuluj"));
+    buttons->addWidget(cancelButton);
+    column->addLayout(buttons);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        m_cancelled = true;
+        cancelButton->setEnabled(false);
+        stepLabel->setText(QStringLiteral("Przerywanie…"));
+    });
+}
+
+void ImportProgress::setWatcher(Watcher w)
+{
+    watcher() = std::move(w);
+}
+
+void ImportProgress::reject()
+{
+    if (!m_cancelled)
+        cancelButton->click();
+}
+
+bool ImportProgress::step(ContractorImport::Step step, qint64 done, qint64 total)
+{
+    if (m_cancelled)
+        return false;
+    if (static_cast<int>(step) != m_step || (done == 0 && isHidden())) {
+        m_step = static_cast<int>(step);
+        m_clock.start();
+        static const QString texts[] = {QStringLiteral("Odczyt pliku…"), QStringLiteral("Sprawdzanie wierszy…"),
+                                        QStringLiteral("Zapisywanie kontrahentów…")};
+        stepLabel->setText(texts[m_step]);
+    }
+    if (done >= total) { // the step ended: the window goes until the next long one
+        hide();
+        return true;
+    }
+    if (isHidden()) {
+        if (!watcher() && m_clock.elapsed() < 1000)
+            return true;
+        bar->setValue(0);
+        show();
+        m_events.start();
+        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+    }
+    bar->setValue(static_cast<int>(total > 0 ? done * 1000 / total : 0));
+    if (watcher())
+        watcher()(*this);
+    if (watcher() || m_events.elapsed() >= 50) {
+        QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        m_events.start();
+    }
+    return !m_cancelled;
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "contractorimport.h"
 #include "okcanceldialog.h"
 
+#include <QDialog>
+#include <QElapsedTimer>
 #include <functional>
 
-class ContractorImport;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
+class QPushButton;
 class QTableWidget;
 
 // The preview of a contractor import: how the file was read (encoding, separator, header row, each changeable),
@@ -20,7 +24,7 @@ public:
     ContractorImportDialog(ContractorImport& import, const QString& fileName, QWidget* parent = nullptr);
 
     // Rows shown; the checks and counts cover the whole file.
-    static constexpr int previewRows = 100;
+    static constexpr int previewRows = ContractorImport::keptRows;
 
     QComboBox* encodingBox;
     QComboBox* separatorBox;
@@ -45,9 +49,42 @@ protected:
     void cancel() override { closeWith(QDialog::Rejected); }
 
 private:
+    // A change of the reading or of the columns, then the checks; "Anuluj" on their progress ends the preview.
+    void change(const std::function<void()>& how);
     void fill();
     void showRows();
     void showCounts();
 
     ContractorImport& m_import;
+};
+
+// The progress of a long step of the import — reading the file, checking its rows, storing them — shown with
+// "Anuluj" once the step has taken a second. Meanwhile the windows repaint and "Anuluj" is heard; the server's
+// notices wait until the step ends, since they would read the register in the middle of the import's transaction.
+class ImportProgress : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ImportProgress(QWidget* owner);
+
+    // The import's progress (ContractorImport::Progress): false once "Anuluj" was pressed.
+    bool step(ContractorImport::Step step, qint64 done, qint64 total);
+    bool cancelled() const { return m_cancelled; }
+
+    QLabel* stepLabel;
+    QProgressBar* bar;
+    QPushButton* cancelButton;
+
+    // Tests: the window shows at a step's first report rather than after a second, and the watcher is called at
+    // each report while it shows; it may press "Anuluj". An empty one brings the second back.
+    using Watcher = std::function<void(ImportProgress&)>;
+    static void setWatcher(Watcher watcher);
+
+    // Escape, as "Anuluj".
+    void reject() override;
+
+private:
+    QElapsedTimer m_clock, m_events;
+    int m_step = -1;
+    bool m_cancelled = false;
 };

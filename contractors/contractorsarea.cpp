@@ -130,7 +130,15 @@ void ContractorsArea::importCsv()
         return;
     const QString name = QFileInfo(path).fileName();
     ContractorImport import;
-    import.load(path);
+    ImportProgress progress(m_sheet);
+    import.setProgress([&progress](ContractorImport::Step step, qint64 done, qint64 total) {
+        return progress.step(step, done, total);
+    });
+    try {
+        import.load(path); // a file that is no text, or past the bounds of a table, is refused here
+    } catch (const ContractorImport::Cancelled&) {
+        return;
+    }
     if (import.rowCount() == 0) {
         Messages::information(m_sheet, import.hasHeaderRow()
                                            ? QStringLiteral("Plik %1 ma tylko wiersz nagłówków: nie ma czego "
@@ -145,6 +153,8 @@ void ContractorsArea::importCsv()
     for (int r = 0; nip >= 0 && r < adkontr.recordCount(); ++r)
         known.append({adkontr.value(r, nip).toString(), firm >= 0 ? adkontr.value(r, firm).toString() : QString()});
     import.setRegister(known);
+    if (!import.check())
+        return;
 
     ContractorImportDialog preview(import, name, m_sheet);
     if (preview.run() != QDialog::Accepted)
@@ -162,9 +172,13 @@ void ContractorsArea::importCsv()
         }
         const QString where =
             e.row() >= 0 ? QStringLiteral("wiersz %1 pliku: ").arg(import.fileRowOfStored(e.row())) : QString();
-        Messages::error(m_sheet,
-                        QStringLiteral("Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu (%1%2).")
-                            .arg(where, e.text()));
+        Messages::error(
+            m_sheet,
+            QStringLiteral("Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu (%1%2).").arg(where, e.text()));
+        return;
+    } catch (const ContractorImport::Cancelled&) {
+        Messages::information(m_sheet,
+                              QStringLiteral("Import przerwano: nie zapisano żadnego kontrahenta z pliku %1.").arg(name));
         return;
     }
     const int before = adkontr.recordCount();
@@ -173,12 +187,20 @@ void ContractorsArea::importCsv()
     if (counts.imported > 0 && before < adkontr.recordCount())
         adkontr.setCurrentRow(before); // the first contractor imported
     QString report = QStringLiteral("Zaimportowano %1 z pliku %2.").arg(contractorsText(counts.imported), name);
-    if (counts.skipped() > 0)
+    if (counts.skipped() > 0) {
         report += QStringLiteral(" Pominięto %1").arg(rowsText(counts.skipped())) +
                   QStringLiteral(" (błędny identyfikator: %1, NIP już w rejestrze lub powtórzony w pliku: %2, bez "
                                  "danych: %3).")
                       .arg(counts.invalid)
                       .arg(counts.duplicates)
                       .arg(counts.empty);
+        // Which rows, so that they can be mended in the file and imported again; a long list is cut.
+        constexpr int listed = 20;
+        report += QStringLiteral("\n\nPominięte wiersze pliku:");
+        for (const ContractorImport::Skipped& row : import.skippedRows(listed))
+            report += QStringLiteral("\nwiersz %1 — %2").arg(row.fileRow).arg(row.reason);
+        if (counts.skipped() > listed)
+            report += QStringLiteral("\n… i jeszcze %1.").arg(rowsText(counts.skipped() - listed));
+    }
     Messages::information(m_sheet, report);
 }

@@ -32,6 +32,9 @@ void insertAll(Connection& connection, const QString& table, const QStringList& 
     } catch (const DbError& e) {
         rollBack();
         throw BulkInsertError(e.text(), -1);
+    } catch (...) { // the rows' source gave up: nothing of it stays
+        rollBack();
+        throw;
     }
     if (const auto failed = backend.run("COMMIT")) {
         rollBack();

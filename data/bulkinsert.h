@@ -30,6 +30,7 @@ private:
 // column. Raises BulkInsertError (row -1 when the transaction itself failed).
 void insertAll(Connection& connection, const QString& table, const QStringList& columns,
                const QList<QStringList>& rows);
-// The same for rows read one value at a time, so that a long file is never copied whole.
+// The same for rows read one value at a time, so that a long file is never copied whole. Whatever `value` raises
+// rolls the rows back and goes on to the caller.
 void insertAll(Connection& connection, const QString& table, const QStringList& columns, qsizetype rowCount,
                const std::function<QStringView(qsizetype row, int column)>& value);

@@ -3,12 +3,18 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 #include <vector>
 
+class QIODevice;
+
 // Reading the CSV files spreadsheets and older Polish programs write: the encoding and the separator found from
-// the bytes, quoted fields (with separators, quotes and line breaks inside), any line ending.
+// the bytes, quoted fields (with separators, quotes and line breaks inside), any line ending. Only text is read: a
+// file with bytes no offered encoding reads as text, or with control characters, is refused, and so are records
+// past the bounds of a table.
 namespace Csv
 {
 
@@ -17,14 +23,120 @@ enum class Encoding { Utf8, Utf8Bom, Utf16, Windows1250, Iso88592 };
 // "UTF-8 z BOM", "Windows-1250", … as the user is told.
 QString encodingName(Encoding encoding);
 
+// Past these a file is not a table a person keeps: the reading stops with a message naming the record.
+struct Limits {
+    int columns = 256;      // the columns of the older spreadsheets
+    int fieldChars = 32767; // what a spreadsheet's cell holds
+};
+
+// What the bytes of a whole file say, fed a piece at a time: the encoding that reads them as text, or why none
+// does.
+class Sniffer
+{
+public:
+    void feed(QByteArrayView bytes);
+    // Both after the last piece. UTF-8 (with or without its mark) when the bytes are valid UTF-8, unless every
+    // character beyond the Latin letters in that reading is two Polish letters of a code page ("SPÓŁKA" written
+    // in Windows-1250 is valid UTF-8 with a Cyrillic letter); UTF-16 by its mark or by the zero bytes of its
+    // Latin letters; otherwise the Polish code page whose reading gives more Polish letters.
+    Encoding encoding() const;
+    // Why the file is no text in any offered encoding, naming it; empty when it is text.
+    QString refusal(const QString& fileName) const;
+
+private:
+    struct SingleByte {
+        const std::array<char16_t, 256>* table;
+        qint64 polish = 0;
+        qint64 badLine = 0; // the line of the first byte that is no character; 0: none
+    };
+    void feedUtf16(QByteArrayView bytes);
+    SingleByte singleByteChoice() const;
+
+    qint64 m_size = 0;
+    QByteArray m_head; // the first bytes, for the marks of other kinds of file
+    bool m_decided = false;
+    int m_utf16 = 0; // 0: not UTF-16; 1: little-endian; 2: big-endian
+    QStringDecoder m_utf16Decoder;
+    qint64 m_line = 1;
+    bool m_afterCr = false;
+    qint64 m_nulLine = 0;
+    qint64 m_controlLine = 0;
+    uint m_control = 0;
+    // UTF-8
+    int m_need = 0;
+    uint32_t m_codePoint = 0;
+    uint32_t m_least = 0;
+    qint64 m_utf8BadLine = 0;
+    qint64 m_foreign = 0; // characters beyond Latin (U+0180–U+04FF) in the UTF-8 reading
+    SingleByte m_windows{nullptr}, m_iso{nullptr};
+};
+
+// Reads the records of a file one at a time, decoding on the way: a file of any size costs a piece of its text and
+// the record being read.
+class Reader
+{
+public:
+    // From a device already open; a UTF-8 or UTF-16 byte-order mark is skipped.
+    Reader(QIODevice& device, Encoding encoding, QChar separator, Limits limits = {});
+    // From a text in memory.
+    Reader(QStringView text, QChar separator, Limits limits = {});
+
+    // The next record; false at the end, or where the reading stopped (error()).
+    bool next();
+    qsizetype fieldCount() const { return static_cast<qsizetype>(m_ends.size()); }
+    // Empty beyond the record's last field.
+    QStringView field(qsizetype column) const;
+    QStringList record() const;
+    // Nothing but blanks in any field.
+    bool isBlank() const;
+    // The record just read, counted from 1 as a spreadsheet numbers its rows.
+    qint64 recordNumber() const { return m_records; }
+    qint64 bytesRead() const { return m_bytesRead; }
+
+    // Why the reading stopped before the end: a limit passed, a byte the encoding does not read, a control
+    // character; empty when it did not.
+    const QString& error() const { return m_error; }
+    // Why the end of the file may be read wrongly (a quote never closed); the rest was read as one field.
+    const QString& warning() const { return m_warning; }
+
+private:
+    enum class State { FieldStart, Unquoted, Quoted, QuoteSeen };
+    bool fill();
+    void decode(QByteArrayView bytes);
+    bool append(const QChar* from, qsizetype n);
+    bool endField();
+    void fail(const QString& text);
+
+    QIODevice* m_device = nullptr;
+    Encoding m_encoding = Encoding::Utf8;
+    QChar m_separator;
+    Limits m_limits;
+    QStringDecoder m_decoder;
+    const std::array<char16_t, 256>* m_table = nullptr;
+    bool m_started = false;
+    QByteArray m_bytes;
+    QString m_chunk;
+    qsizetype m_at = 0;
+    qsizetype m_chunkEnd = 0; // where the decoded text stops being text
+    QString m_chunkError;     // why, once the reading reaches it
+    bool m_inMemory = false;
+    qint64 m_bytesRead = 0;
+    State m_state = State::FieldStart;
+    bool m_skipLf = false;
+    QString m_record;
+    std::vector<qsizetype> m_ends;
+    qsizetype m_fieldStart = 0;
+    bool m_quoted = false;
+    qint64 m_records = 0;
+    QString m_error, m_warning;
+};
+
 struct Decoded {
     QString text;
     Encoding encoding = Encoding::Utf8;
 };
 
-// UTF-8 (with or without its byte-order mark) when the bytes are valid UTF-8, UTF-16 by its mark, otherwise
-// the Polish single-byte code page whose reading gives more Polish letters (Windows-1250 unless ISO-8859-2 is
-// plainly meant).
+// The whole of a small text: its encoding chosen as the Sniffer chooses it.
 Decoded decode(const QByteArray& bytes);
 // The bytes read in a given encoding, for a user who knows better.
 QString decodeAs(const QByteArray& bytes, Encoding encoding);
@@ -36,36 +148,13 @@ QChar detectSeparator(QStringView text);
 // "średnik", "przecinek", "tabulator".
 QString separatorName(QChar separator);
 
-// The records of a text, kept as places in it: a long file costs little more than its text.
-class Table
-{
-public:
-    qsizetype recordCount() const { return static_cast<qsizetype>(m_recordStarts.size()); }
-    qsizetype fieldCount(qsizetype record) const;
-    // Empty beyond the record's last field.
-    QStringView field(qsizetype record, qsizetype column) const;
-    QStringList record(qsizetype record) const;
-    // Nothing but blanks in any field.
-    bool isBlank(qsizetype record) const;
-
-    // Why the end of the file may be read wrongly; empty when it was read as written.
-    QString problem;
-
-private:
-    friend Table parse(QString text, QChar separator);
-    struct Place {
-        uint32_t at; // the top bit: in m_unquoted
-        uint32_t size;
-    };
-    QString m_text;
-    QString m_unquoted; // fields with doubled quotes or text after their closing quote, as meant
-    std::vector<Place> m_fields;
-    std::vector<uint32_t> m_recordStarts; // the first field of each record
+// Every record of a small text: a blank line is a record of one empty field; the line break ending the text
+// starts no record.
+struct Table {
+    QList<QStringList> records;
+    QString problem; // the reader's error, or its warning
 };
-
-// Every record of the text. A blank line is a record of one empty field; the line break ending the file starts
-// no record. A text of 2^31 characters or more is refused with a problem and no records.
-Table parse(QString text, QChar separator);
+Table parse(QStringView text, QChar separator, Limits limits = {});
 
 // A field as written before our export guarded it against being read as a formula: "'=A1" → "=A1".
 QString withoutFormulaGuard(const QString& field);

@@ -572,23 +572,31 @@ void PgBackend::insertRows(const QString& table, const QStringList& columns, qsi
     QByteArray buffer, utf8;
     buffer.reserve(chunk + 4096);
     bool sent = true;
-    for (qsizetype r = 0; r < rowCount && sent; ++r) {
-        for (int c = 0; c < columns.size(); ++c) {
-            if (c > 0)
-                buffer += '\t';
-            const QStringView text = value(r, c);
-            if (text.isEmpty()) {
-                buffer += "\\N";
-            } else {
-                utf8 = text.toUtf8();
-                appendCopyText(buffer, utf8);
+    try {
+        for (qsizetype r = 0; r < rowCount && sent; ++r) {
+            for (int c = 0; c < columns.size(); ++c) {
+                if (c > 0)
+                    buffer += '\t';
+                const QStringView text = value(r, c);
+                if (text.isEmpty()) {
+                    buffer += "\\N";
+                } else {
+                    utf8 = text.toUtf8();
+                    appendCopyText(buffer, utf8);
+                }
+            }
+            buffer += '\n';
+            if (buffer.size() >= chunk) {
+                sent = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) == 1;
+                buffer.clear();
             }
         }
-        buffer += '\n';
-        if (buffer.size() >= chunk) {
-            sent = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) == 1;
-            buffer.clear();
-        }
+    } catch (...) {
+        // The source of the rows gave up: the server drops what it took, and the connection is ready again.
+        PQputCopyEnd(m_conn, "przerwano");
+        while (PGresult* rest = PQgetResult(m_conn))
+            PQclear(rest);
+        throw;
     }
     if (sent && !buffer.isEmpty())
         sent = PQputCopyData(m_conn, buffer.constData(), static_cast<int>(buffer.size())) == 1;

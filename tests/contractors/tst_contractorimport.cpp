@@ -13,9 +13,12 @@
 #include "reportpreview.h"
 #include "userinput.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTableWidget>
@@ -68,6 +71,36 @@ QByteArray windows1250(const QString& text)
     return encoder.encode(text);
 }
 
+// Watches the import's progress window while it lives: what each step showed, and "Anuluj" pressed in one.
+struct ProgressWatch {
+    explicit ProgressWatch(const QString& cancelIn = QString())
+    {
+        ImportProgress::setWatcher([this, cancelIn](ImportProgress& p) {
+            const QString step = p.stepLabel->text();
+            if (!steps.contains(step))
+                steps << step;
+            shownModal = shownModal && p.isVisible() && p.isModal() && p.bar->value() >= 0 && p.bar->value() <= 1000;
+            if (step == cancelIn && p.cancelButton->isEnabled())
+                QTest::mouseClick(p.cancelButton, Qt::LeftButton);
+        });
+    }
+    ~ProgressWatch() { ImportProgress::setWatcher({}); }
+    QStringList steps;
+    bool shownModal = true;
+};
+
+QByteArray pngPicture()
+{
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            picture.setPixel(x, y, qRgba(x * 5, y * 5, (x * y) % 256, 255));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    return png.data();
+}
+
 } // namespace
 
 class TestContractorImport : public QObject
@@ -78,6 +111,11 @@ private slots:
     void dialogChecksIdentifiers();
     void importFiles_data();
     void importFiles();
+    void onlyTextIsImported_data();
+    void onlyTextIsImported();
+    void encodingThatReadsNoTextIsRefused();
+    void progressAndCancel_data();
+    void progressAndCancel();
     void previewIsChangeable();
     void exportedFileImportsBack();
     void tenThousandRows();
@@ -179,7 +217,8 @@ void TestContractorImport::importFiles_data()
         << QByteArray("NAZWA;NIP\r\nAlfa;5252248481\r\nGamma;5252248480\r\n") << false << false << true
         << QStringList{"Alfa||5252248481||"}
         << "Zaimportowano 1 kontrahenta z pliku plik.csv. Pominięto 1 wiersz (błędny identyfikator: 1, NIP już w "
-           "rejestrze lub powtórzony w pliku: 0, bez danych: 0).";
+           "rejestrze lub powtórzony w pliku: 0, bez danych: 0).\n\nPominięte wiersze pliku:\nwiersz 3 — NIP: Cyfra "
+           "kontrolna numeru NIP się nie zgadza: literówka lub zamienione cyfry.";
     QTest::newRow("a row with a bad NIP, imported when chosen")
         << QByteArray("NAZWA;NIP\r\nAlfa;5252248481\r\nGamma;5252248480\r\n") << true << false << true
         << QStringList{"Alfa||5252248481||", "Gamma||5252248480||"} << "Zaimportowano 2 kontrahentów";
@@ -187,13 +226,29 @@ void TestContractorImport::importFiles_data()
         << QByteArray("NAZWA;NIP\r\nBilans bis;6495654543\r\nBeta;1234563218\r\n") << false << false << true
         << QStringList{"Beta||1234563218||"}
         << "Pominięto 1 wiersz (błędny identyfikator: 0, NIP już w rejestrze lub powtórzony w pliku: 1, bez danych: "
-           "0).";
+           "0).\n\nPominięte wiersze pliku:\nwiersz 2 — NIP jest już w rejestrze: Biuro Rachunkowe „Bilans” Sp. z o.o.";
     QTest::newRow("the register's NIP, imported when chosen")
         << QByteArray("NAZWA;NIP\r\nBilans bis;6495654543\r\nBeta;1234563218\r\n") << false << true << true
         << QStringList{"Bilans bis||6495654543||", "Beta||1234563218||"} << "Zaimportowano 2 kontrahentów";
     QTest::newRow("a NIP twice in the file")
         << QByteArray("NAZWA;NIP\r\nAlfa;5252248481\r\nAlfa bis;525-224-84-81\r\n") << false << false << true
-        << QStringList{"Alfa||5252248481||"} << "NIP już w rejestrze lub powtórzony w pliku: 1";
+        << QStringList{"Alfa||5252248481||"}
+        << "NIP już w rejestrze lub powtórzony w pliku: 1, bez danych: 0).\n\nPominięte wiersze pliku:\nwiersz 3 — NIP "
+           "powtarza się w pliku (wiersz 2)";
+    {
+        // Of many rows skipped, the first twenty are listed, each with its reason.
+        QByteArray file = "NAZWA;NIP;REGON\r\nAlfa;5252248481;\r\n";
+        QString listed = "Pominięto 23 wiersze (błędny identyfikator: 23, NIP już w rejestrze lub powtórzony w pliku: "
+                         "0, bez danych: 0).\n\nPominięte wiersze pliku:";
+        for (int i = 0; i < 23; ++i) {
+            file += "Firma " + QByteArray::number(i) + ";;1234567" + QByteArray::number(i % 9) + "\r\n";
+            if (i < 20)
+                listed += QStringLiteral("\nwiersz %1 — Regon: REGON ma 9 albo 14 cyfr, a wpisano 8 cyfr.").arg(i + 3);
+        }
+        listed += "\n… i jeszcze 3 wiersze.";
+        QTest::newRow("many rows skipped, the first listed")
+            << file << false << false << true << QStringList{"Alfa||5252248481||"} << listed;
+    }
     QTest::newRow("no headings: columns told by their values")
         << QByteArray("Alfa;Opole;5252248481;45-001\r\nBeta;Radom;1234563218;26-600\r\n") << false << false << true
         << QStringList{"Alfa||5252248481||", "Beta||1234563218||"} << "Zaimportowano 2 kontrahentów";
@@ -235,6 +290,163 @@ void TestContractorImport::importFiles()
     QVERIFY2(messages.last().contains(report), qPrintable(messages.last()));
     if (!added.isEmpty()) // the first contractor imported is the current one
         QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), added.first().section('|', 0, 0));
+}
+
+// A file is imported only when it is text, in one of the encodings offered, within a table's bounds; otherwise it
+// is refused before the preview, saying why and where, and nothing is stored.
+void TestContractorImport::onlyTextIsImported_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("encoding");  // as the preview shows it
+    QTest::addColumn<QStringList>("added"); // NAZWA|MIASTO
+    const QString next =
+        QStringLiteral(" Nic nie zaimportowano. Zapisz dane w arkuszu jako plik CSV i wybierz ten plik.");
+    QTest::newRow("a PNG picture") << "logo.png" << pngPicture()
+                                   << "Plik logo.png jest obrazem PNG, a nie plikiem CSV z tekstem." + next << QString()
+                                   << QStringList{};
+    QTest::newRow("zero bytes in a text")
+        << "plik.csv" << QByteArray("NAZWA;MIASTO\r\nAlfa;Opole\r\nBeta\0\0;Radom\r\n", 36)
+        << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 3 ma bajty zerowe, jakich tekst nie zawiera." + next
+        << QString() << QStringList{};
+    QTest::newRow("bytes no encoding reads")
+        << "plik.csv" << QByteArray("NAZWA;MIASTO\r\nAlfa;Opole\r\nBeta \x81\x90;Radom\r\n")
+        << "Pliku plik.csv nie da się odczytać jako tekstu w żadnym z kodowań UTF-8, UTF-16, Windows-1250 i "
+           "ISO-8859-2 (wiersz 3)." +
+               next
+        << QString() << QStringList{};
+    QTest::newRow("Windows-1250 capitals that read as UTF-8 too")
+        << "plik.csv" << windows1250(QStringLiteral("NAZWA;MIASTO\r\nSPÓŁKA JAWNA RÓŻA;OPOLE\r\n")) << QString()
+        << "Windows-1250" << QStringList{"SPÓŁKA JAWNA RÓŻA|OPOLE"};
+    QTest::newRow("UTF-16 without its mark")
+        << "plik.csv"
+        << QByteArray(
+               QStringEncoder(QStringConverter::Utf16LE).encode(QStringLiteral("Nazwa\tMiasto\r\nŁąka\tŁódź\r\n")))
+        << QString() << "UTF-16" << QStringList{"Łąka|Łódź"};
+    QTest::newRow("a line of 300 columns")
+        << "plik.csv" << QByteArray("NAZWA;MIASTO\r\nAlfa;Opole\r\n") + QByteArray(299, ';') + "\r\n"
+        << "Nie zaimportowano pliku plik.csv. Wiersz 3 pliku ma więcej niż 256 kolumn. Zostaw w arkuszu tylko kolumny "
+           "z "
+           "danymi i zapisz plik ponownie."
+        << QString() << QStringList{};
+    QTest::newRow("a field of 40 000 characters")
+        << "plik.csv" << QByteArray("NAZWA;NOTATKI\r\nAlfa;") + QByteArray(40000, 'x') + "\r\n"
+        << "Nie zaimportowano pliku plik.csv. Pole w wierszu 2 pliku ma więcej niż 32 767 znaków — więcej, niż mieści "
+           "komórka arkusza. Sprawdź, czy to właściwy plik."
+        << QString() << QStringList{};
+    QTest::newRow("a control character")
+        << "plik.csv" << QByteArray("NAZWA;MIASTO\r\nAlfa\x1B[0m;Opole\r\n")
+        << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 2 ma znak sterujący (kod 0x1B)." + next << QString()
+        << QStringList{};
+}
+
+void TestContractorImport::onlyTextIsImported()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    QFETCH(QString, encoding);
+    QFETCH(QStringList, added);
+    RecordingMessages messages;
+    Contractors f;
+    const QStringList before = gridRows(f.area().DBGrid3);
+    ChosenFiles files({f.write(name, bytes)});
+    QString shownEncoding, shownName;
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        shownEncoding = d.encodingBox->currentText();
+        shownName = d.previewGrid->item(1, 0)->text();
+        d.okButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(messages.shown.size(), 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(preview.shown, 0);
+        QCOMPARE(messages.shown[0].kind, Messages::Kind::Error);
+        QCOMPARE(messages.last(), refusal);
+        QCOMPARE(gridRows(f.area().DBGrid3), before);
+        QCOMPARE(f.rows("select NAZWA, MIASTO, NUP, REGON, NRRACH from kontrahenci order by rowid"), registerFile);
+        return;
+    }
+    QCOMPARE(preview.shown, 1);
+    QCOMPARE(shownEncoding, encoding);
+    QCOMPARE(shownName, added.first().section('|', 0, 0));
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Information);
+    QCOMPARE(f.rows("select NAZWA, MIASTO from kontrahenci where rowid > 3 order by rowid"), added);
+    QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
+}
+
+// Another encoding chosen in the preview that does not read the file as text: the preview says where and why,
+// and "Importuj" waits until an encoding that reads it is chosen again.
+void TestContractorImport::encodingThatReadsNoTextIsRefused()
+{
+    RecordingMessages messages;
+    Contractors f;
+    ChosenFiles files(
+        {f.write("plik.csv", windows1250(QStringLiteral("NAZWA;MIASTO\r\nAlfa;Kraków\r\nŚliwka;Łódź\r\n")))});
+    QStringList seen;
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        d.resize(940, 580);
+        d.show();
+        seen << d.encodingBox->currentText() + " " + QString::number(d.okButton()->isEnabled());
+        d.encodingBox->setFocus();
+        QTest::keyClick(d.encodingBox, Qt::Key_Home); // UTF-8
+        seen << d.encodingBox->currentText() + " " + QString::number(d.okButton()->isEnabled());
+        seen << d.readProblemLabel->text() + " " + QString::number(d.readProblemLabel->isVisible());
+        d.encodingBox->setCurrentIndex(d.encodingBox->findText("Windows-1250"));
+        seen << d.encodingBox->currentText() + " " + QString::number(d.okButton()->isEnabled());
+        d.okButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(seen, QStringList({"Windows-1250 1", "UTF-8 0",
+                                "W wierszu 2 pliku są bajty, których kodowanie UTF-8 nie czyta jako tekstu. Wybierz "
+                                "inne kodowanie. 1",
+                                "Windows-1250 1"}));
+    QCOMPARE(f.rows("select NAZWA, MIASTO from kontrahenci where rowid > 3 order by rowid"),
+             QStringList({"Alfa|Kraków", "Śliwka|Łódź"}));
+}
+
+void TestContractorImport::progressAndCancel_data()
+{
+    QTest::addColumn<QString>("cancelIn"); // the step whose "Anuluj" is pressed, or none
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<bool>("previewed");
+    QTest::addColumn<QStringList>("told");
+    const QStringList all{"Odczyt pliku…", "Sprawdzanie wierszy…", "Zapisywanie kontrahentów…"};
+    QTest::newRow("to the end") << QString() << all << true
+                                << QStringList{"Zaimportowano 3000 kontrahentów z pliku duzy.csv."};
+    QTest::newRow("cancelled while reading") << all[0] << all.mid(0, 1) << false << QStringList{};
+    QTest::newRow("cancelled while checking") << all[1] << all.mid(0, 2) << false << QStringList{};
+    QTest::newRow("cancelled while storing")
+        << all[2] << all << true << QStringList{"Import przerwano: nie zapisano żadnego kontrahenta z pliku duzy.csv."};
+}
+
+// Each long step shows its progress in a modal window with "Anuluj" (here from its first report on); "Anuluj"
+// ends the import, and nothing of the file is stored.
+void TestContractorImport::progressAndCancel()
+{
+    QFETCH(QString, cancelIn);
+    QFETCH(QStringList, steps);
+    QFETCH(bool, previewed);
+    QFETCH(QStringList, told);
+    RecordingMessages messages;
+    Contractors f;
+    const QStringList before = gridRows(f.area().DBGrid3);
+    const QString row = QStringLiteral("Firma „Łąka” nr %1;ul. Żółta %1;90-%2;Łódź;%3;+48 42 %4");
+    ChosenFiles files({f.write("duzy.csv", contractorsCsv(3000, "NAZWA;ULICA;KOD;MIASTO;NIP;TELEFON", row))});
+    ProgressWatch watch(cancelIn);
+    PreviewAnswer preview([](ContractorImportDialog& d) { d.okButton()->click(); });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(watch.steps, steps);
+    QVERIFY(watch.shownModal);
+    QCOMPARE(preview.shown, previewed ? 1 : 0);
+    QCOMPARE(messages.texts(), told);
+    QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
+    QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
+    QCOMPARE(f.rows("select count(*) from kontrahenci"), QStringList{cancelIn.isEmpty() ? "3003" : "3"});
+    if (!cancelIn.isEmpty())
+        QCOMPARE(gridRows(f.area().DBGrid3), before);
+    QVERIFY(!f.gl->findChild<ImportProgress*>());
 }
 
 // The preview: guessed columns changed from the keyboard, another separator, the header row, the rows checked.

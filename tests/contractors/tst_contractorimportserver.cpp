@@ -15,6 +15,7 @@
 #include "recordingmessages.h"
 #include "userinput.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -102,6 +103,7 @@ private slots:
     void refusedImportLeavesTheServerAsItWas();
     void lostCommitIsNeverStoredTwice_data();
     void lostCommitIsNeverStoredTwice();
+    void cancelledImportLeavesTheServerAsItWas();
 
 private:
     QString psql(const QString& sql) { return m_server.psql(m_database, sql); }
@@ -328,6 +330,43 @@ void TestContractorImportServer::lostCommitIsNeverStoredTwice()
     QCOMPARE(sorted(gridRows(f.area().DBGrid3)), sorted(after)); // a row added in the dialog stands where it was added
     QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
     QCOMPARE(f.fdb->adkontr.recordCount(), static_cast<int>(after.size()));
+}
+
+// "Anuluj" while the rows stream to the server: the server keeps none of them, and the connection takes the
+// next import.
+void TestContractorImportServer::cancelledImportLeavesTheServerAsItWas()
+{
+    ServerInstallation f(m_server.params(m_database));
+    const QString before = psql("select * from kontrahenci order by _klucz");
+    const QStringList grid = gridRows(f.area().DBGrid3);
+    QByteArray file = "NAZWA;MIASTO\r\n";
+    for (int i = 1; i <= 3000; ++i)
+        file += QStringLiteral("Firma numer %1 Żółć;Radom\r\n").arg(i).toUtf8();
+    {
+        RecordingMessages messages;
+        ChosenFiles files({f.write("kontrahenci.csv", file)});
+        int storing = 0;
+        // "Anuluj" at the storing's first report, which comes with the first row, the COPY begun.
+        ImportProgress::setWatcher([&storing](ImportProgress& p) {
+            if (p.stepLabel->text() == QStringLiteral("Zapisywanie kontrahentów…") && ++storing == 1)
+                QTest::mouseClick(p.cancelButton, Qt::LeftButton);
+        });
+        ContractorImportDialog::setAnswerer([](ContractorImportDialog& d) { d.okButton()->click(); });
+        QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+        ContractorImportDialog::setAnswerer({});
+        ImportProgress::setWatcher({});
+        QCOMPARE(storing, 1);
+        QCOMPARE(messages.texts(),
+                 QStringList{"Import przerwano: nie zapisano żadnego kontrahenta z pliku kontrahenci.csv."});
+    }
+    QCOMPARE(psql("select * from kontrahenci order by _klucz"), before);
+    QCOMPARE(gridRows(f.area().DBGrid3), grid);
+    QVERIFY(!f.fdb->adSerwer.backend().inTransaction());
+
+    f.import(f.write("drugi.csv", "NAZWA;KOD\r\nDelta;01-234\r\n"));
+    QCOMPARE(f.refusedRow, 0);
+    QCOMPARE(psql("select \"NAZWA\" from kontrahenci where \"KOD\" = '01-234'"), QStringLiteral("Delta"));
+    QCOMPARE(gridRows(f.area().DBGrid3), psql(gridColumns).split('\n'));
 }
 
 QTEST_MAIN(TestContractorImportServer)

@@ -1,5 +1,6 @@
 #include "csvreader.h"
 
+#include <QBuffer>
 #include <QStringEncoder>
 #include <QTest>
 
@@ -18,8 +19,8 @@ QByteArray encoded(const char* encoding, const QString& text)
 QStringList joined(const Csv::Table& table)
 {
     QStringList out;
-    for (qsizetype r = 0; r < table.recordCount(); ++r)
-        out << table.record(r).join(QLatin1Char('|'));
+    for (const QStringList& record : table.records)
+        out << record.join(QLatin1Char('|'));
     return out;
 }
 
@@ -39,6 +40,12 @@ private slots:
     void records();
     void formulaGuard_data();
     void formulaGuard();
+    void refusals_data();
+    void refusals();
+    void limits_data();
+    void limits();
+    void readInPieces_data();
+    void readInPieces();
 };
 
 void TestCsvReader::encodings_data()
@@ -56,6 +63,16 @@ void TestCsvReader::encodings_data()
         << QStringLiteral("Łódź;Gdańsk");
     QTest::newRow("UTF-16 with BOM") << QByteArray("\xFF\xFE") + encoded("UTF-16LE", polish) << Csv::Encoding::Utf16
                                      << polish;
+    QTest::newRow("UTF-16 without its mark") << encoded("UTF-16LE", polish) << Csv::Encoding::Utf16 << polish;
+    QTest::newRow("UTF-16 big-endian with its mark")
+        << QByteArray("\xFE\xFF") + encoded("UTF-16BE", polish) << Csv::Encoding::Utf16 << polish;
+    // Ó and Ł (D3 A3), Ó and Ż (D3 AF) are also valid UTF-8: Cyrillic ӣ and ӯ.
+    const QString capitals = QStringLiteral("NAZWA;MIASTO\r\nSPÓŁKA JAWNA RÓŻA;OPOLE\r\n");
+    QTest::newRow("Windows-1250 capitals that read as UTF-8 too")
+        << encoded("windows-1250", capitals) << Csv::Encoding::Windows1250 << capitals;
+    QTest::newRow("the same capitals in UTF-8") << capitals.toUtf8() << Csv::Encoding::Utf8 << capitals;
+    const QString cyrillic = QStringLiteral("ТОВ «Ромашка»;Київ;вул. Хрещатик 1\r\nЯрослав;Львів;\r\n");
+    QTest::newRow("Cyrillic in UTF-8 stays Cyrillic") << cyrillic.toUtf8() << Csv::Encoding::Utf8 << cyrillic;
     QTest::newRow("plain ASCII") << QByteArray("NAZWA;NIP\r\n") << Csv::Encoding::Utf8 << "NAZWA;NIP\r\n";
     QTest::newRow("empty") << QByteArray() << Csv::Encoding::Utf8 << "";
 }
@@ -170,6 +187,155 @@ void TestCsvReader::formulaGuard()
     QFETCH(QString, field);
     QFETCH(QString, written);
     QCOMPARE(Csv::withoutFormulaGuard(field), written);
+}
+
+// Files that are no text, told before anything is read from them; text files pass.
+void TestCsvReader::refusals_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal");
+    const QString next =
+        QStringLiteral(" Nic nie zaimportowano. Zapisz dane w arkuszu jako plik CSV i wybierz ten plik.");
+    QTest::newRow("a PNG picture") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06", 24)
+                                   << "Plik plik.csv jest obrazem PNG, a nie plikiem CSV z tekstem." + next;
+    QTest::newRow("a workbook") << QByteArray("PK\x03\x04\x14\0\x06\0", 8)
+                                << "Plik plik.csv jest archiwum ZIP (może skoroszytem .xlsx lub .ods), a nie plikiem "
+                                   "CSV z tekstem." +
+                                       next;
+    QTest::newRow("a zero byte in a text") << QByteArray("NAZWA;NIP\r\nAlfa\0;1\r\n", 19)
+                                           << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 2 ma bajty zerowe, "
+                                              "jakich tekst nie zawiera." +
+                                                  next;
+    QTest::newRow("a control character") << QByteArray("NAZWA\nA\nB\x01\n")
+                                         << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 3 ma znak sterujący "
+                                            "(kod 0x01)." +
+                                                next;
+    QTest::newRow("bytes no encoding reads") << QByteArray("NAZWA\r\nFirma \x81\x98\r\n")
+                                             << "Pliku plik.csv nie da się odczytać jako tekstu w żadnym z kodowań "
+                                                "UTF-8, UTF-16, Windows-1250 i ISO-8859-2 (wiersz 2)." +
+                                                    next;
+    QTest::newRow("a zero character in UTF-16")
+        << QByteArray("\xFF\xFE") + encoded("UTF-16LE", QStringLiteral("NAZWA\nA")) + QByteArray(2, 0)
+        << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 2 ma znak sterujący (kod 0x00)." + next;
+    QTest::newRow("UTF-16 is text") << QByteArray("\xFF\xFE") + encoded("UTF-16LE", polish) << QString();
+    QTest::newRow("Windows-1250 is text") << encoded("windows-1250", polish) << QString();
+    QTest::newRow("a tab, line breaks and a form of quotes") << QByteArray("a\tb;\"c\r\nd\";e\rf\n") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestCsvReader::refusals()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    Csv::Sniffer sniffer;
+    // In pieces, as a file is read.
+    for (qsizetype at = 0; at < bytes.size(); at += 5)
+        sniffer.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(5, bytes.size() - at)));
+    QCOMPARE(sniffer.refusal(QStringLiteral("plik.csv")), refusal);
+}
+
+void TestCsvReader::limits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<int>("fieldChars");
+    QTest::addColumn<QStringList>("records"); // read before the reading stopped
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a record with a column too many")
+        << "a;b;c\r\nd;e;f;g\r\n"
+        << 3 << 100 << QStringList{"a|b|c"}
+        << "Wiersz 2 pliku ma więcej niż 3 kolumn. Zostaw w arkuszu tylko kolumny z danymi i zapisz plik ponownie.";
+    QTest::newRow("a field too long") << "a;bbbbb\r\nc;dddddd\r\n"
+                                      << 10 << 5 << QStringList{"a|bbbbb"}
+                                      << "Pole w wierszu 2 pliku ma więcej niż 5 znaków — więcej, niż mieści komórka "
+                                         "arkusza. Sprawdź, czy to właściwy plik.";
+    QTest::newRow("a quote never closed, the rest too long")
+        << "a;\"b\r\nc;d\r\ne;f\r\n"
+        << 10 << 5 << QStringList{}
+        << "Pole w wierszu 1 pliku ma więcej niż 5 znaków — więcej, niż mieści komórka arkusza. Sprawdź, czy to "
+           "właściwy plik. Być może cudzysłów otwarty w tym wierszu nie został zamknięty.";
+    QTest::newRow("a bell")
+        << "a;b\r\nc;d\a\r\n"
+        << 10 << 10 << QStringList{"a|b"}
+        << "W wierszu 2 pliku jest znak sterujący (kod 0x07), jakiego nie ma w tekście: to nie jest "
+           "plik CSV z tekstem.";
+    const Csv::Limits standard;
+    QTest::newRow("256 columns, then 257") << QString(255, ';') + "\n" + QString(256, ';') + "\n"
+                                           << standard.columns << standard.fieldChars << QStringList{QString(255, '|')}
+                                           << "Wiersz 2 pliku ma więcej niż 256 kolumn. Zostaw w arkuszu tylko kolumny "
+                                              "z danymi i zapisz plik ponownie.";
+    QTest::newRow("32 767 characters, then 32 768")
+        << QString(32767, 'x') + "\n\"" + QString(32768, 'y') + "\"\n"
+        << standard.columns << standard.fieldChars << QStringList{QString(32767, 'x')}
+        << "Pole w wierszu 2 pliku ma więcej niż 32 767 znaków — więcej, niż mieści komórka arkusza. Sprawdź, czy to "
+           "właściwy plik. Być może cudzysłów otwarty w tym wierszu nie został zamknięty.";
+}
+
+void TestCsvReader::limits()
+{
+    QFETCH(QString, text);
+    QFETCH(int, columns);
+    QFETCH(int, fieldChars);
+    QFETCH(QStringList, records);
+    QFETCH(QString, error);
+    Csv::Reader reader(text, QLatin1Char(';'), {columns, fieldChars});
+    QStringList read;
+    while (reader.next())
+        read << reader.record().join(QLatin1Char('|'));
+    QCOMPARE(read, records);
+    QCOMPARE(reader.error(), error);
+    QVERIFY(!reader.next());
+}
+
+// A file read from its device in pieces gives the records its whole text gives: characters, line breaks and
+// quotes cut between two pieces are put together again.
+void TestCsvReader::readInPieces_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<Csv::Encoding>("reading");
+    QTest::newRow("UTF-8") << "UTF-8" << Csv::Encoding::Utf8;
+    QTest::newRow("UTF-16") << "UTF-16" << Csv::Encoding::Utf16;
+    QTest::newRow("Windows-1250") << "windows-1250" << Csv::Encoding::Windows1250;
+    QTest::newRow("ISO-8859-2") << "ISO-8859-2" << Csv::Encoding::Iso88592;
+}
+
+void TestCsvReader::readInPieces()
+{
+    QFETCH(QString, encoding);
+    QFETCH(Csv::Encoding, reading);
+    QString text;
+    for (int i = 0; i < 6000; ++i)
+        text += QStringLiteral("Zakład Łąka %1;\"ul. Żółta %1\r\nlokal \"\"2\"\"\";%2;źdźbło\r\n")
+                    .arg(i)
+                    .arg(i % 7 ? "" : "Ś");
+    QByteArray bytes = encoded(qPrintable(encoding), text);
+    if (reading == Csv::Encoding::Utf8)
+        bytes.prepend("\xEF\xBB\xBF");
+    QVERIFY(bytes.size() > 4 * (1 << 16));
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    Csv::Reader reader(device, reading, QLatin1Char(';'));
+    QStringList read;
+    while (reader.next())
+        read << reader.record().join(QLatin1Char('|'));
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(reader.bytesRead(), bytes.size());
+    QCOMPARE(read, joined(Csv::parse(text, QLatin1Char(';'))));
+    QCOMPARE(read.size(), 6000);
+
+    // A byte the code page has no character for, far into the file, is told with its record.
+    if (reading == Csv::Encoding::Windows1250) {
+        bytes.insert(bytes.indexOf("Zak\xB3\x61\x64 \xA3\xB9ka 4321;"), "\x98");
+        device.seek(0);
+        Csv::Reader broken(device, reading, QLatin1Char(';'));
+        int records = 0;
+        while (broken.next())
+            ++records;
+        QCOMPARE(records, 4321);
+        QCOMPARE(broken.error(),
+                 QStringLiteral("W wierszu 4322 pliku jest bajt 0x98, który w kodowaniu Windows-1250 nie "
+                                "jest znakiem. Wybierz inne kodowanie."));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)
