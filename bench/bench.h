@@ -37,12 +37,14 @@ inline std::pair<double, double> sideBySide(const std::function<void()>& ours, c
 
 inline void printRatio(QTextStream& out, const QString& what, double ours, double baseline, double target)
 {
-    out << QStringLiteral("%1: %2 ms vs %3 ms → ratio %4 (target ≤ %5)\n")
+    const double ratio = ours / baseline;
+    out << QStringLiteral("%1: %2 ms vs %3 ms → ratio %4 (target ≤ %5)%6\n")
                .arg(what)
                .arg(ours, 0, 'f', 2)
                .arg(baseline, 0, 'f', 2)
-               .arg(ours / baseline, 0, 'f', 2)
-               .arg(target > 0 ? QString::number(target) : QStringLiteral("—"));
+               .arg(ratio, 0, 'f', 2)
+               .arg(target > 0 ? QString::number(target) : QStringLiteral("—"))
+               .arg(target <= 0 ? QString() : ratio <= target ? QStringLiteral(" met") : QStringLiteral(" MISSED"));
     out.flush();
 }
 

@@ -7,6 +7,7 @@
 #include "fieldlinks.h"
 #include "formlayout.h"
 #include "fzatrud.h"
+#include "heldrows.h"
 #include "identifiers.h"
 #include "messages.h"
 
@@ -66,6 +67,7 @@ Takta::Takta(Tfdb& fdb, QWidget* parent)
     : OkCancelDialog(parent, QStringLiteral("AdvGlowButton2"), QStringLiteral("AdvGlowButton1")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("akta"), QStringLiteral("Akta osobowe"), 745, 447);
+    new HeldRows(this, {&fdb.adakta, &fdb.adzatr});
     DataSource& source = fdb.Datakta;
     auto* layout = new QVBoxLayout(content());
     PageControl1 = new QTabWidget(content());

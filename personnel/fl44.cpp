@@ -4,6 +4,7 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "heldrows.h"
 #include "messages.h"
 #include "workingdays.h"
 
@@ -12,6 +13,7 @@
 Tl44::Tl44(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adl4, parent)
 {
     setUpDialogFrame(this, QStringLiteral("l44"), QStringLiteral("Zwolnienia L4"), 418, 179);
+    new HeldRows(this, {&fdb.adl4});
     DataSource& source = fdb.Datal4;
     auto* grid = new QGridLayout(content());
     dateDATAROZ = new DBDatePicker(QStringLiteral("DATAROZ"), source, QStringLiteral("DATAROZ"), content());

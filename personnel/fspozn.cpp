@@ -4,10 +4,12 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "heldrows.h"
 
 Tspozn::Tspozn(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adspoz, parent)
 {
     setUpDialogFrame(this, QStringLiteral("spozn"), QStringLiteral("Spóźnienia"), 597, 190);
+    new HeldRows(this, {&fdb.adspoz});
     DataSource& source = fdb.Dataspoz;
     auto* grid = new QGridLayout(content());
     dateDATA = new DBDatePicker(QStringLiteral("DATA"), source, QStringLiteral("DATA"), content());

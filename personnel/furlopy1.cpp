@@ -4,10 +4,12 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "heldrows.h"
 
 Turlopy1::Turlopy1(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adurlopy, parent)
 {
     setUpDialogFrame(this, QStringLiteral("urlopy1"), QStringLiteral("urlopy1"), 438, 157);
+    new HeldRows(this, {&fdb.adurlopy});
     DataSource& source = fdb.Dataurlopy;
     auto* grid = new QGridLayout(content());
     dateOd = new DBDatePicker(QStringLiteral("od"), source, QStringLiteral("od"), content());

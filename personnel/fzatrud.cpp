@@ -5,11 +5,13 @@
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
+#include "heldrows.h"
 
 Tzatrud::Tzatrud(Tfdb& fdb, QWidget* parent)
     : OkCancelDialog(parent, QStringLiteral("AdvGlowButton1"), QStringLiteral("AdvGlowButton2")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("zatrud"), QStringLiteral("Zatrudnienie"), 487, 235);
+    new HeldRows(this, {&fdb.adzatr});
     DataSource& source = fdb.Datazatr;
     auto* grid = new QGridLayout(content());
     editPRACODAWCA = new DBEdit(QStringLiteral("PRACODAWCA"), source, QStringLiteral("PRACODAWCA"), content());
