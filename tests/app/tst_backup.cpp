@@ -965,6 +965,7 @@ void TestBackup::fullDiskStopsTheRestore()
     const QString archive = out.filePath("kopia.zip");
     QVERIFY(app.backup().backUpTo(archive));
     app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan')");
+    app.fdb->adConnection2.exec("UPDATE id SET id = 5"); // as the program stores an employee: the counter past it
     app.fdb->adprac.close();
     app.fdb->adprac.open();
     const auto before = folderState(app.dir.path());
