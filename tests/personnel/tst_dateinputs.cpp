@@ -1,6 +1,6 @@
 // Every date input of the personnel dialogs, typed as people type: what the input shows when "Ok" is pressed is
 // what the register holds and what the grid shows; a text that is no date is refused and nothing is written.
-#include "appfixture.h"
+#include "personnelfixture.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -39,33 +39,8 @@ const char* const rows =
     "INSERT INTO zatrudnienie (id, PRACODAWCA, OD, DOZAT) VALUES (11, 'Firma A', '2001-01-01', '2002-01-01'), "
     "(12, 'Firma B', '2026-12-16', '2026-12-16'), (13, 'Firma C', '2003-03-03', '2004-04-04');";
 
-struct Personnel : AppFixture {
-    explicit Personnel(bool extended) : AppFixture(Editions::halvik)
-    {
-        Clock::setToday(QDate(2026, 12, 16));
-        seed(QStringLiteral("halvik.db"), QString::fromUtf8(rows));
-        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
-        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
-        l44 = std::make_unique<Tl44>(*fdb, gl.get());
-        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
-        akta = std::make_unique<Takta>(*fdb, gl.get());
-        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
-        Dialogs d;
-        d.dprac = dprac.get();
-        d.spozn = spozn.get();
-        d.l44 = l44.get();
-        d.urlopy1 = urlopy1.get();
-        d.akta = akta.get();
-        d.zatrud = zatrud.get();
-        gl->setFeatures({true, extended});
-        start(d);
-        gl->resize(1280, 760);
-        gl->show();
-        if (!QTest::qWaitForWindowExposed(gl.get()))
-            qWarning("the main window was not shown");
-    }
-    ~Personnel() { Clock::setToday({}); }
-    EmployeesArea& area() { return *gl->employees(); }
+struct Personnel : PersonnelFixture {
+    explicit Personnel(bool extended) : PersonnelFixture(QString::fromUtf8(rows), extended) { showWindow(); }
     QStringList stored(const QString& sql) { return AppFixture::stored(fdb->adConnection1, sql); }
 
     // Opens the dialog of the input on the middle record, as a user does, and runs work in it; the dialog is closed
@@ -121,12 +96,6 @@ struct Personnel : AppFixture {
         }
     }
 
-    std::unique_ptr<Tdprac> dprac;
-    std::unique_ptr<Tspozn> spozn;
-    std::unique_ptr<Tl44> l44;
-    std::unique_ptr<Turlopy1> urlopy1;
-    std::unique_ptr<Takta> akta;
-    std::unique_ptr<Tzatrud> zatrud;
 };
 
 struct Input {

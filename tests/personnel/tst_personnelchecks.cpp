@@ -1,6 +1,6 @@
 // The personnel registers' extended features: the leave used and left, the length of a sick leave, the
 // identifiers of a personnel file checked as they are typed; and nothing of it with the option off.
-#include "appfixture.h"
+#include "personnelfixture.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -39,31 +39,12 @@ const char* const employees =
     "(4, '2026-02-02', '2026-02-06');"
     "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (1, '2026-02-09', '2026-02-13', '5');";
 
-struct Personnel : AppFixture {
+struct Personnel : PersonnelFixture {
     explicit Personnel(bool extended = true, const QString& seed = QString::fromUtf8(employees))
-        : AppFixture(Editions::halvik)
+        : PersonnelFixture(seed, extended)
     {
-        Clock::setToday(QDate(2026, 12, 16));
-        AppFixture::seed(QStringLiteral("halvik.db"), seed);
-        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
-        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
-        l44 = std::make_unique<Tl44>(*fdb, gl.get());
-        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
-        akta = std::make_unique<Takta>(*fdb, gl.get());
-        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
-        Dialogs d;
-        d.dprac = dprac.get();
-        d.spozn = spozn.get();
-        d.l44 = l44.get();
-        d.urlopy1 = urlopy1.get();
-        d.akta = akta.get();
-        d.zatrud = zatrud.get();
-        gl->setFeatures({true, extended});
-        start(d);
         gl->showWorkArea(1);
     }
-    ~Personnel() { Clock::setToday({}); }
-    EmployeesArea& area() { return *gl->employees(); }
     QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
     void pickEmployee(const QString& name)
     {
@@ -71,18 +52,6 @@ struct Personnel : AppFixture {
         clickRow(grid, rowOf(grid, name));
         QCOMPARE(fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), name);
     }
-    void showWindow()
-    {
-        gl->resize(1280, 760);
-        gl->show();
-        QVERIFY(QTest::qWaitForWindowExposed(gl.get()));
-    }
-    std::unique_ptr<Tdprac> dprac;
-    std::unique_ptr<Tspozn> spozn;
-    std::unique_ptr<Tl44> l44;
-    std::unique_ptr<Turlopy1> urlopy1;
-    std::unique_ptr<Takta> akta;
-    std::unique_ptr<Tzatrud> zatrud;
 };
 
 // Types a whole date over what a picker shows, as a user does.
