@@ -124,8 +124,10 @@ QString contractorsText(int n)
 
 void ContractorsArea::importCsv()
 {
+    // The program's folder, where a file handed over with the installation (the demo's sample) lies.
     const QString path = FileChooser::askOpen(m_sheet, QStringLiteral("Importuj kontrahentów z pliku CSV"),
-                                              QStringLiteral("Pliki CSV (*.csv *.txt);;Wszystkie pliki (*)"));
+                                              QStringLiteral("Pliki CSV (*.csv *.txt);;Wszystkie pliki (*)"),
+                                              m_fdb.executableFolder());
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();

@@ -41,7 +41,7 @@ GridFilter::GridFilter(DBGrid* grid, const QString& caption, QWidget* parent) : 
 {
     setObjectName(grid->objectName() + QStringLiteral("Filter"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(4, 2, 4, 0);
     auto* label = new QLabel(QStringLiteral("&Szukaj:"), this);
     m_input = new QLineEdit(this);
     m_input->setObjectName(grid->objectName() + QStringLiteral("Search"));

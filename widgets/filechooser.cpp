@@ -83,9 +83,10 @@ QString askSave(QWidget* parent, const QString& title, const QString& suggestedP
     }
 }
 
-QString askOpen(QWidget* parent, const QString& title, const QString& filter)
+QString askOpen(QWidget* parent, const QString& title, const QString& filter, const QString& startFolder)
 {
-    return ask(parent, {Question::Kind::Open, title, documentsFolder(), filter, {}});
+    return ask(parent,
+               {Question::Kind::Open, title, startFolder.isEmpty() ? documentsFolder() : startFolder, filter, {}});
 }
 
 } // namespace FileChooser

@@ -29,7 +29,8 @@ void setAnswerer(Answerer answerer);
 QString documentsFolder();
 QString askSave(QWidget* parent, const QString& title, const QString& suggestedPath, const QString& filter,
                 const QString& suffix);
-QString askOpen(QWidget* parent, const QString& title, const QString& filter);
+// Starts in the folder given, or in the documents folder when none is.
+QString askOpen(QWidget* parent, const QString& title, const QString& filter, const QString& startFolder = {});
 
 // The path with ".suffix" added unless its name already ends in a suffix of its own ("raport.pdf"); a name
 // with a date in it ("lista 16.12.2026") or a dot inside a word ("Sp. z o.o. lista") has none.

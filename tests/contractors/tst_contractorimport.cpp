@@ -282,6 +282,7 @@ void TestContractorImport::importFiles()
     QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
     QCOMPARE(preview.shown, previewed ? 1 : 0);
     QCOMPARE(files.asked.size(), 1);
+    QCOMPARE(files.asked[0].suggestedPath, f.fdb->executableFolder()); // where the demo's sample file lies
     QCOMPARE(f.rows("select NAZWA, MIASTO, NUP, REGON, NRRACH from kontrahenci order by rowid"), registerFile + added);
     QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
     QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
