@@ -258,17 +258,24 @@ void DatasetModel::setTextFilter(const QString& text)
 
 void DatasetModel::relayout(const std::function<void()>& change)
 {
+    moveRows([&] {
+        change();
+        if (mapped())
+            rebuild();
+        else
+            dropMapping();
+    });
+}
+
+void DatasetModel::moveRows(const std::function<void()>& reorder)
+{
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList from = persistentIndexList();
     std::vector<int> rows;
     rows.reserve(static_cast<size_t>(from.size()));
     for (const QModelIndex& i : from)
         rows.push_back(datasetRow(i.row()));
-    change();
-    if (mapped())
-        rebuild();
-    else
-        dropMapping();
+    reorder();
     QModelIndexList to;
     to.reserve(from.size());
     for (qsizetype i = 0; i < from.size(); ++i) {
@@ -434,17 +441,9 @@ void DatasetModel::replace(int row)
     const bool beforeNext = i + 1 >= m_order.size() || before(row, m_order[i + 1]);
     if (afterPrevious && beforeNext)
         return; // still in its place
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const QModelIndexList from = persistentIndexList();
-    std::vector<int> rows;
-    for (const QModelIndex& index : from)
-        rows.push_back(datasetRow(index.row()));
-    m_order.erase(m_order.begin() + at);
-    m_order.insert(place(), row);
-    rebuildPositions();
-    QModelIndexList to;
-    for (qsizetype k = 0; k < from.size(); ++k)
-        to.append(index(modelRow(rows[static_cast<size_t>(k)]), from[k].column()));
-    changePersistentIndexList(from, to);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    moveRows([&] {
+        m_order.erase(m_order.begin() + at);
+        m_order.insert(place(), row);
+        rebuildPositions();
+    });
 }

@@ -72,6 +72,8 @@ private:
     void dropMapping();
     // Changes how rows are shown, keeping the views' persistent indexes on their rows.
     void relayout(const std::function<void()>& change);
+    // Runs a reordering of the rows shown, the views' persistent indexes following their rows.
+    void moveRows(const std::function<void()>& reorder);
     // One row's value changed: it moves to its place among the others, shows or hides.
     void replace(int datasetRow);
     void computeKey(int datasetRow);

@@ -8,13 +8,11 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace
+QString problemFrameStyle()
 {
-
-const QString frame = QStringLiteral("QLineEdit { border: 2px solid #c0392b; border-radius: 2px; padding: 0px 1px; "
-                                     "background: #fff6f5; }");
-
-} // namespace
+    return QStringLiteral("QLineEdit { border: 2px solid #c0392b; border-radius: 2px; padding: 0px 1px; "
+                          "background: #fff6f5; }");
+}
 
 CheckedInput::CheckedInput(QLineEdit* input, Check check, const QString& caption)
     : QObject(input), m_input(input), m_check(std::move(check)), m_caption(caption)
@@ -64,7 +62,7 @@ void CheckedInput::show(const QString& problem)
     if (problem == m_problem)
         return;
     m_problem = problem;
-    m_input->setStyleSheet(problem.isEmpty() ? QString() : frame);
+    m_input->setStyleSheet(problem.isEmpty() ? QString() : problemFrameStyle());
     m_reason->setText(problem);
     m_reason->setVisible(!problem.isEmpty());
     // Read with the input's name when it takes the focus, and announced as it changes.

@@ -41,6 +41,9 @@ private:
     QString m_problem;
 };
 
+// The look of an input whose text fails its check: a red frame on a pale red ground.
+QString problemFrameStyle();
+
 // The checked inputs of a dialog, asked once before it stores its record.
 class InputChecks
 {

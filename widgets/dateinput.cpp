@@ -1,5 +1,6 @@
 #include "dateinput.h"
 
+#include "checkedinput.h"
 #include "clock.h"
 
 #include <QAction>
@@ -20,9 +21,6 @@ namespace
 // Two digits of the day, two of the month, four of the year; "_" marks a place not typed yet.
 const QString dateTemplate = QStringLiteral("99.99.9999;_");
 constexpr int monthStart = 3, yearStart = 6, fullLength = 10;
-
-const QString problemFrame = QStringLiteral(
-    "QLineEdit { border: 2px solid #c0392b; border-radius: 2px; padding: 0px 1px; background: #fff6f5; }");
 
 bool isSeparator(QChar c)
 {
@@ -183,6 +181,11 @@ void DateInput::replaceText(const QString& text, bool byUser)
     // Typing into an input that shows another record's date starts at its day, also when it has the focus.
     setCursorPosition(0);
     m_internal = was;
+    announce(byUser);
+}
+
+void DateInput::announce(bool byUser)
+{
     showProblem();
     if (byUser)
         emit userEdited();
@@ -202,12 +205,7 @@ void DateInput::textWasChanged()
         replaceText(d.isValid() ? format(d) : text(), true);
         return;
     }
-    showProblem();
-    emit userEdited();
-    if (const QDate now = date(); now != m_shown) {
-        m_shown = now;
-        emit dateChanged(now);
-    }
+    announce(true);
 }
 
 void DateInput::showProblem()
@@ -216,7 +214,7 @@ void DateInput::showProblem()
     if (problem == m_problemShown)
         return;
     m_problemShown = problem;
-    setStyleSheet(problem.isEmpty() ? QString() : problemFrame);
+    setStyleSheet(problem.isEmpty() ? QString() : problemFrameStyle());
     setToolTip(problem);
     // Read with the input's name when it takes the focus, and announced as it changes.
     setAccessibleDescription(problem);

@@ -54,6 +54,8 @@ private:
     void applyTemplate(bool on);
     void replaceText(const QString& text, bool byUser);
     void textWasChanged();
+    // Shows the reason for a text that is no date and tells who listens what changed.
+    void announce(bool byUser);
     void showProblem();
     void picked(const QDate& date);
 
