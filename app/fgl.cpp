@@ -121,6 +121,7 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     connectGuarded(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(AdvToolBarPager1, &Ribbon::closeClicked, this,
             [this] { runGuarded(this, [this] { AdvToolBarPager1CloseButtonClick(); }); });
+    connectGuarded(AdvToolBarPager1->orbButton(), &QToolButton::clicked, this, [this] { AdvShapeButton1Click(); });
 
     // Only looks: nothing here dials on request, and the window does not act on the answer.
     (void)hasInternetRoute();
@@ -520,6 +521,28 @@ void Tgl::AdvToolBarButton1Click()
 void Tgl::AdvToolBarButton4Click()
 {
     showWorkArea(7);
+}
+
+AboutFacts Tgl::aboutFacts() const
+{
+    AboutFacts facts;
+    facts.edition = soft.isEmpty() ? m_buildTitle : soft;
+    facts.version = WebUpdate::installedVersion(m_folder, m_update.version);
+    facts.dataFolder = QDir::toNativeSeparators(m_folder);
+    const bool onServer = m_fdb && m_fdb->usesServer();
+    facts.registers = registersPlace(onServer, onServer ? m_fdb->adSerwer.params() : QStringList());
+    facts.libraries = programLibraries();
+    return facts;
+}
+
+AboutBox* Tgl::AdvShapeButton1Click()
+{
+    if (!m_features.extended)
+        return nullptr; // the orb of the editions' window does nothing
+    auto* box = new AboutBox(aboutFacts(), this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
 }
 
 void Tgl::AdvToolBarPager1CloseButtonClick()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "aboutbox.h"
 #include "editionprofile.h"
 #include "firstuse.h"
 #include "updatecheck.h"
@@ -103,6 +104,10 @@ public:
 
     void showWorkArea(int index);
     QToolButton* ribbonButton(const QString& name) const;
+
+    // The orb: with the extended features "O programie" (opened window-modal and returned; nullptr without them).
+    AboutBox* AdvShapeButton1Click();
+    AboutFacts aboutFacts() const;
 
     // Advances the identifier counter after a dialog stored its record.
     void dodajid();

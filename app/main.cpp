@@ -6,6 +6,8 @@
 #include "messages.h"
 #include "servermove.h"
 #include "shell.h"
+#include "usersettings.h"
+#include "windowmemory.h"
 
 #include <QApplication>
 #include <QHash>
@@ -69,6 +71,8 @@ int main(int argc, char** argv)
         return taken == InstanceGuard::Result::Running ? 0 : 1;
     }
 
+    // Column widths, sorting and window sizes are the user's own, kept in their configuration folder.
+    UserSettings::use(UserSettings::fileFor(QStringLiteral(RENDO_EDITION)));
     DesktopShell shell;
     auto gl = std::make_unique<Tgl>(QStringLiteral(RENDO_EDITION), folder, shell);
     gl->setFeatures({RENDO_SHOW_DATABASES != 0, RENDO_EXTENDED != 0});
@@ -76,12 +80,16 @@ int main(int argc, char** argv)
     gl->attachDataModule(*fdb);
     // Each dialog is made the first time it is needed, and kept.
     gl->attachDialogs(gl->dialogsOnFirstUse());
-    // The whole screen also where no window manager maximises for us.
-    gl->setGeometry(gl->screen()->availableGeometry());
     // Known to the window system before the first show: on a screen smaller than the layout needs, the window is
     // not painted once at the screen's size and again at its own.
     gl->setMinimumSize(gl->minimumSizeHint());
-    gl->showMaximized();
+    // Maximised, over the whole screen also where no window manager maximises for us; or as the user last left it.
+    if (WindowMemory::rememberGeometry(gl.get(), QStringLiteral("gl"))) {
+        gl->show();
+    } else {
+        gl->setGeometry(gl->screen()->availableGeometry());
+        gl->showMaximized();
+    }
     const int code = app.exec();
     // The window goes first, with the dialogs it made, then the data module they show.
     gl.reset();

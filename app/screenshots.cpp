@@ -28,10 +28,78 @@
 #include "webcopy.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QDir>
 #include <QIcon>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+namespace
+{
+
+// The program as make run shows it, on the whole of a screen scaled as the desktop scales it (QT_SCALE_FACTOR):
+// each work area, each ribbon page and the print preview. Says so, and fails, when the window does not fit.
+int scaledScreen(const QString& out, const QString& demo, QTextStream& log)
+{
+    QDir().mkpath(out);
+    DesktopShell shell;
+    QTemporaryDir dir;
+    buildDemoInstallation(demo, dir.path());
+    QDir::setCurrent(dir.path());
+    Tgl gl(Editions::mirvos, dir.path(), shell);
+    gl.setFeatures({true, true});
+    Tfdb fdb(dir.path());
+    gl.attachDataModule(fdb);
+    gl.attachDialogs(gl.dialogsOnFirstUse());
+    const QRect screen = gl.screen()->availableGeometry();
+    gl.setGeometry(screen);
+    gl.setMinimumSize(gl.minimumSizeHint());
+    runGuarded(&gl, [&] { gl.FormShow(); });
+    gl.show();
+    const auto save = [&](QWidget* widget, const QString& name) {
+        QApplication::processEvents();
+        const QString file = QDir(out).filePath(name + QStringLiteral(".png"));
+        widget->grab().save(file);
+        log << file << '\n';
+    };
+    save(&gl, QStringLiteral("gl"));
+    for (int area : {0, 1, 2, 3, 4, 6, 7}) {
+        gl.showWorkArea(area);
+        save(&gl, QStringLiteral("area-%1").arg(area));
+    }
+    for (int page = 0; page < gl.AdvToolBarPager1->pageCount(); ++page) {
+        gl.AdvToolBarPager1->setActivePage(page);
+        save(gl.AdvToolBarPager1, QStringLiteral("ribbon-%1").arg(page));
+    }
+    gl.showWorkArea(7);
+    if (ReportPreview* preview = gl.fleet()->DBGrid6->printPreview()) {
+        save(preview, QStringLiteral("dialog-ReportPreview"));
+        preview->close();
+    }
+    QStringList faults;
+    const Dialogs& dialogs = gl.dialogs();
+    fdb.adauta.first();
+    fdb.adauta.edit();
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&*dialogs.dauta, &*dialogs.dprac, &*dialogs.dkontr,
+                                                           &*dialogs.akta, &*dialogs.l44, &*dialogs.zatrud}) {
+        dialog->show();
+        save(dialog, QStringLiteral("dialog-") + dialog->objectName());
+        if (dialog->frameGeometry().width() > screen.width() || dialog->frameGeometry().height() > screen.height())
+            faults << QStringLiteral("%1 (%2x%3)").arg(dialog->objectName()).arg(dialog->width()).arg(dialog->height());
+        dialog->hide();
+    }
+    fdb.adauta.cancel();
+    if (!faults.isEmpty())
+        log << "Larger than the screen: " << faults.join(QStringLiteral(", ")) << ".\n";
+    if (gl.width() > screen.width() || gl.height() > screen.height()) {
+        log << "The window (" << gl.width() << "x" << gl.height() << ") is larger than the screen (" << screen.width()
+            << "x" << screen.height() << ").\n";
+        return 1;
+    }
+    return faults.isEmpty() ? 0 : 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -40,6 +108,11 @@ int main(int argc, char** argv)
     loadSubstituteFonts();
     useIconTheme();
     usePolishInterface(app);
+    if (app.arguments().value(1) == QLatin1String("--scaled")) {
+        QTextStream log(stdout);
+        return scaledScreen(QDir(app.arguments().value(2)).absolutePath(), QDir(app.arguments().value(3)).absolutePath(),
+                            log);
+    }
     const QString out = QDir(app.arguments().value(1, QStringLiteral("."))).absolutePath();
     // the demo sources, for windows with data in them
     const QString demo = app.arguments().size() > 2 ? QDir(app.arguments().at(2)).absolutePath() : QString();
@@ -70,7 +143,7 @@ int main(int argc, char** argv)
         log << file << '\n';
         if (title == Editions::halvik) {
             // The other work areas of the same window.
-            for (int area : {0, 1, 7}) {
+            for (int area : {0, 1, 2, 3, 7}) {
                 gl.showWorkArea(area);
                 QApplication::processEvents();
                 const QString areaFile = QDir(out).filePath(QStringLiteral("area-%1.png").arg(area));

@@ -21,6 +21,7 @@ class NoShell final : public Shell
 public:
     bool open(const QString&, Show, QWidget*) override { return true; }
     bool run(const QString&, Show, QWidget*) override { return true; }
+    bool hasHandler(const QString&) const override { return true; }
 };
 
 } // namespace

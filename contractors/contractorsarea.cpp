@@ -25,14 +25,14 @@ ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabShee
     DBGrid3->setAccessibleName(QStringLiteral("Kontrahenci"));
     DBGrid3->bind(fdb.DataKONTR, {{QStringLiteral("NAZWA"), QString(), 355},
                                   {QStringLiteral("ULICA"), QString(), 255},
-                                  {QStringLiteral("KOD"), QString(), 77},
+                                  {QStringLiteral("KOD"), QString(), 77, true},
                                   {QStringLiteral("MIASTO"), QString(), 155},
-                                  {QStringLiteral("NUP"), QStringLiteral("NIP"), 66},
-                                  {QStringLiteral("REGON"), QString(), 66},
-                                  {QStringLiteral("TELEFON"), QString(), 99},
-                                  {QStringLiteral("FAX"), QString(), 99},
+                                  {QStringLiteral("NUP"), QStringLiteral("NIP"), 66, true},
+                                  {QStringLiteral("REGON"), QString(), 66, true},
+                                  {QStringLiteral("TELEFON"), QString(), 99, true},
+                                  {QStringLiteral("FAX"), QString(), 99, true},
                                   {QStringLiteral("BANK"), QString(), 155},
-                                  {QStringLiteral("NRRACH"), QString(), 155}});
+                                  {QStringLiteral("NRRACH"), QString(), 155, true}});
     DBGrid3->setRowFont(tahomaPixels(13));
     DBGrid3->setTitleFont(tahomaPixels(11));
     column->addWidget(DBGrid3, 1);

@@ -168,6 +168,20 @@ int DatasetModel::datasetRowCount() const
     return m_dataset ? m_dataset->recordCount() : 0;
 }
 
+QString DatasetModel::displayText(int datasetRow, int column) const
+{
+    const int field = fieldIndex(column);
+    if (field < 0 || !m_dataset || datasetRow < 0 || datasetRow >= m_dataset->recordCount())
+        return {};
+    return m_dataset->displayText(datasetRow, field);
+}
+
+bool DatasetModel::isDateColumn(int column) const
+{
+    const int field = fieldIndex(column);
+    return field >= 0 && m_dataset && m_dataset->columnType(field) == FieldType::Date;
+}
+
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != ValueRole))

@@ -12,7 +12,9 @@ class Dataset;
 struct GridColumn {
     QString field;
     QString title; // empty: the field's own name
-    int width = 0; // 0: the view's default
+    int width = 0; // its share of the grid's width; 0: the view's default
+    // Never cut on screen: as wide as its widest value and its title (identifiers). Dates always are.
+    bool whole = false;
 };
 
 // A table model over the rows of a dataset that pass its filter; no copy of the data is kept.
@@ -42,6 +44,9 @@ public:
     void setTextFilter(const QString& text);
     QString textFilter() const { return m_needle; }
     int datasetRowCount() const;
+    // A dataset row's cell as a column shows it, whether or not the row is shown; and the column's declared type.
+    QString displayText(int datasetRow, int column) const;
+    bool isDateColumn(int column) const;
     // True while a changed row moves, shows or hides: a view's selection moving then is not the user's choice.
     bool isRearranging() const { return m_rearranging; }
     // Lower case without diacritics, as the text filter compares.

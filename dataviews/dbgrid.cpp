@@ -4,12 +4,16 @@
 #include "ffdb.h"
 #include "messages.h"
 #include "reportpreview.h"
+#include "usersettings.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QSettings>
+#include <QStyleOptionHeader>
+#include <algorithm>
 
 DBGrid::DBGrid(const QString& objectName, QWidget* parent) : QTableView(parent)
 {
@@ -38,10 +42,22 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
 {
     m_model = new DatasetModel(source.dataset(), columns, this);
     setModel(m_model);
-    for (int c = 0; c < m_model->columns().size(); ++c)
-        if (m_model->columns()[c].width > 0)
-            setColumnWidth(c, m_model->columns()[c].width);
     Dataset& dataset = source.dataset();
+    // The never-cut columns widen as values come in. Tied to the model: a grid bound again drops them with it.
+    connect(&dataset, &Dataset::reset, m_model, [this] {
+        measureValues(-1);
+        layOutColumns();
+    });
+    connect(&dataset, &Dataset::rowsAboutToBeInserted, m_model, [this](int row) { m_inserting = row; });
+    connect(&dataset, &Dataset::rowsInserted, m_model, [this] {
+        measureValues(m_inserting);
+        m_inserting = -1;
+        layOutColumns();
+    });
+    connect(&dataset, &Dataset::rowChanged, m_model, [this](int row) {
+        measureValues(row);
+        layOutColumns();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
         Dataset* d = m_model->dataset();
         // While the dataset removes or inserts rows the selection moves on its own; the dataset says where
@@ -52,11 +68,26 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
         runGuarded(this, [&] { d->setCurrentRow(m_model->datasetRow(now.row())); });
         followDataset(d->currentRow());
     });
-    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, m_model, [this](int column) {
         const Qt::SortOrder order = m_model->sortColumn() == column && m_model->sortOrder() == Qt::AscendingOrder
                                         ? Qt::DescendingOrder
                                         : Qt::AscendingOrder;
         sortRowsBy(column, order);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, m_model, [this](int column, int, int width) {
+        if (m_layingOut || column < 0 || column >= m_model->columnCount())
+            return;
+        m_userWidths.insert(m_model->columns()[column].field, width);
+        saveWidths();
+        layOutColumns(); // the others share what is left
+    });
+    // After the view has fitted the column to what it shows: the column is the grid's to size again.
+    connect(horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, m_model, [this](int column) {
+        if (column < 0 || column >= m_model->columnCount())
+            return;
+        m_userWidths.remove(m_model->columns()[column].field);
+        saveWidths();
+        layOutColumns();
     });
     // The current row stays current and in sight when the rows move around it.
     connect(m_model, &QAbstractItemModel::layoutChanged, this,
@@ -65,6 +96,10 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
     connect(m_model, &QAbstractItemModel::modelReset, this,
             [this] { followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1); });
     followDataset(dataset.currentRow());
+    m_userWidths.clear();
+    restoreArrangement();
+    measureValues(-1);
+    layOutColumns();
 }
 
 void DBGrid::sortRowsBy(int column, Qt::SortOrder order)
@@ -75,6 +110,154 @@ void DBGrid::sortRowsBy(int column, Qt::SortOrder order)
     horizontalHeader()->setSortIndicatorShown(m_model->sortColumn() >= 0);
     horizontalHeader()->setSortIndicator(m_model->sortColumn(), order);
     followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1);
+    if (QSettings* settings = UserSettings::store(); settings && !objectName().isEmpty()) {
+        const int sorted = m_model->sortColumn();
+        settings->setValue(settingsGroup() + QStringLiteral("/sort"),
+                           sorted >= 0 ? m_model->columns()[sorted].field : QString());
+        settings->setValue(settingsGroup() + QStringLiteral("/descending"), order == Qt::DescendingOrder);
+    }
+}
+
+bool DBGrid::isWholeColumn(int column) const
+{
+    return m_model && column >= 0 && column < m_model->columnCount() &&
+           (m_model->columns()[column].whole || m_model->isDateColumn(column));
+}
+
+void DBGrid::measureValues(int datasetRow)
+{
+    if (!m_model)
+        return;
+    const int columns = m_model->columnCount();
+    if (datasetRow < 0 || static_cast<int>(m_valueWidths.size()) != columns)
+        m_valueWidths.assign(static_cast<size_t>(columns), 0);
+    const QFontMetrics metrics(font());
+    for (int c = 0; c < columns; ++c) {
+        if (!isWholeColumn(c))
+            continue;
+        int& widest = m_valueWidths[static_cast<size_t>(c)];
+        const auto measure = [&](int row) {
+            const QString text = m_model->displayText(row, c);
+            if (!text.isEmpty())
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+        };
+        if (datasetRow >= 0) {
+            measure(datasetRow);
+        } else {
+            for (int row = 0; row < m_model->datasetRowCount(); ++row)
+                measure(row);
+        }
+    }
+}
+
+int DBGrid::titleWidth(int column) const
+{
+    QHeaderView* header = horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.fontMetrics = QFontMetrics(header->font());
+    option.text = m_model->headerData(column, Qt::Horizontal).toString();
+    option.section = column;
+    // Room for the sort mark, so a sorted column's title is not cut either.
+    option.sortIndicator = QStyleOptionHeader::SortDown;
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width() + 2;
+}
+
+int DBGrid::wholeWidth(int column) const
+{
+    // The item view's margins on each side of a cell's text, and the grid line.
+    const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1 + 2;
+    const int value = column < static_cast<int>(m_valueWidths.size()) ? m_valueWidths[static_cast<size_t>(column)] : 0;
+    return std::max(titleWidth(column), value > 0 ? value + margins : 0);
+}
+
+void DBGrid::layOutColumns()
+{
+    if (!m_model || m_layingOut)
+        return;
+    const int columns = m_model->columnCount();
+    const auto designed = [&](int c) {
+        const int width = m_model->columns()[c].width;
+        return width > 0 ? width : horizontalHeader()->defaultSectionSize();
+    };
+    QVector<int> widths(columns, 0);
+    QVector<bool> shared(columns, false);
+    int taken = 0;
+    double shares = 0;
+    for (int c = 0; c < columns; ++c) {
+        if (const auto user = m_userWidths.constFind(m_model->columns()[c].field); user != m_userWidths.constEnd())
+            widths[c] = *user;
+        else if (isWholeColumn(c))
+            widths[c] = wholeWidth(c);
+        else {
+            shared[c] = true;
+            shares += designed(c);
+            continue;
+        }
+        taken += widths[c];
+    }
+    const int room = viewport()->width() - taken;
+    int given = 0;
+    int last = -1;
+    for (int c = 0; c < columns; ++c) {
+        if (!shared[c])
+            continue;
+        // On a narrow grid a column keeps its title and half its designed width; the grid then scrolls.
+        const int least = std::max(titleWidth(c), designed(c) / 2);
+        widths[c] = std::max(least, static_cast<int>(room * designed(c) / shares));
+        given += widths[c];
+        last = c;
+    }
+    if (last >= 0 && given < room)
+        widths[last] += room - given; // what rounding left over
+    m_layingOut = true;
+    for (int c = 0; c < columns; ++c)
+        if (columnWidth(c) != widths[c])
+            setColumnWidth(c, widths[c]);
+    m_layingOut = false;
+}
+
+QString DBGrid::settingsGroup() const
+{
+    return QStringLiteral("grids/") + objectName();
+}
+
+void DBGrid::restoreArrangement()
+{
+    QSettings* settings = UserSettings::store();
+    if (!settings || objectName().isEmpty() || !m_model)
+        return;
+    const QVariantMap widths = settings->value(settingsGroup() + QStringLiteral("/widths")).toMap();
+    for (const GridColumn& column : m_model->columns()) {
+        const int width = widths.value(column.field).toInt();
+        if (width > 0)
+            m_userWidths.insert(column.field, std::clamp(width, 16, 4000));
+    }
+    const QString sorted = settings->value(settingsGroup() + QStringLiteral("/sort")).toString();
+    for (int c = 0; !sorted.isEmpty() && c < m_model->columnCount(); ++c)
+        if (m_model->columns()[c].field == sorted)
+            sortRowsBy(c, settings->value(settingsGroup() + QStringLiteral("/descending")).toBool()
+                              ? Qt::DescendingOrder
+                              : Qt::AscendingOrder);
+}
+
+void DBGrid::saveWidths() const
+{
+    QSettings* settings = UserSettings::store();
+    if (!settings || objectName().isEmpty())
+        return;
+    QVariantMap widths;
+    for (auto w = m_userWidths.constBegin(); w != m_userWidths.constEnd(); ++w)
+        widths.insert(w.key(), w.value());
+    settings->setValue(settingsGroup() + QStringLiteral("/widths"), widths);
+}
+
+bool DBGrid::viewportEvent(QEvent* event)
+{
+    const bool handled = QTableView::viewportEvent(event);
+    if (event->type() == QEvent::Resize)
+        layOutColumns();
+    return handled;
 }
 
 void DBGrid::setTextFilter(const QString& text)
@@ -123,11 +306,14 @@ void DBGrid::setRowFont(const QFont& font)
     setFont(font);
     horizontalHeader()->setFont(header);
     verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
+    measureValues(-1);
+    layOutColumns();
 }
 
 void DBGrid::setTitleFont(const QFont& font)
 {
     horizontalHeader()->setFont(font);
+    layOutColumns();
 }
 
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)

@@ -2,6 +2,7 @@
 
 #include "datasetmodel.h"
 
+#include <QHash>
 #include <QTableView>
 #include <functional>
 
@@ -11,6 +12,9 @@ class ReportPreview;
 // A read-only grid over a data source: whole-row selection, a row indicator, resizable columns, titles that sort
 // by their column when clicked (the rows shown in another order; nothing stored changes). Its current row and the
 // dataset's current row follow each other.
+// Columns fill the grid's width: identifiers and dates are as wide as their widest value and never cut, the others
+// share the rest in their designed proportions. A width the user drags stays (a double-click on the title's edge
+// gives the column back to the grid); it and the sort are remembered per grid in the user's settings.
 class DBGrid : public QTableView
 {
     Q_OBJECT
@@ -25,6 +29,11 @@ public:
     // shown, the first row shown becomes current; when the dataset moves to a hidden row, the search is dropped:
     // what the buttons act on stays in sight.
     void setTextFilter(const QString& text);
+
+    // The width a column takes by itself: its widest value and title for one never cut, else its share.
+    bool isWholeColumn(int column) const;
+    // The widths the user dragged, by field.
+    const QHash<QString, int>& userWidths() const { return m_userWidths; }
 
     // Font of the rows; the row height follows it.
     void setRowFont(const QFont& font);
@@ -45,15 +54,29 @@ signals:
     void searchCleared();
 
 protected:
+    bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void followDataset(int datasetRow);
+    // Gives every column its width for the grid's width now.
+    void layOutColumns();
+    // Widens the never-cut columns for the values of one dataset row, or of all rows (-1).
+    void measureValues(int datasetRow);
+    int wholeWidth(int column) const;
+    int titleWidth(int column) const;
+    QString settingsGroup() const;
+    void restoreArrangement();
+    void saveWidths() const;
 
     DatasetModel* m_model = nullptr;
     bool m_syncing = false;
     bool m_filtering = false; // the search is being changed: a hidden current row is moved, not the search dropped
     std::function<QString()> m_reportTitle;
+    std::vector<int> m_valueWidths;  // per column: its widest value, for the never-cut ones
+    QHash<QString, int> m_userWidths; // by field
+    bool m_layingOut = false;
+    int m_inserting = -1; // the dataset row being inserted
 };

@@ -2,14 +2,19 @@
 
 #include "filechooser.h"
 #include "messages.h"
+#include "windowmemory.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_printer(QPrinter::HighResolution)
@@ -58,16 +63,33 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
     bar->addSeparator();
     QAction* portrait = add(bar->addAction(QStringLiteral("Pionowo")), "Portrait");
     QAction* landscape = add(bar->addAction(QStringLiteral("Poziomo")), "Landscape");
-    QAction* zoomIn = add(bar->addAction(icon("zoom-in"), QStringLiteral("Powiększ")), "ZoomIn");
-    zoomIn->setShortcut(QKeySequence::ZoomIn);
-    QAction* zoomOut = add(bar->addAction(icon("zoom-out"), QStringLiteral("Pomniejsz")), "ZoomOut");
-    zoomOut->setShortcut(QKeySequence::ZoomOut);
     bar->addSeparator();
+    // The zoom keeps to its pictures whatever room the bar has; their names are in the tooltips.
+    const auto zoomButton = [&](const QString& text, bool in, const char* name) {
+        auto* action = new QAction(zoomIcon(in), text, bar);
+        auto* button = new QToolButton(bar);
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        button->setAutoRaise(true);
+        bar->addWidget(button);
+        action->setObjectName(QLatin1String(name) + QLatin1String("Action"));
+        button->setObjectName(QLatin1String(name) + QLatin1String("Button"));
+        button->setAccessibleName(text);
+        return action;
+    };
+    QAction* zoomOut = zoomButton(QStringLiteral("Pomniejsz"), false, "ZoomOut");
+    zoomOut->setShortcut(QKeySequence::ZoomOut);
+    QAction* zoomIn = zoomButton(QStringLiteral("Powiększ"), true, "ZoomIn");
+    zoomIn->setShortcut(QKeySequence::ZoomIn);
     m_pages = new QLabel(bar);
     m_pages->setObjectName(QStringLiteral("ReportPageCount"));
     m_pages->setContentsMargins(8, 0, 8, 0);
     bar->addWidget(m_pages);
+    auto* gap = new QWidget(bar);
+    gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(gap);
     QAction* close = add(bar->addAction(icon("window-close"), QStringLiteral("Zamknij")), "Close");
+    m_bar = bar;
 
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
             [this](QPrinter* printer) { runGuarded(this, [&] { m_report->paint(*printer); }); });
@@ -108,7 +130,29 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
         saveAs(QStringLiteral("Eksportuj do arkusza"), QStringLiteral("Skoroszyt programu Excel (*.xlsx)"),
                QStringLiteral("xlsx"), [this](const QString& path) { m_report->writeXlsx(path); });
     });
-    resize(900, 760);
+    // Wide enough for the whole bar with its captions, as far as the screen allows; then as the user left it.
+    updatePages();
+    const int wanted = std::max(900, bar->sizeHint().width() + 8);
+    const QSize room = screen() ? screen()->availableGeometry().size() - QSize(40, 60) : QSize(wanted, 760);
+    resize(QSize(wanted, 760).boundedTo(room));
+    WindowMemory::rememberSize(this, QStringLiteral("ReportPreview"));
+}
+
+void ReportPreview::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitToolBar();
+}
+
+void ReportPreview::fitToolBar()
+{
+    // The captions go where the bar cannot hold them all: every button stays in sight, none behind "»".
+    if (m_bar->toolButtonStyle() != Qt::ToolButtonTextBesideIcon) {
+        m_bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        m_bar->ensurePolished();
+    }
+    const bool roomy = m_bar->sizeHint().width() <= width();
+    m_bar->setToolButtonStyle(roomy ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -121,6 +165,31 @@ int ReportPreview::pageCount() const
 void ReportPreview::print(QPrinter& printer)
 {
     m_report->paint(printer);
+}
+
+QIcon ReportPreview::zoomIcon(bool in)
+{
+    // A magnifying glass with a plus or a minus, drawn for the screen's scale: no icon theme has both.
+    QIcon icon;
+    for (int side : {16, 22, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal unit = side / 16.0;
+        p.setPen(QPen(QColor(0x3c, 0x3c, 0x3c), 1.4 * unit));
+        p.setBrush(QColor(0xf4, 0xf8, 0xfd));
+        p.drawEllipse(QRectF(1.5 * unit, 1.5 * unit, 9.5 * unit, 9.5 * unit));
+        p.setPen(QPen(QColor(0x3c, 0x3c, 0x3c), 2.6 * unit, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10.2 * unit, 10.2 * unit), QPointF(14.5 * unit, 14.5 * unit));
+        p.setPen(QPen(QColor(0x2e, 0x66, 0xb0), 1.6 * unit, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4 * unit, 6.25 * unit), QPointF(8.5 * unit, 6.25 * unit));
+        if (in)
+            p.drawLine(QPointF(6.25 * unit, 4 * unit), QPointF(6.25 * unit, 8.5 * unit));
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void ReportPreview::updatePages()

@@ -8,6 +8,7 @@
 
 class QAction;
 class QLabel;
+class QToolBar;
 class QPrintPreviewWidget;
 
 // The print preview of a grid's report, with printing, "Zapisz jako PDF…", "Eksportuj CSV…" and
@@ -34,7 +35,12 @@ public:
     // Paints the report on a printer that is set up already.
     void print(QPrinter& printer);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static QIcon zoomIcon(bool in);
+    void fitToolBar();
     QString suggestedPath(const QString& extension) const;
     void updatePages();
 
@@ -42,4 +48,5 @@ private:
     QPrinter m_printer;
     QPrintPreviewWidget* m_preview;
     QLabel* m_pages;
+    QToolBar* m_bar = nullptr;
 };

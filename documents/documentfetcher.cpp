@@ -1,6 +1,7 @@
 #include "documentfetcher.h"
 
 #include "messages.h"
+#include "opendocument.h"
 #include "shell.h"
 #include "webcopy.h"
 
@@ -83,7 +84,7 @@ void DocumentFetcher::fetchOrOpen(const QVariant& nazwa, const QVariant& patch, 
         return;
     }
     if (QFileInfo(t.localFile).isFile()) { // a folder of the same name is not the document
-        m_shell.open(t.localFile, Shell::Show::Restored, owner);
+        openDocument(m_shell, t.localFile, Shell::Show::Restored, owner);
         return;
     }
     m_webCopy.fetch(t.url, t.localFolder);

@@ -2,6 +2,7 @@
 
 #include "fullheightdelegate.h"
 #include "messages.h"
+#include "opendocument.h"
 #include "shell.h"
 #include "treeactivation.h"
 
@@ -158,5 +159,5 @@ void DownloadsArea::FileListBoxEx2DblClick()
     const QListWidgetItem* item = FileListBoxEx2->currentItem();
     if (!item)
         return;
-    m_shell.open(QDir(m_listed).filePath(item->text()), Shell::Show::Current, m_sheet->window());
+    openDocument(m_shell, QDir(m_listed).filePath(item->text()), Shell::Show::Current, m_sheet->window());
 }

@@ -12,6 +12,8 @@
 #include "okcanceldialog.h"
 #include "policylists.h"
 #include "policytables.h"
+#include "screenfit.h"
+#include "windowmemory.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -22,6 +24,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,6 +112,7 @@ QWidget* section(const QString& caption, DBGrid* list, const char* table, std::a
 Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("dauta"), QStringLiteral("Samochody"), 751, 562);
+    WindowMemory::rememberSize(this, QStringLiteral("dauta"));
     DataSource& source = fdb.Dataauta;
     // The vehicle and its policies, whose changes wait for the card's "Ok".
     new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin});
@@ -192,7 +196,8 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     for (int hidden : {2, 3, 4, 5, 6})
         PageControl1->setTabVisible(hidden, false);
     PageControl1->setCurrentIndex(0);
-    column->addWidget(PageControl1, 1);
+    // On a screen smaller than the card (a laptop scaled 2×) its pages scroll, and Ok and Anuluj stay in sight.
+    column->addWidget(screenFittedArea(PageControl1, QStringLiteral("CardContent"), this), 1);
 
     auto* bar = new QHBoxLayout;
     bar->addStretch(1);

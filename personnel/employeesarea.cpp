@@ -68,7 +68,9 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
 
     PageControl2 = new QTabWidget(tabSheet);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
-    PageControl2->setFixedWidth(427);
+    // 427 pixels beside the list; on a small or scaled screen both give way, down to what their buttons need.
+    PageControl2->setMaximumWidth(427);
+    PageControl2->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     DBAdvGrid2 = absenceGrid(
         QStringLiteral("DBAdvGrid2"), fdb.Dataspoz,
         {{QStringLiteral("DATA"), QStringLiteral("DATA"), 100}, {QStringLiteral("OPIS"), QStringLiteral("OPIS"), 300}},
@@ -104,7 +106,7 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
         absenceTab(QStringLiteral("Urlopy"), DBAdvGrid1, AdvGlowButton31, AdvGlowButton32, AdvGlowButton33, true),
         QStringLiteral("Urlopy"));
     PageControl2->setCurrentIndex(0);
-    row->addWidget(PageControl2);
+    row->addWidget(PageControl2, 1);
 
     const std::pair<QPushButton*, void (EmployeesArea::*)()> handlers[] = {
         {AdvGlowButton3, &EmployeesArea::AdvGlowButton3Click},
@@ -158,7 +160,7 @@ QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushBu
     auto* print = glowButton(QStringLiteral("Drukuj") + caption, QStringLiteral("Drukuj"), strip);
     for (QPushButton* b : {add, edit, remove, print}) {
         b->setParent(strip);
-        b->setMinimumWidth(90);
+        setPreferredWidth(b, 90);
         buttons->addWidget(b);
     }
     print->setVisible(printShown);

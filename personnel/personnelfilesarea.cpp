@@ -19,10 +19,10 @@ PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(t
     DBGrid5->setAccessibleName(QStringLiteral("Akta osobowe"));
     DBGrid5->bind(fdb.Datakta, {{QStringLiteral("NAZWISKOIMIE"), QStringLiteral("NAZWISKO  I IMIE"), 355},
                                 {QStringLiteral("MIEJSCEZAMELD"), QStringLiteral("MIEJSCE ZAMELDOWANIA"), 355},
-                                {QStringLiteral("NRDOW"), QStringLiteral("NR DOWODU"), 99},
-                                {QStringLiteral("NIP"), QString(), 99},
-                                {QStringLiteral("PESEL"), QString(), 99},
-                                {QStringLiteral("TELEFON"), QString(), 99},
+                                {QStringLiteral("NRDOW"), QStringLiteral("NR DOWODU"), 99, true},
+                                {QStringLiteral("NIP"), QString(), 99, true},
+                                {QStringLiteral("PESEL"), QString(), 99, true},
+                                {QStringLiteral("TELEFON"), QString(), 99, true},
                                 {QStringLiteral("EMAIL"), QString(), 155}});
     DBGrid5->setRowFont(tahomaPixels(13));
     DBGrid5->setTitleFont(tahomaPixels(11));

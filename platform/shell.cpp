@@ -1,5 +1,7 @@
 #include "shell.h"
 
+#include "desktopassociations.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
@@ -8,7 +10,8 @@
 DesktopShell::DesktopShell()
     : m_desktop{
           [](const QUrl& url) { return QDesktopServices::openUrl(url); },
-          [](const QString& program, const QString& folder) { return QProcess::startDetached(program, {}, folder); }}
+          [](const QString& program, const QString& folder) { return QProcess::startDetached(program, {}, folder); },
+          &DesktopAssociations::hasHandler}
 {
 }
 
@@ -20,7 +23,15 @@ bool DesktopShell::open(const QString& target, Show, QWidget*)
     const QFileInfo info(target);
     if (!info.exists())
         return false;
+    // A file of a type nothing opens is not handed on: the desktop would say nothing at all.
+    if (info.isFile() && !hasHandler(info.absoluteFilePath()))
+        return false;
     return m_desktop.openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+bool DesktopShell::hasHandler(const QString& file) const
+{
+    return !m_desktop.handles || m_desktop.handles(file);
 }
 
 bool DesktopShell::run(const QString& program, Show, QWidget*)

@@ -20,6 +20,8 @@ public:
     virtual bool open(const QString& target, Show show = Show::Normal, QWidget* owner = nullptr) = 0;
     // Starts a program (an add-on, the updater). Returns false when it could not be started.
     virtual bool run(const QString& program, Show show = Show::Normal, QWidget* owner = nullptr) = 0;
+    // Whether the desktop has a program for the file's type.
+    virtual bool hasHandler(const QString& file) const = 0;
 };
 
 // The real shell of this desktop.
@@ -30,12 +32,14 @@ public:
     struct Desktop {
         std::function<bool(const QUrl&)> openUrl;                                 // the desktop's handler
         std::function<bool(const QString& program, const QString& folder)> start; // a detached process
+        std::function<bool(const QString& file)> handles;                         // a program for its type
     };
     DesktopShell();
     explicit DesktopShell(Desktop desktop) : m_desktop(std::move(desktop)) {}
 
     bool open(const QString& target, Show show = Show::Normal, QWidget* owner = nullptr) override;
     bool run(const QString& program, Show show = Show::Normal, QWidget* owner = nullptr) override;
+    bool hasHandler(const QString& file) const override;
 
 private:
     Desktop m_desktop;

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
+#include <algorithm>
 
 bool applySilverStyle(QApplication& app)
 {
@@ -60,16 +61,51 @@ void useIconTheme()
 }
 
 #include <QPushButton>
+#include <algorithm>
+
+namespace
+{
+// As wide as designed where there is room; where there is not (a small or scaled screen) no narrower than its
+// caption, so the window still fits the screen.
+class GlowButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override
+    {
+        const QSize own = QPushButton::sizeHint();
+        return {std::max(own.width(), preferredWidth()), std::max(own.height(), 32)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize own = QPushButton::sizeHint();
+        return {own.width(), std::max(own.height(), 32)};
+    }
+
+private:
+    int preferredWidth() const
+    {
+        const QVariant w = property("preferredWidth");
+        return w.isValid() ? w.toInt() : 110;
+    }
+};
+} // namespace
 
 QPushButton* glowButton(const QString& objectName, const QString& caption, QWidget* parent)
 {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new GlowButton(caption, parent);
     b->setObjectName(objectName);
+    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     b->setAccessibleName(caption.trimmed());
     b->setAutoDefault(false);
     b->setDefault(false);
-    b->setMinimumSize(110, 32);
     return b;
+}
+
+void setPreferredWidth(QPushButton* button, int width)
+{
+    button->setProperty("preferredWidth", width);
+    button->updateGeometry();
 }
 
 QFont tahomaPixels(int pixels)

@@ -28,6 +28,8 @@ class QWidget;
 // A push button of the work areas' and dialogs' button bars. It is never a default button, so Enter does
 // nothing of its own.
 QPushButton* glowButton(const QString& objectName, const QString& caption, QWidget* parent);
+// The width a glow button takes where there is room (110 unless set).
+void setPreferredWidth(QPushButton* button, int width);
 
 #include <QFont>
 

@@ -2,11 +2,13 @@
 
 #include "appearance.h"
 #include "messages.h"
+#include "screenfit.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -15,8 +17,9 @@ OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QSt
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_content = new QWidget(this);
-    column->addWidget(m_content, 1);
+    // On a screen smaller than the dialog (a laptop scaled 2×) its content scrolls, and Ok and Anuluj stay in sight.
+    m_content = new QWidget;
+    column->addWidget(screenFittedArea(m_content, QStringLiteral("DialogContent"), this), 1);
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("Panel1"));
     strip->setFixedHeight(64);
@@ -49,6 +52,7 @@ QWidget* focusFirstInput(QWidget* within)
 void OkCancelDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    fitToScreen(this);
     if (!m_buttonsOrdered) {
         m_buttonsOrdered = true;
         QWidget* last = nullptr;

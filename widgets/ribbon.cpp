@@ -4,10 +4,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 
 namespace
@@ -26,8 +29,12 @@ QTabBar#RibbonTabs::tab:selected { color: #202020;
     background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fdfdfd, stop:1 #e4e7eb);
     border-top-left-radius: 3px; border-top-right-radius: 3px; }
 QTabBar#RibbonTabs::tab:hover:!selected { background: #444; }
-#RibbonPages { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4e7eb, stop:1 #c9ced6);
-    border-bottom: 1px solid #8d939c; }
+#RibbonPages { background: #c9ced6; border: none; border-bottom: 1px solid #8d939c; }
+#RibbonPageStack { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #e4e7eb, stop:1 #c9ced6); }
+RibbonPage { background: transparent; }
+#RibbonScrollArrow { color: #202020; background: rgba(228, 231, 235, 235); border: 1px solid #a8aeb7;
+    border-radius: 2px; font-size: 14px; padding: 0 2px; }
+#RibbonScrollArrow:hover { background: #ffe28a; }
 RibbonToolBar { border-right: 1px solid #a8aeb7; }
 #RibbonToolBarCaption { color: #3c3c3c; background: #cfd4dc; padding: 1px 4px; }
 RibbonToolBar QToolButton { border: 1px solid transparent; border-radius: 3px; padding: 2px;
@@ -50,6 +57,32 @@ QToolButton* captionButton(const QString& name, const QString& text, const QStri
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     return b;
 }
+
+// A large button: never narrower than its caption, whatever font the style sheet gives it, nor than the ribbon's
+// least width for a button.
+class RibbonButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+    QSize sizeHint() const override
+    {
+        const QSize least = text().isEmpty() ? QSize(48, 79) : QSize(80, 79);
+        return QToolButton::sizeHint().expandedTo(least);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
+// The pages, sized by the one shown: a narrow page does not scroll because a hidden one is wide.
+class PageStack : public QStackedWidget
+{
+public:
+    using QStackedWidget::QStackedWidget;
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override
+    {
+        return currentWidget() ? currentWidget()->minimumSizeHint() : QSize();
+    }
+};
 
 } // namespace
 
@@ -78,7 +111,7 @@ QString RibbonToolBar::caption() const
 QToolButton* RibbonToolBar::addButton(const QString& objectName, const QString& caption, const QIcon& icon,
                                       const QString& accessibleName)
 {
-    auto* b = new QToolButton(this);
+    auto* b = new RibbonButton(this);
     b->setObjectName(objectName);
     b->setText(caption);
     b->setIcon(icon);
@@ -86,8 +119,8 @@ QToolButton* RibbonToolBar::addButton(const QString& objectName, const QString& 
     b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     b->setAccessibleName(accessibleName.isEmpty() ? caption.trimmed() : accessibleName);
     b->setToolTip(b->accessibleName());
-    b->setMinimumSize(caption.isEmpty() ? QSize(48, 79) : QSize(80, 79));
-    b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Never narrower than its caption: the page row scrolls instead.
+    b->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Expanding);
     b->setFocusPolicy(Qt::TabFocus);
     m_buttons->addWidget(b);
     return b;
@@ -114,7 +147,7 @@ RibbonPage* RibbonPage::addInnerPage(const QString& objectName, const QString& c
 {
     auto* inner = new RibbonPage(objectName, caption, this);
     inner->m_layout->setContentsMargins(0, 0, 0, 0);
-    m_layout->insertWidget(m_layout->count() - 1, inner, 1);
+    m_layout->insertWidget(m_layout->count() - 1, inner);
     return inner;
 }
 
@@ -160,8 +193,8 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     m_tabs->setObjectName(QStringLiteral("RibbonTabs"));
     m_tabs->setDrawBase(false);
     m_tabs->setExpanding(false);
-    // Every page tab is shown whole: the row has room, and a tab behind a scroll arrow is easily missed.
-    m_tabs->setUsesScrollButtons(false);
+    // Every page tab is shown whole; only where the window is too narrow for them all do arrows appear.
+    m_tabs->setUsesScrollButtons(true);
     m_tabs->setElideMode(Qt::ElideNone);
     m_tabs->setAccessibleName(QStringLiteral("Strony wstążki"));
     // The bar takes the whole row (its tabs stay on the left): a width from its size hint, taken before the
@@ -172,11 +205,44 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
     tabLayout->addWidget(m_collapse);
     column->addWidget(tabRow);
 
-    m_pages = new QStackedWidget(this);
-    m_pages->setObjectName(QStringLiteral("RibbonPages"));
+    m_pageRow = new QScrollArea(this);
+    m_pageRow->setObjectName(QStringLiteral("RibbonPages"));
+    m_pageRow->setAttribute(Qt::WA_StyledBackground);
+    m_pageRow->setFrameShape(QFrame::NoFrame);
+    m_pageRow->setFixedHeight(161 - 26 - 26);
+    m_pageRow->setWidgetResizable(true);
+    m_pageRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pageRow->setFocusPolicy(Qt::NoFocus);
+    m_pageRow->viewport()->setAutoFillBackground(false);
+    m_pages = new PageStack;
+    m_pages->setObjectName(QStringLiteral("RibbonPageStack"));
     m_pages->setAttribute(Qt::WA_StyledBackground);
-    m_pages->setFixedHeight(161 - 26 - 26);
-    column->addWidget(m_pages);
+    m_pageRow->setWidget(m_pages);
+    m_pageRow->viewport()->installEventFilter(this);
+    column->addWidget(m_pageRow);
+    const auto arrow = [this](const QString& text, const QString& name) {
+        auto* b = new QToolButton(m_pageRow);
+        b->setObjectName(QStringLiteral("RibbonScrollArrow"));
+        b->setText(text);
+        b->setAccessibleName(name);
+        b->setToolTip(name);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRepeat(true);
+        b->hide();
+        return b;
+    };
+    m_scrollLeft = arrow(QStringLiteral("‹"), QStringLiteral("Przewiń wstążkę w lewo"));
+    m_scrollRight = arrow(QStringLiteral("›"), QStringLiteral("Przewiń wstążkę w prawo"));
+    connect(m_scrollLeft, &QToolButton::clicked, this, [this] { scrollPagesBy(-120); });
+    connect(m_scrollRight, &QToolButton::clicked, this, [this] { scrollPagesBy(120); });
+    connect(m_pageRow->horizontalScrollBar(), &QScrollBar::rangeChanged, this, &Ribbon::placeScrollArrows);
+    connect(m_pageRow->horizontalScrollBar(), &QScrollBar::valueChanged, this, &Ribbon::placeScrollArrows);
+    // A button reached with Tab is scrolled into sight.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && m_pages->isAncestorOf(now))
+            m_pageRow->ensureWidgetVisible(now, 8, 0);
+    });
 
     m_orb = new QToolButton(this);
     m_orb->setObjectName(QStringLiteral("AdvShapeButton1"));
@@ -192,7 +258,7 @@ Ribbon::Ribbon(QWidget* parent) : QWidget(parent)
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int tab) {
         if (tab >= 0 && !m_rebuilding)
-            m_pages->setCurrentIndex(m_tabs->tabData(tab).toInt());
+            setActivePage(m_tabs->tabData(tab).toInt());
     });
     // A tab clicked on a collapsed ribbon opens it again, and the button says so.
     connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int tab) {
@@ -276,6 +342,8 @@ void Ribbon::rebuildTabs()
 void Ribbon::setActivePage(int index)
 {
     m_pages->setCurrentIndex(index);
+    m_pages->updateGeometry(); // the row's extent is the page's
+    m_pageRow->horizontalScrollBar()->setValue(0);
     for (int tab = 0; tab < m_tabs->count(); ++tab)
         if (m_tabs->tabData(tab).toInt() == index)
             m_tabs->setCurrentIndex(tab);
@@ -289,7 +357,7 @@ int Ribbon::activePage() const
 void Ribbon::setCollapsed(bool collapsed)
 {
     m_collapsed = collapsed;
-    m_pages->setVisible(!collapsed);
+    m_pageRow->setVisible(!collapsed);
     m_collapse->setText(collapsed ? QStringLiteral("⌄") : QStringLiteral("⌃"));
 }
 
@@ -302,8 +370,44 @@ void Ribbon::toggleMaximized()
         w->showMaximized();
 }
 
+void Ribbon::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeScrollArrows();
+}
+
+void Ribbon::placeScrollArrows()
+{
+    if (!m_scrollRight)
+        return;
+    const QScrollBar* bar = m_pageRow->horizontalScrollBar();
+    const int height = m_pageRow->height() - 24;
+    m_scrollLeft->setGeometry(0, 4, 18, height);
+    m_scrollRight->setGeometry(m_pageRow->width() - 18, 4, 18, height);
+    m_scrollLeft->setVisible(bar->value() > bar->minimum());
+    m_scrollRight->setVisible(bar->value() < bar->maximum());
+    m_scrollLeft->raise();
+    m_scrollRight->raise();
+}
+
+void Ribbon::scrollPagesBy(int pixels)
+{
+    QScrollBar* bar = m_pageRow->horizontalScrollBar();
+    bar->setValue(bar->value() + pixels);
+}
+
 bool Ribbon::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_pageRow && watched == m_pageRow->viewport() && event->type() == QEvent::Wheel) {
+        // Either wheel direction moves a row that only scrolls sideways.
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const int steps = delta.x() != 0 ? delta.x() : delta.y();
+        if (m_pageRow->horizontalScrollBar()->maximum() > 0 && steps != 0) {
+            scrollPagesBy(-steps / 2);
+            return true;
+        }
+        return false;
+    }
     if (watched != m_captionBar)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QTabBar;
 class QHBoxLayout;
@@ -74,10 +75,14 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildTabs();
     void toggleMaximized();
+    // The page row scrolls where the window is narrower than a page: arrows at its ends, the wheel, the focus.
+    void placeScrollArrows();
+    void scrollPagesBy(int pixels);
 
     QWidget* m_captionBar;
     QLabel* m_caption;
@@ -87,7 +92,10 @@ private:
     QToolButton* m_close;
     QToolButton* m_collapse;
     QTabBar* m_tabs;
-    QStackedWidget* m_pages;
+    QScrollArea* m_pageRow = nullptr;
+    QStackedWidget* m_pages = nullptr;
+    QToolButton* m_scrollLeft = nullptr;
+    QToolButton* m_scrollRight = nullptr;
     QList<RibbonPage*> m_pageList;
     QList<bool> m_pageShown;
     bool m_rebuilding = false;

@@ -2,6 +2,7 @@
 
 #include "downloaddialog.h"
 #include "durablefiles.h"
+#include "opendocument.h"
 #include "shell.h"
 
 #include <QDir>
@@ -318,7 +319,8 @@ void WebCopy::startNext()
         if (m_dialog == dialog)
             cancel();
     });
-    connect(dialog, &DownloadDialog::openFileRequested, this, [this, file] { m_shell.open(file); });
+    connect(dialog, &DownloadDialog::openFileRequested, this,
+            [this, file, dialog] { openDocument(m_shell, file, Shell::Show::Normal, dialog); });
     connect(dialog, &DownloadDialog::openFolderRequested, this, [this, folder] { m_shell.open(folder); });
     dialog->start(QFileInfo(file).fileName());
 

@@ -4,6 +4,7 @@
 #include "editionprofile.h"
 #include "fdkontr.h"
 #include "fieldlinks.h"
+#include "gridcut.h"
 #include "recordingmessages.h"
 #include "userinput.h"
 
@@ -57,6 +58,8 @@ private slots:
     void refusedDeletion();
     void dialogKeepsItsPage();
     void usedWithRows();
+    void identifiersAreNeverCut();
+    void sortedRegisterKeepsItsOrder();
 
 private:
     RegisterBackends m_backends;
@@ -282,6 +285,114 @@ void TestContractors::usedWithRows()
     QCOMPARE(f.rows("select NAZWA from kontrahenci order by rowid"),
              QStringList({"Alfa", "Gamma", "Delta Sp. z o.o."}));
     agree(3);
+}
+
+namespace
+{
+const char* const firms =
+    "INSERT INTO kontrahenci (NAZWA, MIASTO, NUP, REGON, TELEFON, NRRACH) VALUES "
+    "('Biuro Rachunkowe „Bilans” Sp. z o.o.', 'Warszawa', '649-565-45-43', '169880004', '22 628 14 07', "
+    "'21 1240 1037 9152 5168 2685 6560'), "
+    "('Drukarnia Offsetowa „Czcionka” Sp. z o.o.', 'Lublin', 'PL 529-103-84-63', '12345678512347', '81 532 40 00', "
+    "'PL89 1020 5558 1111 1628 4739 0021'), "
+    "('Alfa', 'Kraków', '111', '', '', ''), ('Żuraw', 'Łódź', '222', '', '', '')";
+}
+
+// NIP, REGON, the telephone and the account number show whole beside names that share the rest, on a wide screen
+// and a narrow one, also after a longer value was typed in.
+void TestContractors::identifiersAreNeverCut()
+{
+    Contractors f(QString::fromUtf8(firms));
+    f.gl->showWorkArea(2);
+    f.gl->resize(1280, 760);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid3;
+    QCOMPARE(cutCells(grid), QStringList());
+    int total = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        total += grid->columnWidth(c);
+    QCOMPARE(total, grid->viewport()->width()); // no half-empty screen
+
+    clickRow(grid, rowOf(grid, "Alfa"));
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        retype(f.input("NRRACH"), "PL61 1090 1014 0000 0712 1981 2874 0000");
+        retype(f.input("NUP"), "PL 999-999-99-99 (oddział)");
+        f.dkontr->okButton()->click();
+    });
+    QCOMPARE(f.rows("select NRRACH from kontrahenci where NAZWA = 'Alfa'"),
+             QStringList{"PL61 1090 1014 0000 0712 1981 2874 0000"});
+    QCOMPARE(cutCells(grid), QStringList());
+
+    f.gl->resize(f.gl->minimumSizeHint().width(), 600); // the names give way, then the grid scrolls
+    QTRY_VERIFY(grid->viewport()->width() < 900);
+    QCOMPARE(cutCells(grid), QStringList());
+}
+
+// Sorted by a click on "MIASTO": Polish order, the current contractor stays current through an edit, an addition,
+// and, on a server, another desk's addition and deletion; nothing stored changes order.
+void TestContractors::sortedRegisterKeepsItsOrder()
+{
+    Contractors f(QString::fromUtf8(firms));
+    f.gl->showWorkArea(2);
+    f.gl->resize(1280, 760);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid3;
+    const int city = 3;
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(city) + header->sectionSize(city) / 2, 5));
+    const auto cities = [&] {
+        QStringList shown;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            shown << grid->model()->index(r, city).data().toString();
+        return shown;
+    };
+    const auto current = [&] { return grid->model()->index(grid->currentIndex().row(), 0).data().toString(); };
+    QCOMPARE(cities(), QStringList({"Kraków", "Lublin", "Łódź", "Warszawa"}));
+
+    clickRow(grid, rowOf(grid, "Alfa"));
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        retype(f.input("MIASTO"), "Zakopane");
+        f.dkontr->okButton()->click();
+    });
+    QCOMPARE(cities(), QStringList({"Lublin", "Łódź", "Warszawa", "Zakopane"}));
+    QCOMPARE(current(), QStringLiteral("Alfa"));
+    QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), QStringLiteral("Alfa"));
+
+    f.withDialog(f.area().AdvGlowButton10, [&] {
+        typeText(f.input("NAZWA"), "Beta");
+        typeText(f.input("MIASTO"), "Gdańsk");
+        f.dkontr->okButton()->click();
+    });
+    QCOMPARE(cities(), QStringList({"Gdańsk", "Lublin", "Łódź", "Warszawa", "Zakopane"}));
+    QCOMPARE(current(), QStringLiteral("Beta"));
+
+    if (f.onServer()) {
+        // Another desk adds a contractor in Łomża and deletes the one in Lublin.
+        QString database;
+        for (const QString& param : std::as_const(f.serverParams))
+            if (param.startsWith(QLatin1String("Database=")))
+                database = param.mid(9);
+        QString error;
+        RegisterBackends::current()->server().psql(
+            database,
+            QStringLiteral("INSERT INTO kontrahenci (\"NAZWA\", \"MIASTO\") VALUES ('Omega', 'Łomża'); "
+                           "DELETE FROM kontrahenci WHERE \"MIASTO\" = 'Lublin'"),
+            &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QTRY_COMPARE(cities(), QStringList({"Gdańsk", "Łomża", "Łódź", "Warszawa", "Zakopane"}));
+        QCOMPARE(current(), QStringLiteral("Beta"));
+        QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), QStringLiteral("Beta"));
+    }
+    // The register keeps the order it was written in.
+    QStringList names = f.rows("select NAZWA from kontrahenci order by NAZWA");
+    QStringList shown;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        shown << grid->model()->index(r, 0).data().toString();
+    shown.sort();
+    QCOMPARE(shown, names);
 }
 
 QTEST_MAIN(TestContractors)

@@ -73,12 +73,24 @@ void TestFleet::layout()
 {
     Fleet f;
     QCOMPARE(f.gl->PageControl1->currentIndex(), 7);
+    f.gl->resize(1280, 760);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    DBGrid* grid = f.area().DBGrid6;
     QStringList titles;
-    for (int c = 0; c < f.area().DBGrid6->model()->columnCount(); ++c)
-        titles << f.area().DBGrid6->model()->headerData(c, Qt::Horizontal).toString() + '/' +
-                      QString::number(f.area().DBGrid6->columnWidth(c));
-    QCOMPARE(titles, QStringList({"MARKA/300", "ROK PROUKCJI/200", "NR REJESTRACYJNY/200", "NR DOWODU/200",
-                                  "POJEMNOSC/200", "NR SILNIKA/200", "PRZEBIEG/200"}));
+    int total = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        titles << grid->model()->headerData(c, Qt::Horizontal).toString();
+        total += grid->columnWidth(c);
+    }
+    QCOMPARE(titles, QStringList({"MARKA", "ROK PROUKCJI", "NR REJESTRACYJNY", "NR DOWODU", "POJEMNOSC", "NR SILNIKA",
+                                  "PRZEBIEG"}));
+    // The columns fill the grid in the designed proportions, 300 for the make to 200 for each of the others.
+    QCOMPARE(total, grid->viewport()->width());
+    for (int c = 1; c < grid->model()->columnCount() - 1; ++c)
+        QVERIFY2(qAbs(grid->columnWidth(0) * 2 - grid->columnWidth(c) * 3) <= 3,
+                 qPrintable(QStringLiteral("%1: %2 beside %3").arg(titles[c]).arg(grid->columnWidth(c)).arg(
+                     grid->columnWidth(0))));
     QVERIFY(f.area().AdvGlowButton43->isHidden());
     QVERIFY(f.area().AdvGlowButton44->isHidden());
     QCOMPARE(f.area().AdvGlowButton40->text(), QStringLiteral("Dodaj "));

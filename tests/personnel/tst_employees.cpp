@@ -104,6 +104,9 @@ void TestEmployees::layout()
         titles << f.area().DBGrid1->model()->headerData(c, Qt::Horizontal).toString();
     QCOMPARE(titles, QStringList({"NAZWISKO I IMIĘ", "STANOWISKO", "DATA ZATRUDNIENIA", "DATA KOŃCA UMOWY", "URLOP"}));
     QTabWidget* tabs = f.area().PageControl2;
+    f.gl->resize(1280, 760);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
     QCOMPARE(tabs->width(), 427);
     QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2), QStringLiteral("SpóźnieniaL4Urlopy"));
     QCOMPARE(tabs->currentIndex(), 0);

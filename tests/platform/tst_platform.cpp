@@ -108,7 +108,8 @@ void TestPlatform::openingNeverRuns()
                         [&](const QString& program, const QString&) {
                             started << program;
                             return true;
-                        }});
+                        },
+                        [](const QString&) { return true; }});
     QVERIFY(shell.open(path));
     QCOMPARE(handed, QList<QUrl>{QUrl::fromLocalFile(path)});
     QCOMPARE(started, QStringList{});

@@ -23,6 +23,8 @@ public:
         calls.append({program, show, true});
         return answer;
     }
+    bool hasHandler(const QString&) const override { return handled; }
     QList<Call> calls;
     bool answer = true;
+    bool handled = true; // the desktop has a program for every file's type
 };
