@@ -1,5 +1,7 @@
 // Renders the main window of every edition to PNG files in the given folder, for a look without a desktop.
 #include "appearance.h"
+#include "contractorimport.h"
+#include "contractorimportdialog.h"
 #include "contractorsarea.h"
 #include "dbgrid.h"
 #include "demoinstallation.h"
@@ -31,6 +33,7 @@
 #include <QScreen>
 #include <QDir>
 #include <QIcon>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -206,6 +209,44 @@ int main(int argc, char** argv)
             save(preview, readmePictures[2]);
             preview->close();
         }
+    }
+
+    // The contractor dialog with its checks, a NIP mistyped, and the import's preview of the demo's file.
+    if (!demo.isEmpty()) {
+        QTemporaryDir dir;
+        buildDemoInstallation(demo, dir.path());
+        Tfdb fdb(dir.path());
+        Tgl gl(Editions::mirvos, dir.path(), shell);
+        gl.setFeatures({true, true});
+        gl.attachDataModule(fdb);
+        runGuarded(&gl, [&] { gl.FormShow(); });
+        Tdkontr dkontr(fdb, &gl);
+        dkontr.setIdentifierChecks(true);
+        fdb.adkontr.first();
+        fdb.adkontr.edit();
+        dkontr.show();
+        QApplication::processEvents();
+        const QPoint before = dkontr.findChild<QWidget*>(QStringLiteral("BANK"))->mapTo(&dkontr, QPoint());
+        if (auto* nip = dkontr.findChild<QLineEdit*>(QStringLiteral("NUP")))
+            nip->setText(QStringLiteral("649-565-45-44"));
+        QApplication::processEvents();
+        const QPoint after = dkontr.findChild<QWidget*>(QStringLiteral("BANK"))->mapTo(&dkontr, QPoint());
+        if (before != after)
+            log << "the contractor dialog's inputs moved when a reason appeared\n";
+        QString file = QDir(out).filePath(QStringLiteral("dialog-dkontr-checked.png"));
+        dkontr.grab().save(file);
+        log << file << '\n';
+        dkontr.hide();
+        fdb.adkontr.cancel();
+        ContractorImport import;
+        import.load(QDir(dir.path()).filePath(QStringLiteral("kontrahenci-do-importu.csv")));
+        import.check();
+        ContractorImportDialog preview(import, QStringLiteral("kontrahenci-do-importu.csv"), &gl);
+        preview.show();
+        QApplication::processEvents();
+        file = QDir(out).filePath(QStringLiteral("dialog-ContractorImport.png"));
+        preview.grab().save(file);
+        log << file << '\n';
     }
 
     // The dialogs, over an empty data module.

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -134,6 +136,13 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
         showCounts();
     });
     fill();
+    // Wide enough for every column of the file, as far as the screen allows.
+    int columns = previewGrid->verticalHeader()->sizeHint().width() + 2 * previewGrid->frameWidth() + 4 +
+                  previewGrid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < previewGrid->columnCount(); ++c)
+        columns += previewGrid->columnWidth(c);
+    const int room = screen() ? screen()->availableGeometry().width() - 60 : width();
+    resize(std::clamp(columns + 40, width(), std::max(width(), room)), height());
 }
 
 void ContractorImportDialog::change(const std::function<void()>& how)

@@ -40,6 +40,8 @@ Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent)
     captionAbove(grid, 4, 1, QStringLiteral("Nr rachunku"), edit("NRRACH"));
     captionAbove(grid, 5, 0, QStringLiteral("Telefon"), edit("TELEFON"));
     captionAbove(grid, 5, 1, QStringLiteral("Fax"), edit("FAX"));
+    // The two columns share the width evenly: an input's red frame, which widens what it asks for, moves nothing.
+    grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(12, 1);
     PageControl1->addTab(data, QStringLiteral("Dane kontrahenta"));

@@ -48,6 +48,9 @@ QWidget* fieldsPage(QWidget* parent, DataSource& source, const std::vector<std::
         ++r;
     }
     grid->setRowStretch(r * 2, 1);
+    // Even columns: an input's red frame, which widens what it asks for, moves nothing beside it.
+    for (int c = 0; c < widest; ++c)
+        grid->setColumnStretch(c, 1);
     return page;
 }
 

@@ -107,12 +107,22 @@ bool installed(const QString& id)
 namespace DesktopAssociations
 {
 
-bool hasHandler(const QString& file)
+QStringList typesOf(const QString& file)
 {
     const QMimeDatabase mimes;
     const QMimeType type = mimes.mimeTypeForFile(file);
     QStringList types{type.name()};
     types << type.aliases() << type.allAncestors();
+    return types;
+}
+
+bool hasHandler(const QString& file)
+{
+    return hasHandlerFor(typesOf(file));
+}
+
+bool hasHandlerFor(const QStringList& types)
+{
     const QSet<QString> wanted(types.cbegin(), types.cend());
 
     QSet<QString> removed;

@@ -45,6 +45,13 @@ CheckedInput::CheckedInput(QLineEdit* input, Check check, const QString& caption
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_reason->setFont(small);
     m_reason->setAccessibleName(caption + QStringLiteral(" – uwaga"));
+    // Room for two lines of a reason is kept while there is none: the inputs below do not jump as it comes and goes.
+    m_reason->setMinimumHeight(2 * QFontMetrics(small).lineSpacing());
+    // Nor does it widen its column: it wraps within the input's width.
+    QSizePolicy keep(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    keep.setHeightForWidth(true);
+    keep.setRetainSizeWhenHidden(true);
+    m_reason->setSizePolicy(keep);
     m_reason->hide();
     column->addWidget(m_reason);
     input->show();

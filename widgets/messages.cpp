@@ -21,7 +21,7 @@ QMessageBox::StandardButton showReal(QWidget* parent, Kind kind, const QString& 
     case Kind::Information:
         return QMessageBox::information(parent, title, text, buttons);
     case Kind::Warning:
-        return QMessageBox::warning(parent, title, text, buttons);
+        return QMessageBox::warning(parent, title, text, buttons, defaultButton);
     case Kind::Error:
         return QMessageBox::critical(parent, title, text, buttons);
     case Kind::Question:
@@ -61,6 +61,11 @@ void error(QWidget* parent, const QString& text)
 bool confirm(QWidget* parent, const QString& text)
 {
     return show(parent, Kind::Question, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
+bool warnAndOffer(QWidget* parent, const QString& text)
+{
+    return show(parent, Kind::Warning, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 bool askDefaultNo(QWidget* parent, const QString& text)

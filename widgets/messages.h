@@ -33,6 +33,8 @@ void information(QWidget* parent, const QString& text);
 void warning(QWidget* parent, const QString& text);
 void error(QWidget* parent, const QString& text);
 bool confirm(QWidget* parent, const QString& text);
+// A warning that ends by offering another way ("Otworzyć ten folder?"): Yes or No, Yes the default. True for Yes.
+bool warnAndOffer(QWidget* parent, const QString& text);
 // A question whose careful answer is No: the box opens with No as its default button. True for Yes.
 bool askDefaultNo(QWidget* parent, const QString& text);
 

@@ -25,6 +25,6 @@ void openDocument(Shell& shell, const QString& file, Shell::Show show, QWidget* 
     }
     const QString text = QStringLiteral("%1\n\nPlik „%2” jest zapisany w folderze:\n%3\n\nOtworzyć ten folder?")
                              .arg(problem, info.fileName(), folder);
-    if (Messages::confirm(owner, text) && !shell.open(info.absolutePath(), Shell::Show::Normal, owner))
+    if (Messages::warnAndOffer(owner, text) && !shell.open(info.absolutePath(), Shell::Show::Normal, owner))
         Messages::warning(owner, QStringLiteral("Nie udało się otworzyć folderu %1.").arg(folder));
 }

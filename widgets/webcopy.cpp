@@ -320,7 +320,7 @@ void WebCopy::startNext()
             cancel();
     });
     connect(dialog, &DownloadDialog::openFileRequested, this,
-            [this, file, dialog] { openDocument(m_shell, file, Shell::Show::Normal, dialog); });
+            [this, file] { openDocument(m_shell, file, Shell::Show::Normal, m_owner); });
     connect(dialog, &DownloadDialog::openFolderRequested, this, [this, folder] { m_shell.open(folder); });
     dialog->start(QFileInfo(file).fileName());
 

@@ -9,6 +9,7 @@
 #include "userinput.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -59,6 +60,7 @@ private slots:
     void dialogKeepsItsPage();
     void usedWithRows();
     void identifiersAreNeverCut();
+    void reasonKeepsTheInputsInPlace();
     void sortedRegisterKeepsItsOrder();
 
 private:
@@ -327,6 +329,35 @@ void TestContractors::identifiersAreNeverCut()
     f.gl->resize(f.gl->minimumSizeHint().width(), 600); // the names give way, then the grid scrolls
     QTRY_VERIFY(grid->viewport()->width() < 900);
     QCOMPARE(cutCells(grid), QStringList());
+}
+
+// A reason appearing under a mistyped NIP, and going when it is corrected, moves no input of the dialog.
+void TestContractors::reasonKeepsTheInputsInPlace()
+{
+    Contractors f(QString::fromUtf8(firms));
+    f.dkontr->setIdentifierChecks(true);
+    const auto places = [&] {
+        QStringList at;
+        for (const char* column : {"NAZWA", "KOD", "MIASTO", "NUP", "REGON", "BANK", "NRRACH", "TELEFON", "FAX"})
+            at << QStringLiteral("%1 %2,%3").arg(column).arg(f.input(column)->mapTo(f.dkontr.get(), QPoint()).x()).arg(
+                      f.input(column)->mapTo(f.dkontr.get(), QPoint()).y());
+        return at;
+    };
+    auto* reason = f.dkontr->findChild<QLabel*>("NUPReason");
+    QStringList before;
+    clickRow(f.area().DBGrid3, 0);
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        before = places();
+        QVERIFY(!reason->isVisible());
+        retype(f.input("NUP"), "649-565-45-44"); // a check digit mistyped
+        QVERIFY(reason->isVisible());
+        QCOMPARE(places(), before);
+        retype(f.input("NUP"), "649-565-45-43");
+        QVERIFY(!reason->isVisible());
+        QCOMPARE(places(), before);
+        f.dkontr->cancelButton()->click();
+    });
+    QVERIFY(!before.isEmpty());
 }
 
 // Sorted by a click on "MIASTO": Polish order, the current contractor stays current through an edit, an addition,

@@ -8,13 +8,17 @@
 #include "dbgrid.h"
 #include "ffdb.h"
 #include "filerows.h"
+#include "gridcut.h"
 #include "gridfilter.h"
 #include "recordingmessages.h"
+#include "usersettings.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -39,6 +43,9 @@ private slots:
     void searchLineShowsTheRowsHoldingTheText_data();
     void searchLineShowsTheRowsHoldingTheText();
     void searchedGridFollowsChanges();
+    void columnsShareTheWidth_data();
+    void columnsShareTheWidth();
+    void arrangementIsRememberedPerGrid();
 };
 
 void TestDatasetViews::init()
@@ -614,6 +621,144 @@ void TestDatasetViews::searchedGridFollowsChanges()
              d.fieldValue("name").toString());
     QCOMPARE(fileRows(*m_connection, "select name from t where name like '%an%' order by name"),
              QStringList({"Anna", "Jolanta"}));
+}
+
+namespace
+{
+
+// A register's grid: an identifier, a date and two names sharing the rest 3:1.
+void bindRegister(DBGrid& grid, DataSource& source)
+{
+    grid.bind(source, {{"name", "Nazwisko", 300}, {"id", "Identyfikator", 60, true}, {"born", "Urodzony", 50},
+                       {"salary", "Płaca", 100}});
+}
+
+int totalWidth(const DBGrid& grid)
+{
+    int total = 0;
+    for (int c = 0; c < grid.model()->columnCount(); ++c)
+        total += grid.columnWidth(c);
+    return total;
+}
+
+// Drags the right edge of a column's title by some pixels, as a user widens it.
+void dragEdge(DBGrid& grid, int column, int by)
+{
+    QHeaderView* header = grid.horizontalHeader();
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + by, y), header->viewport()->mapToGlobal(QPointF(edge + by, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + by, y));
+}
+
+} // namespace
+
+void TestDatasetViews::columnsShareTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("room"); // whether every column can have its share
+    QTest::newRow("a wide window") << 1200 << true;
+    QTest::newRow("a narrow one") << 520 << true;
+    QTest::newRow("narrower than the columns need") << 260 << false;
+}
+
+// The identifier and the date show whole at any width, the names share the rest in their proportions (3:1), the
+// grid has no empty strip at its right; only where there is no room does it scroll. A longer value, stored and
+// read again, widens its column.
+void TestDatasetViews::columnsShareTheWidth()
+{
+    QFETCH(int, width);
+    QFETCH(bool, room);
+    m_connection->exec(QString::fromUtf8(people));
+    m_connection->exec(QStringLiteral("UPDATE t SET id = 123456789012 WHERE name = 'Zenon'"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    DataSource source(d);
+    DBGrid grid(QStringLiteral("grid"));
+    bindRegister(grid, source);
+    grid.resize(width, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QCOMPARE(cutCells(&grid), QStringList());
+    if (room) {
+        QCOMPARE(totalWidth(grid), grid.viewport()->width());
+        QVERIFY2(qAbs(grid.columnWidth(0) - 3 * grid.columnWidth(3)) <= 3,
+                 qPrintable(QStringLiteral("%1 beside %2").arg(grid.columnWidth(0)).arg(grid.columnWidth(3))));
+    } else {
+        QVERIFY(totalWidth(grid) > grid.viewport()->width());
+    }
+
+    d.first();
+    d.edit();
+    d.setFieldValue("id", 9876543210987654LL);
+    d.post();
+    QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(cutCells(&grid), QStringList());
+    m_connection->exec(QStringLiteral("UPDATE t SET born = '2001-12-31' WHERE name = 'Piotr'"));
+    d.refresh();
+    QCOMPARE(cutCells(&grid), QStringList());
+    if (room)
+        QCOMPARE(totalWidth(grid), grid.viewport()->width());
+}
+
+// A dragged width stays when the window changes size, the others sharing what is left; it and the sort come back
+// with the next grid of the same name (the program's next start); a double-click on the title's edge gives the
+// column back to the grid. Nothing is kept while the program keeps no settings.
+void TestDatasetViews::arrangementIsRememberedPerGrid()
+{
+    m_connection->exec(QString::fromUtf8(people));
+    const QString settings = m_dir->filePath("ustawienia.conf");
+    UserSettings::use(settings);
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from t"), true);
+    d.open();
+    DataSource source(d);
+    int dragged = 0;
+    {
+        DBGrid grid(QStringLiteral("DBGrid9"));
+        bindRegister(grid, source);
+        grid.resize(900, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        const int before = grid.columnWidth(3);
+        dragEdge(grid, 3, 60);
+        dragged = grid.columnWidth(3);
+        QVERIFY2(dragged > before + 40, qPrintable(QStringLiteral("%1 after %2").arg(dragged).arg(before)));
+        QCOMPARE(totalWidth(grid), grid.viewport()->width());
+        clickTitle(grid, 0);
+        clickTitle(grid, 0); // descending
+        grid.resize(700, 300);
+        QTRY_COMPARE(totalWidth(grid), grid.viewport()->width());
+        QCOMPARE(grid.columnWidth(3), dragged);
+    }
+    UserSettings::use(settings); // read again from the file, as at the next start
+    QCOMPARE(QSettings(settings, QSettings::IniFormat).value("grids/DBGrid9/sort").toString(), QStringLiteral("name"));
+    {
+        DBGrid grid(QStringLiteral("DBGrid9"));
+        bindRegister(grid, source);
+        grid.resize(1000, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QCOMPARE(grid.columnWidth(3), dragged);
+        QCOMPARE(gridNames(grid), QStringList({"Żaneta", "Zenon", "Piotr", "Łucja", "Lech", "Ćma", "Anna"}));
+        QCOMPARE(grid.horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(totalWidth(grid), grid.viewport()->width());
+        // Back to its share: 100 of the 400 designed for the two names.
+        QHeaderView* header = grid.horizontalHeader();
+        const QPoint edge(header->sectionViewportPosition(3) + header->sectionSize(3) - 1, header->height() / 2);
+        QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, edge);
+        QVERIFY(grid.userWidths().isEmpty());
+        QVERIFY(qAbs(grid.columnWidth(0) - 3 * grid.columnWidth(3)) <= 3);
+    }
+    UserSettings::use({});
+    {
+        DBGrid grid(QStringLiteral("DBGrid9")); // no settings kept: the designed arrangement
+        bindRegister(grid, source);
+        QVERIFY(grid.userWidths().isEmpty());
+        QCOMPARE(gridNames(grid).first(), QStringLiteral("Anna"));
+    }
 }
 
 QTEST_MAIN(TestDatasetViews)

@@ -143,6 +143,8 @@ private slots:
     void targets_data();
     void targets();
     void downloadThenOpenTheLocalCopy();
+    void documentNothingOpensIsSaidSo_data();
+    void documentNothingOpensIsSaidSo();
     void failedAnswersWriteNothing_data();
     void failedAnswersWriteNothing();
     void redirectIsFollowed();
@@ -292,6 +294,58 @@ void TestFetching::downloadThenOpenTheLocalCopy()
     QCOMPARE(f.shell.calls.size(), 2);
     QCOMPARE(f.shell.calls[1].target, file);
     QCOMPARE(f.shell.calls[1].show, Shell::Show::Restored);
+}
+
+void TestFetching::documentNothingOpensIsSaidSo_data()
+{
+    QTest::addColumn<bool>("fromDialog"); // the download dialog's "Otwórz plik", or a double-click on the copy
+    QTest::addColumn<bool>("handled");    // the desktop has a program for the type
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("opened");
+    const QString noProgram = "Na tym komputerze nie ma programu, który otwiera pliki „.doc”.\n\nPlik „Umowa "
+                              "najmu.doc” jest zapisany w folderze:\n%1\n\nOtworzyć ten folder?";
+    const QString notStarted = "Nie udało się uruchomić programu, który otwiera ten plik.\n\nPlik „Umowa najmu.doc” "
+                               "jest zapisany w folderze:\n%1\n\nOtworzyć ten folder?";
+    QTest::newRow("no program, the folder opened") << true << false << QMessageBox::Yes << noProgram
+                                                   << QStringList{"folder"};
+    QTest::newRow("no program, the folder not wanted") << true << false << QMessageBox::No << noProgram
+                                                       << QStringList{};
+    QTest::newRow("the local copy, no program") << false << false << QMessageBox::Yes << noProgram
+                                                << QStringList{"folder"};
+    QTest::newRow("a program that did not start") << false << true << QMessageBox::No << notStarted
+                                                   << QStringList{"file"};
+}
+
+// A saved document of a type nothing opens is no dead end: the user is told so, with the folder that holds it,
+// and may open that folder instead.
+void TestFetching::documentNothingOpensIsSaidSo()
+{
+    QFETCH(bool, fromDialog);
+    QFETCH(bool, handled);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, said);
+    QFETCH(QStringList, opened);
+    Fixture f;
+    f.shell.handled = handled;
+    f.shell.answer = handled ? false : true;
+    RecordingMessages messages;
+    messages.answers.enqueue(answer);
+    f.server.answer("/halvik/Umowy/Najem/Umowa najmu.doc", {200, "{\\rtf1 Umowa}"});
+    const QString file = f.gl->downloadsFolder() + "/Umowy/Najem/Umowa najmu.doc";
+    f.pick(f.fdb->addok, "Umowa najmu.doc");
+    QSignalSpy done(f.gl->WebCopy1, &WebCopy::finished);
+    f.gl->DBGrid2DblClick();
+    QVERIFY(f.waitForTransfer(done));
+    if (fromDialog)
+        f.gl->WebCopy1->dialog()->openFileButton->click();
+    else
+        f.gl->DBGrid2DblClick();
+    QCOMPARE(messages.texts(), QStringList{said.arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()))});
+    QStringList asked;
+    for (const RecordingShell::Call& call : f.shell.calls)
+        asked << (call.target == file ? "file" : call.target == QFileInfo(file).absolutePath() ? "folder" : call.target);
+    QCOMPARE(asked, opened);
 }
 
 void TestFetching::failedAnswersWriteNothing_data()

@@ -1,13 +1,16 @@
 #include "appearance.h"
 #include "chosenfiles.h"
 #include "connectioncheck.h"
+#include "desktopassociations.h"
 #include "downloaddialog.h"
 #include "filechooser.h"
 #include "instanceguard.h"
 #include "recordingmessages.h"
 #include "shell.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -29,6 +32,9 @@ private slots:
     void replacingAFileIsAsked();
     void internetRoute_data();
     void internetRoute();
+    void desktopPrograms_data();
+    void desktopPrograms();
+    void typesOfAFile();
 };
 
 void TestPlatform::oneCopyPerFolder()
@@ -267,6 +273,107 @@ void TestPlatform::internetRoute()
     const QString v4 = write(QStringLiteral("route"), ipv4);
     const QString v6 = write(QStringLiteral("ipv6_route"), ipv6);
     QCOMPARE(hasInternetRoute(v4, v6), reported);
+}
+
+namespace
+{
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// The desktop's folders pointed at a tree of the test's own for as long as it lives.
+struct Desktop {
+    Desktop()
+    {
+        for (const char* name : variables)
+            kept.append(qgetenv(name));
+        qputenv("XDG_DATA_HOME", root.filePath("home/.local/share").toLocal8Bit());
+        qputenv("XDG_DATA_DIRS", root.filePath("usr/share").toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", root.filePath("home/.config").toLocal8Bit());
+        qputenv("XDG_CONFIG_DIRS", root.filePath("etc/xdg").toLocal8Bit());
+        qputenv("XDG_CURRENT_DESKTOP", "KDE");
+    }
+    ~Desktop()
+    {
+        for (int i = 0; i < 5; ++i)
+            qputenv(variables[i], kept[i]);
+    }
+    void write(const QString& relative, const QByteArray& text) { writeText(root.filePath(relative), text); }
+    static constexpr const char* variables[5] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
+                                                 "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"};
+    QTemporaryDir root;
+    QList<QByteArray> kept;
+};
+
+const QByteArray writer = "[Desktop Entry]\nType=Application\nName=Writer\nExec=writer %U\n"
+                          "MimeType=application/rtf;application/msword;\n";
+
+} // namespace
+
+void TestPlatform::desktopPrograms_data()
+{
+    QTest::addColumn<QStringList>("files"); // "path=content" below the desktop's root
+    QTest::addColumn<QStringList>("types");
+    QTest::addColumn<bool>("handled");
+    const QString cache = "usr/share/applications/mimeinfo.cache=[MIME Cache]\n";
+    QTest::newRow("nothing installed") << QStringList{} << QStringList{"application/rtf"} << false;
+    QTest::newRow("a program in the system's cache")
+        << QStringList{cache + "application/rtf=writer.desktop;\n", "usr/share/applications/writer.desktop=" + writer}
+        << QStringList{"application/rtf"} << true;
+    QTest::newRow("a type the program does not take")
+        << QStringList{cache + "application/rtf=writer.desktop;\n", "usr/share/applications/writer.desktop=" + writer}
+        << QStringList{"application/x-xcf"} << false;
+    QTest::newRow("the cache names a program no longer there")
+        << QStringList{cache + "application/rtf=writer.desktop;\n"} << QStringList{"application/rtf"} << false;
+    QTest::newRow("a folder without a cache: the entries read")
+        << QStringList{"home/.local/share/applications/writer.desktop=" + writer} << QStringList{"application/msword"}
+        << true;
+    QTest::newRow("a type it belongs to: CSV is plain text")
+        << QStringList{cache + "text/plain=editor.desktop;\n",
+                       "usr/share/applications/editor.desktop=[Desktop Entry]\nType=Application\nName=Ed\n"}
+        << QStringList{"text/csv", "text/plain"} << true;
+    QTest::newRow("the user's choice in mimeapps.list, a program in a folder of its vendor")
+        << QStringList{"home/.config/mimeapps.list=[Default Applications]\napplication/rtf=kde-writer.desktop\n",
+                       "usr/share/applications/kde/writer.desktop=" + writer}
+        << QStringList{"application/rtf"} << true;
+    QTest::newRow("the desktop's own list")
+        << QStringList{"etc/xdg/kde-mimeapps.list=[Added Associations]\napplication/rtf=writer.desktop;\n",
+                       "home/.local/share/applications/writer.desktop=" + writer}
+        << QStringList{"application/rtf"} << true;
+    QTest::newRow("removed by the user")
+        << QStringList{"home/.config/mimeapps.list=[Removed Associations]\napplication/rtf=writer.desktop;\n",
+                       cache + "application/rtf=writer.desktop;\n", "usr/share/applications/writer.desktop=" + writer}
+        << QStringList{"application/rtf"} << false;
+    QTest::newRow("hidden by the user's own entry")
+        << QStringList{cache + "application/rtf=writer.desktop;\n", "usr/share/applications/writer.desktop=" + writer,
+                       "home/.local/share/applications/writer.desktop=[Desktop Entry]\nHidden=true\n"}
+        << QStringList{"application/rtf"} << false;
+}
+
+// Whether the desktop has a program for a type, read from its own lists as the desktop reads them.
+void TestPlatform::desktopPrograms()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, types);
+    QFETCH(bool, handled);
+    Desktop desktop;
+    for (const QString& file : files)
+        desktop.write(file.section(QLatin1Char('='), 0, 0), file.section(QLatin1Char('='), 1).toUtf8());
+    QCOMPARE(DesktopAssociations::hasHandlerFor(types), handled);
+}
+
+void TestPlatform::typesOfAFile()
+{
+    QTemporaryDir dir;
+    writeText(dir.filePath("kontrahenci.csv"), "NAZWA;NIP\nAlfa;111\n");
+    const QStringList types = DesktopAssociations::typesOf(dir.filePath("kontrahenci.csv"));
+    QCOMPARE(types.value(0), QStringLiteral("text/csv"));
+    QVERIFY2(types.contains("text/plain"), qPrintable(types.join(',')));
 }
 
 QTEST_MAIN(TestPlatform)

@@ -1,0 +1,290 @@
+// What a user arranged comes back at the next start, and "O programie" tells where the program keeps its data.
+#include "aboutbox.h"
+#include "appearance.h"
+#include "contractorsarea.h"
+#include "dbgrid.h"
+#include "demoinstallation.h"
+#include "editionprofile.h"
+#include "fdauta.h"
+#include "ffdb.h"
+#include "fgl.h"
+#include "recordingshell.h"
+#include "reportpreview.h"
+#include "ribbon.h"
+#include "usersettings.h"
+#include "userinput.h"
+#include "windowmemory.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace
+{
+
+// The program as make run starts it, over a demo installation of its own.
+struct Program {
+    explicit Program(bool extended = true) : gl(Editions::mirvos, dir.path(), shell), fdb(dir.path())
+    {
+        buildDemoInstallation(QStringLiteral(RENDO_DEMO_SOURCES), dir.path());
+        gl.setFeatures({true, extended});
+        gl.attachDataModule(fdb);
+        gl.attachDialogs(gl.dialogsOnFirstUse());
+        restored = WindowMemory::rememberGeometry(&gl, QStringLiteral("gl"));
+        if (!restored)
+            gl.setGeometry(0, 30, 800, 560);
+        gl.FormShow();
+        gl.show();
+        if (!QTest::qWaitForWindowExposed(&gl))
+            qWarning("the window was not shown");
+    }
+    DBGrid* contractors() { return gl.contractors()->DBGrid3; }
+    QTemporaryDir dir;
+    RecordingShell shell;
+    Tgl gl;
+    Tfdb fdb;
+    bool restored = false;
+};
+
+int columnOf(DBGrid* grid, const QString& title)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == title)
+            return c;
+    return -1;
+}
+
+void clickTitle(DBGrid* grid, int column)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, 5));
+}
+
+void dragEdge(DBGrid* grid, int column, int by)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(edge + by, 5), header->viewport()->mapToGlobal(QPointF(edge + by, 5)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + by, 5));
+}
+
+QStringList column(DBGrid* grid, int c)
+{
+    QStringList cells;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        cells << grid->model()->index(r, c).data().toString();
+    return cells;
+}
+
+} // namespace
+
+class TestArrangement : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { UserSettings::use({}); }
+    void arrangementOutlivesARestart();
+    void previewShowsEveryButton_data();
+    void previewShowsEveryButton();
+    void aboutBoxTellsWhereTheDataIs();
+    void orbDoesNothingInTheEditionsWindow();
+    void registersPlace_data();
+    void registersPlace();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+};
+
+// The look the program starts with: its style and fonts decide how wide its windows must be.
+void TestArrangement::initTestCase()
+{
+    applySilverStyle(*qApp);
+    loadSubstituteFonts();
+    useIconTheme();
+}
+
+void TestArrangement::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    UserSettings::use(m_home->filePath("Rendo2/MIRVOS 2015.conf"));
+}
+
+// The main window's place and size, a dragged column, the sort by a column, the vehicle card's size and the print
+// preview's: all as they were left, in another session over the same user's settings.
+void TestArrangement::arrangementOutlivesARestart()
+{
+    int nameWidth = 0;
+    QStringList cities;
+    {
+        Program p;
+        QVERIFY(!p.restored);
+        p.gl.setGeometry(0, 60, 800, 620);
+        p.gl.showWorkArea(2);
+        DBGrid* grid = p.contractors();
+        const int name = columnOf(grid, "NAZWA"), city = columnOf(grid, "MIASTO");
+        dragEdge(grid, name, 70);
+        nameWidth = grid->columnWidth(name);
+        clickTitle(grid, city);
+        clickTitle(grid, city);
+        cities = column(grid, city);
+        QVERIFY(cities.size() > 3);
+        QCOMPARE(cities.first(), QStringLiteral("Warszawa"));
+
+        Tdauta& card = *p.gl.dialogs().dauta;
+        p.fdb.adauta.first();
+        p.fdb.adauta.edit();
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        card.resize(770, 720);
+        card.hide();
+        p.fdb.adauta.cancel();
+
+        ReportPreview* preview = grid->printPreview();
+        QVERIFY(QTest::qWaitForWindowExposed(preview));
+        preview->resize(640, 500);
+        preview->close();
+    }
+    UserSettings::use(m_home->filePath("Rendo2/MIRVOS 2015.conf")); // the next start reads the file again
+
+    Program p;
+    QVERIFY(p.restored);
+    QCOMPARE(p.gl.geometry(), QRect(0, 60, 800, 620));
+    p.gl.showWorkArea(2);
+    DBGrid* grid = p.contractors();
+    QCOMPARE(grid->columnWidth(columnOf(grid, "NAZWA")), nameWidth);
+    QCOMPARE(column(grid, columnOf(grid, "MIASTO")), cities);
+    QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
+
+    Tdauta& card = *p.gl.dialogs().dauta;
+    p.fdb.adauta.first();
+    p.fdb.adauta.edit();
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QCOMPARE(card.size(), QSize(770, 720));
+    card.hide();
+    p.fdb.adauta.cancel();
+
+    ReportPreview* preview = grid->printPreview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QCOMPARE(preview->size(), QSize(640, 500));
+    preview->close();
+}
+
+void TestArrangement::previewShowsEveryButton_data()
+{
+    QTest::addColumn<QSize>("size"); // empty: as it opens
+    QTest::newRow("as it opens") << QSize();
+    QTest::newRow("made narrow: the captions give way") << QSize(560, 400);
+}
+
+// Every button of the print preview's bar is in sight, none behind the bar's "»", and each is named.
+void TestArrangement::previewShowsEveryButton()
+{
+    QFETCH(QSize, size);
+    Program p;
+    p.gl.showWorkArea(2);
+    ReportPreview* preview = p.contractors()->printPreview();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    if (size.isValid())
+        preview->resize(size);
+    auto* bar = preview->findChild<QToolBar*>("ReportToolBar");
+    QTRY_VERIFY(bar->width() <= preview->width());
+    QStringList hidden;
+    for (const char* name : {"PrintButton", "PdfButton", "CsvButton", "XlsxButton", "PortraitButton", "LandscapeButton",
+                             "ZoomOutButton", "ZoomInButton", "CloseButton"}) {
+        auto* button = bar->findChild<QToolButton*>(name);
+        QVERIFY2(button, name);
+        if (!button->isVisible() || button->geometry().right() >= bar->width())
+            hidden << name;
+        QVERIFY2(!button->accessibleName().isEmpty(), name);
+    }
+    QCOMPARE(hidden.join(","), QString());
+    auto* extension = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+    QVERIFY(!extension || !extension->isVisible());
+    preview->close();
+}
+
+// The orb opens "O programie": the edition, its version, the folder, the registers in files, the libraries.
+void TestArrangement::aboutBoxTellsWhereTheDataIs()
+{
+    Program p;
+    auto* orb = p.gl.AdvToolBarPager1->findChild<QToolButton*>("AdvShapeButton1");
+    orb->click();
+    auto* box = p.gl.findChild<AboutBox*>();
+    QVERIFY(box);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(box->windowTitle(), QStringLiteral("O programie"));
+    QCOMPARE(box->editionLabel->text(), QStringLiteral("MIRVOS 2015"));
+    QCOMPARE(box->versionLabel->text(), QStringLiteral(RENDO_VERSION));
+    QCOMPARE(box->folderLabel->text(), QDir::toNativeSeparators(p.dir.path()));
+    QVERIFY2(box->registersLabel->text().startsWith(QStringLiteral("w plikach SQLite")),
+             qPrintable(box->registersLabel->text()));
+    QStringList libraries;
+    for (int r = 0; r < box->librariesTable->rowCount(); ++r)
+        libraries << box->librariesTable->item(r, 0)->text() + QLatin1Char('/') +
+                         box->librariesTable->item(r, 2)->text();
+    for (const char* expected : {"Qt/LGPL 3.0", "SQLite/domena publiczna", "libsodium/ISC"})
+        QVERIFY2(libraries.contains(QString::fromUtf8(expected)), qPrintable(libraries.join(", ")));
+    // A screen reader hears each line under its caption.
+    QAccessibleInterface* folder = QAccessible::queryAccessibleInterface(box->folderLabel);
+    QCOMPARE(folder->text(QAccessible::Name), QStringLiteral("Folder danych"));
+    box->close();
+}
+
+void TestArrangement::orbDoesNothingInTheEditionsWindow()
+{
+    Program p(false);
+    p.gl.AdvToolBarPager1->findChild<QToolButton*>("AdvShapeButton1")->click();
+    QVERIFY(!p.gl.findChild<AboutBox*>());
+    QCOMPARE(p.gl.AdvShapeButton1Click(), nullptr);
+}
+
+void TestArrangement::registersPlace_data()
+{
+    QTest::addColumn<bool>("server");
+    QTest::addColumn<QStringList>("params");
+    QTest::addColumn<QString>("place");
+    QTest::newRow("files") << false << QStringList{}
+                           << "w plikach SQLite w folderze danych (halvik.db, rendo.db, auta.db)";
+    QTest::newRow("a server by address")
+        << true
+        << QStringList{"DriverID=PG", "Server=192.168.1.10", "port=5433", "Database=firma", "User_Name=kadry"}
+        << "na serwerze PostgreSQL 192.168.1.10:5433, baza „firma”, użytkownik „kadry”; katalogi dokumentów i "
+           "deklaracji w plikach w folderze danych";
+    QTest::newRow("a server's defaults") << true << QStringList{"DriverID=PG", "Database=firma"}
+                                         << "na serwerze PostgreSQL localhost:5432, baza „firma”; katalogi "
+                                            "dokumentów i deklaracji w plikach w folderze danych";
+    QTest::newRow("a service") << true << QStringList{"DriverID=PG", "Service=firma"}
+                               << "na serwerze PostgreSQL, usługa „firma” (plik usług biblioteki libpq); katalogi "
+                                  "dokumentów i deklaracji w plikach w folderze danych";
+    // A setting file is outside input: what it says is shown bounded, its control characters visible.
+    QTest::newRow("a hostile value")
+        << true << QStringList{"DriverID=PG", "Server=a\u202Eb", "Database=" + QString(100, 'x')}
+        << "na serwerze PostgreSQL a\\u202eb:5432, baza „" + QString(59, 'x') + "…”; katalogi dokumentów i "
+           "deklaracji w plikach w folderze danych";
+}
+
+void TestArrangement::registersPlace()
+{
+    QFETCH(bool, server);
+    QFETCH(QStringList, params);
+    QFETCH(QString, place);
+    QCOMPARE(::registersPlace(server, params), place);
+}
+
+QTEST_MAIN(TestArrangement)
+#include "tst_arrangement.moc"
