@@ -4,9 +4,12 @@
 #include "documentsarea.h"
 #include "ffdb.h"
 #include "generator.h"
+#include "gridfilter.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTreeView>
 #include <sqlite3.h>
 
@@ -90,4 +93,58 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
         });
     printRatio(out, QStringLiteral("category click on %1 rows, grid updated, vs SQLite like scan").arg(rows), click,
                scan, 0.5);
+    area.TreeView2->setCurrentIndex({});
+    fdb.addok.setFiltered(false); // every row again
+
+    // The search line above the grid, typed into key by key: a word and back, each key press read by the grid and
+    // shown, against SQLite looking for the same text in both shown columns at each key.
+    GridFilter* search = GridFilter::addAbove(area.DBGrid2, QStringLiteral("dokumenty"));
+    QApplication::processEvents();
+    // What the line does as it takes the focus, once: the rows' text read for the search.
+    QElapsedTimer prepared;
+    prepared.start();
+    area.DBGrid2->datasetModel()->prepareTextFilter();
+    out << QStringLiteral("the search line taking the focus over %1 rows (the rows' text read once): %2 ms\n")
+               .arg(rows)
+               .arg(prepared.nsecsElapsed() / 1e6, 0, 'f', 1);
+    const QStringList typed{QStringLiteral("u"), QStringLiteral("um"), QStringLiteral("umo"), QStringLiteral("umow"),
+                            QStringLiteral("umo"), QStringLiteral("um"), QStringLiteral("u"), QString()};
+    std::vector<std::vector<double>> perKeyRuns(typed.size());
+    const auto [keys, likes] = sideBySide(
+        [&] {
+            for (qsizetype k = 0; k < typed.size(); ++k) {
+                QElapsedTimer key;
+                key.start();
+                search->input()->setText(typed[k]);
+                area.DBGrid2->viewport()->repaint();
+                perKeyRuns[static_cast<size_t>(k)].push_back(key.nsecsElapsed() / 1e6);
+            }
+        },
+        [&] {
+            for (const QString& text : typed) {
+                sqlite3_stmt* stmt = nullptr;
+                sqlite3_prepare_v2(db,
+                                   "select nazwa, patch from dokumenty where lower(nazwa) like ?1 or lower(patch) "
+                                   "like ?1",
+                                   -1, &stmt, nullptr);
+                const QByteArray pattern = "%" + text.toUtf8() + "%";
+                sqlite3_bind_text(stmt, 1, pattern.constData(), -1, SQLITE_TRANSIENT);
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                }
+                sqlite3_finalize(stmt);
+            }
+        });
+    const double perKey = keys / typed.size();
+    printRatio(out, QStringLiteral("a key press in the search line over %1 rows, grid shown, vs SQLite like on both "
+                                   "columns").arg(rows),
+               perKey, likes / typed.size(), 1.0);
+    // Each key on its own: the slowest of them (by its median) against a frame.
+    double slowest = 0;
+    for (std::vector<double>& runs : perKeyRuns) {
+        std::sort(runs.begin(), runs.end());
+        slowest = std::max(slowest, runs[runs.size() / 2]);
+    }
+    printRatio(out, QStringLiteral("the slowest key press in the search line over %1 rows vs one frame at 60 Hz")
+                        .arg(rows),
+               slowest, 1000.0 / 60.0, 1.0);
 }

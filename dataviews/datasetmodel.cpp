@@ -5,6 +5,8 @@
 #include <QCollator>
 #include <QLocale>
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <numeric>
 
 namespace
@@ -24,22 +26,72 @@ const QCollator& polishCollator()
 
 } // namespace
 
+namespace
+{
+
+QChar foldSlowly(QChar c)
+{
+    const QChar lower = c.toLower();
+    if (lower.unicode() < 128)
+        return lower;
+    if (lower == QChar(0x0142)) // ł has no decomposition
+        return QLatin1Char('l');
+    const QString decomposed = lower.decomposition();
+    return decomposed.isEmpty() ? lower : decomposed.at(0);
+}
+
+// One character as the search compares it: lower case, without its mark. The Latin letters from a table.
+QChar foldChar(QChar c)
+{
+    static const std::array<char16_t, 0x250> latin = [] {
+        std::array<char16_t, 0x250> table{};
+        for (char16_t u = 0; u < table.size(); ++u)
+            table[u] = foldSlowly(QChar(u)).unicode();
+        return table;
+    }();
+    return c.unicode() < latin.size() ? QChar(latin[c.unicode()]) : foldSlowly(c);
+}
+
+// Appends text as UTF-8; a lone surrogate becomes U+FFFD.
+void appendUtf8(std::string& out, QStringView text)
+{
+    const size_t at = out.size();
+    out.resize(at + 3 * static_cast<size_t>(text.size()));
+    auto* p = reinterpret_cast<unsigned char*>(out.data() + at);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            u = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            u = 0xFFFD;
+        }
+        if (u < 0x80) {
+            *p++ = static_cast<unsigned char>(u);
+        } else if (u < 0x800) {
+            *p++ = static_cast<unsigned char>(0xC0 | (u >> 6));
+            *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            *p++ = static_cast<unsigned char>(0xE0 | (u >> 12));
+            *p++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        } else {
+            *p++ = static_cast<unsigned char>(0xF0 | (u >> 18));
+            *p++ = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
+        }
+    }
+    out.resize(static_cast<size_t>(reinterpret_cast<char*>(p) - out.data()));
+}
+
+} // namespace
+
 QString DatasetModel::fold(const QString& text)
 {
-    QString folded;
-    folded.reserve(text.size());
-    for (const QChar c : text.toLower()) {
-        if (c.unicode() < 128) {
-            folded.append(c);
-            continue;
-        }
-        if (c == QChar(0x0142)) { // ł has no decomposition
-            folded.append(QLatin1Char('l'));
-            continue;
-        }
-        const QString decomposed = c.decomposition();
-        folded.append(decomposed.isEmpty() ? c : decomposed.at(0));
-    }
+    QString folded(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        folded[i] = foldChar(text[i]);
     return folded;
 }
 
@@ -56,6 +108,12 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     });
     connect(&dataset, &Dataset::aboutToReset, this, [this] { beginResetModel(); });
     connect(&dataset, &Dataset::reset, this, [this] {
+        // Read again: every row's text, key and place is made anew.
+        m_hayBuilt = false;
+        m_haystack.clear();
+        m_hay.clear();
+        m_staleHay = 0;
+        m_sortedValid = false;
         refreshFieldIndices();
         if (mapped())
             rebuild();
@@ -64,12 +122,19 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     });
     // Mapped, a new row is placed by reading the model again: its place is known only once it is there.
     connect(&dataset, &Dataset::rowsAboutToBeInserted, this, [this](int row) {
+        m_inserting = row;
         if (mapped())
             beginResetModel();
         else
             beginInsertRows({}, row, row);
     });
     connect(&dataset, &Dataset::rowsInserted, this, [this] {
+        if (m_hayBuilt && m_inserting >= 0 && static_cast<size_t>(m_inserting) <= m_hay.size()) {
+            m_hay.insert(m_hay.begin() + m_inserting, {0, 0});
+            computeHaystack(m_inserting);
+        }
+        m_inserting = -1;
+        m_sortedValid = false;
         if (mapped()) {
             rebuild();
             endResetModel();
@@ -86,6 +151,11 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     });
     connect(&dataset, &Dataset::rowsRemoved, this, [this] {
         const int r = m_removing;
+        if (m_hayBuilt && r >= 0 && static_cast<size_t>(r) < m_hay.size()) {
+            m_staleHay += m_hay[static_cast<size_t>(r)].second;
+            m_hay.erase(m_hay.begin() + r);
+        }
+        m_sortedValid = false;
         if (mapped() && r >= 0 && static_cast<size_t>(r) < m_position.size()) {
             if (m_removingShown >= 0)
                 m_order.erase(m_order.begin() + m_removingShown);
@@ -99,8 +169,6 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
                 m_numberKeys.erase(m_numberKeys.begin() + at);
             if (at < std::ssize(m_textKeys))
                 m_textKeys.erase(m_textKeys.begin() + at);
-            if (at < std::ssize(m_haystacks))
-                m_haystacks.erase(m_haystacks.begin() + at);
             rebuildPositions();
         }
         m_removing = -1;
@@ -112,6 +180,8 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     connect(&dataset, &Dataset::rowChanged, this, [this](int row) {
         if (row < 0 || row >= (m_dataset ? m_dataset->recordCount() : 0))
             return;
+        if (m_hayBuilt && static_cast<size_t>(row) < m_hay.size())
+            computeHaystack(row);
         if (mapped()) {
             m_rearranging = true;
             replace(row);
@@ -242,6 +312,7 @@ void DatasetModel::sortBy(int column, Qt::SortOrder order)
     relayout([&] {
         m_sortColumn = column;
         m_sortOrder = order;
+        m_sortedValid = false;
     });
 }
 
@@ -254,6 +325,8 @@ void DatasetModel::setTextFilter(const QString& text)
     const bool narrowing = !m_needle.isEmpty() && needle.contains(m_needle);
     beginResetModel();
     m_needle = needle;
+    m_needleUtf8.clear();
+    appendUtf8(m_needleUtf8, m_needle);
     if (narrowing) {
         std::vector<int> kept;
         for (int row : m_order)
@@ -307,7 +380,7 @@ void DatasetModel::dropMapping()
     m_textKeys.clear();
     m_numberKeys.clear();
     m_empty.clear();
-    m_haystacks.clear();
+    m_sortedValid = false;
 }
 
 void DatasetModel::computeKey(int row)
@@ -335,18 +408,60 @@ void DatasetModel::computeKey(int row)
     }
 }
 
+void DatasetModel::prepareTextFilter()
+{
+    if (!m_hayBuilt)
+        buildHaystacks();
+}
+
+void DatasetModel::buildHaystacks()
+{
+    const int n = datasetRowCount();
+    m_haystack.clear();
+    m_haystack.reserve(static_cast<size_t>(n) * 48);
+    m_hay.assign(static_cast<size_t>(n), {0, 0});
+    m_staleHay = 0;
+    m_hayBuilt = true;
+    for (int r = 0; r < n; ++r)
+        computeHaystack(r);
+}
+
 void DatasetModel::computeHaystack(int row)
 {
-    QString text;
+    m_scratch.clear();
     for (int c = 0; c < columnCount(); ++c)
-        if (const int field = fieldIndex(c); field >= 0)
-            text += m_dataset->displayText(row, field) + QLatin1Char('\n');
-    m_haystacks[static_cast<size_t>(row)] = fold(text);
+        if (const int field = fieldIndex(c); field >= 0) {
+            m_scratch += m_dataset->displayText(row, field);
+            m_scratch += QLatin1Char('\n'); // a text found across two cells is not there
+        }
+    for (QChar& c : m_scratch)
+        c = foldChar(c);
+    auto& place = m_hay[static_cast<size_t>(row)];
+    m_staleHay += place.second;
+    const size_t at = m_haystack.size();
+    appendUtf8(m_haystack, m_scratch);
+    place = {static_cast<uint32_t>(at), static_cast<uint32_t>(m_haystack.size() - at)};
+    if (m_staleHay > (1u << 16) && m_staleHay > m_haystack.size() / 2) {
+        // Packed again, in the rows' order.
+        std::string packed;
+        packed.reserve(m_haystack.size() - m_staleHay);
+        for (auto& [offset, length] : m_hay) {
+            const auto moved = static_cast<uint32_t>(packed.size());
+            packed.append(m_haystack, offset, length);
+            offset = moved;
+        }
+        m_haystack = std::move(packed);
+        m_staleHay = 0;
+    }
 }
 
 bool DatasetModel::matches(int row) const
 {
-    return m_needle.isEmpty() || m_haystacks[static_cast<size_t>(row)].contains(m_needle);
+    if (m_needle.isEmpty())
+        return true;
+    const auto& [offset, length] = m_hay[static_cast<size_t>(row)];
+    // A first byte found by memchr, then compared: no set-up per row, which a general search would repeat.
+    return std::string_view(m_haystack.data() + offset, length).find(m_needleUtf8) != std::string_view::npos;
 }
 
 bool DatasetModel::before(int a, int b) const
@@ -373,36 +488,42 @@ void DatasetModel::rebuild()
     const int n = datasetRowCount();
     const auto rows = static_cast<size_t>(n);
     if (sorted()) {
-        const int field = fieldIndex(m_sortColumn);
-        m_textMode = field >= 0 && m_dataset->columnType(field) == FieldType::Text;
-        m_empty.assign(rows, 0);
-        m_numberKeys.assign(rows, 0);
-        m_textKeys.clear();
-        if (m_textMode)
-            m_textKeys.resize(rows, polishCollator().sortKey(QString()));
-        for (int r = 0; r < n; ++r)
-            computeKey(r);
+        // Every row in the chosen order, kept for the next key of a search: a search then only sifts it.
+        if (!m_sortedValid || m_empty.size() != rows || m_sortedAll.size() != rows) {
+            const int field = fieldIndex(m_sortColumn);
+            m_textMode = field >= 0 && m_dataset->columnType(field) == FieldType::Text;
+            m_empty.assign(rows, 0);
+            m_numberKeys.assign(rows, 0);
+            m_textKeys.clear();
+            if (m_textMode)
+                m_textKeys.resize(rows, polishCollator().sortKey(QString()));
+            for (int r = 0; r < n; ++r)
+                computeKey(r);
+            m_sortedAll.resize(rows);
+            std::iota(m_sortedAll.begin(), m_sortedAll.end(), 0);
+            std::sort(m_sortedAll.begin(), m_sortedAll.end(), [this](int a, int b) { return before(a, b); });
+            m_sortedValid = true;
+        }
     } else {
         m_textKeys.clear();
         m_numberKeys.clear();
         m_empty.clear();
+        m_sortedAll.clear();
+        m_sortedValid = false;
     }
-    if (!m_needle.isEmpty()) {
-        if (m_haystacks.size() != rows) {
-            m_haystacks.assign(rows, QString());
-            for (int r = 0; r < n; ++r)
-                computeHaystack(r);
-        }
-    } else {
-        m_haystacks.clear();
-    }
+    if (!m_needle.isEmpty() && (!m_hayBuilt || m_hay.size() != rows))
+        buildHaystacks();
     m_order.clear();
     m_order.reserve(rows);
-    for (int r = 0; r < n; ++r)
-        if (matches(r))
-            m_order.push_back(r);
-    if (sorted())
-        std::sort(m_order.begin(), m_order.end(), [this](int a, int b) { return before(a, b); });
+    if (sorted()) {
+        for (int r : m_sortedAll)
+            if (matches(r))
+                m_order.push_back(r);
+    } else {
+        for (int r = 0; r < n; ++r)
+            if (matches(r))
+                m_order.push_back(r);
+    }
     rebuildPositions();
 }
 
@@ -417,14 +538,14 @@ void DatasetModel::rebuildPositions()
 void DatasetModel::replace(int row)
 {
     if (static_cast<size_t>(row) >= m_position.size() || (sorted() && static_cast<size_t>(row) >= m_empty.size()) ||
-        (!m_needle.isEmpty() && static_cast<size_t>(row) >= m_haystacks.size())) {
+        (!m_needle.isEmpty() && static_cast<size_t>(row) >= m_hay.size())) {
         relayout([] {}); // not placed yet: read again
         return;
     }
-    if (sorted())
+    if (sorted()) {
         computeKey(row);
-    if (!m_needle.isEmpty())
-        computeHaystack(row);
+        m_sortedValid = false; // its place among all rows may have changed
+    }
     const int at = m_position[static_cast<size_t>(row)];
     const bool wanted = matches(row);
     if (at >= 0 && !wanted) { // changed so that it no longer holds the text looked for

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QVector>
 #include <functional>
+#include <string>
 #include <vector>
 
 class Dataset;
@@ -51,6 +52,9 @@ public:
     bool isRearranging() const { return m_rearranging; }
     // Lower case without diacritics, as the text filter compares.
     static QString fold(const QString& text);
+    // Reads the rows' shown text for the search ahead of the first key (the search line taking the focus), so that
+    // no key press waits for it. The text is then kept up to date with the rows until they are read again.
+    void prepareTextFilter();
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The dataset's row shown in a row of the model, and back (-1: not shown); the same number when neither sorted
@@ -82,6 +86,9 @@ private:
     // One row's value changed: it moves to its place among the others, shows or hides.
     void replace(int datasetRow);
     void computeKey(int datasetRow);
+    // The shown cells of every row, folded, in one UTF-8 buffer: a row's place in it is (offset, length). A changed
+    // row's new text goes at the end; the buffer is packed again when more of it is stale than live.
+    void buildHaystacks();
     void computeHaystack(int datasetRow);
     bool matches(int datasetRow) const;
     bool before(int a, int b) const; // dataset rows, in the chosen order
@@ -101,8 +108,16 @@ private:
     std::vector<double> m_numberKeys;
     std::vector<char> m_empty;
     bool m_textMode = false;
-    QString m_needle;                 // folded
-    std::vector<QString> m_haystacks; // a row's shown cells, folded
+    QString m_needle;          // folded
+    std::string m_needleUtf8;  // the same, as the haystacks hold text
+    std::string m_haystack;    // see buildHaystacks
+    std::vector<std::pair<uint32_t, uint32_t>> m_hay; // per dataset row: offset and length in m_haystack
+    size_t m_staleHay = 0;     // bytes of m_haystack no row points at
+    bool m_hayBuilt = false;
+    QString m_scratch;
+    int m_inserting = -1;
+    std::vector<int> m_sortedAll; // every dataset row in the chosen order, while m_sortedValid
+    bool m_sortedValid = false;
     int m_removing = -1;
     int m_removingShown = -1;
     bool m_rearranging = false;

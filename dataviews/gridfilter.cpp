@@ -70,6 +70,10 @@ GridFilter::GridFilter(DBGrid* grid, const QString& caption, QWidget* parent) : 
 
 bool GridFilter::eventFilter(QObject* watched, QEvent* event)
 {
+    // The rows' text is read as the line takes the focus, before the first key.
+    if (watched == m_input && event->type() == QEvent::FocusIn)
+        if (DatasetModel* model = m_grid->datasetModel())
+            model->prepareTextFilter();
     if (watched == m_input && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !m_input->text().isEmpty()) {
