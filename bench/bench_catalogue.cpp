@@ -66,6 +66,29 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
                                   "collate nocase")
                        .arg(rows),
                    sort, orderBy, 1.0);
+        // A click on a column not sorted before: its keys are made first (the click above turns the order round).
+        int column = 0;
+        const auto [first, orderByEither] = sideBySide(
+            [&] {
+                column = 1 - column;
+                area.DBGrid2->sortRowsBy(column, Qt::AscendingOrder);
+                area.DBGrid2->viewport()->repaint();
+            },
+            [&] {
+                sqlite3_stmt* stmt = nullptr;
+                sqlite3_prepare_v2(db,
+                                   column == 0 ? "select nazwa, patch from dokumenty order by nazwa collate nocase"
+                                               : "select nazwa, patch from dokumenty order by patch collate nocase",
+                                   -1, &stmt, nullptr);
+                while (sqlite3_step(stmt) == SQLITE_ROW) {
+                }
+                sqlite3_finalize(stmt);
+            });
+        printRatio(out,
+                   QStringLiteral("a first title click on a column of %1 rows (its keys made) vs SQLite's order by "
+                                  "… collate nocase")
+                       .arg(rows),
+                   first, orderByEither, 1.0);
         area.DBGrid2->sortRowsBy(-1, Qt::AscendingOrder);
     }
 

@@ -2,29 +2,11 @@
 
 #include "dataset.h"
 
-#include <QCollator>
 #include <QLocale>
 #include <algorithm>
 #include <array>
 #include <string_view>
 #include <numeric>
-
-namespace
-{
-
-// Polish order: "ą" after "a", "ł" after "l"; "Nr 9" before "Nr 10".
-const QCollator& polishCollator()
-{
-    static const QCollator collator = [] {
-        QCollator c{QLocale(QLocale::Polish)};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    return collator;
-}
-
-} // namespace
 
 namespace
 {
@@ -114,6 +96,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
         m_hay.clear();
         m_staleHay = 0;
         m_sortedValid = false;
+        m_keysColumn = -1;
         refreshFieldIndices();
         if (mapped())
             rebuild();
@@ -135,6 +118,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
         }
         m_inserting = -1;
         m_sortedValid = false;
+        m_keysColumn = -1; // the rows after it moved up one
         if (mapped()) {
             rebuild();
             endResetModel();
@@ -167,8 +151,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
                 m_empty.erase(m_empty.begin() + at);
             if (at < std::ssize(m_numberKeys))
                 m_numberKeys.erase(m_numberKeys.begin() + at);
-            if (at < std::ssize(m_textKeys))
-                m_textKeys.erase(m_textKeys.begin() + at);
+            m_textKeys.erase(static_cast<size_t>(at));
             rebuildPositions();
         }
         m_removing = -1;
@@ -310,6 +293,8 @@ void DatasetModel::sortBy(int column, Qt::SortOrder order)
     if (column >= columnCount())
         column = -1;
     relayout([&] {
+        if (column != m_sortColumn)
+            m_keysColumn = -1;
         m_sortColumn = column;
         m_sortOrder = order;
         m_sortedValid = false;
@@ -381,6 +366,7 @@ void DatasetModel::dropMapping()
     m_numberKeys.clear();
     m_empty.clear();
     m_sortedValid = false;
+    m_keysColumn = -1;
 }
 
 void DatasetModel::computeKey(int row)
@@ -403,7 +389,7 @@ void DatasetModel::computeKey(int row)
         break;
     default:
         if (m_textMode)
-            m_textKeys[r] = polishCollator().sortKey(v.toString());
+            m_textKeys.set(r, v.toString());
         break;
     }
 }
@@ -474,7 +460,7 @@ bool DatasetModel::before(int a, int b) const
     int c = 0;
     if (!m_empty[x]) {
         if (m_textMode)
-            c = m_textKeys[x].compare(m_textKeys[y]);
+            c = m_textKeys.compare(x, y);
         else
             c = m_numberKeys[x] < m_numberKeys[y] ? -1 : m_numberKeys[x] > m_numberKeys[y] ? 1 : 0;
     }
@@ -489,16 +475,31 @@ void DatasetModel::rebuild()
     const auto rows = static_cast<size_t>(n);
     if (sorted()) {
         // Every row in the chosen order, kept for the next key of a search: a search then only sifts it.
-        if (!m_sortedValid || m_empty.size() != rows || m_sortedAll.size() != rows) {
+        // The keys stay while the column does: a second click only turns the order round.
+        if (m_keysColumn != m_sortColumn || m_empty.size() != rows) {
             const int field = fieldIndex(m_sortColumn);
             m_textMode = field >= 0 && m_dataset->columnType(field) == FieldType::Text;
             m_empty.assign(rows, 0);
             m_numberKeys.assign(rows, 0);
             m_textKeys.clear();
-            if (m_textMode)
-                m_textKeys.resize(rows, polishCollator().sortKey(QString()));
-            for (int r = 0; r < n; ++r)
-                computeKey(r);
+            if (m_textMode) {
+                std::vector<QString> texts(rows);
+                for (int r = 0; r < n; ++r) {
+                    const QVariant v = field < 0 ? QVariant() : m_dataset->value(r, field);
+                    const QString text = v.toString();
+                    m_empty[static_cast<size_t>(r)] = v.isNull() || text.trimmed().isEmpty();
+                    if (!m_empty[static_cast<size_t>(r)])
+                        texts[static_cast<size_t>(r)] = text;
+                }
+                m_textKeys.assign(texts);
+            } else {
+                for (int r = 0; r < n; ++r)
+                    computeKey(r);
+            }
+            m_keysColumn = m_sortColumn;
+            m_sortedValid = false;
+        }
+        if (!m_sortedValid || m_sortedAll.size() != rows) {
             m_sortedAll.resize(rows);
             std::iota(m_sortedAll.begin(), m_sortedAll.end(), 0);
             std::sort(m_sortedAll.begin(), m_sortedAll.end(), [this](int a, int b) { return before(a, b); });
@@ -510,6 +511,7 @@ void DatasetModel::rebuild()
         m_empty.clear();
         m_sortedAll.clear();
         m_sortedValid = false;
+        m_keysColumn = -1;
     }
     if (!m_needle.isEmpty() && (!m_hayBuilt || m_hay.size() != rows))
         buildHaystacks();

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "polishsortkeys.h"
+
 #include <QAbstractTableModel>
-#include <QCollatorSortKey>
 #include <QPointer>
 #include <QVector>
 #include <functional>
@@ -104,7 +105,8 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     std::vector<int> m_order;    // model row → dataset row
     std::vector<int> m_position; // dataset row → model row
-    std::vector<QCollatorSortKey> m_textKeys;
+    PolishSortKeys m_textKeys;
+    int m_keysColumn = -1; // the column whose keys are made, -1 for none
     std::vector<double> m_numberKeys;
     std::vector<char> m_empty;
     bool m_textMode = false;

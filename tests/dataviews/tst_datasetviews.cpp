@@ -10,11 +10,13 @@
 #include "filerows.h"
 #include "gridcut.h"
 #include "gridfilter.h"
+#include "polishsortkeys.h"
 #include "recordingmessages.h"
 #include "usersettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCollator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <numeric>
 
 class TestDatasetViews : public QObject, private DatasetFixture
 {
@@ -43,6 +46,7 @@ private slots:
     void searchLineShowsTheRowsHoldingTheText_data();
     void searchLineShowsTheRowsHoldingTheText();
     void searchedGridFollowsChanges();
+    void polishKeysOrderAsTheCollator();
     void columnsShareTheWidth_data();
     void columnsShareTheWidth();
     void arrangementIsRememberedPerGrid();
@@ -655,6 +659,44 @@ void dragEdge(DBGrid& grid, int column, int by)
 }
 
 } // namespace
+
+// The grid's keys order text as Qt's collator does for Polish with case ignored and numbers by value, also when
+// made on several cores at once.
+void TestDatasetViews::polishKeysOrderAsTheCollator()
+{
+    QStringList words{"żaba", "Zebra", "zebra", "źrebię", "ćma", "Cma", "czapla", "łoś", "Lis", "lis", "Łódź",
+                      "ósemka", "Osa", "Nr 10", "Nr 9", "Nr 9a", "nr 100", "ąb", "ab", "Ab", "ęsi", "es", "ńa",
+                      "na", "śnieg", "sny", "szum", "ul. Piękna 12/4", "ul. Piękna 2", "", " ", "Ärger",
+                      "„Bilans”", "Bilans", "123", "12", "-", "Żółw", "zolw", "Zażółć gęślą jaźń"};
+    for (int copy = 0; copy < 700; ++copy) // enough rows for the keys to be made on several cores
+        words << QStringLiteral("Wiersz %1 ż").arg(copy);
+    QCollator collator{QLocale(QLocale::Polish)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    for (const bool many : {false, true}) {
+        std::vector<QString> texts(words.cbegin(), words.cend());
+        if (many)
+            while (texts.size() < 25000)
+                texts.push_back(QStringLiteral("Rząd %1").arg(texts.size()));
+        PolishSortKeys keys;
+        keys.assign(texts);
+        std::vector<size_t> ours(texts.size()), qts(texts.size());
+        std::iota(ours.begin(), ours.end(), 0);
+        std::iota(qts.begin(), qts.end(), 0);
+        std::stable_sort(ours.begin(), ours.end(), [&](size_t a, size_t b) { return keys.compare(a, b) < 0; });
+        std::stable_sort(qts.begin(), qts.end(),
+                         [&](size_t a, size_t b) { return collator.compare(texts[a], texts[b]) < 0; });
+        QStringList a, b;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            a << texts[ours[i]];
+            b << texts[qts[i]];
+        }
+        QCOMPARE(a, b);
+        // One key made again after a change compares as it would have been made with the rest.
+        keys.set(0, QStringLiteral("aaa"));
+        QVERIFY(keys.compare(0, 1) < 0); // "aaa" before "Zebra"
+    }
+}
 
 void TestDatasetViews::columnsShareTheWidth_data()
 {
