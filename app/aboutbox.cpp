@@ -113,17 +113,22 @@ AboutBox::AboutBox(const AboutFacts& facts, QWidget* parent) : QDialog(parent)
     librariesTable->verticalHeader()->hide();
     librariesTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     librariesTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    librariesTable->setWordWrap(false);
     for (int r = 0; r < facts.libraries.size(); ++r) {
         const AboutFacts::Library& library = facts.libraries[r];
-        const QString version =
-            library.version.isEmpty() ? QStringLiteral("wczytywana przy pierwszym użyciu") : library.version;
+        const QString version = library.version.isEmpty() ? QStringLiteral("—") : library.version;
         const QString cells[] = {library.name, version, library.licence};
         for (int c = 0; c < 3; ++c)
             librariesTable->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (library.version.isEmpty())
+            librariesTable->item(r, 1)->setToolTip(QStringLiteral("wczytywana przy pierwszym połączeniu z serwerem"));
     }
-    librariesTable->resizeColumnsToContents();
-    librariesTable->horizontalHeader()->setStretchLastSection(true);
+    librariesTable->setFocusPolicy(Qt::TabFocus);
+    librariesTable->setWordWrap(true);
+    QHeaderView* header = librariesTable->horizontalHeader();
+    header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::Stretch);
+    librariesTable->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     column->addWidget(librariesTable, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
