@@ -3,6 +3,7 @@
 #include "editionprofile.h"
 #include "fakta.h"
 #include "fieldlinks.h"
+#include "gridcut.h"
 #include "fzatrud.h"
 #include "personnelfilesarea.h"
 #include "recordingmessages.h"
@@ -222,6 +223,7 @@ void TestPersonnelFiles::usedWithRows()
                                                        "TELEFON, EMAIL from akta")));
         QCOMPARE(grid->currentIndex().row(), f.fdb->adakta.currentRow());
         QVERIFY(unique(f.rows("select id from akta")));
+        QCOMPARE(cutCells(grid), QStringList()); // NIP, PESEL, the identity card and the telephone whole
     };
     auto entriesAgree = [&](int file) {
         QCOMPARE(sorted(gridRows(f.akta->historyGrid)),
@@ -229,6 +231,7 @@ void TestPersonnelFiles::usedWithRows()
                                        "strftime('%d.%m.%Y', DOZAT) from zatrudnienie where id = %1")
                                    .arg(file))));
         QCOMPARE(f.akta->historyGrid->currentIndex().row(), f.fdb->adzatr.currentRow());
+        QCOMPARE(cutCells(f.akta->historyGrid), QStringList()); // "OD" and "DO" dates whole
     };
 
     f.withFile(f.area().AdvGlowButton15, [&] {
