@@ -40,19 +40,29 @@
 namespace
 {
 
+// The program as make run starts it, over a demo installation in a folder of its own.
+struct DemoProgram {
+    DemoProgram(const QString& demo, Shell& shell) : gl(Editions::mirvos, dir.path(), shell), fdb(dir.path())
+    {
+        buildDemoInstallation(demo, dir.path());
+        QDir::setCurrent(dir.path());
+        gl.setFeatures({true, true});
+        gl.attachDataModule(fdb);
+    }
+    QTemporaryDir dir;
+    Tgl gl;
+    Tfdb fdb;
+};
+
 // The program as make run shows it, on the whole of a screen scaled as the desktop scales it (QT_SCALE_FACTOR):
 // each work area, each ribbon page and the print preview. Says so, and fails, when the window does not fit.
 int scaledScreen(const QString& out, const QString& demo, QTextStream& log)
 {
     QDir().mkpath(out);
     DesktopShell shell;
-    QTemporaryDir dir;
-    buildDemoInstallation(demo, dir.path());
-    QDir::setCurrent(dir.path());
-    Tgl gl(Editions::mirvos, dir.path(), shell);
-    gl.setFeatures({true, true});
-    Tfdb fdb(dir.path());
-    gl.attachDataModule(fdb);
+    DemoProgram program(demo, shell);
+    Tgl& gl = program.gl;
+    Tfdb& fdb = program.fdb;
     gl.attachDialogs(gl.dialogsOnFirstUse());
     const QRect screen = gl.screen()->availableGeometry();
     gl.setGeometry(screen);
@@ -171,13 +181,9 @@ int main(int argc, char** argv)
     // The read-me's pictures: the whole program as make run shows it, over the demo installation.
     if (!docs.isEmpty() && !demo.isEmpty()) {
         QDir().mkpath(docs);
-        QTemporaryDir dir;
-        buildDemoInstallation(demo, dir.path());
-        QDir::setCurrent(dir.path());
-        Tgl gl(Editions::mirvos, dir.path(), shell);
-        gl.setFeatures({true, true});
-        Tfdb fdb(dir.path());
-        gl.attachDataModule(fdb);
+        DemoProgram program(demo, shell);
+        Tgl& gl = program.gl;
+        Tfdb& fdb = program.fdb;
         Tdauta dauta(fdb, &gl);
         dauta.setExtended(true);
         const auto save = [&](QWidget* widget, const ReadmePicture& picture) {
@@ -213,12 +219,9 @@ int main(int argc, char** argv)
 
     // The contractor dialog with its checks, a NIP mistyped, and the import's preview of the demo's file.
     if (!demo.isEmpty()) {
-        QTemporaryDir dir;
-        buildDemoInstallation(demo, dir.path());
-        Tfdb fdb(dir.path());
-        Tgl gl(Editions::mirvos, dir.path(), shell);
-        gl.setFeatures({true, true});
-        gl.attachDataModule(fdb);
+        DemoProgram program(demo, shell);
+        Tgl& gl = program.gl;
+        Tfdb& fdb = program.fdb;
         runGuarded(&gl, [&] { gl.FormShow(); });
         Tdkontr dkontr(fdb, &gl);
         dkontr.setIdentifierChecks(true);
@@ -239,7 +242,7 @@ int main(int argc, char** argv)
         dkontr.hide();
         fdb.adkontr.cancel();
         ContractorImport import;
-        import.load(QDir(dir.path()).filePath(QStringLiteral("kontrahenci-do-importu.csv")));
+        import.load(QDir(program.dir.path()).filePath(QStringLiteral("kontrahenci-do-importu.csv")));
         import.check();
         ContractorImportDialog preview(import, QStringLiteral("kontrahenci-do-importu.csv"), &gl);
         preview.show();

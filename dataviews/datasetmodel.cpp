@@ -92,9 +92,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     connect(&dataset, &Dataset::reset, this, [this] {
         // Read again: every row's text, key and place is made anew.
         m_hayBuilt = false;
-        m_haystack.clear();
         m_hay.clear();
-        m_staleHay = 0;
         m_sortedValid = false;
         m_keysColumn = -1;
         refreshFieldIndices();
@@ -113,7 +111,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     });
     connect(&dataset, &Dataset::rowsInserted, this, [this] {
         if (m_hayBuilt && m_inserting >= 0 && static_cast<size_t>(m_inserting) <= m_hay.size()) {
-            m_hay.insert(m_hay.begin() + m_inserting, {0, 0});
+            m_hay.insert(static_cast<size_t>(m_inserting));
             computeHaystack(m_inserting);
         }
         m_inserting = -1;
@@ -135,10 +133,8 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
     });
     connect(&dataset, &Dataset::rowsRemoved, this, [this] {
         const int r = m_removing;
-        if (m_hayBuilt && r >= 0 && static_cast<size_t>(r) < m_hay.size()) {
-            m_staleHay += m_hay[static_cast<size_t>(r)].second;
-            m_hay.erase(m_hay.begin() + r);
-        }
+        if (m_hayBuilt && r >= 0 && static_cast<size_t>(r) < m_hay.size())
+            m_hay.erase(static_cast<size_t>(r));
         m_sortedValid = false;
         if (mapped() && r >= 0 && static_cast<size_t>(r) < m_position.size()) {
             if (m_removingShown >= 0)
@@ -403,10 +399,7 @@ void DatasetModel::prepareTextFilter()
 void DatasetModel::buildHaystacks()
 {
     const int n = datasetRowCount();
-    m_haystack.clear();
-    m_haystack.reserve(static_cast<size_t>(n) * 48);
-    m_hay.assign(static_cast<size_t>(n), {0, 0});
-    m_staleHay = 0;
+    m_hay.assign(static_cast<size_t>(n), 48);
     m_hayBuilt = true;
     for (int r = 0; r < n; ++r)
         computeHaystack(r);
@@ -422,32 +415,15 @@ void DatasetModel::computeHaystack(int row)
         }
     for (QChar& c : m_scratch)
         c = foldChar(c);
-    auto& place = m_hay[static_cast<size_t>(row)];
-    m_staleHay += place.second;
-    const size_t at = m_haystack.size();
-    appendUtf8(m_haystack, m_scratch);
-    place = {static_cast<uint32_t>(at), static_cast<uint32_t>(m_haystack.size() - at)};
-    if (m_staleHay > (1u << 16) && m_staleHay > m_haystack.size() / 2) {
-        // Packed again, in the rows' order.
-        std::string packed;
-        packed.reserve(m_haystack.size() - m_staleHay);
-        for (auto& [offset, length] : m_hay) {
-            const auto moved = static_cast<uint32_t>(packed.size());
-            packed.append(m_haystack, offset, length);
-            offset = moved;
-        }
-        m_haystack = std::move(packed);
-        m_staleHay = 0;
-    }
+    m_hay.set(static_cast<size_t>(row), [this](std::string& out) { appendUtf8(out, m_scratch); });
 }
 
 bool DatasetModel::matches(int row) const
 {
     if (m_needle.isEmpty())
         return true;
-    const auto& [offset, length] = m_hay[static_cast<size_t>(row)];
     // A first byte found by memchr, then compared: no set-up per row, which a general search would repeat.
-    return std::string_view(m_haystack.data() + offset, length).find(m_needleUtf8) != std::string_view::npos;
+    return m_hay.at(static_cast<size_t>(row)).find(m_needleUtf8) != std::string_view::npos;
 }
 
 bool DatasetModel::before(int a, int b) const

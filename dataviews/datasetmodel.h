@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packedstrings.h"
 #include "polishsortkeys.h"
 
 #include <QAbstractTableModel>
@@ -87,8 +88,7 @@ private:
     // One row's value changed: it moves to its place among the others, shows or hides.
     void replace(int datasetRow);
     void computeKey(int datasetRow);
-    // The shown cells of every row, folded, in one UTF-8 buffer: a row's place in it is (offset, length). A changed
-    // row's new text goes at the end; the buffer is packed again when more of it is stale than live.
+    // The shown cells of every row, folded, for the search.
     void buildHaystacks();
     void computeHaystack(int datasetRow);
     bool matches(int datasetRow) const;
@@ -112,9 +112,7 @@ private:
     bool m_textMode = false;
     QString m_needle;          // folded
     std::string m_needleUtf8;  // the same, as the haystacks hold text
-    std::string m_haystack;    // see buildHaystacks
-    std::vector<std::pair<uint32_t, uint32_t>> m_hay; // per dataset row: offset and length in m_haystack
-    size_t m_staleHay = 0;     // bytes of m_haystack no row points at
+    PackedStrings m_hay;       // per dataset row: its shown cells, folded, as UTF-8
     bool m_hayBuilt = false;
     QString m_scratch;
     int m_inserting = -1;

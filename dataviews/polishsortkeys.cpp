@@ -56,14 +56,6 @@ void PolishSortKeys::make(UCollator* collator, QStringView text, std::string& ou
     out.resize(static_cast<size_t>(std::max(needed, 0)));
 }
 
-void PolishSortKeys::store(size_t row, const std::string& key)
-{
-    m_stale += m_place[row].second;
-    m_place[row] = {static_cast<uint32_t>(m_bytes.size()), static_cast<uint32_t>(key.size())};
-    m_bytes += key;
-    m_prefix[row] = prefixOf(key.data(), key.size());
-}
-
 void PolishSortKeys::assign(const std::vector<QString>& texts)
 {
     const size_t rows = texts.size();
@@ -107,18 +99,15 @@ void PolishSortKeys::assign(const std::vector<QString>& texts)
     for (size_t part = 1; part < parts; ++part)
         ucol_close(collators[part]);
 
-    m_bytes.clear();
-    m_place.assign(rows, {0, 0});
+    m_keys.assign(rows, 24);
     m_prefix.assign(rows, 0);
-    m_stale = 0;
     size_t row = 0;
     for (size_t part = 0; part < parts; ++part) {
-        const auto base = static_cast<uint32_t>(m_bytes.size());
-        m_bytes += bytes[part];
         uint32_t start = 0;
         for (const uint32_t end : ends[part]) {
-            m_place[row] = {base + start, end - start};
-            m_prefix[row] = prefixOf(m_bytes.data() + base + start, end - start);
+            const std::string_view key(bytes[part].data() + start, end - start);
+            m_keys.set(row, [key](std::string& out) { out += key; });
+            m_prefix[row] = prefixOf(key.data(), key.size());
             start = end;
             ++row;
         }
@@ -127,47 +116,31 @@ void PolishSortKeys::assign(const std::vector<QString>& texts)
 
 void PolishSortKeys::set(size_t row, QStringView text)
 {
-    if (row >= m_prefix.size()) {
-        m_place.resize(row + 1, {0, 0});
-        m_prefix.resize(row + 1, 0);
+    while (m_keys.size() <= row) {
+        m_keys.insert(m_keys.size());
+        m_prefix.push_back(0);
     }
     std::string key;
     make(m_collator, text, key);
-    store(row, key);
-    if (m_stale > (1u << 16) && m_stale > m_bytes.size() / 2) {
-        std::string packed;
-        packed.reserve(m_bytes.size() - m_stale);
-        for (auto& [offset, length] : m_place) {
-            const auto moved = static_cast<uint32_t>(packed.size());
-            packed.append(m_bytes, offset, length);
-            offset = moved;
-        }
-        m_bytes = std::move(packed);
-        m_stale = 0;
-    }
+    m_keys.set(row, [&key](std::string& out) { out += key; });
+    m_prefix[row] = prefixOf(key.data(), key.size());
 }
 
 void PolishSortKeys::erase(size_t row)
 {
     if (row >= m_prefix.size())
         return;
-    m_stale += m_place[row].second;
-    m_place.erase(m_place.begin() + static_cast<std::ptrdiff_t>(row));
+    m_keys.erase(row);
     m_prefix.erase(m_prefix.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 void PolishSortKeys::clear()
 {
-    m_bytes.clear();
-    m_place.clear();
+    m_keys.clear();
     m_prefix.clear();
-    m_stale = 0;
 }
 
 int PolishSortKeys::compareRest(size_t a, size_t b) const
 {
-    const auto& [ao, al] = m_place[a];
-    const auto& [bo, bl] = m_place[b];
-    const int c = std::memcmp(m_bytes.data() + ao, m_bytes.data() + bo, std::min(al, bl));
-    return c != 0 ? c : al < bl ? -1 : al > bl ? 1 : 0;
+    return m_keys.at(a).compare(m_keys.at(b)); // as bytes: ICU's keys compare so
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "packedstrings.h"
+
 #include <QString>
 #include <QStringView>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 struct UCollator;
@@ -36,11 +37,8 @@ public:
 private:
     int compareRest(size_t a, size_t b) const;
     static void make(UCollator* collator, QStringView text, std::string& out);
-    void store(size_t row, const std::string& key);
 
     UCollator* m_collator = nullptr;
-    std::string m_bytes;                                // every key, one after another
-    std::vector<std::pair<uint32_t, uint32_t>> m_place; // per row: offset and length in m_bytes
-    std::vector<uint64_t> m_prefix;                     // per row: its key's first eight bytes, big-endian
-    size_t m_stale = 0;                                 // bytes no row points at
+    PackedStrings m_keys;
+    std::vector<uint64_t> m_prefix; // per row: its key's first eight bytes, big-endian
 };

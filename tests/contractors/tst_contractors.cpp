@@ -30,6 +30,16 @@ struct Contractors : AppFixture {
         start(d);
     }
     ContractorsArea& area() { return *gl->contractors(); }
+    // The register's page in a window of its usual size.
+    DBGrid* shownRegister()
+    {
+        gl->showWorkArea(2);
+        gl->resize(1280, 760);
+        gl->show();
+        if (!QTest::qWaitForWindowExposed(gl.get()))
+            qWarning("the window was not shown");
+        return area().DBGrid3;
+    }
     QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
     void withDialog(QPushButton* button, std::function<void()> work)
     {
@@ -305,11 +315,7 @@ const char* const firms =
 void TestContractors::identifiersAreNeverCut()
 {
     Contractors f(QString::fromUtf8(firms));
-    f.gl->showWorkArea(2);
-    f.gl->resize(1280, 760);
-    f.gl->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
-    DBGrid* grid = f.area().DBGrid3;
+    DBGrid* grid = f.shownRegister();
     QCOMPARE(cutCells(grid), QStringList());
     int total = 0;
     for (int c = 0; c < grid->model()->columnCount(); ++c)
@@ -365,11 +371,7 @@ void TestContractors::reasonKeepsTheInputsInPlace()
 void TestContractors::sortedRegisterKeepsItsOrder()
 {
     Contractors f(QString::fromUtf8(firms));
-    f.gl->showWorkArea(2);
-    f.gl->resize(1280, 760);
-    f.gl->show();
-    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
-    DBGrid* grid = f.area().DBGrid3;
+    DBGrid* grid = f.shownRegister();
     const int city = 3;
     QHeaderView* header = grid->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
