@@ -304,6 +304,10 @@ DbError PgBackend::failure(const char* fallback, const pg_result* res, bool chan
             serverText("brak odpowiedzi")));
     // The server's reason with its detail and hint, without the CONTEXT and LINE lines of the connection's message.
     PgMessages::Failure why;
+    // A RAISE of the database's own code (the program's checks, an administrator's trigger) is worded for the user.
+    if (const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr; state && !strcmp(state, "P0001"))
+        if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))
+            return DbError(QString::fromUtf8(primary));
     if (res) {
         const auto field = [res](int code) {
             const char* text = PQresultErrorField(res, code);
