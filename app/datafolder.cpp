@@ -10,10 +10,13 @@ namespace DataFolder
 
 Found locate(const QString& executableFolder, const QString& editionSlug)
 {
+    // <prefix>/lib/rendo2 or <prefix>/lib/<architecture>/rendo2
     const QDir program(executableFolder);
     QDir prefix(program);
-    const bool packaged = program.dirName() == QLatin1String("rendo2") && prefix.cdUp() &&
-                          prefix.dirName() == QLatin1String("lib") && prefix.cdUp();
+    bool packaged = program.dirName() == QLatin1String("rendo2") && prefix.cdUp();
+    if (packaged && prefix.dirName() != QLatin1String("lib"))
+        packaged = prefix.cdUp() && prefix.dirName() == QLatin1String("lib");
+    packaged = packaged && prefix.cdUp();
     if (!packaged)
         return {executableFolder, false, {}};
     const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
