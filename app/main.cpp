@@ -10,8 +10,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QIcon>
 #include <QScreen>
 #include <cstring>
@@ -67,17 +65,7 @@ int main(int argc, char** argv)
     const QString folder = data.path;
     InstanceGuard guard(folder);
     // The password a server asks for (the connection keeps it in memory for this run only).
-    Connection::setPasswordPrompt([](const QString& where, bool refused) -> std::optional<QString> {
-        bool ok = false;
-        const QString password = QInputDialog::getText(
-            nullptr, QStringLiteral("Hasło do serwera baz danych"),
-            refused ? QStringLiteral("Serwer baz danych %1 nie przyjął hasła. Podaj je ponownie:").arg(where)
-                    : QStringLiteral("Serwer baz danych %1 prosi o hasło:").arg(where),
-            QLineEdit::Password, {}, &ok);
-        if (!ok || password.isEmpty())
-            return std::nullopt;
-        return password;
-    });
+    Connection::setPasswordPrompt(windowPasswordPrompt());
     if (const InstanceGuard::Result taken = guard.acquire(); taken != InstanceGuard::Result::Acquired) {
         if (taken == InstanceGuard::Result::Running)
             Messages::information(nullptr, guard.refusal(taken));

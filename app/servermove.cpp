@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QTextStream>
 #include <csignal>
 #include <fcntl.h>
@@ -94,6 +96,26 @@ Connection::PasswordPrompt terminalPasswordPrompt()
         return {};
     ::close(tty);
     return askOnTerminal;
+}
+
+Connection::PasswordPrompt windowPasswordPrompt()
+{
+    return [](const QString& where, bool refused) -> std::optional<QString> {
+        QInputDialog dialog;
+        dialog.setObjectName(QStringLiteral("hasloSerwera"));
+        dialog.setWindowTitle(QStringLiteral("Hasło do serwera baz danych"));
+        dialog.setLabelText(refused
+                                ? QStringLiteral("Serwer baz danych %1 nie przyjął hasła. Podaj je ponownie:").arg(where)
+                                : QStringLiteral("Serwer baz danych %1 prosi o hasło:").arg(where));
+        dialog.setTextEchoMode(QLineEdit::Password);
+        dialog.setOkButtonText(QStringLiteral("Ok"));
+        dialog.setCancelButtonText(QStringLiteral("Anuluj"));
+        if (auto* input = dialog.findChild<QLineEdit*>())
+            input->setAccessibleName(QStringLiteral("Hasło"));
+        if (dialog.exec() != QDialog::Accepted || dialog.textValue().isEmpty())
+            return std::nullopt;
+        return dialog.textValue();
+    };
 }
 
 int moveRegistersToServer(const QString& folder, const QString& edition)

@@ -12,3 +12,6 @@ int moveRegistersToServer(const QString& folder, const QString& edition);
 // The password a server asks for, read from the terminal without echo, as psql asks for it. Empty when the process
 // has no terminal: the server's question is then answered by ~/.pgpass or not at all.
 Connection::PasswordPrompt terminalPasswordPrompt();
+
+// The same question in a window, for the program's start.
+Connection::PasswordPrompt windowPasswordPrompt();

@@ -119,7 +119,8 @@ int main(int argc, char** argv)
                                           QStringLiteral("-c"), QStringLiteral("\\copy pracownicy to /dev/null")}));
         qt.push_back(timeProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-qt"), port}));
     }
-    out << QStringLiteral("  open (fresh process, connect + read): %1 ms; psql \\copy: %2 ms; ratio %3 (target <= 2)%4\n")
+    out << QStringLiteral(
+               "  open (fresh process, connect + read): %1 ms; psql \\copy: %2 ms; ratio %3 (target <= 2)%4\n")
                .arg(median(ours), 0, 'f', 1)
                .arg(median(copy), 0, 'f', 1)
                .arg(median(ours) / median(copy), 0, 'f', 2)
