@@ -142,7 +142,7 @@ try:
     admin = os.path.join(work, 'admin')
     os.makedirs(admin)
     server_env = dict(os.environ, HOME=admin, PATH=shims + ':' + os.environ['PATH'], PGHOST=cluster,
-                      PGPORT=str(port), LC_ALL='C.UTF-8')
+                      PGPORT=str(port), PGUSER='postgres', LC_ALL='C.UTF-8')
     for login, password in PASSWORDS.items():
         server_env['RENDO_PASSWORD_' + login] = password
 
@@ -154,10 +154,9 @@ try:
             fail('the README step\n%s\nfailed (%d):\n%s%s' % (block, done.returncode, done.stdout, done.stderr))
         return done.stdout + done.stderr
 
-    def psql(sql, login='postgres', extra=''):
-        env = dict(server_env)
-        return run(as_postgres([PG + 'psql', '-X', '-A', '-t', '-v', 'ON_ERROR_STOP=1', '-d', 'firma' + extra,
-                                '-c', sql]), env=env)
+    def psql(sql):
+        return run(as_postgres([PG + 'psql', '-X', '-A', '-t', '-v', 'ON_ERROR_STOP=1', '-U', 'postgres', '-d', 'firma',
+                                '-c', sql]), env=server_env)
 
     for block in blocks[:3]:
         step(block, server_env, admin)
