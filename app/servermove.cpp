@@ -104,9 +104,9 @@ Connection::PasswordPrompt windowPasswordPrompt()
         QInputDialog dialog;
         dialog.setObjectName(QStringLiteral("hasloSerwera"));
         dialog.setWindowTitle(QStringLiteral("Hasło do serwera baz danych"));
-        dialog.setLabelText(refused
-                                ? QStringLiteral("Serwer baz danych %1 nie przyjął hasła. Podaj je ponownie:").arg(where)
-                                : QStringLiteral("Serwer baz danych %1 prosi o hasło:").arg(where));
+        dialog.setLabelText(
+            refused ? QStringLiteral("Serwer baz danych %1 nie przyjął hasła. Podaj je ponownie:").arg(where)
+                    : QStringLiteral("Serwer baz danych %1 prosi o hasło:").arg(where));
         dialog.setTextEchoMode(QLineEdit::Password);
         dialog.setOkButtonText(QStringLiteral("Ok"));
         dialog.setCancelButtonText(QStringLiteral("Anuluj"));

@@ -98,8 +98,7 @@ namespace
 
 // As PQconnectdbParams, with the server's codes in its messages (libpq's verbose form), so that what failed is
 // known whatever language the server speaks. Each address gets `seconds` to answer, as libpq gives it.
-PGconn* connectVerbose(const char* const* keys, const char* const* values, int seconds,
-                       PgMessages::Attempt* attempt)
+PGconn* connectVerbose(const char* const* keys, const char* const* values, int seconds, PgMessages::Attempt* attempt)
 {
     *attempt = PgMessages::Attempt::Answered;
     PGconn* conn = PQconnectStartParams(keys, values, 0);
