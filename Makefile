@@ -76,9 +76,10 @@ release: deps
 	    -DRENDO_BUILD_BENCH=OFF "-DRENDO_EDITION=$(RELEASE_EDITION)" $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-release -j2 --target Rendo2
 
-# The installable package of the edition: build-release/package/Rendo2-<edition>-<version>-linux-x86_64.tar.gz
+# The installable packages of the edition, in build-release/package/: Rendo2-<edition>-<version>-linux-x86_64.tar.gz
+# (installed by the user with its install.sh) and rendo2_<version>_<architecture>.deb (apt install ./rendo2_….deb)
 package: release
-	@cd build-release && cpack -G TGZ >/dev/null && ls package/*.tar.gz
+	@cd build-release && cpack -G TGZ >/dev/null && cpack -G DEB >/dev/null && ls package/*.tar.gz package/*.deb
 
 format:
 	@find platform widgets data dataviews app documents declarations personnel contractors fleet addons update tests bench tools \

@@ -96,6 +96,7 @@ bool DataBackup::backUpTo(const QString& archivePath)
 {
     if (m_databases.empty())
         throw Error(QStringLiteral("Brak baz danych: nie ma czego zapisać w kopii."));
+    requireServer(QStringLiteral("Nie zapisano kopii zapasowej"));
     std::vector<Backup::Source> sources;
     for (const DatabaseFile& database : m_databases) {
         const QString path = m_fdb.filePath(database.file);
@@ -142,6 +143,7 @@ bool DataBackup::backUpTo(const QString& archivePath)
 
 bool DataBackup::restoreFrom(const QString& archivePath)
 {
+    requireServer(QStringLiteral("Nie przywrócono kopii zapasowej"));
     const Backup::Manifest manifest = Backup::read(archivePath);
     Backup::requireEdition(manifest, m_edition);
     if (!Messages::confirm(m_parent, describe(manifest)))
@@ -202,6 +204,21 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     reopen();
     emit restored();
     return true;
+}
+
+// A server desk's registers are the server's: without it a backup would hold none of them, and a restore would put
+// them into files that this desk does not read.
+void DataBackup::requireServer(const QString& notDone)
+{
+    if (!m_fdb.hasServerSettings() || m_fdb.usesServer())
+        return;
+    try {
+        m_fdb.setUpServer();
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("%1: rejestry tej instalacji są na serwerze baz danych, a program nie może się z "
+                                   "nim połączyć.\n\nPrzyczyna: %2")
+                        .arg(notDone, e.text()));
+    }
 }
 
 QStringList DataBackup::dataFiles() const

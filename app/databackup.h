@@ -56,6 +56,7 @@ signals:
 
 private:
     void reopen();
+    void requireServer(const QString& notDone);
     Backup::ServerCheck serverHolds();
 
     QWidget* m_parent;

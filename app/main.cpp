@@ -1,5 +1,6 @@
 #include "appearance.h"
 #include "connection.h"
+#include "datafolder.h"
 #include "ffdb.h"
 #include "fgl.h"
 #include "instanceguard.h"
@@ -10,9 +11,7 @@
 #include "windowmemory.h"
 
 #include <QApplication>
-#include <QHash>
-#include <QInputDialog>
-#include <QLineEdit>
+#include <QDir>
 #include <QIcon>
 #include <QScreen>
 #include <cstring>
@@ -24,12 +23,20 @@ int main(int argc, char** argv)
     // The administrator's one command: no window, so no desktop is needed for it.
     if (argc == 2 && std::strcmp(argv[1], "--przenies-na-serwer") == 0) {
         QCoreApplication core(argc, argv);
-        InstanceGuard guard(QCoreApplication::applicationDirPath());
+        const DataFolder::Found data =
+            DataFolder::locate(QCoreApplication::applicationDirPath(), QStringLiteral(RENDO_EDITION_SLUG));
+        if (!data.problem.isEmpty()) {
+            fprintf(stderr, "%s\n", qPrintable(data.problem));
+            return 1;
+        }
+        InstanceGuard guard(data.path);
         if (guard.acquire() != InstanceGuard::Result::Acquired) {
             fputs("Zamknij program przed przeniesieniem rejestrów na serwer.\n", stderr);
             return 1;
         }
-        return moveRegistersToServer(QCoreApplication::applicationDirPath(), QStringLiteral(RENDO_EDITION));
+        // As the window asks, when ~/.pgpass does not answer; without a terminal the message says what to write.
+        Connection::setPasswordPrompt(terminalPasswordPrompt());
+        return moveRegistersToServer(data.path, QStringLiteral(RENDO_EDITION));
     }
     // The browser engine's sandbox cannot run as root; only then is it switched off.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -47,22 +54,20 @@ int main(int argc, char** argv)
     useIconTheme();
     usePolishInterface(app); // without Qt's translations the standard texts stay English; nothing else changes
 
-    const QString folder = QCoreApplication::applicationDirPath();
+    const DataFolder::Found data =
+        DataFolder::locate(QCoreApplication::applicationDirPath(), QStringLiteral(RENDO_EDITION_SLUG));
+    if (!data.problem.isEmpty()) {
+        Messages::error(nullptr, data.problem);
+        return 1;
+    }
+    // The category tree is read from the working folder: the data folder's, as the menu entry of a program
+    // installed beside its data starts it there.
+    if (data.own)
+        QDir::setCurrent(data.path);
+    const QString folder = data.path;
     InstanceGuard guard(folder);
-    // The password a server asks for, kept in memory for this run only.
-    Connection::setPasswordPrompt([](const QString& where) -> std::optional<QString> {
-        static QHash<QString, QString> given;
-        if (const auto known = given.constFind(where); known != given.constEnd())
-            return *known;
-        bool ok = false;
-        const QString password = QInputDialog::getText(
-            nullptr, QStringLiteral("Hasło do serwera baz danych"),
-            QStringLiteral("Serwer baz danych %1 prosi o hasło:").arg(where), QLineEdit::Password, {}, &ok);
-        if (!ok)
-            return std::nullopt;
-        given.insert(where, password);
-        return password;
-    });
+    // The password a server asks for (the connection keeps it in memory for this run only).
+    Connection::setPasswordPrompt(windowPasswordPrompt());
     if (const InstanceGuard::Result taken = guard.acquire(); taken != InstanceGuard::Result::Acquired) {
         if (taken == InstanceGuard::Result::Running)
             Messages::information(nullptr, guard.refusal(taken));

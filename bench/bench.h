@@ -35,6 +35,12 @@ inline std::pair<double, double> sideBySide(const std::function<void()>& ours, c
     return {a[a.size() / 2], b[b.size() / 2]};
 }
 
+// How a figure stands against its target, as every line with a target says it.
+inline QString verdict(bool met)
+{
+    return met ? QStringLiteral(" met") : QStringLiteral(" MISSED");
+}
+
 inline void printRatio(QTextStream& out, const QString& what, double ours, double baseline, double target)
 {
     const double ratio = ours / baseline;
@@ -44,7 +50,7 @@ inline void printRatio(QTextStream& out, const QString& what, double ours, doubl
                .arg(baseline, 0, 'f', 2)
                .arg(ratio, 0, 'f', 2)
                .arg(target > 0 ? QString::number(target) : QStringLiteral("—"))
-               .arg(target <= 0 ? QString() : ratio <= target ? QStringLiteral(" met") : QStringLiteral(" MISSED"));
+               .arg(target <= 0 ? QString() : verdict(ratio <= target));
     out.flush();
 }
 

@@ -67,8 +67,7 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
     auto curl = [&] {
         QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), theirs, url});
     };
-    // The component's save ends with its file on the disk; curl's ends with it in the page cache. This is what
-    // curl would add for the same.
+    // What curl would add to end as the component's save does.
     auto syncCurl = [&] {
         QFile f(theirs);
         if (f.open(QIODevice::ReadWrite))
@@ -98,7 +97,7 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
     timed(fetch); // once unmeasured each: the first transfer makes the worker and the network stack
     timed(curl);
     QStringList plain, throttled, synced;
-    double worst = 1e9, worstThrottled = 1e9, worstSynced = 1e9, mostGrowth = 0, mostThrottledGrowth = 0;
+    double worst = 1e9, worstThrottled = 1e9, worstPlain = 1e9, mostGrowth = 0, mostThrottledGrowth = 0;
     double sumOurs = 0, sumCurl = 0;
     for (int round = 0; round < 5; ++round) {
         double growth = 0, throttledGrowth = 0, curlMs = 0, syncMs = 0;
@@ -116,40 +115,47 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size)
         const double busyMs = timed(busyFetch, &throttledGrowth);
         if (round % 2 == 0)
             curlRun();
-        const double ratio = curlMs / oursMs, busyRatio = curlMs / busyMs, syncedRatio = (curlMs + syncMs) / oursMs;
-        plain << QStringLiteral("%1 (%2 MiB)").arg(ratio, 0, 'f', 2).arg(growth, 0, 'f', 1);
+        // Like for like: the component's save ends with its file on the disk, curl's with it in the page cache.
+        const double curlSynced = curlMs + syncMs;
+        const double ratio = curlSynced / oursMs, busyRatio = curlSynced / busyMs, plainRatio = curlMs / oursMs;
+        synced << QStringLiteral("%1 (%2 MiB)").arg(ratio, 0, 'f', 2).arg(growth, 0, 'f', 1);
         throttled << QStringLiteral("%1 (%2 MiB)").arg(busyRatio, 0, 'f', 2).arg(throttledGrowth, 0, 'f', 1);
-        synced << QString::number(syncedRatio, 'f', 2);
+        plain << QString::number(plainRatio, 'f', 2);
         worst = std::min(worst, ratio);
         worstThrottled = std::min(worstThrottled, busyRatio);
-        worstSynced = std::min(worstSynced, syncedRatio);
+        worstPlain = std::min(worstPlain, plainRatio);
         mostGrowth = std::max(mostGrowth, growth);
         mostThrottledGrowth = std::max(mostThrottledGrowth, throttledGrowth);
         sumOurs += oursMs;
-        sumCurl += curlMs;
+        sumCurl += curlSynced;
     }
     settle();
     server.stop();
     thread.join();
-    out << QStringLiteral("download of %1 MiB: component %2 MiB/s vs curl %3 MiB/s (five rounds together) → "
-                          "lowest throughput ratio of five %4 (target ≥ 0.95); highest peak resident growth %5 MiB "
-                          "(target ≤ 32)\n")
+    out << QStringLiteral("download of %1 MiB, like for like (curl, then a sync of its file, as the component's save "
+                          "ends with its file on the disk): component %2 MiB/s vs curl and sync %3 MiB/s (five rounds "
+                          "together) → lowest throughput ratio of five %4 (target ≥ 0.95)%5; highest peak resident "
+                          "growth %6 MiB (target ≤ 32)%7\n")
                .arg(mib, 0, 'f', 0)
                .arg(5 * mib / (sumOurs / 1000.0), 0, 'f', 0)
                .arg(5 * mib / (sumCurl / 1000.0), 0, 'f', 0)
                .arg(worst, 0, 'f', 2)
-               .arg(mostGrowth, 0, 'f', 1);
-    out << QStringLiteral("  each round, ratio to curl (peak resident growth): %1\n")
-               .arg(plain.join(QStringLiteral(", ")));
-    out << QStringLiteral("  with the main thread throttled: lowest ratio %1 (target ≥ 0.95), highest growth %2 MiB "
-                          "(target ≤ 32); each round: %3\n")
-               .arg(worstThrottled, 0, 'f', 2)
-               .arg(mostThrottledGrowth, 0, 'f', 1)
-               .arg(throttled.join(QStringLiteral(", ")));
-    out << QStringLiteral("  like for like, curl with its file synced to the disk as the component's save is: lowest "
-                          "ratio %1; each round: %2\n")
-               .arg(worstSynced, 0, 'f', 2)
+               .arg(verdict(worst >= 0.95))
+               .arg(mostGrowth, 0, 'f', 1)
+               .arg(verdict(mostGrowth <= 32));
+    out << QStringLiteral("  each round, ratio to curl and sync (peak resident growth): %1\n")
                .arg(synced.join(QStringLiteral(", ")));
+    out << QStringLiteral("  with the main thread throttled, against curl and sync: lowest ratio %1 (target ≥ 0.95)%2, "
+                          "highest growth %3 MiB (target ≤ 32)%4; each round: %5\n")
+               .arg(worstThrottled, 0, 'f', 2)
+               .arg(verdict(worstThrottled >= 0.95))
+               .arg(mostThrottledGrowth, 0, 'f', 1)
+               .arg(verdict(mostThrottledGrowth <= 32))
+               .arg(throttled.join(QStringLiteral(", ")));
+    out << QStringLiteral("  for information, curl without the sync (its file still in the page cache): lowest ratio "
+                          "%1; each round: %2\n")
+               .arg(worstPlain, 0, 'f', 2)
+               .arg(plain.join(QStringLiteral(", ")));
     out << QStringLiteral("  saved file %1 bytes\n").arg(saved);
     out.flush();
 }

@@ -128,14 +128,16 @@ void benchIdleMemory(QTextStream& out, int rows)
             writeCatalogue(database, catalogue);
         const Settled ours = settle(installProgram(dir.path()), {}, dir.path());
         const Settled bare = settle(QStringLiteral(RENDO_BARE_WINDOW), {database}, dir.path());
+        const double target = catalogue > 0 ? 1.5 : 1.3;
         out << QStringLiteral("idle memory, %1: program %2 MiB vs bare Qt table window %3 MiB → ratio %4 "
-                              "(target ≤ %5)\n")
+                              "(target ≤ %5)%6\n")
                    .arg(catalogue > 0 ? QStringLiteral("%1 catalogue rows").arg(catalogue)
                                       : QStringLiteral("empty installation"))
                    .arg(ours.peak, 0, 'f', 1)
                    .arg(bare.peak, 0, 'f', 1)
                    .arg(ours.peak / bare.peak, 0, 'f', 2)
-                   .arg(catalogue > 0 ? QStringLiteral("1.5") : QStringLiteral("1.3"));
+                   .arg(target)
+                   .arg(verdict(ours.peak / bare.peak <= target));
         if (catalogue == 0)
             printMappings(out, ours, bare);
         out.flush();

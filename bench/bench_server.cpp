@@ -1,6 +1,7 @@
 // The registers on a PostgreSQL server: opening 10,000 employees against psql's \copy of the same table (and
 // against Qt's own PostgreSQL driver, which decided the choice of libpq), and how soon a change stored on one
 // desk shows on another. A server of its own on 127.0.0.1; ratios measured side by side in one run.
+#include "bench.h"
 #include "connection.h"
 #include "dataset.h"
 #include "pgserver.h"
@@ -118,10 +119,12 @@ int main(int argc, char** argv)
                                           QStringLiteral("-c"), QStringLiteral("\\copy pracownicy to /dev/null")}));
         qt.push_back(timeProcess(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-qt"), port}));
     }
-    out << QStringLiteral("  open (fresh process, connect + read): %1 ms; psql \\copy: %2 ms; ratio %3 (target <= 2)\n")
+    out << QStringLiteral(
+               "  open (fresh process, connect + read): %1 ms; psql \\copy: %2 ms; ratio %3 (target <= 2)%4\n")
                .arg(median(ours), 0, 'f', 1)
                .arg(median(copy), 0, 'f', 1)
-               .arg(median(ours) / median(copy), 0, 'f', 2);
+               .arg(median(ours) / median(copy), 0, 'f', 2)
+               .arg(verdict(median(ours) / median(copy) <= 2));
     out << QStringLiteral("  Qt's QPSQL driver reading the same rows: %1 ms; libpq straight into the dataset: "
                           "%2 ms (ratio %3)\n")
                .arg(median(qt), 0, 'f', 1)
@@ -158,9 +161,12 @@ int main(int argc, char** argv)
         seen.push_back(clock.nsecsElapsed() / 1e6);
         QObject::disconnect(done);
     }
-    out << QStringLiteral("  a change seen on a second desk (100 changes): median %1 ms (target <= 500), worst %2 ms "
-                          "(target <= 2000)\n")
+    const double worst = *std::max_element(seen.begin(), seen.end());
+    out << QStringLiteral("  a change seen on a second desk (100 changes): median %1 ms (target <= 500)%2, worst %3 ms "
+                          "(target <= 2000)%4\n")
                .arg(median(seen), 0, 'f', 1)
-               .arg(*std::max_element(seen.begin(), seen.end()), 0, 'f', 1);
+               .arg(verdict(median(seen) <= 500))
+               .arg(worst, 0, 'f', 1)
+               .arg(verdict(worst <= 2000));
     return 0;
 }

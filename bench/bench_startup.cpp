@@ -86,12 +86,13 @@ void benchStartUp(QTextStream& out, int rows, int treeLines)
         return s.join(QStringLiteral(", "));
     };
     out << QStringLiteral("start-up to the first paint of the working window, %1 catalogue rows and a %2-line "
-                          "tree: program %3 ms vs bare Qt table window %4 ms → ratio %5 (target ≤ 1.2)\n")
+                          "tree: program %3 ms vs bare Qt table window %4 ms → ratio %5 (target ≤ 1.2)%6\n")
                .arg(rows)
                .arg(treeLines)
                .arg(median(ours), 0, 'f', 0)
                .arg(median(bare), 0, 'f', 0)
-               .arg(median(ours) / median(bare), 0, 'f', 2);
+               .arg(median(ours) / median(bare), 0, 'f', 2)
+               .arg(verdict(median(ours) / median(bare) <= 1.2));
     out << QStringLiteral("  five fresh processes each, ms: program %1; bare window %2; the program's very first "
                           "paint (before its start-up steps end) %3\n")
                .arg(list(ours), list(bare), list(oursFirst));

@@ -106,11 +106,13 @@ void benchDataLayer(QTextStream& out, const QString& folder, int rows)
     const QList<QByteArray> figures = measure.readAllStandardOutput().trimmed().split(' ');
     const double growth = double(figures.value(0).toLongLong()), storage = double(figures.value(1).toLongLong());
     out << QStringLiteral("memory, raw data %1 MiB:\n").arg(raw / 1048576.0, 0, 'f', 1);
-    out << QStringLiteral("  dataset storage %1 MiB → ratio %2 (target ≤ 3)\n")
+    out << QStringLiteral("  dataset storage %1 MiB → ratio %2 (target ≤ 3)%3\n")
                .arg(storage / 1048576.0, 0, 'f', 1)
-               .arg(storage / raw, 0, 'f', 2);
-    out << QStringLiteral("  resident growth of a fresh process %1 MiB → ratio %2 (target ≤ 3)\n")
+               .arg(storage / raw, 0, 'f', 2)
+               .arg(verdict(storage / raw <= 3));
+    out << QStringLiteral("  resident growth of a fresh process %1 MiB → ratio %2 (target ≤ 3)%3\n")
                .arg(growth / 1048576.0, 0, 'f', 1)
-               .arg(growth / raw, 0, 'f', 2);
+               .arg(growth / raw, 0, 'f', 2)
+               .arg(verdict(growth / raw <= 3));
     out.flush();
 }

@@ -6,6 +6,7 @@
 #include "sqlitebackend.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -93,7 +94,22 @@ bool Connection::isServer() const
 
 void Connection::connectServer()
 {
-    std::unique_ptr<ServerBackend> server = ServerBackend::open(m_params, passwordPrompt());
+    // What was typed is kept for the run, per server, so that a reconnection does not ask again; a refused one is
+    // forgotten and asked for anew.
+    static QHash<QString, QString> given;
+    ServerBackend::PasswordPrompt ask;
+    if (passwordPrompt())
+        ask = [](const QString& where, bool refused) -> std::optional<QString> {
+            if (refused)
+                given.remove(where);
+            else if (const auto known = given.constFind(where); known != given.constEnd())
+                return *known;
+            const std::optional<QString> typed = passwordPrompt()(where, refused);
+            if (typed)
+                given.insert(where, *typed);
+            return typed;
+        };
+    std::unique_ptr<ServerBackend> server = ServerBackend::open(m_params, ask);
     const std::vector<std::pair<QString, QString>> tables = serverTables(m_schema);
     QStringList names;
     for (const auto& table : tables)

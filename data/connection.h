@@ -34,9 +34,10 @@ public:
     // Whether the parameters name a server ("DriverID=PG") rather than a file.
     bool isServer() const;
 
-    // Asked for a password when a server wants one that neither ~/.pgpass nor the service file gives; the
-    // answer is kept in memory for the run only. Nothing: the user declined.
-    using PasswordPrompt = std::function<std::optional<QString>(const QString& where)>;
+    // Asked for a password when a server wants one that neither ~/.pgpass nor the service file gives, and again
+    // (`refused`) when the server refused the one given; the answer is kept in memory for the run only. Nothing:
+    // the user declined.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& where, bool refused)>;
     static void setPasswordPrompt(PasswordPrompt prompt);
 
     QString databasePath() const;

@@ -94,6 +94,7 @@ Dataset::Dataset(Connection& connection, const QString& name, const QString& sql
 void Dataset::rebind(Connection& connection)
 {
     close();
+    m_unavailable.clear();
     disconnect(m_connection, nullptr, this, nullptr);
     m_connection = &connection;
     connect(&connection, &Connection::aboutToDisconnect, this, &Dataset::close);
@@ -138,16 +139,29 @@ void Dataset::release()
 
 Dataset::~Dataset() = default;
 
+void Dataset::setUnavailable(const QString& why)
+{
+    close();
+    m_unavailable = why;
+}
+
 void Dataset::requireActive() const
 {
-    if (m_state == State::Inactive)
-        throw DbError(QStringLiteral("Zbiór danych %1 nie jest otwarty.").arg(m_name));
+    if (m_state != State::Inactive)
+        return;
+    if (!m_unavailable.isEmpty())
+        throw DbError(m_unavailable);
+    // The user's words, not the dataset's name: the data stayed closed after a failure that was shown then.
+    throw DbError(QStringLiteral("Dane nie są dostępne: nie zostały otwarte z powodu wcześniejszego błędu, o którym "
+                                 "mówił poprzedni komunikat. Usuń jego przyczynę i uruchom program ponownie."));
 }
 
 void Dataset::open()
 {
     if (m_state != State::Inactive)
         return;
+    if (!m_unavailable.isEmpty())
+        throw DbError(m_unavailable);
     load();
 }
 

@@ -59,8 +59,11 @@ public:
     // says when another desk deleted it.
     bool isCurrentStored();
     static QString deletedWhileHeld();
-    // Reads from another connection from now on (closed first).
+    // Reads from another connection from now on (closed first); what setUnavailable() said is forgotten.
     void rebind(Connection& connection);
+    // Why the rows cannot be read now (the server that keeps them could not be reached): every operation says it,
+    // and open() refuses with it rather than read another store.
+    void setUnavailable(const QString& why);
     Connection& connection() const { return *m_connection; }
 
     // Columns of the table.
@@ -200,6 +203,7 @@ private:
     bool m_refreshWanted = false;
     int m_holds = 0;
     QString m_name;
+    QString m_unavailable;
     QString m_sql;
     QString m_table;
     bool m_cached;

@@ -71,9 +71,29 @@ std::vector<Dataset*> Tfdb::registers()
 
 void Tfdb::setUpServer()
 {
-    QFile settings(filePath(serverSettingsFile()));
-    if (!settings.exists())
+    if (!hasServerSettings())
         return;
+    try {
+        connectServer();
+    } catch (const DbError& e) {
+        const QString why = QStringLiteral("Rejestry (pracownicy, akta osobowe, kontrahenci, pojazdy) nie są dostępne: "
+                                           "są na serwerze baz danych, z którym program nie nawiązał połączenia. Usuń "
+                                           "przyczynę i uruchom program ponownie.\n\nPrzyczyna: ") +
+                            e.text();
+        for (Dataset* d : registers())
+            d->setUnavailable(why);
+        throw;
+    }
+}
+
+bool Tfdb::hasServerSettings() const
+{
+    return QFile::exists(filePath(serverSettingsFile()));
+}
+
+void Tfdb::connectServer()
+{
+    QFile settings(filePath(serverSettingsFile()));
     const QString shownPath = QDir::toNativeSeparators(settings.fileName());
     if (!settings.open(QIODevice::ReadOnly))
         throw DbError(
@@ -133,6 +153,11 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
     connection.clearParams();
     connection.addParam(QStringLiteral("DriverID=sqlite"));
     connection.addParam(QStringLiteral("Database=") + filePath(file));
+    // The document database stays in use for its catalogue; the others hold nothing a server desk reads.
+    const bool registersOnly =
+        connection.schema() == Connection::Schema::Ids || connection.schema() == Connection::Schema::Fleet;
+    if (registersOnly && hasServerSettings())
+        return;
     connection.connect();
 }
 

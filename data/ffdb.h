@@ -41,16 +41,21 @@ public:
         Datakta, Datazatr, DataKONTR;
 
     // Start-up work, in the order the main window's first show calls it.
-    void replaceDeclarations();                                        // "deklaracje.db.NEW" → "deklaracje.db"
-    void setUpConnection(Connection& connection, const QString& file); // clear, two lines, connect
+    void replaceDeclarations(); // "deklaracje.db.NEW" → "deklaracje.db"
+    // Clear, two lines, connect. Where a server keeps the registers, a file that holds registers alone (the
+    // counter's, the fleet's) is never read: it is not opened, so it is not created either.
+    void setUpConnection(Connection& connection, const QString& file);
     void openDatasets();
     void seedIds();
 
     // The registers on a server shared by several desks, when "serwer.conf" beside the executable names one
     // ("DriverID=PG" and the server's parameters): they are read and written there from now on, and each
     // desk sees the others' changes. Without the file nothing changes. Raises DbError when the server
-    // cannot be reached: the program never falls back to its files on its own.
+    // cannot be reached: the program never falls back to its files on its own, and the registers' datasets say,
+    // to whatever asks them, that they are not available and why.
     void setUpServer();
+    // Whether the installation's setting file sends its registers to a server (connected or not).
+    bool hasServerSettings() const;
     bool usesServer() const { return adSerwer.isConnected(); }
     static QString serverSettingsFile() { return QStringLiteral("serwer.conf"); }
 
@@ -71,6 +76,7 @@ signals:
 
 private:
     std::vector<Dataset*> registers();
+    void connectServer();
     // One past the highest identifier the files hold, in the records that take one and in the rows that point
     // at them.
     qint64 firstUnusedId();

@@ -2,15 +2,19 @@
 
 #include "bulkinsert.h"
 #include "dberror.h"
+#include "pgmessages.h"
 #include "pgrows.h"
 #include "serversettings.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace
 {
@@ -89,8 +93,67 @@ std::vector<PgRows::Field> fieldsOf(const PGresult* shape)
 
 } // namespace
 
-PgBackend::PgBackend(const QStringList& params,
-                     const std::function<std::optional<QString>(const QString&)>& askPassword)
+namespace
+{
+
+// As PQconnectdbParams, with the server's codes in its messages (libpq's verbose form), so that what failed is
+// known whatever language the server speaks. Each address gets `seconds` to answer, as libpq gives it.
+PGconn* connectVerbose(const char* const* keys, const char* const* values, int seconds, PgMessages::Attempt* attempt)
+{
+    *attempt = PgMessages::Attempt::Answered;
+    PGconn* conn = PQconnectStartParams(keys, values, 0);
+    if (!conn || PQstatus(conn) == CONNECTION_BAD)
+        return conn;
+    PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    int socket = -1;
+    QDeadlineTimer deadline;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        if (PQsocket(conn) != socket) {
+            socket = PQsocket(conn);
+            deadline.setRemainingTime(seconds * 1000);
+        }
+        pollfd wait{socket, static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(deadline.remainingTime()));
+        if (ready == 0) {
+            *attempt = PgMessages::Attempt::TimedOut;
+            break;
+        }
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0)
+            state = PQconnectPoll(conn);
+    }
+    return conn;
+}
+
+QString shownValue(const char* value)
+{
+    return ServerSettings::shown(QString::fromUtf8(value ? value : ""));
+}
+
+PgMessages::Login loginOf(const PGconn* conn, const QString& where)
+{
+    PgMessages::Login login;
+    login.where = where;
+    login.host = shownValue(PQhost(conn));
+    login.port = shownValue(PQport(conn));
+    login.database = shownValue(PQdb(conn));
+    login.user = shownValue(PQuser(conn));
+    return login;
+}
+
+// Statements that create or change tables, which only the tables' owner may run.
+bool changesTables(const QString& sql)
+{
+    static const QRegularExpression ddl(QStringLiteral("^\\s*(create|alter|drop|comment)\\b"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    return ddl.match(sql).hasMatch();
+}
+
+} // namespace
+
+PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPassword)
 {
     const QByteArray host = param(params, "Server").toUtf8(), port = param(params, "Port").toUtf8(),
                      database = param(params, "Database").toUtf8(), user = param(params, "User_Name").toUtf8(),
@@ -102,11 +165,13 @@ PgBackend::PgBackend(const QStringList& params,
                                            port.isEmpty() ? QStringLiteral("5432") : shown(port), shown(database))
                                 : QStringLiteral("usługa %1").arg(shown(service));
     // Named, not temporaries: libpq reads the pointers after `add` returns. Dates as the files hold them, and
-    // messages in the words the program shows.
+    // messages in the words the program shows. The time to answer is also what a reconnection waits.
     const QByteArray application = "Rendo2", timeout = "10";
     const QByteArray options = "-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c client_min_messages=warning";
     QByteArray password;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    PgMessages::Password source = PgMessages::Password::None;
+    int refusals = 0;
+    for (;;) {
         std::vector<const char*> keys, values;
         const auto add = [&](const char* key, const QByteArray& value) {
             if (!value.isEmpty()) {
@@ -126,31 +191,44 @@ PgBackend::PgBackend(const QStringList& params,
         add("options", options);
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        m_conn = PQconnectdbParams(keys.data(), values.data(), 0);
+        PgMessages::Attempt attempt;
+        m_conn = connectVerbose(keys.data(), values.data(), 10, &attempt);
         if (PQstatus(m_conn) == CONNECTION_OK)
             break;
         const bool wantsPassword = PQconnectionNeedsPassword(m_conn);
-        QString why = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-        if (why.size() > 300) // it may repeat a value of the setting file
-            why = why.left(299) + QChar(0x2026);
+        if (source == PgMessages::Password::None && PQconnectionUsedPassword(m_conn))
+            source = PgMessages::Password::FromFile;
+        PgMessages::Failure failure = PgMessages::parse(QString::fromUtf8(PQerrorMessage(m_conn)));
+        if (attempt == PgMessages::Attempt::TimedOut && failure.details.isEmpty())
+            failure.details = QStringLiteral("timeout expired");
+        const PgMessages::Login login = loginOf(m_conn, m_where);
         PQfinish(m_conn);
         m_conn = nullptr;
-        if (wantsPassword && askPassword) {
-            const std::optional<QString> given = askPassword(m_where);
-            if (given) {
-                password = given->toUtf8();
-                continue;
-            }
-            throw DbError(QStringLiteral("Nie połączono z serwerem baz danych %1: nie podano hasła.").arg(m_where));
+        password.fill('\0');
+        // A refused password may have been mistyped, or ~/.pgpass may hold an old one: asked again, a few times.
+        const bool refused = failure.sqlstate == "28P01";
+        if ((wantsPassword || refused) && askPassword && (!refused || ++refusals < 3)) {
+            const std::optional<QString> given = askPassword(m_where, refused);
+            if (!given)
+                throw DbError(refused ? PgMessages::connectFailed(login, failure, attempt, source)
+                                      : PgMessages::passwordDeclined(login));
+            password = given->toUtf8();
+            source = PgMessages::Password::Typed;
+            continue;
         }
-        throw DbError(QStringLiteral("Nie można połączyć się z serwerem baz danych %1 (%2). Sprawdź, czy serwer jest "
-                                     "uruchomiony, czy adres, port, nazwa bazy i użytkownik w pliku ustawień są "
-                                     "właściwe, oraz połączenie sieciowe.")
-                          .arg(m_where, why));
+        if (wantsPassword)
+            throw DbError(PgMessages::noPassword(login, failure));
+        throw DbError(PgMessages::connectFailed(login, failure, attempt, source));
     }
-    if (!m_conn)
-        throw DbError(QStringLiteral("Serwer baz danych %1 nie przyjął hasła.").arg(m_where));
     password.fill('\0');
+    PQsetErrorVerbosity(m_conn, PQERRORS_DEFAULT);
+    m_login = loginOf(m_conn, m_where);
+    // Who may create and change the program's tables: named in the lines that grant the others their rights.
+    Result owner(PQexec(m_conn, "select coalesce((select pg_get_userbyid(relowner) from pg_class where oid = "
+                                "to_regclass('id')), (select pg_get_userbyid(datdba) from pg_database where datname = "
+                                "current_database()))"));
+    if (PQresultStatus(owner.res) == PGRES_TUPLES_OK && PQntuples(owner.res) == 1)
+        m_login.owner = shownValue(PQgetvalue(owner.res, 0, 0));
 }
 
 PgBackend::~PgBackend()
@@ -171,7 +249,7 @@ QString PgBackend::serverText(const char* fallback) const
         text = text.mid(8);
     else if (text.startsWith(QLatin1String("BŁĄD:  ")))
         text = text.mid(7);
-    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+    return PgMessages::parse(text.isEmpty() ? QString::fromUtf8(fallback) : text).details;
 }
 
 // After a lost connection the next statement tries once to connect again: pending changes wait for it.
@@ -210,19 +288,38 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
     // is gone with the connection and the apply reports it.
     if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
         return query(sql, params, resultFormat, false);
-    throw failure("błąd serwera", r.res);
+    const char* state = PQresultErrorField(r.res, PG_DIAG_SQLSTATE);
+    m_lastState = state ? state : "";
+    throw failure("błąd serwera", r.res, changesTables(sql));
 }
 
-DbError PgBackend::failure(const char* fallback, const pg_result* res) const
+DbError PgBackend::failure(const char* fallback, const pg_result* res, bool changesTables) const
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
-        return DbError(QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2). Zmiany czekają na zapis: "
-                                      "sprawdź połączenie i spróbuj ponownie.")
-                           .arg(m_where, serverText("brak odpowiedzi")));
-    // The reason alone, as a file gives it: the connection's message adds the server's CONTEXT and LINE lines.
-    if (const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr; primary && *primary)
-        return DbError(QString::fromUtf8(primary));
-    return DbError(serverText(fallback));
+        return DbError(PgMessages::withDetails(
+            QStringLiteral("Utracono połączenie z serwerem baz danych %1. Zmiany czekają na zapis: sprawdź połączenie "
+                           "sieciowe i czy serwer działa, i spróbuj ponownie.")
+                .arg(m_where),
+            serverText("brak odpowiedzi")));
+    // The server's reason with its detail and hint, without the CONTEXT and LINE lines of the connection's message.
+    PgMessages::Failure why;
+    // A RAISE of the database's own code (the program's checks, an administrator's trigger) is worded for the user.
+    if (const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr; state && !strcmp(state, "P0001"))
+        if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))
+            return DbError(QString::fromUtf8(primary));
+    if (res) {
+        const auto field = [res](int code) {
+            const char* text = PQresultErrorField(res, code);
+            return QString::fromUtf8(text ? text : "").trimmed();
+        };
+        why.sqlstate = field(PG_DIAG_SQLSTATE).toLatin1();
+        QStringList lines{field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT)};
+        lines.removeAll(QString());
+        why.details = PgMessages::parse(lines.join(QLatin1Char('\n'))).details;
+    }
+    if (why.details.isEmpty())
+        why.details = serverText(fallback);
+    return DbError(PgMessages::statementFailed(m_login, why, changesTables));
 }
 
 namespace
@@ -287,17 +384,20 @@ std::optional<QString> PgBackend::commit()
     case Outcome::Committed:
         return std::nullopt;
     case Outcome::RolledBack:
-        return QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2) i serwer nie zapisał zmian: "
-                              "sprawdź połączenie i spróbuj ponownie.")
-            .arg(m_where, lost);
+        return PgMessages::withDetails(QStringLiteral("Utracono połączenie z serwerem baz danych %1 i serwer nie "
+                                                      "zapisał zmian: sprawdź połączenie i spróbuj ponownie.")
+                                           .arg(m_where),
+                                       lost);
     case Outcome::Unknown:
         break;
     }
     m_uncertainCommit = QString::fromLatin1(xid) + QLatin1Char(':') + QString::number(pid);
-    return QStringLiteral("Utracono połączenie z serwerem baz danych %1 (%2) w chwili zatwierdzania zmian i nie "
-                          "wiadomo, czy serwer je zapisał. Sprawdź, co jest zapisane, gdy połączenie wróci, zanim "
-                          "wprowadzisz je ponownie.")
-        .arg(m_where, lost);
+    return PgMessages::withDetails(QStringLiteral("Utracono połączenie z serwerem baz danych %1 w chwili "
+                                                  "zatwierdzania zmian i nie wiadomo, czy serwer je zapisał. Sprawdź, "
+                                                  "co jest zapisane, gdy połączenie wróci, zanim wprowadzisz je "
+                                                  "ponownie.")
+                                       .arg(m_where),
+                                   lost);
 }
 
 Backend::Stored PgBackend::commitStored(const QString& token, QString* why)
@@ -314,9 +414,11 @@ Backend::Stored PgBackend::commitStored(const QString& token, QString* why)
     if (!why)
         return Stored::Unknown;
     if (PQstatus(m_conn) != CONNECTION_OK)
-        *why = QStringLiteral("Nadal nie wiadomo, czy serwer baz danych %1 zapisał poprzednie zmiany (%2). Nic nie "
-                              "zapisano: spróbuj ponownie, gdy połączenie wróci.")
-                   .arg(m_where, serverText("brak odpowiedzi"));
+        *why = PgMessages::withDetails(QStringLiteral("Nadal nie wiadomo, czy serwer baz danych %1 zapisał poprzednie "
+                                                      "zmiany. Nic nie zapisano: spróbuj ponownie, gdy połączenie "
+                                                      "wróci.")
+                                           .arg(m_where),
+                                       serverText("brak odpowiedzi"));
     else
         *why = QStringLiteral("Serwer baz danych %1 nie może powiedzieć, czy zapisał poprzednie zmiany. Nic nie "
                               "zapisano: wybierz „Anuluj”, a lista pokaże, co jest zapisane; brakujące zmiany "
@@ -395,7 +497,7 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
     const QByteArray sql =
         (select + QStringLiteral(" limit 0; copy (") + select + QStringLiteral(") to stdout (format binary)")).toUtf8();
     bool failed = !PQsendQuery(m_conn, sql.constData());
-    Result shape;
+    Result shape, refusal;
     std::string data;
     // Every result is taken, even after a failure, so that the connection is ready for the next statement.
     while (PGresult* raw = failed && PQstatus(m_conn) != CONNECTION_OK ? nullptr : PQgetResult(m_conn)) {
@@ -419,13 +521,15 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
             break;
         default:
             failed = true;
+            if (!refusal.res)
+                refusal = std::move(r);
         }
     }
     readNotificationsLater();
     if (failed || !shape.res) {
         if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
             return copyTable(table, false);
-        throw failure("błąd serwera");
+        throw failure("błąd serwera", refusal.res);
     }
     for (int c = 2; c < PQnfields(shape.res); ++c)
         if (!PgRows::readableInBinary(PQftype(shape.res, c)))
@@ -655,6 +759,9 @@ bool PgBackend::isPrepared(const QStringList& tables, bool withCounter)
                   {list, QByteArray::number(tables.size())});
         return std::strcmp(PQgetvalue(r.res, 0, 0), "t") == 0;
     } catch (const DbError&) {
+        // Tables the login may not read are there all the same: what it lacks is rights, not tables.
+        if (m_lastState == "42501")
+            throw;
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dberror.h"
+#include "pgmessages.h"
 #include "serverbackend.h"
 
 #include <QObject>
@@ -19,8 +20,9 @@ class PgBackend final : public QObject, public ServerBackend
     Q_OBJECT
 public:
     // Opens the connection; raises DbError with a Polish text saying what to check.
-    // `askPassword` is asked when the server wants a password that neither ~/.pgpass nor the service file gives.
-    PgBackend(const QStringList& params, const std::function<std::optional<QString>(const QString&)>& askPassword);
+    // `askPassword` is asked when the server wants a password that neither ~/.pgpass nor the service file gives,
+    // and again (`refused`) when the server refuses the one it was given.
+    PgBackend(const QStringList& params, const PasswordPrompt& askPassword);
     ~PgBackend() override;
 
     void exec(const QString& sql) override;
@@ -67,14 +69,17 @@ private:
     void readNotifications();
     void readNotificationsLater();
     QString serverText(const char* fallback) const;
-    // What failed: the server's words, or that the connection is gone and the changes wait.
-    DbError failure(const char* fallback, const pg_result* res = nullptr) const;
+    // What failed, in a sentence with what to check, the server's words apart; or that the connection is gone
+    // and the changes wait. `changesTables`: the statement creates or alters tables.
+    DbError failure(const char* fallback, const pg_result* res = nullptr, bool changesTables = false) const;
 
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     bool m_listening = false;
     bool m_readingLater = false;
     QString m_where;
+    PgMessages::Login m_login; // for the sentences of what failed
+    QByteArray m_lastState;    // the SQLSTATE of the last statement the server refused
     QString m_uncertainCommit; // "transaction:process" of the last COMMIT whose outcome is unknown
     struct LastRead {
         QString table;

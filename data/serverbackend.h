@@ -19,7 +19,9 @@ public:
     virtual void listen(std::function<void(const QString& table)> changed) = 0;
     virtual QString describe() const = 0; // "host:port/database" for messages
 
-    using PasswordPrompt = std::function<std::optional<QString>(const QString& where)>;
+    // Asked for the password of the server at `where`; `refused`: the server refused the last one given (typed or
+    // from ~/.pgpass). Nothing: the user declined.
+    using PasswordPrompt = std::function<std::optional<QString>(const QString& where, bool refused)>;
     // Loads the server's backend and connects; raises DbError with a Polish text saying what to check.
     static std::unique_ptr<ServerBackend> open(const QStringList& params, const PasswordPrompt& askPassword);
 };

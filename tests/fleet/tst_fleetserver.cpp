@@ -197,7 +197,7 @@ void TestFleetServer::serverGainsTheColumnsOnlyWithTheOption_data()
 }
 
 // The columns reach the server with the option only, and no row is written for them: each keeps its
-// transaction stamp. The installation's own file gains nothing, since the server keeps the fleet.
+// transaction stamp. The installation makes no fleet file of its own, since the server keeps the fleet.
 void TestFleetServer::serverGainsTheColumnsOnlyWithTheOption()
 {
     QFETCH(bool, extended);
@@ -229,7 +229,7 @@ void TestFleetServer::serverGainsTheColumnsOnlyWithTheOption()
         });
         QVERIFY(messages.shown.isEmpty());
     }
-    QCOMPARE(sqliteRows(local, "select count(*) from pragma_table_info('oc') where name = 'IDAUTA'"), QStringList{"0"});
+    QVERIFY2(!QFile::exists(local), qPrintable(local));
 }
 
 // On the server the card ties policies, stores the inspection and the mileage's date, and another desk reads them

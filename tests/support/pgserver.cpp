@@ -125,6 +125,26 @@ bool PgServer::resume(QString* error)
     return m_running;
 }
 
+bool PgServer::authenticateFirst(const QStringList& hbaLines, QString* error)
+{
+    QFile hba(m_dir->filePath(QStringLiteral("data/pg_hba.conf")));
+    if (!hba.open(QIODevice::ReadOnly)) {
+        *error = hba.errorString();
+        return false;
+    }
+    const QByteArray own = hba.readAll();
+    hba.close();
+    // Written in place, so the file keeps its owner when the tests run as root.
+    if (!hba.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        hba.write(hbaLines.join('\n').toUtf8() + '\n' + own) < 0) {
+        *error = hba.errorString();
+        return false;
+    }
+    hba.close();
+    stop();
+    return resume(error);
+}
+
 void PgServer::stop()
 {
     if (!m_running)

@@ -22,6 +22,10 @@ public:
     void stop();
     bool resume(QString* error);
 
+    // Puts these lines before the server's own in its pg_hba.conf (which trusts every local connection) and
+    // restarts it over the same data and port; false with the reason.
+    bool authenticateFirst(const QStringList& hbaLines, QString* error);
+
     int port() const { return m_port; }
     // Connection parameters of a database on it, as the setting file gives them.
     QStringList params(const QString& database) const;
