@@ -142,7 +142,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
-            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin}) {
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin,
+                               &m_fdb->adprac, &m_fdb->adurlopy, &m_fdb->adakta}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
             }
@@ -363,7 +364,10 @@ void Tgl::FormShow()
     if (m_features.extended) {
         m_employees->setExtended(true);
         m_contractors->setExtended(true);
-        m_dialogs.akta.whenMade([](Takta& akta) { akta.setIdentifierChecks(true); });
+        m_dialogs.akta.whenMade([](Takta& akta) {
+            akta.setIdentifierChecks(true);
+            akta.setDeadlinePage(true);
+        });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
         if (!m_searchLines) {

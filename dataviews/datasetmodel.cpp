@@ -3,6 +3,7 @@
 #include "dataset.h"
 
 #include <QCollator>
+#include <QColor>
 #include <QLocale>
 #include <algorithm>
 #include <numeric>
@@ -168,8 +169,39 @@ int DatasetModel::datasetRowCount() const
     return m_dataset ? m_dataset->recordCount() : 0;
 }
 
+void DatasetModel::appendColumn(const GridColumn& column)
+{
+    const int at = columnCount();
+    beginInsertColumns({}, at, at);
+    m_requested.append(column);
+    refreshFieldIndices();
+    endInsertColumns();
+    if (mapped())
+        relayout([] {}); // the search also looks in the new column
+}
+
+void DatasetModel::setRowNote(std::function<QString(int datasetRow)> note)
+{
+    m_note = std::move(note);
+    notesChanged();
+}
+
+void DatasetModel::notesChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ToolTipRole, Qt::AccessibleDescriptionRole, Qt::BackgroundRole});
+}
+
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
+    if (m_note && index.isValid() && index.row() < rowCount() &&
+        (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole || role == Qt::BackgroundRole)) {
+        const QString note = m_note(datasetRow(index.row()));
+        if (note.isEmpty())
+            return {};
+        return role == Qt::BackgroundRole ? QVariant(QColor(0xff, 0xf1, 0xc6)) : QVariant(note);
+    }
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != ValueRole))
         return {};
     const int field = fieldIndex(index.column());

@@ -35,6 +35,13 @@ public:
     Dataset* dataset() const { return m_dataset; }
     const QVector<GridColumn>& columns() const { return m_columns; }
 
+    // One more column after the given ones (a feature that adds a field shows it here).
+    void appendColumn(const GridColumn& column);
+    // A note on a row beyond its cells, shown as the row's tooltip and accessible description and in a light tint;
+    // empty for none. notesChanged() redraws them when what they tell changed.
+    void setRowNote(std::function<QString(int datasetRow)> note);
+    void notesChanged();
+
     // Sorts by a column; a column of -1 shows the dataset's own order again.
     void sortBy(int column, Qt::SortOrder order);
     // Shows only the rows whose shown cells hold the text, ignoring case and Polish marks ("zolw" finds "Żółw");
@@ -101,4 +108,5 @@ private:
     int m_removing = -1;
     int m_removingShown = -1;
     bool m_rearranging = false;
+    std::function<QString(int)> m_note;
 };
