@@ -30,6 +30,8 @@
 #include "icons.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
+#include "clock.h"
+#include "leaveregister.h"
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
@@ -370,6 +372,7 @@ void Tgl::FormShow()
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
+        Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
         if (!m_searchLines) {
             m_searchLines = true;
             GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy"));
@@ -668,6 +671,11 @@ void Tgl::TerminyButtonClick()
 
 void Tgl::openDeadline(const Deadline& d)
 {
+    if (d.isPersonnelFile()) {
+        if (!m_personnelFiles->editFileDeadlines(d.id))
+            Messages::information(m_deadlines, QStringLiteral("Tych akt osobowych nie ma już w rejestrze."));
+        return;
+    }
     if (!d.isEmployee()) {
         // The page of the card the deadline is on.
         const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;

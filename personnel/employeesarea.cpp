@@ -11,6 +11,7 @@
 #include "fspozn.h"
 #include "furlopy1.h"
 #include "messages.h"
+#include "leaveregister.h"
 #include "schema.h"
 #include "workingdays.h"
 
@@ -32,14 +33,8 @@ DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridC
     return grid;
 }
 
-QDate dateOf(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    const QString text = value.toString().trimmed();
-    const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
-    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-}
+using LeaveRegister::dateOf;
+using LeaveRegister::isOnDemand;
 
 // "1 dzień roboczy", "3 dni robocze", "5 dni roboczych", "22 dni robocze".
 QString workingDaysText(int n)
@@ -49,11 +44,6 @@ QString workingDaysText(int n)
         return QStringLiteral("1 dzień roboczy");
     const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
     return QString::number(n) + (few ? QStringLiteral(" dni robocze") : QStringLiteral(" dni roboczych"));
-}
-
-bool isOnDemand(const QVariant& kind)
-{
-    return kind.toString().trimmed().compare(QString::fromUtf8(PersonnelColumns::onDemand), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -462,12 +452,6 @@ QString dated(const QDate& d)
     return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// A name as two files may write it: case, spaces and Polish marks aside.
-QString sameName(const QString& name)
-{
-    return DatasetModel::fold(name.simplified());
-}
-
 } // namespace
 
 QList<LeaveRules::Entry> EmployeesArea::leaveEntries(int skipRow) const
@@ -503,58 +487,11 @@ QList<LeaveRules::Span> EmployeesArea::sickLeaves() const
 
 LeaveRules::Employee EmployeesArea::employeeRecord(QString* note) const
 {
-    LeaveRules::Employee e;
-    const Dataset& adprac = m_fdb.adprac;
-    e.joined = dateOf(adprac.fieldValue(QStringLiteral("DATAZAT")));
-    if (adprac.columnIndex(QStringLiteral("DATAKONCAUMOWY")) >= 0)
-        e.leaves = dateOf(adprac.fieldValue(QStringLiteral("DATAKONCAUMOWY")));
-    if (adprac.columnIndex(QLatin1String(PersonnelColumns::fraction)) >= 0)
-        e.fraction = LeaveRules::parseFraction(adprac.fieldValue(QLatin1String(PersonnelColumns::fraction)).toString())
-                         .value_or(LeaveRules::Fraction{});
-    // The personnel file is a record of its own: the one of the same name is the employee's.
-    const Dataset& akta = m_fdb.adakta;
-    const QString name = adprac.columnIndex(QStringLiteral("NAZWISKOIMIE")) >= 0
-                             ? adprac.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString()
-                             : QString();
-    const int nameColumn = akta.isActive() ? akta.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
-    QList<int> files;
-    for (int r = 0; nameColumn >= 0 && !sameName(name).isEmpty() && r < akta.recordCount(); ++r)
-        if (sameName(akta.value(r, nameColumn).toString()) == sameName(name))
-            files << r;
-    if (files.size() != 1) {
-        if (note)
-            *note = files.isEmpty() ? QStringLiteral("Brak akt osobowych o nazwisku „%1”: staż liczony tylko od daty "
-                                                     "zatrudnienia.")
-                                          .arg(name.simplified())
-                                    : QStringLiteral("Akt osobowych o nazwisku „%1” jest %2: staż liczony tylko od "
-                                                     "daty zatrudnienia.")
-                                          .arg(name.simplified())
-                                          .arg(files.size());
-        return e;
-    }
-    const int file = files.first();
-    const auto text = [&](const char* column) {
-        const int c = akta.columnIndex(QLatin1String(column));
-        return c < 0 ? QString() : akta.value(file, c).toString();
-    };
-    e.historyKnown = true;
-    e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"));
-    e.graduated = LeaveRules::graduationOf(text("NAZWASZKOLY"));
     if (!m_historyRead) {
-        m_history.clear();
-        Dataset rows(m_fdb.adzatr.connection(), QStringLiteral("stazpracy"),
-                     QStringLiteral("select * from %1").arg(QLatin1String(Tables::employment)), false);
-        rows.open();
-        const int id = rows.columnIndex(QStringLiteral("id")), from = rows.columnIndex(QStringLiteral("OD")),
-                  to = rows.columnIndex(QStringLiteral("DOZAT"));
-        for (int r = 0; id >= 0 && from >= 0 && to >= 0 && r < rows.recordCount(); ++r)
-            m_history[rows.value(r, id).toLongLong()].append({dateOf(rows.value(r, from)), dateOf(rows.value(r, to))});
+        m_history = LeaveRegister::readHistory(m_fdb.adzatr.connection());
         m_historyRead = true;
     }
-    const int idColumn = akta.columnIndex(QStringLiteral("id"));
-    if (idColumn >= 0)
-        e.history = m_history.value(akta.value(file, idColumn).toLongLong());
-    return e;
+    return LeaveRegister::employee(m_fdb.adprac, m_fdb.adprac.currentRow(), m_fdb.adakta, m_history, note);
 }
 
 std::optional<int> EmployeesArea::Leave::allowance() const

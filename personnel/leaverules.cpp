@@ -300,8 +300,6 @@ TenYears tenYears(const Employee& employee, const QDate& on)
     } else {
         how += QStringLiteral(" (zatrudnienie)");
     }
-    if (!employee.historyKnown)
-        how += QStringLiteral("; brak akt osobowych tej osoby: liczone tylko obecne zatrudnienie");
     result.how = how;
     return result;
 }
