@@ -33,6 +33,14 @@ DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridC
     return grid;
 }
 
+// "1 dzień roboczy wraca", "3 dni robocze wracają", "5 dni roboczych wraca".
+QString comesBack(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    const bool few = n != 1 && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return few ? QStringLiteral("wracają") : QStringLiteral("wraca");
+}
+
 using LeaveRegister::dateOf;
 using LeaveRegister::isOnDemand;
 
@@ -380,8 +388,8 @@ void EmployeesArea::setExtended(bool on)
             const int sick = LeaveRules::overlappingWorkingDays({dateOf(d.value(row, from)), dateOf(d.value(row, to))},
                                                                 sickLeaves());
             if (sick > 0)
-                note << QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: %1 urlopu wraca do wykorzystania.")
-                            .arg(workingDaysText(sick));
+                note << QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: %1 urlopu %2 do wykorzystania.")
+                            .arg(workingDaysText(sick), comesBack(sick));
             return note.join(QLatin1Char(' '));
         });
         DBAdvGrid3->datasetModel()->setRowNote([this](int row) {
@@ -394,8 +402,8 @@ void EmployeesArea::setExtended(bool on)
             for (const LeaveRules::Entry& e : leaveEntries())
                 leave.append({e.first, e.last});
             const int days = LeaveRules::overlappingWorkingDays(sick, leave);
-            return days > 0 ? QStringLiteral("Zwolnienie w czasie urlopu: %1 urlopu wraca do wykorzystania.")
-                                  .arg(workingDaysText(days))
+            return days > 0 ? QStringLiteral("Zwolnienie w czasie urlopu: %1 urlopu %2 do wykorzystania.")
+                                  .arg(workingDaysText(days), comesBack(days))
                             : QString();
         });
         m_urlopy1.whenMade([this](Turlopy1& dialog) {
@@ -649,8 +657,8 @@ void EmployeesArea::showLeave()
             lines << line;
         }
         if (y.taken.givenBack > 0)
-            lines << QStringLiteral("Zwolnienie L4 w czasie urlopu: %1 wraca do wykorzystania")
-                         .arg(workingDaysText(y.taken.givenBack));
+            lines << QStringLiteral("Zwolnienie L4 w czasie urlopu: %1 %2 do wykorzystania")
+                         .arg(workingDaysText(y.taken.givenBack), comesBack(y.taken.givenBack));
         const auto left = l.left();
         if (left && l.recorded != left)
             lines << (l.recorded ? QStringLiteral("W polu „Pozostała liczba dni urlopu” wpisano %1").arg(*l.recorded)

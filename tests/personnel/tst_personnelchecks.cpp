@@ -90,22 +90,26 @@ void TestPersonnelChecks::leaveUsedAndLeft_data()
     QTest::addColumn<bool>("writable");
     QTest::newRow("over the year's leave, another remainder typed")
         << "Nowak Anna"
-        << "Urlop w 2026 r.: wymiar 26 dni, wykorzystano 29 dni roboczych (przekroczenie o 3 dni).\n"
-           "W polu „Pozostała liczba dni urlopu” wpisano 4."
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 29 dni roboczych\n"
+           "Na żądanie: 0 dni z 4\nZostało: 0 dni (przekroczenie o 3 dni)\n"
+           "W polu „Pozostała liczba dni urlopu” wpisano 4"
         << true;
     QTest::newRow("Christmas into the next year, no remainder typed")
         << "Wiśniewski Łukasz"
-        << "Urlop w 2026 r.: wymiar 20 dni, wykorzystano 7 dni roboczych, do wykorzystania 13 dni.\n"
-           "Pole „Pozostała liczba dni urlopu” jest puste."
+        << "Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 7 dni roboczych\n"
+           "Na żądanie: 0 dni z 4\nZostało: 13 dni\nPole „Pozostała liczba dni urlopu” jest puste"
         << true;
     QTest::newRow("no entitlement, an entry with its dates reversed")
         << "Zając Żaneta"
-        << "Urlop w 2026 r.: wykorzystano 1 dzień roboczy. Wymiar urlopu pracownika nie jest wpisany.\n"
-           "Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: 1."
+        << "Urlop w 2026 r.\nWymiar: nieznany (brak daty zatrudnienia i liczby dni urlopu)\n"
+           "Wykorzystano: 1 dzień roboczy\nNa żądanie: 0 dni z 4\n"
+           "Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: 1"
         << false;
     QTest::newRow("the remainder typed agrees")
         << "Kowalczyk Jan"
-        << "Urlop w 2026 r.: wymiar 26 dni, wykorzystano 5 dni roboczych, do wykorzystania 21 dni." << false;
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 5 dni roboczych\n"
+           "Na żądanie: 0 dni z 4\nZostało: 21 dni"
+        << false;
 }
 
 void TestPersonnelChecks::leaveUsedAndLeft()
@@ -136,8 +140,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     QCOMPARE(f.rows("select od, do from urlopy where idprac = 2 order by rowid"),
              QStringList({"2026-12-21|2027-01-08", "2026-12-16|2026-12-16"}));
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.: wymiar 20 dni, wykorzystano 8 dni roboczych, do wykorzystania 12 dni.\n"
-                            "Pole „Pozostała liczba dni urlopu” jest puste."));
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+                            "Na żądanie: 0 dni z 4\nZostało: 12 dni\nPole „Pozostała liczba dni urlopu” jest puste"));
     QCOMPARE(f.rows("select URLOPUZAOST from pracownicy where id = 2"), QStringList{""});
 
     QCOMPARE(f.area().leaveWriteButton->text(), QStringLiteral("Zapisz pozostałe dni (12)"));
@@ -146,7 +150,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
              QStringList({"1|26|4", "2|20|12", "3||", "4|26|21"}));
     QCOMPARE(f.fdb->adprac.fieldValue("URLOPUZAOST").toInt(), 12);
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.: wymiar 20 dni, wykorzystano 8 dni roboczych, do wykorzystania 12 dni."));
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+                            "Na żądanie: 0 dni z 4\nZostało: 12 dni"));
     QVERIFY(!f.area().leaveWriteButton->isEnabled());
     // The employee dialog shows what was written.
     f.whenShown(f.dprac.get(), [&] {
@@ -155,8 +160,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     });
     f.area().AdvGlowButton5->click();
     QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
-    // The list shows the employee's two leaves, the one added too.
-    QCOMPARE(sorted(gridRows(f.area().DBAdvGrid1)), QStringList({"16.12.2026|16.12.2026", "21.12.2026|08.01.2027"}));
+    // The list shows the employee's two leaves, the one added too, and their kind (none: the yearly leave).
+    QCOMPARE(sorted(gridRows(f.area().DBAdvGrid1)), QStringList({"16.12.2026|16.12.2026|", "21.12.2026|08.01.2027|"}));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
