@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -72,6 +73,7 @@ private slots:
     void leaveUsedAndLeft_data();
     void leaveUsedAndLeft();
     void remainderWrittenOnlyWhenAsked();
+    void leaveAsTheCodeCounts();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -162,6 +164,92 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
     // The list shows the employee's two leaves, the one added too, and their kind (none: the yearly leave).
     QCOMPARE(sorted(gridRows(f.area().DBAdvGrid1)), QStringList({"16.12.2026|16.12.2026|", "21.12.2026|08.01.2027|"}));
+}
+
+// An older file gains the columns only with the extended features; here it had them (as the server installation
+// copies them). Sowa Adam: here since 01.09.2016, no work before, primary school only: 10 years on 01.09.2026, at
+// half time 20 × 1/2 = 10 days before it and 26 × 1/2 = 13 from it (art. 154, 158). Nothing recorded in 2025:
+// nothing carried over. Used: 2–3 and 9 March on demand (3 days), 13–17 July of which 16–17 under a sick leave
+// and given back (art. 166): 3 + 3 = 6, so 7 left. A fourth day on demand is stored, a fifth refused.
+void TestPersonnelChecks::leaveAsTheCodeCounts()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT; ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+                          "(5, 'Sowa Adam', '2016-09-01', 26, '1/2');"
+                          "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE) VALUES (9, 'Sowa  adam', 'podstawowe');"
+                          "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (5, '2026-03-02', '2026-03-03', 'na żądanie'),"
+                          " (5, '2026-03-09', '2026-03-09', 'na żądanie'), (5, '2026-07-13', '2026-07-17', NULL);"
+                          "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (5, '2026-07-16', '2026-07-17', '2');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Sowa Adam");
+    const QStringList lines{"Urlop w 2026 r.",
+                            "Wymiar: 13 dni od 01.09.2026, do tego dnia 10 dni, etat 1/2",
+                            "Zaległy z 2025 r.: 0 dni",
+                            "Wykorzystano: 6 dni roboczych",
+                            "Na żądanie: 3 dni z 4",
+                            "Zostało: 7 dni",
+                            "Zwolnienie L4 w czasie urlopu: 2 dni robocze wracają do wykorzystania",
+                            "Pole „Pozostała liczba dni urlopu” jest puste",
+                            "W polu „Liczba dni urlopu” wpisano 26"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    // A screen reader reads every number, and how the allowance was reached.
+    QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
+    QCOMPARE(summary->text(QAccessible::Name), lines.join(". ") + '.');
+    const QString how = summary->text(QAccessible::Description);
+    QVERIFY2(how.contains("10 lat stażu od 01.09.2026") && how.contains("wymiar etatu 1/2"), qPrintable(how));
+    QCOMPARE(f.area().leaveSummary->toolTip().count("\n• "), how.count("; ") + 1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.area().leaveWriteButton)->text(QAccessible::Name),
+             QStringLiteral("Zapisz pozostałe dni (7)"));
+    // Both lists mark the sick leave during the leave; the vacation list shows the kind.
+    DBGrid* leave = f.area().DBAdvGrid1;
+    const int july = rowOf(leave, "13.07.2026");
+    QCOMPARE(leave->model()->index(july, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: 2 dni robocze urlopu wracają do wykorzystania."));
+    QVERIFY(leave->model()->index(july, 0).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(leave->model()->index(rowOf(leave, "09.03.2026"), 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Urlop na żądanie."));
+    QCOMPARE(gridRows(leave).at(rowOf(leave, "09.03.2026")), QStringLiteral("09.03.2026|09.03.2026|na żądanie"));
+    QCOMPARE(f.area().DBAdvGrid3->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Zwolnienie w czasie urlopu: 2 dni robocze urlopu wracają do wykorzystania."));
+
+    // Two more days on demand would be the fifth: refused with the reason, nothing stored.
+    const auto addLeave = [&](const QString& first, const QString& last, bool secondTry) {
+        f.whenShown(f.urlopy1.get(), [&, first, last, secondTry] {
+            QTRY_VERIFY(f.urlopy1->isActiveWindow());
+            typeDate(f.urlopy1->dateOd, first);
+            typeDate(f.urlopy1->dateDo, last);
+            f.urlopy1->checkNaZadanie->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(f.urlopy1->checkNaZadanie, Qt::Key_Space);
+            f.urlopy1->okButton()->click();
+            QVERIFY(f.urlopy1->isVisible()); // refused: the dialog stays for a correction
+            if (secondTry) {
+                typeDate(f.urlopy1->dateDo, first);
+                f.urlopy1->okButton()->click();
+            } else {
+                f.urlopy1->cancelButton()->click();
+            }
+        });
+        f.area().AdvGlowButton31->click();
+    };
+    addLeave("10.03.2026", "11.03.2026", true);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Warning);
+    QVERIFY2(messages.last().contains("wykorzystano już 3 dni na żądanie, a ten wpis dodaje 2 dni") &&
+                 messages.last().contains("art. 167²"),
+             qPrintable(messages.last()));
+    QCOMPARE(f.rows("select od, do, RODZAJ from urlopy where idprac = 5 and od between '2026-03-10' and '2026-03-31'"),
+             QStringList{"2026-03-10|2026-03-10|na żądanie"});
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(4), QStringLiteral("Na żądanie: 4 dni z 4"));
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(5), QStringLiteral("Zostało: 6 dni"));
+    addLeave("16.03.2026", "16.03.2026", false);
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.last().contains("wykorzystano już 4 dni na żądanie"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select count(*) from urlopy where idprac = 5"), QStringList{"4"});
+    QCOMPARE(sorted(gridRows(leave)), sorted(f.rows("select strftime('%d.%m.%Y', od), strftime('%d.%m.%Y', do), "
+                                                    "coalesce(RODZAJ, '') from urlopy where idprac = 5")));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
