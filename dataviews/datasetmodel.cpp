@@ -180,7 +180,7 @@ void DatasetModel::appendColumn(const GridColumn& column)
         relayout([] {}); // the search also looks in the new column
 }
 
-void DatasetModel::setRowNote(std::function<QString(int datasetRow)> note)
+void DatasetModel::setRowNote(std::function<RowNote(int datasetRow)> note)
 {
     m_note = std::move(note);
     notesChanged();
@@ -197,10 +197,10 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
     if (m_note && index.isValid() && index.row() < rowCount() &&
         (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole || role == Qt::BackgroundRole)) {
-        const QString note = m_note(datasetRow(index.row()));
-        if (note.isEmpty())
-            return {};
-        return role == Qt::BackgroundRole ? QVariant(QColor(0xff, 0xf1, 0xc6)) : QVariant(note);
+        const RowNote note = m_note(datasetRow(index.row()));
+        if (role == Qt::BackgroundRole)
+            return note.marked ? QVariant(QColor(0xff, 0xf1, 0xc6)) : QVariant();
+        return note.text.isEmpty() ? QVariant() : QVariant(note.text);
     }
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != ValueRole))
         return {};

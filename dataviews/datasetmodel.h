@@ -37,9 +37,13 @@ public:
 
     // One more column after the given ones (a feature that adds a field shows it here).
     void appendColumn(const GridColumn& column);
-    // A note on a row beyond its cells, shown as the row's tooltip and accessible description and in a light tint;
-    // empty for none. notesChanged() redraws them when what they tell changed.
-    void setRowNote(std::function<QString(int datasetRow)> note);
+    // A note on a row beyond its cells, shown as the row's tooltip and accessible description, and in a light tint
+    // when it marks the row; an empty text for none. notesChanged() redraws them when what they tell changed.
+    struct RowNote {
+        QString text;
+        bool marked = false;
+    };
+    void setRowNote(std::function<RowNote(int datasetRow)> note);
     void notesChanged();
 
     // Sorts by a column; a column of -1 shows the dataset's own order again.
@@ -108,5 +112,5 @@ private:
     int m_removing = -1;
     int m_removingShown = -1;
     bool m_rearranging = false;
-    std::function<QString(int)> m_note;
+    std::function<RowNote(int)> m_note;
 };

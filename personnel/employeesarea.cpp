@@ -381,7 +381,7 @@ void EmployeesArea::setExtended(bool on)
             const int from = d.columnIndex(QStringLiteral("od")), to = d.columnIndex(QStringLiteral("do")),
                       kind = d.columnIndex(QLatin1String(PersonnelColumns::kind));
             if (!m_inUse || from < 0 || to < 0 || row < 0 || row >= d.recordCount())
-                return QString();
+                return DatasetModel::RowNote{};
             QStringList note;
             if (kind >= 0 && isOnDemand(d.value(row, kind)))
                 note << QStringLiteral("Urlop na żądanie.");
@@ -390,21 +390,24 @@ void EmployeesArea::setExtended(bool on)
             if (sick > 0)
                 note << QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: %1 urlopu %2 do wykorzystania.")
                             .arg(workingDaysText(sick), comesBack(sick));
-            return note.join(QLatin1Char(' '));
+            // Only the sick leave tints the row: the kind has its own column.
+            return DatasetModel::RowNote{note.join(QLatin1Char(' ')), sick > 0};
         });
         DBAdvGrid3->datasetModel()->setRowNote([this](int row) {
             const Dataset& d = m_fdb.adl4;
             const int from = d.columnIndex(QStringLiteral("DATAROZ")), to = d.columnIndex(QStringLiteral("DATAZAK"));
             if (!m_inUse || from < 0 || to < 0 || row < 0 || row >= d.recordCount())
-                return QString();
+                return DatasetModel::RowNote{};
             const LeaveRules::Span sick{dateOf(d.value(row, from)), dateOf(d.value(row, to))};
             QList<LeaveRules::Span> leave;
             for (const LeaveRules::Entry& e : leaveEntries())
                 leave.append({e.first, e.last});
             const int days = LeaveRules::overlappingWorkingDays(sick, leave);
-            return days > 0 ? QStringLiteral("Zwolnienie w czasie urlopu: %1 urlopu %2 do wykorzystania.")
-                                  .arg(workingDaysText(days), comesBack(days))
-                            : QString();
+            if (days <= 0)
+                return DatasetModel::RowNote{};
+            return DatasetModel::RowNote{QStringLiteral("Zwolnienie w czasie urlopu: %1 urlopu %2 do wykorzystania.")
+                                             .arg(workingDaysText(days), comesBack(days)),
+                                         true};
         });
         m_urlopy1.whenMade([this](Turlopy1& dialog) {
             dialog.setExtended(true);
@@ -619,7 +622,7 @@ void EmployeesArea::showLeave()
             if (!a.employed)
                 line += QStringLiteral(" (w %1 r. nie jest zatrudniony)").arg(l.year);
             else if (a.higherFrom.isValid())
-                line += QStringLiteral(" od %1, do tego dnia %2").arg(dated(a.higherFrom), days(a.daysBefore));
+                line += QStringLiteral(" od %1 (10 lat stażu), wcześniej %2").arg(dated(a.higherFrom), days(a.daysBefore));
             else if (a.firstJob)
                 line += QStringLiteral(" (pierwsza praca: 1/12 po każdym miesiącu, do dziś nabyte %1)")
                             .arg(days(a.availableOn(Clock::today())));
@@ -638,9 +641,13 @@ void EmployeesArea::showLeave()
         }
         if (y.carried > 0) {
             const QDate until(l.year, LeaveRules::carriedUntilMonth, LeaveRules::carriedUntilDay);
-            lines << QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4 (do %5)")
-                         .arg(l.year - 1)
-                         .arg(days(y.carried), days(y.carriedUsed), days(y.carriedLeft()), dated(until));
+            QString line = QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
+                               .arg(l.year - 1)
+                               .arg(days(y.carried), days(y.carriedUsed), days(y.carriedLeft()));
+            if (y.carriedLeft() > 0)
+                line += Clock::today() > until ? QStringLiteral(" (termin %1 minął)").arg(dated(until))
+                                               : QStringLiteral(" (termin: %1)").arg(dated(until));
+            lines << line;
         } else if (l.computed) {
             lines << QStringLiteral("Zaległy z %1 r.: 0 dni").arg(l.year - 1);
         }

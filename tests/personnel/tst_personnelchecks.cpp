@@ -186,7 +186,7 @@ void TestPersonnelChecks::leaveAsTheCodeCounts()
     f.area().PageControl2->setCurrentIndex(2);
     f.pickEmployee("Sowa Adam");
     const QStringList lines{"Urlop w 2026 r.",
-                            "Wymiar: 13 dni od 01.09.2026, do tego dnia 10 dni, etat 1/2",
+                            "Wymiar: 13 dni od 01.09.2026 (10 lat stażu), wcześniej 10 dni, etat 1/2",
                             "Zaległy z 2025 r.: 0 dni",
                             "Wykorzystano: 6 dni roboczych",
                             "Na żądanie: 3 dni z 4",
@@ -211,6 +211,8 @@ void TestPersonnelChecks::leaveAsTheCodeCounts()
     QVERIFY(leave->model()->index(july, 0).data(Qt::BackgroundRole).isValid());
     QCOMPARE(leave->model()->index(rowOf(leave, "09.03.2026"), 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Urlop na żądanie."));
+    // The kind has its own column: only a sick leave tints a row.
+    QVERIFY(!leave->model()->index(rowOf(leave, "09.03.2026"), 0).data(Qt::BackgroundRole).isValid());
     QCOMPARE(gridRows(leave).at(rowOf(leave, "09.03.2026")), QStringLiteral("09.03.2026|09.03.2026|na żądanie"));
     QCOMPARE(f.area().DBAdvGrid3->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
              QStringLiteral("Zwolnienie w czasie urlopu: 2 dni robocze urlopu wracają do wykorzystania."));

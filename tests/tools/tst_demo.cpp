@@ -153,7 +153,7 @@ void TestDemo::registersShowTheExtendedFeatures()
     // used first by this year's 25.
     QCOMPARE(f.gl->employees()->leaveSummary->text(),
              QStringLiteral("Urlop w 2026 r.\nWymiar: 26 dni\nZaległy z 2025 r.: 21 dni, wykorzystano 21 dni, "
-                            "zostało 0 dni (do 30.09.2026)\nWykorzystano: 25 dni roboczych (najpierw zaległy)\n"
+                            "zostało 0 dni\nWykorzystano: 25 dni roboczych (najpierw zaległy)\n"
                             "Na żądanie: 0 dni z 4\nZostało: 22 dni\nW polu „Pozostała liczba dni urlopu” wpisano 3"));
     const auto summaryOf = [&](const QString& name) {
         for (int row = 0; row < staff.recordCount(); ++row)
@@ -163,12 +163,12 @@ void TestDemo::registersShowTheExtendedFeatures()
     };
     // 7 years elsewhere up to 3 years before the month's end, and 3 here: 10 years on 31.12.2026.
     QCOMPARE(summaryOf(QStringLiteral("Sikora Marek")).value(1),
-             QStringLiteral("Wymiar: 26 dni od 31.12.2026, do tego dnia 20 dni"));
+             QStringLiteral("Wymiar: 26 dni od 31.12.2026 (10 lat stażu), wcześniej 20 dni"));
     // Half time since 01.03.2018 with a secondary school (4 years, its year not written): over 10 years, so
     // 26 × 1/2 = 13 days a year; of 2025's 13, four working days taken a year ago (16–19 December 2025).
     const QStringList half = summaryOf(QStringLiteral("Pawlak Ewa"));
     QCOMPARE(half.value(1), QStringLiteral("Wymiar: 13 dni, etat 1/2"));
-    QCOMPARE(half.value(2), QStringLiteral("Zaległy z 2025 r.: 9 dni, wykorzystano 0 dni, zostało 9 dni (do 30.09.2026)"));
+    QCOMPARE(half.value(2), QStringLiteral("Zaległy z 2025 r.: 9 dni, wykorzystano 0 dni, zostało 9 dni (termin 30.09.2026 minął)"));
     // The leave on demand and the sick leave during a leave.
     const QStringList anna = summaryOf(QStringLiteral("Nowak Anna"));
     QVERIFY2(anna.contains(QStringLiteral("Na żądanie: 1 dzień z 4")), qPrintable(anna.join('|')));
