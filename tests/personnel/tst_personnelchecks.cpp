@@ -199,10 +199,15 @@ void TestPersonnelChecks::leaveAsTheCodeCounts()
     QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
     QCOMPARE(summary->text(QAccessible::Name), lines.join(". ") + '.');
     const QString how = summary->text(QAccessible::Description);
-    QVERIFY2(how.contains("10 lat stażu od 01.09.2026") && how.contains("wymiar etatu 1/2"), qPrintable(how));
+    QVERIFY2(how.startsWith("Jak policzono wymiar: ") && how.contains("10 lat stażu od 01.09.2026") &&
+                 how.contains("wymiar etatu 1/2") && how.contains("26 × 1/2 = 13 dni") &&
+                 how.contains("20 × 1/2 = 10 dni"),
+             qPrintable(how));
     QCOMPARE(f.area().leaveSummary->toolTip().count("\n• "), how.count("; ") + 1);
-    QCOMPARE(QAccessible::queryAccessibleInterface(f.area().leaveWriteButton)->text(QAccessible::Name),
-             QStringLiteral("Zapisz pozostałe dni (7)"));
+    QAccessibleInterface* write = QAccessible::queryAccessibleInterface(f.area().leaveWriteButton);
+    QCOMPARE(write->text(QAccessible::Name), QStringLiteral("Zapisz pozostałe dni (7)"));
+    QCOMPARE(write->text(QAccessible::Description),
+             QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));
     // Both lists mark the sick leave during the leave; the vacation list shows the kind.
     DBGrid* leave = f.area().DBAdvGrid1;
     const int july = rowOf(leave, "13.07.2026");
@@ -246,6 +251,10 @@ void TestPersonnelChecks::leaveAsTheCodeCounts()
              QStringList{"2026-03-10|2026-03-10|na żądanie"});
     QCOMPARE(f.area().leaveSummary->text().split('\n').value(4), QStringLiteral("Na żądanie: 4 dni z 4"));
     QCOMPARE(f.area().leaveSummary->text().split('\n').value(5), QStringLiteral("Zostało: 6 dni"));
+    // What a screen reader reads follows.
+    QVERIFY2(summary->text(QAccessible::Name).contains("Na żądanie: 4 dni z 4. Zostało: 6 dni."),
+             qPrintable(summary->text(QAccessible::Name)));
+    QCOMPARE(write->text(QAccessible::Name), QStringLiteral("Zapisz pozostałe dni (6)"));
     addLeave("16.03.2026", "16.03.2026", false);
     QCOMPARE(messages.shown.size(), 2);
     QVERIFY2(messages.last().contains("wykorzystano już 4 dni na żądanie"), qPrintable(messages.last()));
