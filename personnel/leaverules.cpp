@@ -442,8 +442,20 @@ int overlappingWorkingDays(const Span& period, const QList<Span>& others)
     const QDate last = period.last.isValid() ? period.last : period.first;
     if (!first.isValid() || last < first)
         return 0;
+    // Only the days within the others' extent are walked: a mistyped year in one entry makes no long walk on
+    // every repaint of the list.
+    QDate from, to;
+    for (const Span& s : others) {
+        const QDate a = s.first.isValid() ? s.first : s.last, b = s.last.isValid() ? s.last : s.first;
+        if (!a.isValid() || b < a)
+            continue;
+        from = from.isValid() ? std::min(from, a) : a;
+        to = to.isValid() ? std::max(to, b) : b;
+    }
+    if (!from.isValid())
+        return 0;
     int n = 0;
-    for (QDate d = first; d <= last; d = d.addDays(1)) {
+    for (QDate d = std::max(first, from); d <= std::min(last, to); d = d.addDays(1)) {
         const bool covered = std::any_of(others.begin(), others.end(), [&d](const Span& s) {
             const QDate a = s.first.isValid() ? s.first : s.last, b = s.last.isValid() ? s.last : s.first;
             return a.isValid() && a <= d && d <= b;

@@ -275,6 +275,9 @@ void TestLeaveRules::yearWithCarriedOverAndSickLeave()
     QCOMPARE(y.carriedLeft(), 9);
     QCOMPARE(y.leftAtYearEnd(), 26);
     QCOMPARE(overlappingWorkingDays({d("2026-07-13"), d("2026-07-24")}, sick), 3);
+    // A year mistyped in a leave: the same three days, and the other way round.
+    QCOMPARE(overlappingWorkingDays({d("2026-07-13"), d("2206-07-24")}, sick), 3);
+    QCOMPARE(overlappingWorkingDays({d("2026-07-21"), d("2026-07-21")}, {{d("1926-07-20"), d("2026-07-22")}}), 1);
     // No leave recorded in 2024 and not joined then: nothing is carried into 2025.
     QCOMPARE(year(e, leave, sick, 2025, d("2025-12-01")).carried, 0);
 }
