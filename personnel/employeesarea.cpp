@@ -641,13 +641,13 @@ void EmployeesArea::showLeave()
         }
         if (y.carried > 0) {
             const QDate until(l.year, LeaveRules::carriedUntilMonth, LeaveRules::carriedUntilDay);
-            QString line = QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
-                               .arg(l.year - 1)
-                               .arg(days(y.carried), days(y.carriedUsed), days(y.carriedLeft()));
+            lines << QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
+                         .arg(l.year - 1)
+                         .arg(days(y.carried), days(y.carriedUsed), days(y.carriedLeft()));
             if (y.carriedLeft() > 0)
-                line += Clock::today() > until ? QStringLiteral(" (termin %1 minął)").arg(dated(until))
-                                               : QStringLiteral(" (termin: %1)").arg(dated(until));
-            lines << line;
+                lines << (Clock::today() > until
+                              ? QStringLiteral("Termin udzielenia zaległego urlopu (%1) minął").arg(dated(until))
+                              : QStringLiteral("Zaległego urlopu trzeba udzielić do %1").arg(dated(until)));
         } else if (l.computed) {
             lines << QStringLiteral("Zaległy z %1 r.: 0 dni").arg(l.year - 1);
         }

@@ -74,6 +74,8 @@ private slots:
     void leaveUsedAndLeft();
     void remainderWrittenOnlyWhenAsked();
     void leaveAsTheCodeCounts();
+    void carriedOverUntilSeptember_data();
+    void carriedOverUntilSeptember();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -261,6 +263,46 @@ void TestPersonnelChecks::leaveAsTheCodeCounts()
     QCOMPARE(f.rows("select count(*) from urlopy where idprac = 5"), QStringList{"4"});
     QCOMPARE(sorted(gridRows(leave)), sorted(f.rows("select strftime('%d.%m.%Y', od), strftime('%d.%m.%Y', do), "
                                                     "coalesce(RODZAJ, '') from urlopy where idprac = 5")));
+}
+
+void TestPersonnelChecks::carriedOverUntilSeptember_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("taken"); // this year's leave, "od|do"
+    QTest::addColumn<QStringList>("lines");
+    // Here since 2014, so 26 days in 2025, of which 1–4 July 2025 (Tuesday to Friday) taken: 22 carried over,
+    // to be given by 30 September (art. 168).
+    const QString carried = QStringLiteral("Zaległy z 2025 r.: 22 dni, wykorzystano 0 dni, zostało 22 dni");
+    QTest::newRow("on 30 September") << QDate(2026, 9, 30) << ""
+                                     << QStringList{carried, "Zaległego urlopu trzeba udzielić do 30.09.2026"};
+    QTest::newRow("on 1 October") << QDate(2026, 10, 1) << ""
+                                  << QStringList{carried, "Termin udzielenia zaległego urlopu (30.09.2026) minął"};
+    // 1 June – 1 July 2026: 23 weekdays less Corpus Christi (4 June), 22 days, all of them the older ones.
+    QTest::newRow("all of it used") << QDate(2026, 10, 1) << "2026-06-01|2026-07-01"
+                                    << QStringList{"Zaległy z 2025 r.: 22 dni, wykorzystano 22 dni, zostało 0 dni",
+                                                   "Wykorzystano: 22 dni robocze (najpierw zaległy)"};
+}
+
+void TestPersonnelChecks::carriedOverUntilSeptember()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, taken);
+    QFETCH(QStringList, lines);
+    QString seed = QString::fromUtf8(employees) +
+                   "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (6, 'Wrona Ewa', '2014-01-01', 26);"
+                   "INSERT INTO urlopy (idprac, od, do) VALUES (6, '2025-07-01', '2025-07-04');";
+    if (!taken.isEmpty())
+        seed += QStringLiteral("INSERT INTO urlopy (idprac, od, do) VALUES (6, '%1', '%2');")
+                    .arg(taken.section('|', 0, 0), taken.section('|', 1, 1));
+    Personnel f(true, seed);
+    Clock::setToday(today);
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wrona Ewa");
+    const QStringList shown = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(shown.mid(2, 2), lines);
+    QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
+    QVERIFY2(summary->text(QAccessible::Name).contains(lines.join(". ")), qPrintable(summary->text(QAccessible::Name)));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()

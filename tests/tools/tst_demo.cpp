@@ -168,7 +168,8 @@ void TestDemo::registersShowTheExtendedFeatures()
     // 26 × 1/2 = 13 days a year; of 2025's 13, four working days taken a year ago (16–19 December 2025).
     const QStringList half = summaryOf(QStringLiteral("Pawlak Ewa"));
     QCOMPARE(half.value(1), QStringLiteral("Wymiar: 13 dni, etat 1/2"));
-    QCOMPARE(half.value(2), QStringLiteral("Zaległy z 2025 r.: 9 dni, wykorzystano 0 dni, zostało 9 dni (termin 30.09.2026 minął)"));
+    QCOMPARE(half.value(2), QStringLiteral("Zaległy z 2025 r.: 9 dni, wykorzystano 0 dni, zostało 9 dni"));
+    QCOMPARE(half.value(3), QStringLiteral("Termin udzielenia zaległego urlopu (30.09.2026) minął"));
     // The leave on demand and the sick leave during a leave.
     const QStringList anna = summaryOf(QStringLiteral("Nowak Anna"));
     QVERIFY2(anna.contains(QStringLiteral("Na żądanie: 1 dzień z 4")), qPrintable(anna.join('|')));
