@@ -622,7 +622,8 @@ void EmployeesArea::showLeave()
             if (!a.employed)
                 line += QStringLiteral(" (w %1 r. nie jest zatrudniony)").arg(l.year);
             else if (a.higherFrom.isValid())
-                line += QStringLiteral(" od %1 (10 lat stażu), wcześniej %2").arg(dated(a.higherFrom), days(a.daysBefore));
+                line += QStringLiteral(" od %1 (10 lat stażu), wcześniej %2")
+                            .arg(dated(a.higherFrom), days(a.daysBefore));
             else if (a.firstJob)
                 line += QStringLiteral(" (pierwsza praca: 1/12 po każdym miesiącu, do dziś nabyte %1)")
                             .arg(days(a.availableOn(Clock::today())));

@@ -289,7 +289,8 @@ void TestPersonnelChecks::carriedOverUntilSeptember()
     QFETCH(QString, taken);
     QFETCH(QStringList, lines);
     QString seed = QString::fromUtf8(employees) +
-                   "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (6, 'Wrona Ewa', '2014-01-01', 26);"
+                   "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                   "(6, 'Wrona Ewa', '2014-01-01', 26);"
                    "INSERT INTO urlopy (idprac, od, do) VALUES (6, '2025-07-01', '2025-07-04');";
     if (!taken.isEmpty())
         seed += QStringLiteral("INSERT INTO urlopy (idprac, od, do) VALUES (6, '%1', '%2');")
