@@ -30,6 +30,8 @@
 #include "icons.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
+#include "clock.h"
+#include "leaveregister.h"
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
@@ -143,7 +145,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
-            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin}) {
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin,
+                               &m_fdb->adprac, &m_fdb->adurlopy, &m_fdb->adakta}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
             }
@@ -364,9 +367,13 @@ void Tgl::FormShow()
     if (m_features.extended) {
         m_employees->setExtended(true);
         m_contractors->setExtended(true);
-        m_dialogs.akta.whenMade([](Takta& akta) { akta.setIdentifierChecks(true); });
+        m_dialogs.akta.whenMade([](Takta& akta) {
+            akta.setIdentifierChecks(true);
+            akta.setDeadlinePage(true);
+        });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
+        Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
         if (!m_searchLines) {
             m_searchLines = true;
             GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy"));
@@ -687,6 +694,11 @@ void Tgl::TerminyButtonClick()
 
 void Tgl::openDeadline(const Deadline& d)
 {
+    if (d.isPersonnelFile()) {
+        if (!m_personnelFiles->editFileDeadlines(d.id))
+            Messages::information(m_deadlines, QStringLiteral("Tych akt osobowych nie ma już w rejestrze."));
+        return;
+    }
     if (!d.isEmployee()) {
         // The page of the card the deadline is on.
         const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;

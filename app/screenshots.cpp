@@ -19,6 +19,7 @@
 #include "fleetarea.h"
 #include "fspozn.h"
 #include "fszukdok.h"
+#include "fterminy.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
 #include "messages.h"
@@ -250,6 +251,70 @@ int main(int argc, char** argv)
         file = QDir(out).filePath(QStringLiteral("dialog-ContractorImport.png"));
         preview.grab().save(file);
         log << file << '\n';
+    }
+
+    // The extended personnel windows over the demo: the leave summary, "Wymiar etatu", the personnel file's dates
+    // and the deadlines they give.
+    if (!demo.isEmpty()) {
+        DemoProgram program(demo, shell);
+        Tgl& gl = program.gl;
+        Tfdb& fdb = program.fdb;
+        gl.resize(1280, 760);
+        runGuarded(&gl, [&] { gl.FormShow(); });
+        gl.show();
+        const auto save = [&](QWidget* widget, const QString& name) {
+            QApplication::processEvents();
+            const QString file = QDir(out).filePath(name + QStringLiteral(".png"));
+            widget->grab().save(file);
+            log << file << '\n';
+        };
+        const auto pick = [](Dataset& d, const QString& name) {
+            const int column = d.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+            for (int r = 0; column >= 0 && r < d.recordCount(); ++r)
+                if (d.value(r, column).toString() == name)
+                    d.setCurrentRow(r);
+        };
+        if (Tterminy* deadlines = gl.deadlines()) {
+            deadlines->refresh();
+            deadlines->show();
+            save(deadlines, QStringLiteral("extended-Terminy"));
+            deadlines->hide();
+        }
+        gl.showWorkArea(1);
+        EmployeesArea& employees = *gl.employees();
+        employees.PageControl2->setCurrentIndex(2);
+        for (const char* name : {"Pawlak Ewa", "Sikora Marek", "Kamińska Katarzyna", "Nowak Anna"}) {
+            pick(fdb.adprac, QString::fromUtf8(name));
+            employees.showLeave();
+            save(&gl, QStringLiteral("extended-Urlopy-%1").arg(QString::fromUtf8(name).section(' ', 0, 0)));
+        }
+        employees.PageControl2->setCurrentIndex(1); // L4, marked where it falls in a leave
+        save(&gl, QStringLiteral("extended-L4-Nowak"));
+        employees.PageControl2->setCurrentIndex(2);
+        Turlopy1 urlopy1(fdb, &gl);
+        urlopy1.setExtended(true);
+        fdb.adurlopy.edit();
+        urlopy1.show();
+        save(&urlopy1, QStringLiteral("extended-dialog-urlopy1"));
+        urlopy1.hide();
+        fdb.adurlopy.cancel();
+        Tdprac dprac(fdb, &gl);
+        dprac.setExtended(true);
+        pick(fdb.adprac, QStringLiteral("Pawlak Ewa"));
+        fdb.adprac.edit();
+        dprac.show();
+        save(&dprac, QStringLiteral("extended-dialog-dprac"));
+        dprac.hide();
+        fdb.adprac.cancel();
+        Takta akta(fdb, &gl);
+        akta.setDeadlinePage(true);
+        pick(fdb.adakta, QStringLiteral("Kowalczyk Jan"));
+        fdb.adakta.edit();
+        akta.PageControl1->setCurrentWidget(akta.deadlinePage);
+        akta.show();
+        save(&akta, QStringLiteral("extended-dialog-akta"));
+        akta.hide();
+        fdb.adakta.cancel();
     }
 
     // The dialogs, over an empty data module.

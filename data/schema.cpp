@@ -120,14 +120,29 @@ std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema)
 
 std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
 {
+    const std::vector<OptionalColumn> fleet{
+        {"auta", FleetColumns::inspection, "DATE"}, {"auta", FleetColumns::reading, "DATE"},
+        {"oc", FleetColumns::vehicle, "INTEGER"},   {"ac", FleetColumns::vehicle, "INTEGER"},
+        {"nw", FleetColumns::vehicle, "INTEGER"},   {"wineta", FleetColumns::vehicle, "INTEGER"},
+    };
+    const std::vector<OptionalColumn> personnel{
+        {Tables::employees, PersonnelColumns::fraction, "TEXT"},
+        {Tables::vacations, PersonnelColumns::kind, "TEXT"},
+        {Tables::personnelFiles, PersonnelColumns::medical, "DATE"},
+        {Tables::personnelFiles, PersonnelColumns::safety, "DATE"},
+        {Tables::personnelFiles, PersonnelColumns::licence, "DATE"},
+        {Tables::personnelFiles, PersonnelColumns::qualification, "DATE"},
+    };
     switch (schema) {
     case Connection::Schema::Fleet:
-    case Connection::Schema::Registers:
-        return {
-            {"auta", FleetColumns::inspection, "DATE"}, {"auta", FleetColumns::reading, "DATE"},
-            {"oc", FleetColumns::vehicle, "INTEGER"},   {"ac", FleetColumns::vehicle, "INTEGER"},
-            {"nw", FleetColumns::vehicle, "INTEGER"},   {"wineta", FleetColumns::vehicle, "INTEGER"},
-        };
+        return fleet;
+    case Connection::Schema::Documents:
+        return personnel;
+    case Connection::Schema::Registers: {
+        std::vector<OptionalColumn> all = fleet;
+        all.insert(all.end(), personnel.begin(), personnel.end());
+        return all;
+    }
     default:
         return {};
     }

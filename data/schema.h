@@ -29,6 +29,18 @@ inline constexpr const char* reading = "DATAPRZEBIEGU"; // in auta: the day the 
 inline constexpr const char* mileage = "PRZEBIEG";      // in auta, there from the start
 } // namespace FleetColumns
 
+// Columns the extended features add to the personnel tables.
+namespace PersonnelColumns
+{
+inline constexpr const char* fraction = "WYMIARETATU";     // in pracownicy: "Wymiar etatu", as typed ("1/2")
+inline constexpr const char* kind = "RODZAJ";              // in urlopy: "na żądanie", or empty for the yearly leave
+inline constexpr const char* medical = "BADANIADO";        // in akta: the periodic medical examination is valid until
+inline constexpr const char* safety = "BHPDO";             // in akta: the health-and-safety training is valid until
+inline constexpr const char* licence = "PRAWOJAZDYDO";     // in akta: the driving licence is valid until
+inline constexpr const char* qualification = "KWALIFIKACJADO"; // in akta: the driver's qualification card
+inline constexpr const char* onDemand = "na żądanie";      // the kind of a leave on demand
+} // namespace PersonnelColumns
+
 // CREATE TABLE IF NOT EXISTS statements for the tables a file of this kind holds.
 QStringList schemaStatements(Connection::Schema schema);
 
@@ -47,7 +59,8 @@ struct OptionalColumn {
     const char* type; // as a file declares it: "INTEGER", "DATE"
 };
 
-// The optional columns of the tables of this kind (the extended features' columns of the fleet).
+// The optional columns of the tables of this kind (the extended features' columns of the fleet and of the
+// personnel registers).
 std::vector<OptionalColumn> optionalColumns(Connection::Schema schema);
 
 // Those of `columns` whose table lacks them.

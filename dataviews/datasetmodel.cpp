@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 
+#include <QColor>
 #include <QLocale>
 #include <algorithm>
 #include <array>
@@ -231,8 +232,41 @@ bool DatasetModel::isDateColumn(int column) const
     return field >= 0 && m_dataset && m_dataset->columnType(field) == FieldType::Date;
 }
 
+void DatasetModel::appendColumn(const GridColumn& column)
+{
+    const int at = columnCount();
+    beginInsertColumns({}, at, at);
+    m_requested.append(column);
+    refreshFieldIndices();
+    m_hayBuilt = false; // the search also looks in the new column
+    m_hay.clear();
+    endInsertColumns();
+    if (mapped())
+        relayout([] {});
+}
+
+void DatasetModel::setRowNote(std::function<RowNote(int datasetRow)> note)
+{
+    m_note = std::move(note);
+    notesChanged();
+}
+
+void DatasetModel::notesChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::ToolTipRole, Qt::AccessibleDescriptionRole, Qt::BackgroundRole});
+}
+
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
+    if (m_note && index.isValid() && index.row() < rowCount() &&
+        (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole || role == Qt::BackgroundRole)) {
+        const RowNote note = m_note(datasetRow(index.row()));
+        if (role == Qt::BackgroundRole)
+            return note.marked ? QVariant(QColor(0xff, 0xf1, 0xc6)) : QVariant();
+        return note.text.isEmpty() ? QVariant() : QVariant(note.text);
+    }
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != ValueRole))
         return {};
     const int field = fieldIndex(index.column());

@@ -40,6 +40,17 @@ public:
     Dataset* dataset() const { return m_dataset; }
     const QVector<GridColumn>& columns() const { return m_columns; }
 
+    // One more column after the given ones (a feature that adds a field shows it here).
+    void appendColumn(const GridColumn& column);
+    // A note on a row beyond its cells, shown as the row's tooltip and accessible description, and in a light tint
+    // when it marks the row; an empty text for none. notesChanged() redraws them when what they tell changed.
+    struct RowNote {
+        QString text;
+        bool marked = false;
+    };
+    void setRowNote(std::function<RowNote(int datasetRow)> note);
+    void notesChanged();
+
     // Sorts by a column; a column of -1 shows the dataset's own order again.
     void sortBy(int column, Qt::SortOrder order);
     // Shows only the rows whose shown cells hold the text, ignoring case and Polish marks ("zolw" finds "Żółw");
@@ -121,4 +132,5 @@ private:
     int m_removing = -1;
     int m_removingShown = -1;
     bool m_rearranging = false;
+    std::function<RowNote(int)> m_note;
 };

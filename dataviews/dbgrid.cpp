@@ -58,6 +58,11 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
         measureValues(row);
         layOutColumns();
     });
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, [this] {
+        restoreWidths();
+        measureValues(-1);
+        layOutColumns();
+    });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
         Dataset* d = m_model->dataset();
         // While the dataset removes or inserts rows the selection moves on its own; the dataset says where
@@ -222,7 +227,7 @@ QString DBGrid::settingsGroup() const
     return QStringLiteral("grids/") + objectName();
 }
 
-void DBGrid::restoreArrangement()
+void DBGrid::restoreWidths()
 {
     QSettings* settings = UserSettings::store();
     if (!settings || objectName().isEmpty() || !m_model)
@@ -233,6 +238,14 @@ void DBGrid::restoreArrangement()
         if (width > 0)
             m_userWidths.insert(column.field, std::clamp(width, 16, 4000));
     }
+}
+
+void DBGrid::restoreArrangement()
+{
+    restoreWidths();
+    QSettings* settings = UserSettings::store();
+    if (!settings || objectName().isEmpty() || !m_model)
+        return;
     const QString sorted = settings->value(settingsGroup() + QStringLiteral("/sort")).toString();
     for (int c = 0; !sorted.isEmpty() && c < m_model->columnCount(); ++c)
         if (m_model->columns()[c].field == sorted)

@@ -68,6 +68,7 @@ private:
     int wholeWidth(int column) const;
     int titleWidth(int column) const;
     QString settingsGroup() const;
+    void restoreWidths();
     void restoreArrangement();
     void saveWidths() const;
 

@@ -128,7 +128,7 @@ QByteArray calendar(const std::vector<Deadline>& deadlines, const QDateTime& sta
                        text(QStringLiteral("%1 – %2, termin %3.")
                                 .arg(d.what(), d.subject, d.date.toString(QStringLiteral("dd.MM.yyyy"))))
                            .constData()));
-        add(event, icalproperty_new_categories(d.isEmployee() ? "Kadry" : "Flota"));
+        add(event, icalproperty_new_categories(d.isVehicle() ? "Flota" : "Kadry"));
         add(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
 
         icalcomponent* alarm = icalcomponent_new_valarm();

@@ -1,5 +1,6 @@
 #include "deadlines.h"
 
+#include "clock.h"
 #include "dataset.h"
 #include "ffdb.h"
 #include "fieldformat.h"
@@ -49,21 +50,46 @@ QString Deadline::what() const
         return QStringLiteral("Badanie techniczne");
     case Kind::ContractEnd:
         return QStringLiteral("Koniec umowy");
+    case Kind::CarriedLeave:
+        return QStringLiteral("Urlop zaległy");
+    case Kind::Medical:
+        return QStringLiteral("Badania lekarskie");
+    case Kind::Safety:
+        return QStringLiteral("Szkolenie BHP");
+    case Kind::Licence:
+        return QStringLiteral("Prawo jazdy");
+    case Kind::Qualification:
+        return QStringLiteral("Karta kwalifikacji");
     }
     return {};
 }
 
 QString Deadline::uid() const
 {
-    static const char* const names[] = {"oc", "ac", "nw", "winieta", "badanie", "umowa"};
-    return QStringLiteral("%1-%2-%3@rendo2")
-        .arg(QLatin1String(names[static_cast<int>(kind)]),
-             isEmployee() ? QStringLiteral("pracownik") : QStringLiteral("pojazd"))
-        .arg(id);
+    static const char* const names[] = {"oc",           "ac",         "nw",  "winieta",     "badanie",     "umowa",
+                                        "urlop-zalegly", "badania-lekarskie", "bhp", "prawo-jazdy", "kwalifikacja"};
+    const QString whose = isEmployee()        ? QStringLiteral("pracownik")
+                          : isPersonnelFile() ? QStringLiteral("akta")
+                                              : QStringLiteral("pojazd");
+    return QStringLiteral("%1-%2-%3@rendo2").arg(QLatin1String(names[static_cast<int>(kind)]), whose).arg(id);
 }
 
 namespace Deadlines
 {
+
+namespace
+{
+CarriedLeave& carriedLeave()
+{
+    static CarriedLeave count;
+    return count;
+}
+} // namespace
+
+void setCarriedLeave(CarriedLeave count)
+{
+    carriedLeave() = std::move(count);
+}
 
 QString vehicleName(const QString& make, const QString& type, const QString& plate, qint64 id)
 {
@@ -134,6 +160,42 @@ Found read(Tfdb& fdb)
             const qint64 key = staff.rows.value(r, id).toLongLong();
             found.all.push_back({Deadline::Kind::ContractEnd, key,
                                  who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who, date});
+        }
+        const QDate today = Clock::today();
+        const QHash<qint64, int> carried = carriedLeave() ? carriedLeave()(fdb) : QHash<qint64, int>();
+        for (int r = 0; r < staff.rows.recordCount() && id >= 0 && !carried.isEmpty(); ++r) {
+            if (staff.rows.value(r, id).isNull())
+                continue;
+            const qint64 key = staff.rows.value(r, id).toLongLong();
+            const int left = carried.value(key);
+            if (left <= 0)
+                continue;
+            const QString who = name < 0 ? QString() : staff.rows.value(r, name).toString().trimmed();
+            found.all.push_back(
+                {Deadline::Kind::CarriedLeave, key,
+                 QStringLiteral("%1 – %2 z %3 r.")
+                     .arg(who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who,
+                          left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
+                     .arg(today.year() - 1),
+                 QDate(today.year(), 9, 30)});
+        }
+        Table files(staffRegister, QLatin1String(Tables::personnelFiles));
+        const int fileId = files.column("id"), fileName = files.column("NAZWISKOIMIE");
+        const std::pair<Deadline::Kind, const char*> dated[] = {{Deadline::Kind::Medical, PersonnelColumns::medical},
+                                                                {Deadline::Kind::Safety, PersonnelColumns::safety},
+                                                                {Deadline::Kind::Licence, PersonnelColumns::licence},
+                                                                {Deadline::Kind::Qualification,
+                                                                 PersonnelColumns::qualification}};
+        for (const auto& [kind, columnName] : dated) {
+            const int column = files.column(columnName);
+            for (int r = 0; r < files.rows.recordCount() && fileId >= 0 && column >= 0; ++r) {
+                const QDate date = dateOf(files.rows.value(r, column));
+                if (!date.isValid() || files.rows.value(r, fileId).isNull())
+                    continue;
+                const qint64 key = files.rows.value(r, fileId).toLongLong();
+                const QString who = fileName < 0 ? QString() : files.rows.value(r, fileName).toString().trimmed();
+                found.all.push_back({kind, key, who.isEmpty() ? QStringLiteral("akta nr %1").arg(key) : who, date});
+            }
         }
     }
     return found;

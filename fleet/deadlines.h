@@ -1,21 +1,39 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
+#include <functional>
 #include <vector>
 
+class Dataset;
 class Tfdb;
 
 // A date the firm must act on: a vehicle's policy, vignette or inspection running out, an employee's contract
-// ending.
+// ending or leave carried over from last year, a person's medical examination, health-and-safety training,
+// driving licence or driver's qualification card running out.
 struct Deadline {
-    enum class Kind { Oc, Ac, Nw, Vignette, Inspection, ContractEnd };
+    enum class Kind {
+        Oc,
+        Ac,
+        Nw,
+        Vignette,
+        Inspection,
+        ContractEnd,
+        CarriedLeave, // the employee's leave from last year, to be used by 30 September
+        Medical,      // of a personnel file from here on
+        Safety,
+        Licence,
+        Qualification
+    };
     Kind kind = Kind::Oc;
-    qint64 id = 0;   // the vehicle's or the employee's
+    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
     QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
     QDate date;
 
-    bool isEmployee() const { return kind == Kind::ContractEnd; }
+    bool isEmployee() const { return kind == Kind::ContractEnd || kind == Kind::CarriedLeave; }
+    bool isPersonnelFile() const { return kind >= Kind::Medical; }
+    bool isVehicle() const { return kind <= Kind::Inspection; }
     QString what() const; // "Polisa OC", "Badanie techniczne", "Koniec umowy", …
     // The same for the same vehicle or employee and the same kind of deadline, whatever its date: a calendar
     // that imports the deadlines again moves the event instead of adding a second one.
@@ -36,8 +54,13 @@ struct Found {
 };
 
 // Read from the database files, or the server that keeps the registers: each vehicle's latest policy of each of the
-// four kinds and its inspection, and each employee's contract end. Columns an older file lacks give no deadlines.
+// four kinds and its inspection, each employee's contract end and the leave left over from last year while some
+// is (a function of `carriedLeave`, given the employee's row of the register), and the dated fields of each
+// personnel file. Columns an older file lacks give no deadlines.
 Found read(Tfdb& fdb);
+// How many of last year's leave days each employee (by id) has left this year; set where the leave is counted.
+using CarriedLeave = std::function<QHash<qint64, int>(Tfdb& fdb)>;
+void setCarriedLeave(CarriedLeave count);
 
 // The deadlines overdue or falling within the given days of today, soonest first.
 std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days = listedDays);

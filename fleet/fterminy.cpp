@@ -196,7 +196,7 @@ void Tterminy::refresh()
                            ? QStringLiteral("Nic nie jest po terminie i nic nie upływa w najbliższych %1 dniach.")
                                  .arg(Deadlines::listedDays)
                            : QStringLiteral("Terminy po czasie i upływające w najbliższych %1 dniach, od "
-                                            "najbliższego. Dwuklik otwiera pojazd lub pracownika.")
+                                            "najbliższego. Dwuklik otwiera pojazd, pracownika albo akta osobowe.")
                                  .arg(Deadlines::listedDays));
     LabelNieprzypisane->setVisible(m_found.untiedPolicies > 0);
     LabelNieprzypisane->setText(

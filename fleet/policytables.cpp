@@ -35,7 +35,26 @@ bool addExtendedColumns(Connection& fleet, QString* error)
 
 bool addExtendedColumns(Tfdb& fdb, QString* error)
 {
-    return addExtendedColumns(fdb.adauta.connection(), error);
+    Connection& fleet = fdb.adauta.connection();
+    Connection& staff = fdb.adprac.connection();
+    // A server keeps every register: one list, one transaction.
+    const bool together = &fleet == &staff;
+    try {
+        if (together || fleet.isConnected())
+            addMissingColumns(fleet.backend(), optionalColumns(together ? fleet.schema() : Connection::Schema::Fleet));
+        if (!together && staff.isConnected())
+            addMissingColumns(staff.backend(), optionalColumns(Connection::Schema::Documents));
+    } catch (const DbError& e) {
+        if (error)
+            *error = fleet.isServer() ? e.text() + QStringLiteral("\n\nDo tego czasu karta pojazdu nie wiąże polis z "
+                                                                  "pojazdami i nie zapisuje przeglądu ani daty "
+                                                                  "odczytu licznika, a kadry nie zapisują wymiaru "
+                                                                  "etatu, rodzaju urlopu ani terminów badań i "
+                                                                  "uprawnień.")
+                                      : e.text();
+        return false;
+    }
+    return true;
 }
 
 QString formatZloty(const QVariant& value)

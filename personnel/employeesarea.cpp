@@ -11,6 +11,8 @@
 #include "fspozn.h"
 #include "furlopy1.h"
 #include "messages.h"
+#include "leaveregister.h"
+#include "schema.h"
 #include "workingdays.h"
 
 #include <QHBoxLayout>
@@ -29,6 +31,27 @@ DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridC
     grid->bind(source, columns);
     grid->verticalHeader()->setFixedWidth(20);
     return grid;
+}
+
+// "1 dzień roboczy wraca", "3 dni robocze wracają", "5 dni roboczych wraca".
+QString comesBack(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    const bool few = n != 1 && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return few ? QStringLiteral("wracają") : QStringLiteral("wraca");
+}
+
+using LeaveRegister::dateOf;
+using LeaveRegister::isOnDemand;
+
+// "1 dzień roboczy", "3 dni robocze", "5 dni roboczych", "22 dni robocze".
+QString workingDaysText(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    if (n == 1)
+        return QStringLiteral("1 dzień roboczy");
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QString::number(n) + (few ? QStringLiteral(" dni robocze") : QStringLiteral(" dni roboczych"));
 }
 
 } // namespace
@@ -341,21 +364,63 @@ void EmployeesArea::setExtended(bool on)
         leaveSummary->setObjectName(QStringLiteral("leaveSummary"));
         leaveSummary->setWordWrap(true);
         leaveSummary->setTextFormat(Qt::PlainText);
-        leaveSummary->setAccessibleName(QStringLiteral("Urlop w bieżącym roku"));
         leaveSummary->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         leaveSummary->setFocusPolicy(Qt::TabFocus); // reachable from the keyboard, so a screen reader reads it
         column->addWidget(leaveSummary);
         auto* row = new QHBoxLayout;
         leaveWriteButton = glowButton(QStringLiteral("leaveWriteButton"), QString(), leavePanel);
-        leaveWriteButton->setAccessibleName(QStringLiteral("Zapisz pozostałe dni urlopu"));
         row->addWidget(leaveWriteButton);
         row->addStretch(1);
         column->addLayout(row);
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
         connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
+        // The vacation list shows the kind; both lists mark a sick leave during a leave.
+        DBAdvGrid1->setColumnWidth(0, 140);
+        DBAdvGrid1->setColumnWidth(1, 140);
+        DBAdvGrid1->datasetModel()->appendColumn({QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
+        DBAdvGrid1->datasetModel()->setRowNote([this](int row) {
+            const Dataset& d = m_fdb.adurlopy;
+            const int from = d.columnIndex(QStringLiteral("od")), to = d.columnIndex(QStringLiteral("do")),
+                      kind = d.columnIndex(QLatin1String(PersonnelColumns::kind));
+            if (!m_inUse || from < 0 || to < 0 || row < 0 || row >= d.recordCount())
+                return DatasetModel::RowNote{};
+            QStringList note;
+            if (kind >= 0 && isOnDemand(d.value(row, kind)))
+                note << QStringLiteral("Urlop na żądanie.");
+            const int sick = LeaveRules::overlappingWorkingDays({dateOf(d.value(row, from)), dateOf(d.value(row, to))},
+                                                                sickLeaves());
+            if (sick > 0)
+                note << QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: %1 urlopu %2 do wykorzystania.")
+                            .arg(workingDaysText(sick), comesBack(sick));
+            // Only the sick leave tints the row: the kind has its own column.
+            return DatasetModel::RowNote{note.join(QLatin1Char(' ')), sick > 0};
+        });
+        DBAdvGrid3->datasetModel()->setRowNote([this](int row) {
+            const Dataset& d = m_fdb.adl4;
+            const int from = d.columnIndex(QStringLiteral("DATAROZ")), to = d.columnIndex(QStringLiteral("DATAZAK"));
+            if (!m_inUse || from < 0 || to < 0 || row < 0 || row >= d.recordCount())
+                return DatasetModel::RowNote{};
+            const LeaveRules::Span sick{dateOf(d.value(row, from)), dateOf(d.value(row, to))};
+            QList<LeaveRules::Span> leave;
+            for (const LeaveRules::Entry& e : leaveEntries())
+                leave.append({e.first, e.last});
+            const int days = LeaveRules::overlappingWorkingDays(sick, leave);
+            if (days <= 0)
+                return DatasetModel::RowNote{};
+            return DatasetModel::RowNote{QStringLiteral("Zwolnienie w czasie urlopu: %1 urlopu %2 do wykorzystania.")
+                                             .arg(workingDaysText(days), comesBack(days)),
+                                         true};
+        });
+        m_urlopy1.whenMade([this](Turlopy1& dialog) {
+            dialog.setExtended(true);
+            dialog.setRefusal([this](const QDate& first, const QDate& last, bool onDemand) {
+                return leaveRefusal(first, last, onDemand);
+            });
+        });
+        m_dprac.whenMade([](Tdprac& dialog) { dialog.setExtended(true); });
         // After each change has been made: the rows are read, never touched.
         const auto follow = [this] { showLeave(); };
-        for (Dataset* d : {&m_fdb.adurlopy, &m_fdb.adprac}) {
+        for (Dataset* d : {&m_fdb.adurlopy, &m_fdb.adprac, &m_fdb.adl4, &m_fdb.adakta}) {
             connect(d, &Dataset::reset, this, follow);
             connect(d, &Dataset::rowsInserted, this, follow);
             connect(d, &Dataset::rowsRemoved, this, follow);
@@ -363,6 +428,16 @@ void EmployeesArea::setExtended(bool on)
             connect(d, &Dataset::stateChanged, this, follow);
         }
         connect(&m_fdb.adprac, &Dataset::currentChanged, this, follow);
+        const auto historyChanged = [this] {
+            m_historyRead = false;
+            showLeave();
+        };
+        Dataset& history = m_fdb.adzatr;
+        connect(&history, &Dataset::reset, this, historyChanged);
+        connect(&history, &Dataset::rowsInserted, this, historyChanged);
+        connect(&history, &Dataset::rowsRemoved, this, historyChanged);
+        connect(&history, &Dataset::rowChanged, this, historyChanged);
+        connect(&history, &Dataset::stateChanged, this, historyChanged);
     }
     if (leavePanel)
         leavePanel->setVisible(on);
@@ -380,92 +455,243 @@ std::optional<int> wholeNumber(const QVariant& value)
     return ok ? std::optional(n) : std::nullopt;
 }
 
-QDate dateOf(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    const QString text = value.toString().trimmed();
-    const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
-    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-}
-
 QString days(int n)
 {
-    return QString::number(n) + (n == 1 ? QStringLiteral(" dzień") : QStringLiteral(" dni"));
+    return LeaveRules::days(n);
 }
 
-// "1 dzień roboczy", "3 dni robocze", "5 dni roboczych", "22 dni robocze".
-QString workingDaysText(int n)
+QString dated(const QDate& d)
 {
-    const int tens = n % 100, ones = n % 10;
-    if (n == 1)
-        return QStringLiteral("1 dzień roboczy");
-    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
-    return QString::number(n) + (few ? QStringLiteral(" dni robocze") : QStringLiteral(" dni roboczych"));
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 } // namespace
 
+QList<LeaveRules::Entry> EmployeesArea::leaveEntries(int skipRow) const
+{
+    QList<LeaveRules::Entry> entries;
+    const Dataset& d = m_fdb.adurlopy;
+    if (!d.isActive())
+        return entries;
+    const int from = d.columnIndex(QStringLiteral("od")), to = d.columnIndex(QStringLiteral("do")),
+              kind = d.columnIndex(QLatin1String(PersonnelColumns::kind));
+    if (from < 0 || to < 0)
+        return entries;
+    for (int r = 0; r < d.recordCount(); ++r)
+        if (r != skipRow)
+            entries.append(
+                {dateOf(d.value(r, from)), dateOf(d.value(r, to)), kind >= 0 && isOnDemand(d.value(r, kind))});
+    return entries;
+}
+
+QList<LeaveRules::Span> EmployeesArea::sickLeaves() const
+{
+    QList<LeaveRules::Span> spans;
+    const Dataset& d = m_fdb.adl4;
+    if (!d.isActive())
+        return spans;
+    const int from = d.columnIndex(QStringLiteral("DATAROZ")), to = d.columnIndex(QStringLiteral("DATAZAK"));
+    if (from < 0 || to < 0)
+        return spans;
+    for (int r = 0; r < d.recordCount(); ++r)
+        spans.append({dateOf(d.value(r, from)), dateOf(d.value(r, to))});
+    return spans;
+}
+
+LeaveRules::Employee EmployeesArea::employeeRecord(QString* note) const
+{
+    if (!m_historyRead) {
+        m_history = LeaveRegister::readHistory(m_fdb.adzatr.connection());
+        m_historyRead = true;
+    }
+    return LeaveRegister::employee(m_fdb.adprac, m_fdb.adprac.currentRow(), m_fdb.adakta, m_history, note);
+}
+
+std::optional<int> EmployeesArea::Leave::allowance() const
+{
+    return computed ? std::optional(counted.allowance.days) : typed;
+}
+
+std::optional<int> EmployeesArea::Leave::left() const
+{
+    if (computed)
+        return counted.carriedLeft() + counted.leftAtYearEnd();
+    return typed ? std::optional(*typed - counted.taken.days) : std::nullopt;
+}
+
 EmployeesArea::Leave EmployeesArea::leave() const
 {
     Leave l;
-    l.year = Clock::today().year();
+    const QDate today = Clock::today();
+    l.year = today.year();
     const Dataset& adprac = m_fdb.adprac;
     const Dataset& adurlopy = m_fdb.adurlopy;
     // The vacation list is the current employee's only once the work area filters it.
     if (!m_inUse || !adprac.isActive() || adprac.isEmpty() || !adurlopy.isActive() ||
         adprac.state() == Dataset::State::Insert)
         return l;
-    const int from = adurlopy.columnIndex(QStringLiteral("od")), to = adurlopy.columnIndex(QStringLiteral("do"));
     // Without an identifier the list keeps another employee's filter.
-    if (from < 0 || to < 0 || adprac.columnIndex(QStringLiteral("id")) < 0 ||
-        adprac.fieldValue(QStringLiteral("id")).toLongLong() <= 0)
+    if (adurlopy.columnIndex(QStringLiteral("od")) < 0 || adurlopy.columnIndex(QStringLiteral("do")) < 0 ||
+        adprac.columnIndex(QStringLiteral("id")) < 0 || adprac.fieldValue(QStringLiteral("id")).toLongLong() <= 0)
         return l;
-    QList<WorkingDays::Period> periods;
-    for (int r = 0; r < adurlopy.recordCount(); ++r)
-        periods.append({dateOf(adurlopy.value(r, from)), dateOf(adurlopy.value(r, to))});
-    const WorkingDays::LeaveCount count = WorkingDays::leaveInYear(periods, l.year);
     l.known = true;
-    l.used = count.days;
-    l.malformed = count.malformed;
     if (adprac.columnIndex(QStringLiteral("URLOP")) >= 0)
-        l.entitled = wholeNumber(adprac.fieldValue(QStringLiteral("URLOP")));
+        l.typed = wholeNumber(adprac.fieldValue(QStringLiteral("URLOP")));
     if (adprac.columnIndex(QStringLiteral("URLOPUZAOST")) >= 0)
         l.recorded = wholeNumber(adprac.fieldValue(QStringLiteral("URLOPUZAOST")));
+    const LeaveRules::Employee employee = employeeRecord(&l.fileNote);
+    l.computed = employee.joined.isValid();
+    const QList<LeaveRules::Entry> entries = leaveEntries();
+    const QList<LeaveRules::Span> sick = sickLeaves();
+    if (l.computed) {
+        l.counted = LeaveRules::year(employee, entries, sick, l.year, today);
+        l.leftToday = l.counted.carriedLeft() + l.counted.leftOn(today);
+    } else {
+        l.counted.taken = LeaveRules::taken(entries, sick, l.year); // against the typed allowance, nothing carried
+        l.fileNote.clear();
+    }
     return l;
+}
+
+QString EmployeesArea::leaveRefusal(const QDate& first, const QDate& last, bool onDemand) const
+{
+    if (!onDemand || !m_inUse)
+        return {};
+    const Leave l = leave();
+    if (!l.known)
+        return {};
+    const Dataset& d = m_fdb.adurlopy;
+    // The row being typed is not a leave taken before it.
+    const QList<LeaveRules::Entry> others = leaveEntries(d.state() == Dataset::State::Browse ? -1 : d.currentRow());
+    const QList<LeaveRules::Span> sick = sickLeaves();
+    const QDate start = first.isValid() ? first : last;
+    const QDate end = last.isValid() ? last : first;
+    if (!start.isValid() || end < start)
+        return {};
+    for (int year = start.year(); year <= end.year(); ++year) {
+        const int before = LeaveRules::taken(others, sick, year).onDemand;
+        const int asked = LeaveRules::taken({{start, end, true}}, sick, year).days;
+        if (asked > 0 && before + asked > LeaveRules::onDemandDays)
+            return QStringLiteral("Nie można zapisać urlopu na żądanie: w %1 r. wykorzystano już %2 na żądanie, a ten "
+                                  "wpis dodaje %3. Kodeks pracy (art. 167²) pozwala na %4 dni urlopu na żądanie w "
+                                  "roku kalendarzowym. Zapisz ten urlop jako zwykły (bez „na żądanie”) albo zmień "
+                                  "daty.")
+                .arg(year)
+                .arg(days(before), days(asked))
+                .arg(LeaveRules::onDemandDays);
+        if (year == l.year && asked > 0 && l.allowance()) {
+            LeaveRules::Year y;
+            if (l.computed) {
+                y = LeaveRules::year(employeeRecord(nullptr), others, sick, year, Clock::today());
+            } else {
+                y.taken = LeaveRules::taken(others, sick, year);
+                y.allowance.days = *l.allowance();
+            }
+            const int left = l.computed ? y.carriedLeft() + y.leftAtYearEnd() : y.allowance.days - y.taken.days;
+            if (asked > left)
+                return QStringLiteral("Nie można zapisać urlopu na żądanie: przysługuje on w ramach wymiaru urlopu "
+                                      "(art. 167²), a w %1 r. zostało %2, ten wpis ma %3.")
+                    .arg(year)
+                    .arg(days(std::max(0, left)), days(asked));
+        }
+    }
+    return {};
+}
+
+void EmployeesArea::showNotes()
+{
+    for (DBGrid* grid : {DBAdvGrid1, DBAdvGrid3})
+        grid->datasetModel()->notesChanged();
 }
 
 void EmployeesArea::showLeave()
 {
     if (!leavePanel || leavePanel->isHidden())
         return;
+    showNotes();
     const Leave l = leave();
+    QStringList lines, how;
     if (!l.known) {
-        leaveSummary->setText(
-            QStringLiteral("Wybierz pracownika, by zobaczyć jego urlop w %1 r.").arg(Clock::today().year()));
+        lines << QStringLiteral("Wybierz pracownika, by zobaczyć jego urlop w %1 r.").arg(Clock::today().year());
         leaveWriteButton->setText(QStringLiteral("Zapisz pozostałe dni"));
         leaveWriteButton->setEnabled(false);
-        return;
-    }
-    QString text = QStringLiteral("Urlop w %1 r.: ").arg(l.year);
-    const auto left = l.left();
-    if (left) {
-        text += QStringLiteral("wymiar %1, wykorzystano %2").arg(days(*l.entitled), workingDaysText(l.used));
-        text += *left >= 0 ? QStringLiteral(", do wykorzystania %1.").arg(days(*left))
-                           : QStringLiteral(" (przekroczenie o %1).").arg(days(-*left));
-        if (l.recorded != left)
-            text += l.recorded ? QStringLiteral("\nW polu „Pozostała liczba dni urlopu” wpisano %1.").arg(*l.recorded)
-                               : QStringLiteral("\nPole „Pozostała liczba dni urlopu” jest puste.");
     } else {
-        text +=
-            QStringLiteral("wykorzystano %1. Wymiar urlopu pracownika nie jest wpisany.").arg(workingDaysText(l.used));
+        const LeaveRules::Year& y = l.counted;
+        const LeaveRules::Allowance& a = y.allowance;
+        lines << QStringLiteral("Urlop w %1 r.").arg(l.year);
+        if (l.computed) {
+            QString line = QStringLiteral("Wymiar: %1").arg(days(a.days));
+            if (!a.employed)
+                line += QStringLiteral(" (w %1 r. nie jest zatrudniony)").arg(l.year);
+            else if (a.higherFrom.isValid())
+                line += QStringLiteral(" od %1 (10 lat stażu), wcześniej %2")
+                            .arg(dated(a.higherFrom), days(a.daysBefore));
+            else if (a.firstJob)
+                line += QStringLiteral(" (pierwsza praca: 1/12 po każdym miesiącu, do dziś nabyte %1)")
+                            .arg(days(a.availableOn(Clock::today())));
+            if (!a.fraction.isFull())
+                line += QStringLiteral(", etat %1").arg(a.fraction.text());
+            lines << line;
+            how = a.how;
+            if (!l.fileNote.isEmpty())
+                how << l.fileNote;
+        } else if (l.typed) {
+            lines << QStringLiteral("Wymiar: %1 (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie "
+                                    "można go policzyć)")
+                         .arg(days(*l.typed));
+        } else {
+            lines << QStringLiteral("Wymiar: nieznany (brak daty zatrudnienia i liczby dni urlopu)");
+        }
+        if (y.carried > 0) {
+            const QDate until(l.year, LeaveRules::carriedUntilMonth, LeaveRules::carriedUntilDay);
+            lines << QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
+                         .arg(l.year - 1)
+                         .arg(days(y.carried), days(y.carriedUsed), days(y.carriedLeft()));
+            if (y.carriedLeft() > 0)
+                lines << (Clock::today() > until
+                              ? QStringLiteral("Termin udzielenia zaległego urlopu (%1) minął").arg(dated(until))
+                              : QStringLiteral("Zaległego urlopu trzeba udzielić do %1").arg(dated(until)));
+        } else if (l.computed) {
+            lines << QStringLiteral("Zaległy z %1 r.: 0 dni").arg(l.year - 1);
+        }
+        QString used = QStringLiteral("Wykorzystano: %1").arg(workingDaysText(y.used()));
+        if (y.carriedUsed > 0)
+            used += QStringLiteral(" (najpierw zaległy)");
+        lines << used;
+        lines << QStringLiteral("Na żądanie: %1 z %2").arg(days(y.taken.onDemand)).arg(LeaveRules::onDemandDays);
+        if (const auto left = l.left()) {
+            QString line = *left >= 0 ? QStringLiteral("Zostało: %1").arg(days(*left))
+                                      : QStringLiteral("Zostało: 0 dni (przekroczenie o %1)").arg(days(-*left));
+            if (l.computed && l.leftToday < *left)
+                line += QStringLiteral(", z czego do wykorzystania dziś %1").arg(days(std::max(0, l.leftToday)));
+            lines << line;
+        }
+        if (y.taken.givenBack > 0)
+            lines << QStringLiteral("Zwolnienie L4 w czasie urlopu: %1 %2 do wykorzystania")
+                         .arg(workingDaysText(y.taken.givenBack), comesBack(y.taken.givenBack));
+        const auto left = l.left();
+        if (left && l.recorded != left)
+            lines << (l.recorded ? QStringLiteral("W polu „Pozostała liczba dni urlopu” wpisano %1").arg(*l.recorded)
+                                 : QStringLiteral("Pole „Pozostała liczba dni urlopu” jest puste"));
+        if (l.computed && l.typed && *l.typed != a.days)
+            lines << QStringLiteral("W polu „Liczba dni urlopu” wpisano %1").arg(*l.typed);
+        if (y.taken.malformed > 0)
+            lines << QStringLiteral("Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: %1")
+                         .arg(y.taken.malformed);
+        leaveWriteButton->setText(left ? QStringLiteral("Zapisz pozostałe dni (%1)").arg(*left)
+                                       : QStringLiteral("Zapisz pozostałe dni"));
+        leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
     }
-    if (l.malformed > 0)
-        text += QStringLiteral("\nPominięte wpisy z datą zakończenia przed datą rozpoczęcia: %1.").arg(l.malformed);
-    leaveSummary->setText(text);
-    leaveWriteButton->setText(left ? QStringLiteral("Zapisz pozostałe dni (%1)").arg(*left)
-                                   : QStringLiteral("Zapisz pozostałe dni"));
-    leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
+    leaveSummary->setText(lines.join(QLatin1Char('\n')));
+    // A screen reader reads the whole summary, every number, and how the allowance was reached.
+    leaveSummary->setAccessibleName(lines.join(QStringLiteral(". ")) + QLatin1Char('.'));
+    const QString reached = how.isEmpty() ? QString() : QStringLiteral("Jak policzono wymiar: ") + how.join(QStringLiteral("; ")) + QLatin1Char('.');
+    leaveSummary->setAccessibleDescription(reached);
+    leaveSummary->setToolTip(how.isEmpty() ? QString()
+                                           : QStringLiteral("Jak policzono wymiar:\n• ") + how.join(QStringLiteral("\n• ")));
+    leaveWriteButton->setAccessibleName(leaveWriteButton->text());
+    leaveWriteButton->setAccessibleDescription(
+        QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));
 }
 
 void EmployeesArea::writeLeaveLeft()

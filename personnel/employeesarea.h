@@ -1,7 +1,9 @@
 #pragma once
 
 #include "firstuse.h"
+#include "leaverules.h"
 
+#include <QHash>
 #include <QObject>
 #include <optional>
 
@@ -62,22 +64,32 @@ public:
     void AdvGlowButton32Click();
     void AdvGlowButton33Click();
 
-    // With the extended features: the current employee's leave this year, in working days.
+    // With the extended features: the current employee's leave this year as the Labour Code counts it.
     QWidget* leavePanel = nullptr;
     QLabel* leaveSummary = nullptr;
     QPushButton* leaveWriteButton = nullptr; // writes what is left into "Pozostała liczba dni urlopu"
     struct Leave {
-        bool known = false; // an employee is current and the list is theirs
+        bool known = false;    // an employee is current and the lists are theirs
         int year = 0;
-        int used = 0;
-        int malformed = 0;
-        std::optional<int> entitled; // URLOP
+        bool computed = false; // the allowance from the Code: the joining date is known
+        LeaveRules::Year counted;
+        std::optional<int> typed;    // URLOP as typed
         std::optional<int> recorded; // URLOPUZAOST as typed
-        std::optional<int> left() const { return entitled ? std::optional(*entitled - used) : std::nullopt; }
+        QString fileNote;            // why the personnel file's history is not counted
+        // The year's allowance: counted, or else the typed "Liczba dni urlopu".
+        std::optional<int> allowance() const;
+        // Left of this year's allowance and of the carried-over days, at the year's end and by today.
+        std::optional<int> left() const;
+        int leftToday = 0;
     };
     Leave leave() const;
     void showLeave();
     void writeLeaveLeft();
+    // Why a leave cannot be stored as it is (a fifth day on demand, on demand beyond the allowance); empty when it
+    // can. The row being edited in the vacation list is left out of what was taken before.
+    QString leaveRefusal(const QDate& first, const QDate& last, bool onDemand) const;
+    // The personnel file of the current employee (the one file of the same name), its history and education.
+    LeaveRules::Employee employeeRecord(QString* note) const;
 
 private:
     QWidget* absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit, QPushButton* remove,
@@ -92,4 +104,11 @@ private:
     FirstUse<Tl44> m_l44;
     FirstUse<Turlopy1> m_urlopy1;
     bool m_inUse = false;
+    void showNotes();
+    QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;
+    QList<LeaveRules::Span> sickLeaves() const;
+    // The employment history of every personnel file, read apart from the dialog's list (which shows one file) and
+    // read again after a change.
+    mutable QHash<qint64, QList<LeaveRules::Span>> m_history;
+    mutable bool m_historyRead = false;
 };

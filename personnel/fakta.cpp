@@ -10,8 +10,10 @@
 #include "heldrows.h"
 #include "identifiers.h"
 #include "messages.h"
+#include "schema.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -184,6 +186,35 @@ void Takta::setIdentifierChecks(bool on)
     connect(&m_fdb.adakta, &Dataset::rowChanged, this, recheck);
     connect(&m_fdb.adakta, &Dataset::currentChanged, this, recheck);
     connect(&m_fdb.adakta, &Dataset::stateChanged, this, recheck);
+}
+
+void Takta::setDeadlinePage(bool on)
+{
+    if (on && !deadlinePage) {
+        deadlinePage = new QWidget(PageControl1);
+        deadlinePage->setObjectName(QStringLiteral("deadlinePage"));
+        auto* grid = new QGridLayout(deadlinePage);
+        const std::pair<const char*, const char*> dates[] = {
+            {PersonnelColumns::medical, "Badania lekarskie ważne do"},
+            {PersonnelColumns::safety, "Szkolenie BHP ważne do"},
+            {PersonnelColumns::licence, "Prawo jazdy ważne do"},
+            {PersonnelColumns::qualification, "Karta kwalifikacji kierowcy ważna do"}};
+        int at = 0;
+        for (const auto& [column, caption] : dates) {
+            auto* input = new DBDatePicker(QLatin1String(column), m_fdb.Datakta, QLatin1String(column), deadlinePage);
+            captionAbove(grid, at / 2, at % 2, QString::fromUtf8(caption), input);
+            ++at;
+        }
+        auto* note = new QLabel(QStringLiteral("Terminy z tej strony są na liście „Terminy” i w eksporcie do "
+                                               "kalendarza. Prawo jazdy i kartę kwalifikacji wpisuje się kierowcom."),
+                                deadlinePage);
+        note->setWordWrap(true);
+        grid->addWidget(note, 4, 0, 1, 2);
+        grid->setRowStretch(5, 1);
+        PageControl1->addTab(deadlinePage, QStringLiteral("Badania i uprawnienia"));
+    }
+    if (deadlinePage)
+        PageControl1->setTabVisible(PageControl1->indexOf(deadlinePage), on);
 }
 
 void Takta::showEvent(QShowEvent* event)

@@ -36,6 +36,11 @@ public:
     // checked as they are typed, and "Ok" asking before it stores a failing one.
     void setIdentifierChecks(bool on);
     InputChecks* identifierChecks() const { return m_checks.get(); }
+    // The features beyond the edition's window: the page "Badania i uprawnienia" with the dates the person's
+    // medical examination, health-and-safety training, driving licence and driver's qualification card are valid
+    // until, which "Terminy" lists.
+    void setDeadlinePage(bool on);
+    QWidget* deadlinePage = nullptr;
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj

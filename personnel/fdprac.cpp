@@ -6,6 +6,9 @@
 #include "fieldlinks.h"
 #include "formlayout.h"
 #include "heldrows.h"
+#include "leaverules.h"
+#include "messages.h"
+#include "schema.h"
 
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -36,6 +39,7 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
     captionAbove(grid, 2, 1, QStringLiteral("Pozostała liczba dni urlopu"), DBEdit3);
     captionAbove(grid, 3, 0, QStringLiteral("Stanowisko"), DBEdit4, 2);
     grid->setRowStretch(8, 1);
+    m_grid = grid;
     PageControl1->addTab(page, QStringLiteral("Dane pracownika"));
     layout->addWidget(PageControl1);
     setTabOrder(DBEdit1, DBEdit2);
@@ -45,8 +49,40 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
     setTabOrder(AdvDBDateTimePicker1, AdvDBDateTimePicker2);
 }
 
+void Tdprac::setExtended(bool on)
+{
+    if (on && !editWymiarEtatu) {
+        QWidget* page = DBEdit4->parentWidget();
+        editWymiarEtatu = new DBEdit(QStringLiteral("WYMIARETATU"), m_fdb.Dataprac,
+                                     QLatin1String(PersonnelColumns::fraction), page);
+        editWymiarEtatu->setPlaceholderText(QStringLiteral("pełny etat"));
+        editWymiarEtatu->setMaxLength(20);
+        captionAbove(m_grid, 4, 0, QStringLiteral("Wymiar etatu"), editWymiarEtatu);
+        m_grid->setRowStretch(8, 0);
+        m_grid->setRowStretch(10, 1);
+        editWymiarEtatu->setAccessibleDescription(
+            QStringLiteral("Część pełnego etatu, np. 1/2 albo 3/4; puste pole to pełny etat."));
+        editWymiarEtatu->setToolTip(editWymiarEtatu->accessibleDescription());
+        setTabOrder(DBEdit4, editWymiarEtatu);
+        setTabOrder(editWymiarEtatu, AdvDBDateTimePicker1);
+        resize(width(), height() + 52);
+    }
+    if (editWymiarEtatu) {
+        editWymiarEtatu->setVisible(on);
+        if (QWidget* label = m_grid->itemAtPosition(8, 0) ? m_grid->itemAtPosition(8, 0)->widget() : nullptr)
+            label->setVisible(on);
+    }
+}
+
 void Tdprac::AdvGlowButton2Click()
 {
+    if (editWymiarEtatu && editWymiarEtatu->isVisible() && !LeaveRules::parseFraction(editWymiarEtatu->text())) {
+        Messages::warning(this, QStringLiteral("„Wymiar etatu”: „%1” nie jest częścią pełnego etatu. Wpisz np. 1/2 "
+                                               "albo 3/4, a przy pełnym etacie zostaw pole puste.")
+                                    .arg(editWymiarEtatu->text()));
+        editWymiarEtatu->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (applyReported(m_fdb.adprac, this) > 0)
         return; // the typed record stays for a correction or "Anuluj"
     m_fdb.adprac.close();

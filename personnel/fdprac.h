@@ -24,6 +24,10 @@ public:
     DBDatePicker* AdvDBDateTimePicker2; // DATAKONCAUMOWY
     QLabel* Label3;
 
+    // The features beyond the edition's window: "Wymiar etatu", the part of a full time the leave is counted by.
+    void setExtended(bool on);
+    DBEdit* editWymiarEtatu = nullptr;
+
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
 
@@ -37,4 +41,5 @@ protected:
 
 private:
     Tfdb& m_fdb;
+    class QGridLayout* m_grid = nullptr;
 };

@@ -2,8 +2,11 @@
 
 #include "absencedialog.h"
 
+#include <functional>
+
 class DBDatePicker;
 class DBEdit;
+class QCheckBox;
 class Tfdb;
 
 class Turlopy1 : public AbsenceDialog
@@ -16,4 +19,20 @@ public:
     DBDatePicker* dateDo;
 
     void presetDates(const QDate& today) override;
+
+    // The features beyond the edition's window: the kind "na żądanie", and a leave refused with its reason
+    // (what `refusal` answers for the dates and the kind shown; empty: it may be stored).
+    void setExtended(bool on);
+    QCheckBox* checkNaZadanie = nullptr;
+    void setRefusal(std::function<QString(const QDate& first, const QDate& last, bool onDemand)> refusal)
+    {
+        m_refusal = std::move(refusal);
+    }
+
+protected:
+    bool beforeApply() override;
+
+private:
+    Tfdb& m_fdb;
+    std::function<QString(const QDate&, const QDate&, bool)> m_refusal;
 };

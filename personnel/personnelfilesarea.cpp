@@ -1,5 +1,7 @@
 #include "personnelfilesarea.h"
 
+#include <QTabWidget>
+
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
@@ -68,6 +70,24 @@ void PersonnelFilesArea::AdvGlowButton17Click()
     m_akta->filterHistoryToCurrentFile();
     m_fdb.adakta.edit();
     m_akta->showOnFirstPage();
+}
+
+bool PersonnelFilesArea::editFileDeadlines(qint64 id)
+{
+    Dataset& files = m_fdb.adakta;
+    const int key = files.columnIndex(QStringLiteral("id"));
+    for (int row = 0; row < files.recordCount() && key >= 0 && m_akta; ++row) {
+        if (files.value(row, key).isNull() || files.value(row, key).toLongLong() != id)
+            continue;
+        files.setCurrentRow(row);
+        m_akta->filterHistoryToCurrentFile();
+        files.edit();
+        if (m_akta->deadlinePage)
+            m_akta->PageControl1->setCurrentWidget(m_akta->deadlinePage);
+        m_akta->exec();
+        return true;
+    }
+    return false;
 }
 
 void PersonnelFilesArea::AdvGlowButton16Click()

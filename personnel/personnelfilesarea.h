@@ -25,6 +25,9 @@ public:
 
     void AdvGlowButton15Click();
     void AdvGlowButton17Click();
+    // Opens the file with that identifier on the page of its dates ("Terminy" asks for it); false when the
+    // register has no such file.
+    bool editFileDeadlines(qint64 id);
     void AdvGlowButton16Click();
 
 private:

@@ -13,11 +13,13 @@
 #include "fakta.h"
 #include "fdauta.h"
 #include "fdkontr.h"
+#include "employeesarea.h"
 #include "fdprac.h"
 #include "finstr.h"
 #include "fl44.h"
 #include "fspozn.h"
 #include "fszukdok.h"
+#include "fterminy.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
 
@@ -311,16 +313,21 @@ QStringList accessibilityFaults(QWidget* root)
 void TestMainWindow::accessibleNames_data()
 {
     QTest::addColumn<QString>("title");
-    QTest::newRow("deklaracje") << Editions::deklaracje;
-    QTest::newRow("halvik") << Editions::halvik;
-    QTest::newRow("transport") << Editions::transport;
+    QTest::addColumn<bool>("extended");
+    QTest::newRow("deklaracje") << Editions::deklaracje << false;
+    QTest::newRow("halvik") << Editions::halvik << false;
+    QTest::newRow("transport") << Editions::transport << false;
+    // The leave summary, "Wymiar etatu", the kind of a leave, the personnel file's dates and "Terminy".
+    QTest::newRow("halvik, extended") << Editions::halvik << true;
 }
 
 void TestMainWindow::accessibleNames()
 {
     QFETCH(QString, title);
+    QFETCH(bool, extended);
     RecordingMessages messages;
     Fixture f(title);
+    f.gl.setFeatures({true, extended});
     QDir::setCurrent(f.dir.path());
     Tdprac dprac(f.fdb, &f.gl);
     Tspozn spozn(f.fdb, &f.gl);
@@ -336,6 +343,8 @@ void TestMainWindow::accessibleNames()
     f.gl.resize(1280, 800);
     f.gl.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.gl));
+    if (extended)
+        f.gl.employees()->PageControl2->setCurrentIndex(2); // "Urlopy", with the summary and its button
     for (int area = 0; area < f.gl.PageControl1->count(); ++area) {
         if (area == 5)
             continue; // the browser's page: its controls are the web page's
@@ -363,6 +372,23 @@ void TestMainWindow::accessibleNames()
         const QStringList faults = accessibilityFaults(dialog);
         dialog->hide();
         QVERIFY2(faults.isEmpty(), qPrintable(dialog->objectName() + ": " + faults.join("; ")));
+    }
+    if (extended) {
+        QVERIFY(akta.deadlinePage);
+        akta.PageControl1->setCurrentWidget(akta.deadlinePage);
+        akta.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&akta));
+        const QStringList dates = accessibilityFaults(&akta);
+        akta.hide();
+        QVERIFY2(dates.isEmpty(), qPrintable("akta, the dates page: " + dates.join("; ")));
+        QVERIFY(dprac.editWymiarEtatu && urlopy1.checkNaZadanie);
+        Tterminy* list = f.gl.deadlines();
+        QVERIFY(list);
+        list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(list));
+        const QStringList listed = accessibilityFaults(list);
+        list->hide();
+        QVERIFY2(listed.isEmpty(), qPrintable("Terminy: " + listed.join("; ")));
     }
     ReportPreview* preview = f.gl.fleet()->DBGrid6->printPreview();
     QVERIFY(preview);

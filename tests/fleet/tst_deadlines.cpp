@@ -10,15 +10,18 @@
 #include "fdprac.h"
 #include "fieldlinks.h"
 #include "fterminy.h"
+#include "leaveregister.h"
 #include "policytables.h"
 #include "recordingmessages.h"
 #include "reportpreview.h"
+#include "schema.h"
 #include "userinput.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -37,7 +40,9 @@ QString day(int offset)
 
 // The fleet and the document database of a data module, connected, with rows.
 struct Files {
-    Files(const QString& fleet, const QString& staff = {}) : fdb(dir.path())
+    // With `personnel`, the document database has the extended features' personnel columns (the people's dates,
+    // the kind of a leave) before the staff rows go in.
+    Files(const QString& fleet, const QString& staff = {}, bool personnel = false) : fdb(dir.path())
     {
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
         addExtendedColumns(fdb.aDConnection4);
@@ -45,6 +50,8 @@ struct Files {
                                               "'Ducato');") +
                                fleet);
         fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+        if (personnel)
+            addMissingColumns(fdb.adConnection1.backend(), optionalColumns(Connection::Schema::Documents));
         if (!staff.isEmpty())
             fdb.adConnection1.exec(staff);
     }
@@ -172,6 +179,7 @@ private slots:
     void oneDeadline();
     void soonestFirst();
     void calendarReadBack();
+    void peoplesDeadlinesInTheCalendar();
     void typedTextBecomesCalendarText_data();
     void typedTextBecomesCalendarText();
     void startUpShowsTheList_data();
@@ -313,6 +321,74 @@ void TestDeadlines::calendarReadBack()
         uids1 << line.section('|', 0, 0);
     for (const QString& line : second.mid(1))
         uids2 << line.section('|', 0, 0);
+    QCOMPARE(sorted(uids2), sorted(uids1));
+}
+
+// The people's deadlines as an independent reader sees them: each personnel file's dates and each employee's
+// leave carried over, one all-day event each in "Kadry", with UIDs that stay when the dates or the days left move.
+void TestDeadlines::peoplesDeadlinesInTheCalendar()
+{
+    // 2025: 26 days (employed since 2015, so 10 years from 01.01.2025), 1–4 July taken (Tuesday to Friday): 22
+    // carried over, to be used by 30 September.
+    Files files("",
+                "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT) VALUES (5, 'Wiśniewski Łukasz', '2015-01-01');"
+                "INSERT INTO urlopy (idprac, od, do) VALUES (5, '2025-07-01', '2025-07-04');"
+                "INSERT INTO akta (id, NAZWISKOIMIE, BADANIADO, BHPDO, PRAWOJAZDYDO, KWALIFIKACJADO) VALUES "
+                "(3, 'Kowalczyk Jan', '" + day(20) + "', '" + day(-2) + "', '2028-11-18', '" + day(45) + "'), "
+                "(4, 'Sikora Marek', '" + day(5) + "', NULL, NULL, NULL), (6, '', NULL, '" + day(9) + "', NULL, NULL);",
+                true);
+    Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
+    const auto forget = qScopeGuard([] { Deadlines::setCarriedLeave({}); });
+    const QString path = files.dir.filePath("terminy.ics");
+    const auto exportNow = [&](const QDateTime& stamp) {
+        CalendarExport::write(path, Deadlines::sorted(Deadlines::read(files.fdb).all), stamp);
+        return readBack(path);
+    };
+    const auto event = [&](const QString& uid, const QString& what, const QString& who, const QDate& date) {
+        const QString summary = what + ": " + who;
+        return QStringList{uid,
+                           summary,
+                           what + " – " + who + ", termin " + date.toString("dd.MM.yyyy") + '.',
+                           "date",
+                           date.toString(Qt::ISODate),
+                           date.addDays(1).toString(Qt::ISODate),
+                           "Kadry",
+                           "DISPLAY;-7 days, 0:00:00;" + summary}
+            .join('|');
+    };
+    const QString kowalczyk = QStringLiteral("Kowalczyk Jan"), sikora = QStringLiteral("Sikora Marek");
+    const QDate september(2026, 9, 30);
+    const QStringList first = exportNow(QDateTime(today, QTime(8, 0), Qt::UTC));
+    QCOMPARE(first, (QStringList{
+                        "2.0|-//Rendo2//Terminy//PL|Terminy",
+                        event("bhp-akta-3@rendo2", "Szkolenie BHP", kowalczyk, today.addDays(-2)),
+                        event("badania-lekarskie-akta-4@rendo2", "Badania lekarskie", sikora, today.addDays(5)),
+                        event("bhp-akta-6@rendo2", "Szkolenie BHP", "akta nr 6", today.addDays(9)),
+                        event("badania-lekarskie-akta-3@rendo2", "Badania lekarskie", kowalczyk, today.addDays(20)),
+                        event("kwalifikacja-akta-3@rendo2", "Karta kwalifikacji", kowalczyk, today.addDays(45)),
+                        event("urlop-zalegly-pracownik-5@rendo2", "Urlop zaległy",
+                              QString::fromUtf8("Wiśniewski Łukasz – 22 dni z 2025 r."), september),
+                        event("prawo-jazdy-akta-3@rendo2", "Prawo jazdy", kowalczyk, QDate(2028, 11, 18)),
+                    }));
+
+    // Sikora Marek passes his examination and Wiśniewski Łukasz takes 2–6 March: a second export moves both
+    // events under the same UIDs and adds none.
+    files.fdb.adConnection1.exec("UPDATE akta SET BADANIADO = '2028-03-15' WHERE id = 4;"
+                                 "INSERT INTO urlopy (idprac, od, do) VALUES (5, '2026-03-02', '2026-03-06');");
+    const QStringList second = exportNow(QDateTime(today.addDays(1), QTime(9, 30), Qt::UTC));
+    QCOMPARE(second.size(), first.size());
+    QVERIFY2(second.contains(event("badania-lekarskie-akta-4@rendo2", "Badania lekarskie", sikora,
+                                   QDate(2028, 3, 15))),
+             qPrintable(second.join('\n')));
+    QVERIFY2(second.contains(event("urlop-zalegly-pracownik-5@rendo2", "Urlop zaległy",
+                                   QString::fromUtf8("Wiśniewski Łukasz – 17 dni z 2025 r."), september)),
+             qPrintable(second.join('\n')));
+    QStringList uids1, uids2;
+    for (const QString& line : first.mid(1))
+        uids1 << line.section('|', 0, 0);
+    for (const QString& line : second.mid(1))
+        uids2 << line.section('|', 0, 0);
+    QVERIFY(unique(uids1));
     QCOMPARE(sorted(uids2), sorted(uids1));
 }
 

@@ -344,15 +344,23 @@ void TestFleetServer::deskWithoutTheRightIsTold()
                                    "ALTER TABLE \"oc\" ADD COLUMN IF NOT EXISTS \"IDAUTA\" bigint;\n"
                                    "ALTER TABLE \"ac\" ADD COLUMN IF NOT EXISTS \"IDAUTA\" bigint;\n"
                                    "ALTER TABLE \"nw\" ADD COLUMN IF NOT EXISTS \"IDAUTA\" bigint;\n"
-                                   "ALTER TABLE \"wineta\" ADD COLUMN IF NOT EXISTS \"IDAUTA\" bigint;";
+                                   "ALTER TABLE \"wineta\" ADD COLUMN IF NOT EXISTS \"IDAUTA\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"WYMIARETATU\" text;\n"
+                                   "ALTER TABLE \"urlopy\" ADD COLUMN IF NOT EXISTS \"RODZAJ\" text;\n"
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"BADANIADO\" date;\n"
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"BHPDO\" date;\n"
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"PRAWOJAZDYDO\" date;\n"
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"KWALIFIKACJADO\" date;";
         QCOMPARE(told, QString::fromUtf8(
                            "Nie można dodać kolumn auta.BADANIEDO, auta.DATAPRZEBIEGU, oc.IDAUTA, ac.IDAUTA, "
-                           "nw.IDAUTA, wineta.IDAUTA na serwerze baz danych 127.0.0.1:%1/%2: użytkownik „kasia” nie "
+                           "nw.IDAUTA, wineta.IDAUTA, pracownicy.WYMIARETATU, urlopy.RODZAJ, akta.BADANIADO, "
+                           "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO na serwerze baz danych 127.0.0.1:%1/%2: użytkownik „kasia” nie "
                            "ma prawa zmieniać tabel bazy „%2” (może to tylko ich właściciel: %3). Administrator "
                            "serwera powinien raz wykonać w tej bazie, jako właściciel tabel:\n\n%4\n\nalbo nadać "
                            "użytkownikowi „kasia” prawa właściciela: GRANT \"%3\" TO \"kasia\"; Potem wystarczy "
                            "uruchomić program ponownie.\n\nDo tego czasu karta pojazdu nie wiąże polis z pojazdami i "
-                           "nie zapisuje przeglądu ani daty odczytu licznika.")
+                           "nie zapisuje przeglądu ani daty odczytu licznika, a kadry nie zapisują wymiaru etatu, "
+                           "rodzaju urlopu ani terminów badań i uprawnień.")
                            .arg(m_server.port())
                            .arg(m_database, owners, statements));
         QCOMPARE(psql(extendedColumnsSql), QString());
@@ -368,7 +376,7 @@ void TestFleetServer::deskWithoutTheRightIsTold()
 
     // The administrator runs what the message says, as the tables' owner.
     const QStringList lines = told.split('\n').filter(QRegularExpression("^ALTER TABLE"));
-    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.size(), 12);
     psql(lines.join(' '), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(psql(extendedColumnsSql), allExtendedColumns);

@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -72,6 +73,9 @@ private slots:
     void leaveUsedAndLeft_data();
     void leaveUsedAndLeft();
     void remainderWrittenOnlyWhenAsked();
+    void leaveAsTheCodeCounts();
+    void carriedOverUntilSeptember_data();
+    void carriedOverUntilSeptember();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -90,22 +94,26 @@ void TestPersonnelChecks::leaveUsedAndLeft_data()
     QTest::addColumn<bool>("writable");
     QTest::newRow("over the year's leave, another remainder typed")
         << "Nowak Anna"
-        << "Urlop w 2026 r.: wymiar 26 dni, wykorzystano 29 dni roboczych (przekroczenie o 3 dni).\n"
-           "W polu „Pozostała liczba dni urlopu” wpisano 4."
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 29 dni roboczych\n"
+           "Na żądanie: 0 dni z 4\nZostało: 0 dni (przekroczenie o 3 dni)\n"
+           "W polu „Pozostała liczba dni urlopu” wpisano 4"
         << true;
     QTest::newRow("Christmas into the next year, no remainder typed")
         << "Wiśniewski Łukasz"
-        << "Urlop w 2026 r.: wymiar 20 dni, wykorzystano 7 dni roboczych, do wykorzystania 13 dni.\n"
-           "Pole „Pozostała liczba dni urlopu” jest puste."
+        << "Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 7 dni roboczych\n"
+           "Na żądanie: 0 dni z 4\nZostało: 13 dni\nPole „Pozostała liczba dni urlopu” jest puste"
         << true;
     QTest::newRow("no entitlement, an entry with its dates reversed")
         << "Zając Żaneta"
-        << "Urlop w 2026 r.: wykorzystano 1 dzień roboczy. Wymiar urlopu pracownika nie jest wpisany.\n"
-           "Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: 1."
+        << "Urlop w 2026 r.\nWymiar: nieznany (brak daty zatrudnienia i liczby dni urlopu)\n"
+           "Wykorzystano: 1 dzień roboczy\nNa żądanie: 0 dni z 4\n"
+           "Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: 1"
         << false;
     QTest::newRow("the remainder typed agrees")
         << "Kowalczyk Jan"
-        << "Urlop w 2026 r.: wymiar 26 dni, wykorzystano 5 dni roboczych, do wykorzystania 21 dni." << false;
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 5 dni roboczych\n"
+           "Na żądanie: 0 dni z 4\nZostało: 21 dni"
+        << false;
 }
 
 void TestPersonnelChecks::leaveUsedAndLeft()
@@ -136,8 +144,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     QCOMPARE(f.rows("select od, do from urlopy where idprac = 2 order by rowid"),
              QStringList({"2026-12-21|2027-01-08", "2026-12-16|2026-12-16"}));
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.: wymiar 20 dni, wykorzystano 8 dni roboczych, do wykorzystania 12 dni.\n"
-                            "Pole „Pozostała liczba dni urlopu” jest puste."));
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+                            "Na żądanie: 0 dni z 4\nZostało: 12 dni\nPole „Pozostała liczba dni urlopu” jest puste"));
     QCOMPARE(f.rows("select URLOPUZAOST from pracownicy where id = 2"), QStringList{""});
 
     QCOMPARE(f.area().leaveWriteButton->text(), QStringLiteral("Zapisz pozostałe dni (12)"));
@@ -146,7 +154,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
              QStringList({"1|26|4", "2|20|12", "3||", "4|26|21"}));
     QCOMPARE(f.fdb->adprac.fieldValue("URLOPUZAOST").toInt(), 12);
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.: wymiar 20 dni, wykorzystano 8 dni roboczych, do wykorzystania 12 dni."));
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+                            "Na żądanie: 0 dni z 4\nZostało: 12 dni"));
     QVERIFY(!f.area().leaveWriteButton->isEnabled());
     // The employee dialog shows what was written.
     f.whenShown(f.dprac.get(), [&] {
@@ -155,8 +164,146 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     });
     f.area().AdvGlowButton5->click();
     QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
-    // The list shows the employee's two leaves, the one added too.
-    QCOMPARE(sorted(gridRows(f.area().DBAdvGrid1)), QStringList({"16.12.2026|16.12.2026", "21.12.2026|08.01.2027"}));
+    // The list shows the employee's two leaves, the one added too, and their kind (none: the yearly leave).
+    QCOMPARE(sorted(gridRows(f.area().DBAdvGrid1)), QStringList({"16.12.2026|16.12.2026|", "21.12.2026|08.01.2027|"}));
+}
+
+// An older file gains the columns only with the extended features; here it had them (as the server installation
+// copies them). Sowa Adam: here since 01.09.2016, no work before, primary school only: 10 years on 01.09.2026, at
+// half time 20 × 1/2 = 10 days before it and 26 × 1/2 = 13 from it (art. 154, 158). Nothing recorded in 2025:
+// nothing carried over. Used: 2–3 and 9 March on demand (3 days), 13–17 July of which 16–17 under a sick leave
+// and given back (art. 166): 3 + 3 = 6, so 7 left. A fourth day on demand is stored, a fifth refused.
+void TestPersonnelChecks::leaveAsTheCodeCounts()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT; ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+                          "(5, 'Sowa Adam', '2016-09-01', 26, '1/2');"
+                          "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE) VALUES (9, 'Sowa  adam', 'podstawowe');"
+                          "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (5, '2026-03-02', '2026-03-03', 'na żądanie'),"
+                          " (5, '2026-03-09', '2026-03-09', 'na żądanie'), (5, '2026-07-13', '2026-07-17', NULL);"
+                          "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (5, '2026-07-16', '2026-07-17', '2');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Sowa Adam");
+    const QStringList lines{"Urlop w 2026 r.",
+                            "Wymiar: 13 dni od 01.09.2026 (10 lat stażu), wcześniej 10 dni, etat 1/2",
+                            "Zaległy z 2025 r.: 0 dni",
+                            "Wykorzystano: 6 dni roboczych",
+                            "Na żądanie: 3 dni z 4",
+                            "Zostało: 7 dni",
+                            "Zwolnienie L4 w czasie urlopu: 2 dni robocze wracają do wykorzystania",
+                            "Pole „Pozostała liczba dni urlopu” jest puste",
+                            "W polu „Liczba dni urlopu” wpisano 26"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    // A screen reader reads every number, and how the allowance was reached.
+    QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
+    QCOMPARE(summary->text(QAccessible::Name), lines.join(". ") + '.');
+    const QString how = summary->text(QAccessible::Description);
+    QVERIFY2(how.startsWith("Jak policzono wymiar: ") && how.contains("10 lat stażu od 01.09.2026") &&
+                 how.contains("wymiar etatu 1/2") && how.contains("26 × 1/2 = 13 dni") &&
+                 how.contains("20 × 1/2 = 10 dni"),
+             qPrintable(how));
+    QCOMPARE(f.area().leaveSummary->toolTip().count("\n• "), how.count("; ") + 1);
+    QAccessibleInterface* write = QAccessible::queryAccessibleInterface(f.area().leaveWriteButton);
+    QCOMPARE(write->text(QAccessible::Name), QStringLiteral("Zapisz pozostałe dni (7)"));
+    QCOMPARE(write->text(QAccessible::Description),
+             QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));
+    // Both lists mark the sick leave during the leave; the vacation list shows the kind.
+    DBGrid* leave = f.area().DBAdvGrid1;
+    const int july = rowOf(leave, "13.07.2026");
+    QCOMPARE(leave->model()->index(july, 0).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: 2 dni robocze urlopu wracają do wykorzystania."));
+    QVERIFY(leave->model()->index(july, 0).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(leave->model()->index(rowOf(leave, "09.03.2026"), 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Urlop na żądanie."));
+    // The kind has its own column: only a sick leave tints a row.
+    QVERIFY(!leave->model()->index(rowOf(leave, "09.03.2026"), 0).data(Qt::BackgroundRole).isValid());
+    QCOMPARE(gridRows(leave).at(rowOf(leave, "09.03.2026")), QStringLiteral("09.03.2026|09.03.2026|na żądanie"));
+    QCOMPARE(f.area().DBAdvGrid3->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Zwolnienie w czasie urlopu: 2 dni robocze urlopu wracają do wykorzystania."));
+
+    // Two more days on demand would be the fifth: refused with the reason, nothing stored.
+    const auto addLeave = [&](const QString& first, const QString& last, bool secondTry) {
+        f.whenShown(f.urlopy1.get(), [&, first, last, secondTry] {
+            QTRY_VERIFY(f.urlopy1->isActiveWindow());
+            typeDate(f.urlopy1->dateOd, first);
+            typeDate(f.urlopy1->dateDo, last);
+            f.urlopy1->checkNaZadanie->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(f.urlopy1->checkNaZadanie, Qt::Key_Space);
+            f.urlopy1->okButton()->click();
+            QVERIFY(f.urlopy1->isVisible()); // refused: the dialog stays for a correction
+            if (secondTry) {
+                typeDate(f.urlopy1->dateDo, first);
+                f.urlopy1->okButton()->click();
+            } else {
+                f.urlopy1->cancelButton()->click();
+            }
+        });
+        f.area().AdvGlowButton31->click();
+    };
+    addLeave("10.03.2026", "11.03.2026", true);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].kind, Messages::Kind::Warning);
+    QVERIFY2(messages.last().contains("wykorzystano już 3 dni na żądanie, a ten wpis dodaje 2 dni") &&
+                 messages.last().contains("art. 167²"),
+             qPrintable(messages.last()));
+    QCOMPARE(f.rows("select od, do, RODZAJ from urlopy where idprac = 5 and od between '2026-03-10' and '2026-03-31'"),
+             QStringList{"2026-03-10|2026-03-10|na żądanie"});
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(4), QStringLiteral("Na żądanie: 4 dni z 4"));
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(5), QStringLiteral("Zostało: 6 dni"));
+    // What a screen reader reads follows.
+    QVERIFY2(summary->text(QAccessible::Name).contains("Na żądanie: 4 dni z 4. Zostało: 6 dni."),
+             qPrintable(summary->text(QAccessible::Name)));
+    QCOMPARE(write->text(QAccessible::Name), QStringLiteral("Zapisz pozostałe dni (6)"));
+    addLeave("16.03.2026", "16.03.2026", false);
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.last().contains("wykorzystano już 4 dni na żądanie"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select count(*) from urlopy where idprac = 5"), QStringList{"4"});
+    QCOMPARE(sorted(gridRows(leave)), sorted(f.rows("select strftime('%d.%m.%Y', od), strftime('%d.%m.%Y', do), "
+                                                    "coalesce(RODZAJ, '') from urlopy where idprac = 5")));
+}
+
+void TestPersonnelChecks::carriedOverUntilSeptember_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("taken"); // this year's leave, "od|do"
+    QTest::addColumn<QStringList>("lines");
+    // Here since 2014, so 26 days in 2025, of which 1–4 July 2025 (Tuesday to Friday) taken: 22 carried over,
+    // to be given by 30 September (art. 168).
+    const QString carried = QStringLiteral("Zaległy z 2025 r.: 22 dni, wykorzystano 0 dni, zostało 22 dni");
+    QTest::newRow("on 30 September") << QDate(2026, 9, 30) << ""
+                                     << QStringList{carried, "Zaległego urlopu trzeba udzielić do 30.09.2026"};
+    QTest::newRow("on 1 October") << QDate(2026, 10, 1) << ""
+                                  << QStringList{carried, "Termin udzielenia zaległego urlopu (30.09.2026) minął"};
+    // 1 June – 1 July 2026: 23 weekdays less Corpus Christi (4 June), 22 days, all of them the older ones.
+    QTest::newRow("all of it used") << QDate(2026, 10, 1) << "2026-06-01|2026-07-01"
+                                    << QStringList{"Zaległy z 2025 r.: 22 dni, wykorzystano 22 dni, zostało 0 dni",
+                                                   "Wykorzystano: 22 dni robocze (najpierw zaległy)"};
+}
+
+void TestPersonnelChecks::carriedOverUntilSeptember()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, taken);
+    QFETCH(QStringList, lines);
+    QString seed = QString::fromUtf8(employees) +
+                   "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                   "(6, 'Wrona Ewa', '2014-01-01', 26);"
+                   "INSERT INTO urlopy (idprac, od, do) VALUES (6, '2025-07-01', '2025-07-04');";
+    if (!taken.isEmpty())
+        seed += QStringLiteral("INSERT INTO urlopy (idprac, od, do) VALUES (6, '%1', '%2');")
+                    .arg(taken.section('|', 0, 0), taken.section('|', 1, 1));
+    Personnel f(true, seed);
+    Clock::setToday(today);
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wrona Ewa");
+    const QStringList shown = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(shown.mid(2, 2), lines);
+    QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
+    QVERIFY2(summary->text(QAccessible::Name).contains(lines.join(". ")), qPrintable(summary->text(QAccessible::Name)));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()

@@ -1,23 +1,49 @@
 #include "appfixture.h"
+#include "clock.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "fakta.h"
 #include "fieldlinks.h"
+#include "fterminy.h"
 #include "gridcut.h"
 #include "fzatrud.h"
 #include "personnelfilesarea.h"
 #include "recordingmessages.h"
+#include "schema.h"
 #include "userinput.h"
 
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 
 namespace
 {
 
+// What the sqlite3 program reads from a database file, "a|b" per row.
+QStringList sqliteRows(const QString& file, const QString& sql)
+{
+    QProcess p;
+    p.start("sqlite3", {"-batch", "-readonly", file, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {"sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 struct Files : AppFixture {
-    explicit Files(const QString& seed = {}) : AppFixture(Editions::halvik)
+    // With `extended`, the program's extended features, and the document database has their columns before the
+    // seed goes in.
+    explicit Files(const QString& seed = {}, bool extended = false) : AppFixture(Editions::halvik)
     {
+        if (extended) {
+            Connection c(QStringLiteral("seed"), Connection::Schema::Documents);
+            c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("halvik.db")});
+            c.connect();
+            addMissingColumns(c.backend(), optionalColumns(Connection::Schema::Documents));
+        }
         if (!seed.isEmpty())
             AppFixture::seed(QStringLiteral("halvik.db"), seed);
         akta = std::make_unique<Takta>(*fdb, gl.get());
@@ -25,7 +51,20 @@ struct Files : AppFixture {
         Dialogs d;
         d.akta = akta.get();
         d.zatrud = zatrud.get();
+        gl->setFeatures({true, extended});
         start(d);
+    }
+    // The rows as a program of its own reads them from the store: psql from the server, sqlite3 from a copy of
+    // the file (the program holds the file itself locked while it runs; what it committed is in the file).
+    QStringList read(const QString& sql)
+    {
+        if (onServer())
+            return rows(sql);
+        const QString copy = dir.filePath("odczyt.db");
+        QFile::remove(copy);
+        if (!QFile::copy(dir.filePath("halvik.db"), copy))
+            return {"cannot copy halvik.db"};
+        return sqliteRows(copy, sql);
     }
     PersonnelFilesArea& area() { return *gl->personnelFiles(); }
     QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
@@ -64,6 +103,7 @@ private slots:
     void emptyRegisterAndEmptyHistory();
     void reopensOnTheFirstPageKeepingTheEducationPage();
     void usedWithRows();
+    void datesPageUsedWithRows();
 
 private:
     RegisterBackends m_backends;
@@ -296,6 +336,111 @@ void TestPersonnelFiles::usedWithRows()
     f.area().AdvGlowButton16->click();
     QCOMPARE(f.rows("select id from akta order by id"), QStringList({"1", "2", "10"}));
     agree();
+}
+
+// The page of the person's dates used as a user works: several files there, a stored date typed over (Ctrl+A,
+// with the dots), "Anuluj" and then Ok; the store, read by a program of its own, and "Terminy" agree. A
+// double-click on a deadline in "Terminy" opens the file on that page.
+void TestPersonnelFiles::datesPageUsedWithRows()
+{
+    Clock::setToday(QDate(2026, 3, 10));
+    const auto back = qScopeGuard([] { Clock::setToday({}); });
+    RecordingMessages messages;
+    Files f("INSERT INTO akta (id, NAZWISKOIMIE, BADANIADO, BHPDO, PRAWOJAZDYDO, KWALIFIKACJADO) VALUES "
+            "(1, 'Adamska Anna', '2026-04-01', NULL, NULL, NULL), "
+            "(2, 'Borek Jan', '2026-03-20', '2026-05-01', '2031-07-01', NULL), "
+            "(3, 'Cichy Piotr', NULL, NULL, '2026-03-25', NULL)",
+            true);
+    f.gl->showWorkArea(3);
+    f.gl->resize(1200, 700);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    const QString dates = "select id, BADANIADO, BHPDO, PRAWOJAZDYDO, KWALIFIKACJADO from akta order by id";
+    const QStringList before{"1|2026-04-01|||", "2|2026-03-20|2026-05-01|2031-07-01|", "3|||2026-03-25|"};
+    QCOMPARE(f.read(dates), before);
+    Tterminy* list = f.gl->deadlines();
+    QVERIFY(list);
+    const auto listed = [&] {
+        QToolButton* button = f.gl->ribbonButton("TerminyButton2");
+        if (button)
+            button->click();
+        else
+            f.gl->TerminyButtonClick();
+        return gridRows(list->GridTerminy);
+    };
+    QCOMPARE(listed(), QStringList({"Badania lekarskie|Borek Jan|20.03.2026|za 10 dni",
+                                    "Prawo jazdy|Cichy Piotr|25.03.2026|za 15 dni",
+                                    "Badania lekarskie|Adamska Anna|01.04.2026|za 22 dni",
+                                    "Szkolenie BHP|Borek Jan|01.05.2026|za 52 dni"}));
+    list->close();
+
+    const auto datesPage = [&] {
+        QTabBar* tabs = f.akta->PageControl1->tabBar();
+        const int page = f.akta->PageControl1->indexOf(f.akta->deadlinePage);
+        QCOMPARE(tabs->tabText(page), QStringLiteral("Badania i uprawnienia"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(page).center());
+        QCOMPARE(f.akta->PageControl1->currentWidget(), f.akta->deadlinePage);
+    };
+    const auto input = [&](const char* column) {
+        auto* picker = f.akta->deadlinePage->findChild<DBDatePicker*>(QLatin1String(column));
+        return picker;
+    };
+    DBGrid* grid = f.area().DBGrid5;
+    clickRow(grid, rowOf(grid, "Borek Jan"));
+    // Typed over and abandoned: nothing stored.
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        datesPage();
+        QCOMPARE(input(PersonnelColumns::medical)->text(), QStringLiteral("20.03.2026"));
+        QCOMPARE(input(PersonnelColumns::medical)->accessibleName(), QStringLiteral("Badania lekarskie ważne do"));
+        retype(input(PersonnelColumns::medical), "20.03.2027");
+        QCOMPARE(input(PersonnelColumns::medical)->text(), QStringLiteral("20.03.2027"));
+        f.akta->cancelButton()->click();
+    });
+    QCOMPARE(f.read(dates), before);
+    // Typed over and stored, an empty date typed in beside it.
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        QCOMPARE(f.fdb->adakta.fieldValue("id").toInt(), 2);
+        datesPage();
+        QCOMPARE(input(PersonnelColumns::medical)->text(), QStringLiteral("20.03.2026"));
+        retype(input(PersonnelColumns::medical), "20.03.2027");
+        QCOMPARE(input(PersonnelColumns::qualification)->accessibleName(),
+                 QStringLiteral("Karta kwalifikacji kierowcy ważna do"));
+        retype(input(PersonnelColumns::qualification), "01.04.2026");
+        f.akta->okButton()->click();
+    });
+    QCOMPARE(f.read(dates), QStringList({"1|2026-04-01|||", "2|2027-03-20|2026-05-01|2031-07-01|2026-04-01",
+                                         "3|||2026-03-25|"}));
+    QCOMPARE(listed(), QStringList({"Prawo jazdy|Cichy Piotr|25.03.2026|za 15 dni",
+                                    "Badania lekarskie|Adamska Anna|01.04.2026|za 22 dni",
+                                    "Karta kwalifikacji|Borek Jan|01.04.2026|za 22 dni",
+                                    "Szkolenie BHP|Borek Jan|01.05.2026|za 52 dni"}));
+
+    // From "Terminy": a double-click on the training opens Borek Jan's file on its dates, whichever file the
+    // register shows.
+    clickRow(grid, rowOf(grid, "Cichy Piotr"));
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    QTableView* view = list->GridTerminy;
+    f.whenShown(f.akta.get(), [&] {
+        QCOMPARE(f.akta->PageControl1->currentWidget(), f.akta->deadlinePage);
+        QCOMPARE(f.fdb->adakta.state(), Dataset::State::Edit);
+        QCOMPARE(f.fdb->adakta.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Borek Jan"));
+        QCOMPARE(input(PersonnelColumns::safety)->text(), QStringLiteral("01.05.2026"));
+        retype(input(PersonnelColumns::safety), "15.04.2026");
+        f.akta->okButton()->click();
+    });
+    const QRect cell = view->visualRect(view->model()->index(3, 1));
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QVERIFY(!f.akta->isVisible());
+    QCOMPARE(f.read("select BADANIADO, BHPDO, KWALIFIKACJADO from akta where id = 2"),
+             QStringList{"2027-03-20|2026-04-15|2026-04-01"});
+    QCOMPARE(gridRows(view).value(3), QStringLiteral("Szkolenie BHP|Borek Jan|15.04.2026|za 36 dni"));
+    QCOMPARE(f.read("select count(*) from akta"), QStringList{"3"});
+    // "Edytuj" opens the next file on its first page again.
+    f.withFile(f.area().AdvGlowButton17, [&] {
+        QCOMPARE(f.akta->PageControl1->currentIndex(), 0);
+        f.akta->cancelButton()->click();
+    });
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
 }
 
 QTEST_MAIN(TestPersonnelFiles)

@@ -1,4 +1,5 @@
 #include "appfixture.h"
+#include "deadlines.h"
 #include "clock.h"
 #include "contractorimport.h"
 #include "demoinstallation.h"
@@ -147,9 +148,40 @@ void TestDemo::registersShowTheExtendedFeatures()
     for (int row = 0; row < staff.recordCount(); ++row)
         if (staff.value(row, staff.columnIndex("NAZWISKOIMIE")).toString() == QStringLiteral("Kamińska Katarzyna"))
             staff.setCurrentRow(row);
+    // Her file: university (8 years) and work here since 01.04.2016, so 10 years long ago: 26 days. Of 2025's 26 she
+    // took 5 working days (22, 23, 29, 30, 31 December; 24 December is a holiday from 2025), so 21 carried over,
+    // used first by this year's 25.
     QCOMPARE(f.gl->employees()->leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.: wymiar 26 dni, wykorzystano 25 dni roboczych, do wykorzystania 1 dzień.\n"
-                            "W polu „Pozostała liczba dni urlopu” wpisano 3."));
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 26 dni\nZaległy z 2025 r.: 21 dni, wykorzystano 21 dni, "
+                            "zostało 0 dni\nWykorzystano: 25 dni roboczych (najpierw zaległy)\n"
+                            "Na żądanie: 0 dni z 4\nZostało: 22 dni\nW polu „Pozostała liczba dni urlopu” wpisano 3"));
+    const auto summaryOf = [&](const QString& name) {
+        for (int row = 0; row < staff.recordCount(); ++row)
+            if (staff.value(row, staff.columnIndex("NAZWISKOIMIE")).toString() == name)
+                staff.setCurrentRow(row);
+        return f.gl->employees()->leaveSummary->text().split('\n');
+    };
+    // 7 years elsewhere up to 3 years before the month's end, and 3 here: 10 years on 31.12.2026.
+    QCOMPARE(summaryOf(QStringLiteral("Sikora Marek")).value(1),
+             QStringLiteral("Wymiar: 26 dni od 31.12.2026 (10 lat stażu), wcześniej 20 dni"));
+    // Half time since 01.03.2018 with a secondary school (4 years, its year not written): over 10 years, so
+    // 26 × 1/2 = 13 days a year; of 2025's 13, four working days taken a year ago (16–19 December 2025).
+    const QStringList half = summaryOf(QStringLiteral("Pawlak Ewa"));
+    QCOMPARE(half.value(1), QStringLiteral("Wymiar: 13 dni, etat 1/2"));
+    QCOMPARE(half.value(2), QStringLiteral("Zaległy z 2025 r.: 9 dni, wykorzystano 0 dni, zostało 9 dni"));
+    QCOMPARE(half.value(3), QStringLiteral("Termin udzielenia zaległego urlopu (30.09.2026) minął"));
+    // The leave on demand and the sick leave during a leave.
+    const QStringList anna = summaryOf(QStringLiteral("Nowak Anna"));
+    QVERIFY2(anna.contains(QStringLiteral("Na żądanie: 1 dzień z 4")), qPrintable(anna.join('|')));
+    QVERIFY2(anna.contains(QStringLiteral("Zwolnienie L4 w czasie urlopu: 3 dni robocze wracają do wykorzystania")),
+             qPrintable(anna.join('|')));
+    // The people's deadlines: Nowak Anna's medical examination in 20 days, the carried-over leave of Pawlak Ewa.
+    QStringList deadlines;
+    for (const Deadline& d : Deadlines::read(*f.fdb).all)
+        deadlines << d.what() + '|' + d.subject + '|' + d.date.toString(Qt::ISODate);
+    QVERIFY2(deadlines.contains(QStringLiteral("Badania lekarskie|Nowak Anna|2027-01-05")), qPrintable(deadlines.join('\n')));
+    QVERIFY2(deadlines.filter(QRegularExpression("^Urlop zaległy\\|Pawlak Ewa – 9 dni z 2025 r\\.\\|2026-09-30$")).size() == 1,
+             qPrintable(deadlines.join('\n')));
 
     QStringList wrong;
     for (const QString& row : AppFixture::fileRows(f.fdb->adConnection1, "select NAZWISKOIMIE, PESEL, DATAURODZ, NIP, "

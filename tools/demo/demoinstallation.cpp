@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "connection.h"
 #include "policytables.h"
+#include "schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,22 @@ QSet<QString> dateColumns(Connection& c, const QString& table)
 }
 
 // A date of the demo relative to the day it is built: "+7" and "-3" are days from then, "eom" the last day of
-// that month; anything else is a date as written.
+// that month, and either may be followed by steps of days or years ("eom-3y", "-1y+4"); anything else is a date as
+// written.
 QString demoDate(const QString& written)
 {
-    static const QRegularExpression offset(QStringLiteral("^[+-]\\d+$"));
+    static const QRegularExpression relative(QStringLiteral("^(eom)?((?:[+-]\\d+y?)*)$"));
+    static const QRegularExpression step(QStringLiteral("([+-]\\d+)(y?)"));
     const QDate today = Clock::today();
-    if (offset.match(written).hasMatch())
-        return today.addDays(written.toInt()).toString(Qt::ISODate);
-    if (written == QLatin1String("eom"))
-        return QDate(today.year(), today.month(), today.daysInMonth()).toString(Qt::ISODate);
-    return written;
+    const QRegularExpressionMatch m = relative.match(written);
+    if (written.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
+        return written;
+    QDate day = m.captured(1).isEmpty() ? today : QDate(today.year(), today.month(), today.daysInMonth());
+    for (auto it = step.globalMatch(m.captured(2)); it.hasNext();) {
+        const QRegularExpressionMatch s = it.next();
+        day = s.captured(2).isEmpty() ? day.addDays(s.captured(1).toInt()) : day.addYears(s.captured(1).toInt());
+    }
+    return day.toString(Qt::ISODate);
 }
 
 void insertRows(Connection& c, const QString& table, const QStringList& columns, const QList<QStringList>& rows)
@@ -159,6 +166,8 @@ void buildDemoInstallation(const QString& source, const QString& target)
                                      "akta",       "zatrudnienie", "kontrahenci"};
     for (const char* name : {"halvik.db", "przetargi.db", "rolnik.db"})
         makeDatabase(to.filePath(QLatin1String(name)), Connection::Schema::Documents, [&](Connection& c) {
+            // The demo shows the extended registers: part time, leave on demand, the people's deadlines.
+            addMissingColumns(c.backend(), optionalColumns(Connection::Schema::Documents));
             insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")}, documents);
             for (const char* table : registers) {
                 const QString file = from.filePath(QLatin1String(table) + QStringLiteral(".tsv"));

@@ -1,0 +1,130 @@
+#include "leaveregister.h"
+
+#include "dataset.h"
+#include "datasetmodel.h"
+#include "ffdb.h"
+#include "schema.h"
+
+namespace LeaveRegister
+{
+
+namespace
+{
+
+// A name as two registers may write it: case, spaces and Polish marks aside.
+QString sameName(const QString& name)
+{
+    return DatasetModel::fold(name.simplified());
+}
+
+// A table read apart from the data module's datasets, whose rows a window may have narrowed.
+std::unique_ptr<Dataset> wholeTable(Connection& connection, const char* table)
+{
+    auto rows = std::make_unique<Dataset>(connection, QStringLiteral("urlopy-licz"),
+                                          QStringLiteral("select * from %1").arg(QLatin1String(table)), false);
+    rows->open();
+    return rows;
+}
+
+} // namespace
+
+QDate dateOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const QString text = value.toString().trimmed();
+    const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+}
+
+bool isOnDemand(const QVariant& kind)
+{
+    return kind.toString().trimmed().compare(QString::fromUtf8(PersonnelColumns::onDemand), Qt::CaseInsensitive) == 0;
+}
+
+QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection)
+{
+    QHash<qint64, QList<LeaveRules::Span>> history;
+    const auto rows = wholeTable(connection, Tables::employment);
+    const int id = rows->columnIndex(QStringLiteral("id")), from = rows->columnIndex(QStringLiteral("OD")),
+              to = rows->columnIndex(QStringLiteral("DOZAT"));
+    for (int r = 0; id >= 0 && from >= 0 && to >= 0 && r < rows->recordCount(); ++r)
+        history[rows->value(r, id).toLongLong()].append({dateOf(rows->value(r, from)), dateOf(rows->value(r, to))});
+    return history;
+}
+
+LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& files,
+                              const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note)
+{
+    LeaveRules::Employee e;
+    const auto cell = [&](const Dataset& d, int r, const QString& column) {
+        const int c = d.columnIndex(column);
+        return c < 0 ? QVariant() : d.value(r, c);
+    };
+    e.joined = dateOf(cell(staff, row, QStringLiteral("DATAZAT")));
+    e.leaves = dateOf(cell(staff, row, QStringLiteral("DATAKONCAUMOWY")));
+    e.fraction = LeaveRules::parseFraction(cell(staff, row, QLatin1String(PersonnelColumns::fraction)).toString())
+                     .value_or(LeaveRules::Fraction{});
+    // The personnel file is a record of its own: the one of the same name is the employee's.
+    const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
+    const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
+    QList<int> found;
+    for (int r = 0; nameColumn >= 0 && !sameName(name).isEmpty() && r < files.recordCount(); ++r)
+        if (sameName(files.value(r, nameColumn).toString()) == sameName(name))
+            found << r;
+    if (found.size() != 1) {
+        if (note)
+            *note = found.isEmpty() ? QStringLiteral("brak akt osobowych o nazwisku „%1”, więc staż liczy się od daty "
+                                                     "zatrudnienia")
+                                          .arg(name.simplified())
+                                    : QStringLiteral("akt osobowych o nazwisku „%1” jest %2, więc staż liczy się od "
+                                                     "daty zatrudnienia")
+                                          .arg(name.simplified())
+                                          .arg(found.size());
+        return e;
+    }
+    const int file = found.first();
+    const auto text = [&](const char* column) { return cell(files, file, QLatin1String(column)).toString(); };
+    e.historyKnown = true;
+    e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"));
+    e.graduated = LeaveRules::graduationOf(text("NAZWASZKOLY"));
+    e.history = history.value(cell(files, file, QStringLiteral("id")).toLongLong());
+    return e;
+}
+
+QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
+{
+    QHash<qint64, int> left;
+    const auto staff = wholeTable(fdb.adprac.connection(), Tables::employees);
+    const auto files = wholeTable(fdb.adakta.connection(), Tables::personnelFiles);
+    const auto leave = wholeTable(fdb.adurlopy.connection(), Tables::vacations);
+    const auto sick = wholeTable(fdb.adl4.connection(), Tables::sickLeave);
+    const auto history = readHistory(fdb.adzatr.connection());
+    QHash<qint64, QList<LeaveRules::Entry>> entries;
+    const int who = leave->columnIndex(QStringLiteral("idprac")), from = leave->columnIndex(QStringLiteral("od")),
+              to = leave->columnIndex(QStringLiteral("do")), kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
+    for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave->recordCount(); ++r)
+        entries[leave->value(r, who).toLongLong()].append(
+            {dateOf(leave->value(r, from)), dateOf(leave->value(r, to)), kind >= 0 && isOnDemand(leave->value(r, kind))});
+    QHash<qint64, QList<LeaveRules::Span>> ill;
+    const int sickWho = sick->columnIndex(QStringLiteral("id")), sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
+              sickTo = sick->columnIndex(QStringLiteral("DATAZAK"));
+    for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick->recordCount(); ++r)
+        ill[sick->value(r, sickWho).toLongLong()].append(
+            {dateOf(sick->value(r, sickFrom)), dateOf(sick->value(r, sickTo))});
+    const int id = staff->columnIndex(QStringLiteral("id"));
+    for (int r = 0; id >= 0 && r < staff->recordCount(); ++r) {
+        if (staff->value(r, id).isNull())
+            continue;
+        const qint64 key = staff->value(r, id).toLongLong();
+        const LeaveRules::Employee e = employee(*staff, r, *files, history, nullptr);
+        if (!e.joined.isValid())
+            continue;
+        const LeaveRules::Year y = LeaveRules::year(e, entries.value(key), ill.value(key), today.year(), today);
+        if (y.carriedLeft() > 0)
+            left.insert(key, y.carriedLeft());
+    }
+    return left;
+}
+
+} // namespace LeaveRegister

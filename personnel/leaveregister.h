@@ -1,0 +1,30 @@
+#pragma once
+
+#include "leaverules.h"
+
+#include <QHash>
+#include <QVariant>
+
+class Connection;
+class Dataset;
+class Tfdb;
+
+// The leave rules over the registers' rows: an employee of the register with the personnel file of the same name.
+namespace LeaveRegister
+{
+
+QDate dateOf(const QVariant& value);
+bool isOnDemand(const QVariant& kind);
+
+// The employment history of every personnel file, by the file's identifier.
+QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection);
+
+// The employee of a row of the register (joining date, contract end, part of a full time) with the history and
+// education of the one personnel file of the same name; `note` says why no file is counted.
+LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& files,
+                              const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note);
+
+// Of every employee with a joining date: last year's leave still left this year (the older days used first).
+QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today);
+
+} // namespace LeaveRegister

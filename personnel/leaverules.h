@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The yearly leave as the Labour Code counts it (Kodeks pracy art. 153–155¹, 158, 165–168): the allowance from
+// the years of service, proportional leave, the leave carried over, leave on demand and a sick leave during a
+// leave. Pure arithmetic over what the registers hold.
+namespace LeaveRules
+{
+
+inline constexpr int lowerAllowance = 20;  // below 10 years of service
+inline constexpr int higherAllowance = 26; // from 10 years on
+inline constexpr int yearsForHigher = 10;
+inline constexpr int onDemandDays = 4; // a year, within the allowance
+inline constexpr int carriedUntilMonth = 9, carriedUntilDay = 30;
+
+// The schools art. 155 counts, each for a fixed number of years at most.
+enum class School { None, BasicVocational, SecondaryVocational, SecondaryGeneral, PostSecondary, University };
+int schoolYears(School school);
+QString schoolName(School school); // "szkoła wyższa"
+// From the personnel file's "Wykształcenie", "Tytuł zawodowy - naukowy" and "Stopień", as typed.
+School schoolOf(const QString& education, const QString& title = {}, const QString& degree = {});
+// The day the school was finished, from "Nazwa szkoły i rok jej ukończenia": a date written in it, or else the
+// last year written in it (then 30 June, the end of a school year). Invalid when none is written.
+QDate graduationOf(const QString& schoolAndYear);
+
+// A part of a full time: "1/2", "3/4", "0,5", "1"; empty is a full time.
+struct Fraction {
+    int numerator = 1;
+    int denominator = 1;
+    bool isFull() const { return numerator == denominator; }
+    QString text() const; // "1/2"
+};
+// std::nullopt when the text is no part of a full time (zero, more than one, not a number).
+std::optional<Fraction> parseFraction(const QString& text);
+
+// Years, months and days as service is counted: a month of 30 days, a year of 12 months.
+struct Service {
+    int years = 0;
+    int months = 0;
+    int days = 0;
+    Service& operator+=(const Service& other);
+    auto operator<=>(const Service&) const = default;
+    QString text() const; // "12 lat 3 mies. 5 dni", "0 dni"
+};
+// From first to last, both counted: 01.07.2007–31.08.2008 is 1 year 2 months.
+Service length(const QDate& first, const QDate& last);
+
+// A period of employment; without its last day it goes on.
+struct Span {
+    QDate first;
+    QDate last;
+};
+
+struct Employee {
+    QList<Span> history;        // the personnel file's employment history
+    bool historyKnown = false;  // a personnel file was found: its history may be empty
+    School school = School::None;
+    QDate graduated;            // invalid: not known
+    QDate joined;               // "Data zatrudnienia"
+    QDate leaves;               // "Data końca umowy"; invalid: no end
+    Fraction fraction;          // "Wymiar etatu"
+};
+
+// The day the service reaches 10 years (invalid when it does not before the current employment ends), and how
+// it was counted.
+struct TenYears {
+    QDate day;
+    Service at;            // the service on the day asked for
+    bool schoolCounted = false;
+    QString how;
+};
+TenYears tenYears(const Employee& employee, const QDate& on);
+
+struct Allowance {
+    int year = 0;
+    bool employed = false;       // at some day of the year
+    int days = 0;                // the year's allowance
+    QDate higherFrom;            // within the year: from that day the allowance is `days`, before it `daysBefore`
+    int daysBefore = 0;
+    bool firstJob = false;       // art. 153: `days` is what the year's months of work give, accrued month by month
+    QDate joined;                // first job: the months are counted from it
+    QDate until;                 // the last day of employment in the year
+    Fraction fraction;
+    int base = lowerAllowance;   // 20 or 26 before the proportions
+    QStringList how;             // how it was reached, step by step, in words
+    // What may be used by the end of that day: the part accrued (first job), the lower allowance before 10 years.
+    int availableOn(const QDate& day) const;
+};
+Allowance allowance(const Employee& employee, int year, const QDate& today);
+
+// A leave entry and a sick leave as recorded; a missing end is the one day given.
+struct Entry {
+    QDate first;
+    QDate last;
+    bool onDemand = false;
+};
+
+struct Taken {
+    int days = 0;      // working days of leave in the year, each once, without the days under a sick leave
+    int onDemand = 0;  // of which on demand
+    int givenBack = 0; // working days of leave under a sick leave: not used (art. 165–166)
+    int malformed = 0; // entries left out: no date, or the end before the start
+};
+Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year);
+
+// Working days of `period` that some of `others` cover (each day once).
+int overlappingWorkingDays(const Span& period, const QList<Span>& others);
+
+// Leave carried over into a year and used first.
+struct Year {
+    Allowance allowance;
+    Taken taken;
+    int carried = 0;     // left from the year before
+    int carriedUsed = 0; // of it, used this year (the older days go first)
+    int used() const { return taken.days; }
+    int currentUsed() const { return taken.days - carriedUsed; }
+    int carriedLeft() const { return carried - carriedUsed; }
+    // What is left of this year's allowance at the end of that day (negative: used beyond it).
+    int leftOn(const QDate& day) const { return allowance.availableOn(day) - currentUsed(); }
+    int leftAtYearEnd() const { return allowance.days - currentUsed(); }
+};
+// The year as the register holds it. The year before counts as carried over what its allowance left, when the
+// register holds that year: some leave recorded in it, or the employee joined in it.
+Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>& sick, int year, const QDate& today);
+
+// "1 dzień", "2 dni", "5 dni".
+QString days(int n);
+
+} // namespace LeaveRules
