@@ -59,6 +59,7 @@ void TestDatasetViews::init()
 
 void TestDatasetViews::cleanup()
 {
+    UserSettings::use({}); // a case that kept settings and failed half-way leaves none to the next
     closeFile();
 }
 
