@@ -31,10 +31,10 @@
 #include "webcopy.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QDir>
 #include <QIcon>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -124,8 +124,8 @@ int main(int argc, char** argv)
     usePolishInterface(app);
     if (app.arguments().value(1) == QLatin1String("--scaled")) {
         QTextStream log(stdout);
-        return scaledScreen(QDir(app.arguments().value(2)).absolutePath(), QDir(app.arguments().value(3)).absolutePath(),
-                            log);
+        return scaledScreen(QDir(app.arguments().value(2)).absolutePath(),
+                            QDir(app.arguments().value(3)).absolutePath(), log);
     }
     const QString out = QDir(app.arguments().value(1, QStringLiteral("."))).absolutePath();
     // the demo sources, for windows with data in them

@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
-#include <string_view>
 #include <numeric>
+#include <string_view>
 
 namespace
 {

@@ -8,11 +8,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
-#include <QToolButton>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 

@@ -76,8 +76,7 @@ void readGroups(const QString& path, const QSet<QString>& groups,
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (!groups.contains(group) || equals <= 0 || line.startsWith(QLatin1Char('#')))
             continue;
-        each(group, line.left(equals).trimmed(),
-             line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts));
+        each(group, line.left(equals).trimmed(), line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts));
     }
 }
 

@@ -49,7 +49,6 @@ void fitToScreen(QWidget* window)
     }
 }
 
-
 QScrollArea* screenFittedArea(QWidget* content, const QString& objectName, QWidget* parent)
 {
     auto* area = new ScreenFittedArea(parent);

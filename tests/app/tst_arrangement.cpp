@@ -11,8 +11,8 @@
 #include "recordingshell.h"
 #include "reportpreview.h"
 #include "ribbon.h"
-#include "usersettings.h"
 #include "userinput.h"
+#include "usersettings.h"
 #include "windowmemory.h"
 
 #include <QAccessible>
@@ -261,8 +261,7 @@ void TestArrangement::registersPlace_data()
     QTest::newRow("files") << false << QStringList{}
                            << "w plikach SQLite w folderze danych (halvik.db, rendo.db, auta.db)";
     QTest::newRow("a server by address")
-        << true
-        << QStringList{"DriverID=PG", "Server=192.168.1.10", "port=5433", "Database=firma", "User_Name=kadry"}
+        << true << QStringList{"DriverID=PG", "Server=192.168.1.10", "port=5433", "Database=firma", "User_Name=kadry"}
         << "na serwerze PostgreSQL 192.168.1.10:5433, baza „firma”, użytkownik „kadry”; katalogi dokumentów i "
            "deklaracji w plikach w folderze danych";
     QTest::newRow("a server's defaults") << true << QStringList{"DriverID=PG", "Database=firma"}
@@ -272,10 +271,11 @@ void TestArrangement::registersPlace_data()
                                << "na serwerze PostgreSQL, usługa „firma” (plik usług biblioteki libpq); katalogi "
                                   "dokumentów i deklaracji w plikach w folderze danych";
     // A setting file is outside input: what it says is shown bounded, its control characters visible.
-    QTest::newRow("a hostile value")
-        << true << QStringList{"DriverID=PG", "Server=a\u202Eb", "Database=" + QString(100, 'x')}
-        << "na serwerze PostgreSQL a\\u202eb:5432, baza „" + QString(59, 'x') + "…”; katalogi dokumentów i "
-           "deklaracji w plikach w folderze danych";
+    QTest::newRow("a hostile value") << true
+                                     << QStringList{"DriverID=PG", "Server=a\u202Eb", "Database=" + QString(100, 'x')}
+                                     << "na serwerze PostgreSQL a\\u202eb:5432, baza „" + QString(59, 'x') +
+                                            "…”; katalogi dokumentów i "
+                                            "deklaracji w plikach w folderze danych";
 }
 
 void TestArrangement::registersPlace()

@@ -345,8 +345,10 @@ void TestContractors::reasonKeepsTheInputsInPlace()
     const auto places = [&] {
         QStringList at;
         for (const char* column : {"NAZWA", "KOD", "MIASTO", "NUP", "REGON", "BANK", "NRRACH", "TELEFON", "FAX"})
-            at << QStringLiteral("%1 %2,%3").arg(column).arg(f.input(column)->mapTo(f.dkontr.get(), QPoint()).x()).arg(
-                      f.input(column)->mapTo(f.dkontr.get(), QPoint()).y());
+            at << QStringLiteral("%1 %2,%3")
+                      .arg(column)
+                      .arg(f.input(column)->mapTo(f.dkontr.get(), QPoint()).x())
+                      .arg(f.input(column)->mapTo(f.dkontr.get(), QPoint()).y());
         return at;
     };
     auto* reason = f.dkontr->findChild<QLabel*>("NUPReason");

@@ -634,7 +634,9 @@ namespace
 // A register's grid: an identifier, a date and two names sharing the rest 3:1.
 void bindRegister(DBGrid& grid, DataSource& source)
 {
-    grid.bind(source, {{"name", "Nazwisko", 300}, {"id", "Identyfikator", 60, true}, {"born", "Urodzony", 50},
+    grid.bind(source, {{"name", "Nazwisko", 300},
+                       {"id", "Identyfikator", 60, true},
+                       {"born", "Urodzony", 50},
                        {"salary", "Płaca", 100}});
 }
 
@@ -665,10 +667,46 @@ void dragEdge(DBGrid& grid, int column, int by)
 // made on several cores at once.
 void TestDatasetViews::polishKeysOrderAsTheCollator()
 {
-    QStringList words{"żaba", "Zebra", "zebra", "źrebię", "ćma", "Cma", "czapla", "łoś", "Lis", "lis", "Łódź",
-                      "ósemka", "Osa", "Nr 10", "Nr 9", "Nr 9a", "nr 100", "ąb", "ab", "Ab", "ęsi", "es", "ńa",
-                      "na", "śnieg", "sny", "szum", "ul. Piękna 12/4", "ul. Piękna 2", "", " ", "Ärger",
-                      "„Bilans”", "Bilans", "123", "12", "-", "Żółw", "zolw", "Zażółć gęślą jaźń"};
+    QStringList words{"żaba",
+                      "Zebra",
+                      "zebra",
+                      "źrebię",
+                      "ćma",
+                      "Cma",
+                      "czapla",
+                      "łoś",
+                      "Lis",
+                      "lis",
+                      "Łódź",
+                      "ósemka",
+                      "Osa",
+                      "Nr 10",
+                      "Nr 9",
+                      "Nr 9a",
+                      "nr 100",
+                      "ąb",
+                      "ab",
+                      "Ab",
+                      "ęsi",
+                      "es",
+                      "ńa",
+                      "na",
+                      "śnieg",
+                      "sny",
+                      "szum",
+                      "ul. Piękna 12/4",
+                      "ul. Piękna 2",
+                      "",
+                      " ",
+                      "Ärger",
+                      "„Bilans”",
+                      "Bilans",
+                      "123",
+                      "12",
+                      "-",
+                      "Żółw",
+                      "zolw",
+                      "Zażółć gęślą jaźń"};
     for (int copy = 0; copy < 700; ++copy) // enough rows for the keys to be made on several cores
         words << QStringLiteral("Wiersz %1 ż").arg(copy);
     QCollator collator{QLocale(QLocale::Polish)};

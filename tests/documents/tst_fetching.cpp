@@ -307,14 +307,14 @@ void TestFetching::documentNothingOpensIsSaidSo_data()
                               "najmu.doc” jest zapisany w folderze:\n%1\n\nOtworzyć ten folder?";
     const QString notStarted = "Nie udało się uruchomić programu, który otwiera ten plik.\n\nPlik „Umowa najmu.doc” "
                                "jest zapisany w folderze:\n%1\n\nOtworzyć ten folder?";
-    QTest::newRow("no program, the folder opened") << true << false << QMessageBox::Yes << noProgram
-                                                   << QStringList{"folder"};
-    QTest::newRow("no program, the folder not wanted") << true << false << QMessageBox::No << noProgram
-                                                       << QStringList{};
-    QTest::newRow("the local copy, no program") << false << false << QMessageBox::Yes << noProgram
-                                                << QStringList{"folder"};
-    QTest::newRow("a program that did not start") << false << true << QMessageBox::No << notStarted
-                                                   << QStringList{"file"};
+    QTest::newRow("no program, the folder opened")
+        << true << false << QMessageBox::Yes << noProgram << QStringList{"folder"};
+    QTest::newRow("no program, the folder not wanted")
+        << true << false << QMessageBox::No << noProgram << QStringList{};
+    QTest::newRow("the local copy, no program")
+        << false << false << QMessageBox::Yes << noProgram << QStringList{"folder"};
+    QTest::newRow("a program that did not start")
+        << false << true << QMessageBox::No << notStarted << QStringList{"file"};
 }
 
 // A saved document of a type nothing opens is no dead end: the user is told so, with the folder that holds it,
@@ -344,7 +344,9 @@ void TestFetching::documentNothingOpensIsSaidSo()
     QCOMPARE(messages.texts(), QStringList{said.arg(QDir::toNativeSeparators(QFileInfo(file).absolutePath()))});
     QStringList asked;
     for (const RecordingShell::Call& call : f.shell.calls)
-        asked << (call.target == file ? "file" : call.target == QFileInfo(file).absolutePath() ? "folder" : call.target);
+        asked << (call.target == file                             ? "file"
+                  : call.target == QFileInfo(file).absolutePath() ? "folder"
+                                                                  : call.target);
     QCOMPARE(asked, opened);
 }
 

@@ -304,8 +304,8 @@ struct Desktop {
             qputenv(variables[i], kept[i]);
     }
     void write(const QString& relative, const QByteArray& text) { writeText(root.filePath(relative), text); }
-    static constexpr const char* variables[5] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME",
-                                                 "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP"};
+    static constexpr const char* variables[5] = {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                                                 "XDG_CURRENT_DESKTOP"};
     QTemporaryDir root;
     QList<QByteArray> kept;
 };

@@ -4,8 +4,8 @@
 
 #include <QAbstractItemDelegate>
 #include <QHeaderView>
-#include <QStyleOptionViewItem>
 #include <QStringList>
+#include <QStyleOptionViewItem>
 
 // What a grid cuts short of its never-cut columns (identifiers, dates), measured as Qt itself measures cells and
 // titles: "TITLE: needs n, has m" for the values, "TITLE (title)" for a title; empty when everything shows whole.
