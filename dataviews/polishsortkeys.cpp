@@ -34,11 +34,20 @@ uint64_t prefixOf(const char* key, size_t length)
 
 } // namespace
 
-PolishSortKeys::PolishSortKeys() : m_collator(openPolish()) {}
+PolishSortKeys::PolishSortKeys() = default;
 
 PolishSortKeys::~PolishSortKeys()
 {
-    ucol_close(m_collator);
+    if (m_collator)
+        ucol_close(m_collator);
+}
+
+UCollator* PolishSortKeys::collator()
+{
+    // Opened at the first sort: ICU's collation data stays out of a session that never sorts.
+    if (!m_collator)
+        m_collator = openPolish();
+    return m_collator;
 }
 
 void PolishSortKeys::make(UCollator* collator, QStringView text, std::string& out)
@@ -61,10 +70,10 @@ void PolishSortKeys::assign(const std::vector<QString>& texts)
     const size_t rows = texts.size();
     // A share of the rows for each core, each with a collator of its own: ICU's are not used by two threads.
     const size_t wanted = rows < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<UCollator*> collators{m_collator};
+    std::vector<UCollator*> collators{collator()};
     while (collators.size() < wanted) {
         UErrorCode status = U_ZERO_ERROR;
-        UCollator* copy = ucol_clone(m_collator, &status);
+        UCollator* copy = ucol_clone(collators.front(), &status);
         if (U_FAILURE(status)) {
             ucol_close(copy);
             break;
@@ -121,7 +130,7 @@ void PolishSortKeys::set(size_t row, QStringView text)
         m_prefix.push_back(0);
     }
     std::string key;
-    make(m_collator, text, key);
+    make(collator(), text, key);
     m_keys.set(row, [&key](std::string& out) { out += key; });
     m_prefix[row] = prefixOf(key.data(), key.size());
 }

@@ -36,6 +36,7 @@ public:
 
 private:
     int compareRest(size_t a, size_t b) const;
+    UCollator* collator();
     static void make(UCollator* collator, QStringView text, std::string& out);
 
     UCollator* m_collator = nullptr;
