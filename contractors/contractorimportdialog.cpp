@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -136,13 +135,12 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
         showCounts();
     });
     fill();
-    // Wide enough for every column of the file, as far as the screen allows.
+    // Wide enough for every column of the file; the screen bounds it as it opens.
     int columns = previewGrid->verticalHeader()->sizeHint().width() + 2 * previewGrid->frameWidth() + 4 +
                   previewGrid->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < previewGrid->columnCount(); ++c)
         columns += previewGrid->columnWidth(c);
-    const int room = screen() ? screen()->availableGeometry().width() - 60 : width();
-    resize(std::clamp(columns + 40, width(), std::max(width(), room)), height());
+    resize(std::max(width(), columns + 40), height());
 }
 
 void ContractorImportDialog::change(const std::function<void()>& how)

@@ -3,7 +3,7 @@
 #include "dataset.h"
 
 #include <QColor>
-#include <QLocale>
+#include <QStringEncoder>
 #include <algorithm>
 #include <array>
 #include <numeric>
@@ -35,37 +35,14 @@ QChar foldChar(QChar c)
     return c.unicode() < latin.size() ? QChar(latin[c.unicode()]) : foldSlowly(c);
 }
 
-// Appends text as UTF-8; a lone surrogate becomes U+FFFD.
+// Appends text as UTF-8, as Qt encodes it.
 void appendUtf8(std::string& out, QStringView text)
 {
+    static thread_local QStringEncoder utf8(QStringEncoder::Utf8);
     const size_t at = out.size();
-    out.resize(at + 3 * static_cast<size_t>(text.size()));
-    auto* p = reinterpret_cast<unsigned char*>(out.data() + at);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            u = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            u = 0xFFFD;
-        }
-        if (u < 0x80) {
-            *p++ = static_cast<unsigned char>(u);
-        } else if (u < 0x800) {
-            *p++ = static_cast<unsigned char>(0xC0 | (u >> 6));
-            *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            *p++ = static_cast<unsigned char>(0xE0 | (u >> 12));
-            *p++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        } else {
-            *p++ = static_cast<unsigned char>(0xF0 | (u >> 18));
-            *p++ = static_cast<unsigned char>(0x80 | ((u >> 12) & 0x3F));
-            *p++ = static_cast<unsigned char>(0x80 | ((u >> 6) & 0x3F));
-            *p++ = static_cast<unsigned char>(0x80 | (u & 0x3F));
-        }
-    }
-    out.resize(static_cast<size_t>(reinterpret_cast<char*>(p) - out.data()));
+    out.resize(at + static_cast<size_t>(utf8.requiredSpace(text.size())));
+    char* end = utf8.appendToBuffer(out.data() + at, text);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 } // namespace
@@ -101,6 +78,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
             rebuild();
         endResetModel();
         emit shownRowsChanged();
+        emit valuesChanged(-1);
     });
     // Mapped, a new row is placed by reading the model again: its place is known only once it is there.
     connect(&dataset, &Dataset::rowsAboutToBeInserted, this, [this](int row) {
@@ -111,9 +89,10 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
             beginInsertRows({}, row, row);
     });
     connect(&dataset, &Dataset::rowsInserted, this, [this] {
-        if (m_hayBuilt && m_inserting >= 0 && static_cast<size_t>(m_inserting) <= m_hay.size()) {
-            m_hay.insert(static_cast<size_t>(m_inserting));
-            computeHaystack(m_inserting);
+        const int inserted = m_inserting;
+        if (m_hayBuilt && inserted >= 0 && static_cast<size_t>(inserted) <= m_hay.size()) {
+            m_hay.insert(static_cast<size_t>(inserted));
+            computeHaystack(inserted);
         }
         m_inserting = -1;
         m_sortedValid = false;
@@ -125,6 +104,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
             endInsertRows();
         }
         emit shownRowsChanged();
+        emit valuesChanged(inserted);
     });
     connect(&dataset, &Dataset::rowsAboutToBeRemoved, this, [this](int row) {
         m_removing = row;
@@ -167,6 +147,7 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
             replace(row);
             m_rearranging = false;
         }
+        emit valuesChanged(row);
         const int shown = modelRow(row);
         if (shown < 0)
             return;
@@ -243,6 +224,7 @@ void DatasetModel::appendColumn(const GridColumn& column)
     endInsertColumns();
     if (mapped())
         relayout([] {});
+    emit valuesChanged(-1);
 }
 
 void DatasetModel::setRowNote(std::function<RowNote(int datasetRow)> note)
@@ -399,7 +381,7 @@ void DatasetModel::dropMapping()
     m_keysColumn = -1;
 }
 
-void DatasetModel::computeKey(int row)
+QString DatasetModel::computeKey(int row)
 {
     const auto r = static_cast<size_t>(row);
     const int field = fieldIndex(m_sortColumn);
@@ -407,7 +389,7 @@ void DatasetModel::computeKey(int row)
     m_empty[r] = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
     m_numberKeys[r] = 0;
     if (m_empty[r])
-        return;
+        return {};
     switch (v.typeId()) {
     case QMetaType::QDate:
         m_numberKeys[r] = static_cast<double>(v.toDate().toJulianDay());
@@ -419,9 +401,10 @@ void DatasetModel::computeKey(int row)
         break;
     default:
         if (m_textMode)
-            m_textKeys.set(r, v.toString());
+            return v.toString();
         break;
     }
+    return {};
 }
 
 void DatasetModel::prepareTextFilter()
@@ -492,20 +475,12 @@ void DatasetModel::rebuild()
             m_empty.assign(rows, 0);
             m_numberKeys.assign(rows, 0);
             m_textKeys.clear();
-            if (m_textMode) {
-                std::vector<QString> texts(rows);
-                for (int r = 0; r < n; ++r) {
-                    const QVariant v = field < 0 ? QVariant() : m_dataset->value(r, field);
-                    const QString text = v.toString();
-                    m_empty[static_cast<size_t>(r)] = v.isNull() || text.trimmed().isEmpty();
-                    if (!m_empty[static_cast<size_t>(r)])
-                        texts[static_cast<size_t>(r)] = text;
-                }
+            // Text keys are made all at once, on the machine's cores.
+            std::vector<QString> texts(rows);
+            for (int r = 0; r < n; ++r)
+                texts[static_cast<size_t>(r)] = computeKey(r);
+            if (m_textMode)
                 m_textKeys.assign(texts);
-            } else {
-                for (int r = 0; r < n; ++r)
-                    computeKey(r);
-            }
             m_keysColumn = m_sortColumn;
             m_sortedValid = false;
         }
@@ -555,7 +530,8 @@ void DatasetModel::replace(int row)
         return;
     }
     if (sorted()) {
-        computeKey(row);
+        if (const QString text = computeKey(row); m_textMode && !m_empty[static_cast<size_t>(row)])
+            m_textKeys.set(static_cast<size_t>(row), text);
         m_sortedValid = false; // its place among all rows may have changed
     }
     const int at = m_position[static_cast<size_t>(row)];

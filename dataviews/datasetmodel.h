@@ -83,6 +83,9 @@ public:
 signals:
     // The rows shown changed in number (added, removed, filtered).
     void shownRowsChanged();
+    // A dataset row's values changed, came in, or every row's did (-1: read again, a column added), whether or not
+    // the row is shown.
+    void valuesChanged(int datasetRow);
 
 private:
     void refreshFieldIndices();
@@ -98,7 +101,8 @@ private:
     void moveRows(const std::function<void()>& reorder);
     // One row's value changed: it moves to its place among the others, shows or hides.
     void replace(int datasetRow);
-    void computeKey(int datasetRow);
+    // A row's empty mark and number key; in text mode the text its key is to be made of.
+    QString computeKey(int datasetRow);
     // The shown cells of every row, folded, for the search.
     void buildHaystacks();
     void computeHaystack(int datasetRow);

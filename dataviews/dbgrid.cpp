@@ -43,26 +43,12 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
     m_model = new DatasetModel(source.dataset(), columns, this);
     setModel(m_model);
     Dataset& dataset = source.dataset();
-    // The never-cut columns widen as values come in. Tied to the model: a grid bound again drops them with it.
-    connect(&dataset, &Dataset::reset, m_model, [this] {
-        measureValues(-1);
-        layOutColumns();
+    // The never-cut columns widen as values come in; the rest lay out again only then.
+    connect(m_model, &DatasetModel::valuesChanged, this, [this](int row) {
+        if (measureValues(row) || row < 0)
+            layOutColumns();
     });
-    connect(&dataset, &Dataset::rowsAboutToBeInserted, m_model, [this](int row) { m_inserting = row; });
-    connect(&dataset, &Dataset::rowsInserted, m_model, [this] {
-        measureValues(m_inserting);
-        m_inserting = -1;
-        layOutColumns();
-    });
-    connect(&dataset, &Dataset::rowChanged, m_model, [this](int row) {
-        measureValues(row);
-        layOutColumns();
-    });
-    connect(m_model, &QAbstractItemModel::columnsInserted, this, [this] {
-        restoreWidths();
-        measureValues(-1);
-        layOutColumns();
-    });
+    connect(m_model, &QAbstractItemModel::columnsInserted, this, &DBGrid::restoreWidths);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& now) {
         Dataset* d = m_model->dataset();
         // While the dataset removes or inserts rows the selection moves on its own; the dataset says where
@@ -129,22 +115,25 @@ bool DBGrid::isWholeColumn(int column) const
            (m_model->columns()[column].whole || m_model->isDateColumn(column));
 }
 
-void DBGrid::measureValues(int datasetRow)
+bool DBGrid::measureValues(int datasetRow)
 {
     if (!m_model)
-        return;
+        return false;
     const int columns = m_model->columnCount();
     if (datasetRow < 0 || static_cast<int>(m_valueWidths.size()) != columns)
         m_valueWidths.assign(static_cast<size_t>(columns), 0);
     const QFontMetrics metrics(font());
+    bool wider = false;
     for (int c = 0; c < columns; ++c) {
         if (!isWholeColumn(c))
             continue;
         int& widest = m_valueWidths[static_cast<size_t>(c)];
         const auto measure = [&](int row) {
             const QString text = m_model->displayText(row, c);
-            if (!text.isEmpty())
-                widest = std::max(widest, metrics.horizontalAdvance(text));
+            if (const int width = text.isEmpty() ? 0 : metrics.horizontalAdvance(text); width > widest) {
+                widest = width;
+                wider = true;
+            }
         };
         if (datasetRow >= 0) {
             measure(datasetRow);
@@ -153,6 +142,7 @@ void DBGrid::measureValues(int datasetRow)
                 measure(row);
         }
     }
+    return wider;
 }
 
 int DBGrid::titleWidth(int column) const

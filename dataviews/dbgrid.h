@@ -30,7 +30,7 @@ public:
     // what the buttons act on stays in sight.
     void setTextFilter(const QString& text);
 
-    // The width a column takes by itself: its widest value and title for one never cut, else its share.
+    // Whether a column is never cut (an identifier, a date), rather than sharing the grid's width.
     bool isWholeColumn(int column) const;
     // The widths the user dragged, by field.
     const QHash<QString, int>& userWidths() const { return m_userWidths; }
@@ -63,8 +63,9 @@ private:
     void followDataset(int datasetRow);
     // Gives every column its width for the grid's width now.
     void layOutColumns();
-    // Widens the never-cut columns for the values of one dataset row, or of all rows (-1).
-    void measureValues(int datasetRow);
+    // Widens the never-cut columns for the values of one dataset row, or measures all rows (-1); true when one
+    // grew.
+    bool measureValues(int datasetRow);
     int wholeWidth(int column) const;
     int titleWidth(int column) const;
     QString settingsGroup() const;
@@ -79,5 +80,4 @@ private:
     std::vector<int> m_valueWidths;  // per column: its widest value, for the never-cut ones
     QHash<QString, int> m_userWidths; // by field
     bool m_layingOut = false;
-    int m_inserting = -1; // the dataset row being inserted
 };

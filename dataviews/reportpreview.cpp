@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
-#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -130,11 +129,10 @@ ReportPreview::ReportPreview(std::unique_ptr<GridReport> report, QWidget* parent
         saveAs(QStringLiteral("Eksportuj do arkusza"), QStringLiteral("Skoroszyt programu Excel (*.xlsx)"),
                QStringLiteral("xlsx"), [this](const QString& path) { m_report->writeXlsx(path); });
     });
-    // Wide enough for the whole bar with its captions, as far as the screen allows; then as the user left it.
+    // Wide enough for the whole bar with its captions, then as the user left it; the screen bounds both.
     updatePages();
-    const int wanted = std::max(900, bar->sizeHint().width() + 8);
-    const QSize room = screen() ? screen()->availableGeometry().size() - QSize(40, 60) : QSize(wanted, 760);
-    resize(QSize(wanted, 760).boundedTo(room));
+    m_captionedWidth = bar->sizeHint().width() + 8; // and a page count of more digits
+    resize(std::max(900, m_captionedWidth), 760);
     WindowMemory::rememberSize(this, QStringLiteral("ReportPreview"));
 }
 
@@ -147,12 +145,7 @@ void ReportPreview::resizeEvent(QResizeEvent* event)
 void ReportPreview::fitToolBar()
 {
     // The captions go where the bar cannot hold them all: every button stays in sight, none behind "»".
-    if (m_bar->toolButtonStyle() != Qt::ToolButtonTextBesideIcon) {
-        m_bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_bar->ensurePolished();
-    }
-    const bool roomy = m_bar->sizeHint().width() <= width();
-    m_bar->setToolButtonStyle(roomy ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
+    m_bar->setToolButtonStyle(width() >= m_captionedWidth ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly);
 }
 
 ReportPreview::~ReportPreview() = default;

@@ -49,4 +49,5 @@ private:
     QPrintPreviewWidget* m_preview;
     QLabel* m_pages;
     QToolBar* m_bar = nullptr;
+    int m_captionedWidth = 0; // the bar's width with every caption
 };

@@ -4,7 +4,6 @@
 #include "usersettings.h"
 
 #include <QEvent>
-#include <QScreen>
 #include <QSettings>
 #include <QWidget>
 
@@ -34,10 +33,7 @@ public:
         const QSize kept = settings->value(entry(m_key, "size")).toSize();
         if (!kept.isValid())
             return;
-        QSize size = kept.expandedTo(m_window->minimumSizeHint()).expandedTo(m_window->minimumSize());
-        if (const QScreen* screen = m_window->screen())
-            size = size.boundedTo(screen->availableGeometry().size());
-        m_window->resize(size);
+        m_window->resize(kept.expandedTo(m_window->minimumSizeHint()).expandedTo(m_window->minimumSize()));
     }
 
 protected:
@@ -49,7 +45,7 @@ protected:
         case QEvent::Show:
             if (!m_shown && !m_geometry) {
                 restoreSize();
-                fitToScreen(m_window);
+                fitToScreen(m_window); // a size kept on a larger screen, or the window's own
             }
             m_shown = true;
             break;
