@@ -35,7 +35,19 @@ DBGrid::DBGrid(const QString& objectName, QWidget* parent) : QTableView(parent)
     verticalHeader()->setSectionsClickable(false);
     verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     verticalHeader()->setFixedWidth(14);
+    horizontalHeader()->viewport()->installEventFilter(this);
     setRowFont(font());
+}
+
+bool DBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_dragging = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_dragging = false;
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
@@ -65,9 +77,14 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
                                         : Qt::AscendingOrder;
         sortRowsBy(column, order);
     });
+    // Only the user's drag of a title's edge is the user's width; a width set in code is the grid's to lay out.
     connect(horizontalHeader(), &QHeaderView::sectionResized, m_model, [this](int column, int, int width) {
         if (m_layingOut || column < 0 || column >= m_model->columnCount())
             return;
+        if (!m_dragging) {
+            layOutColumns();
+            return;
+        }
         m_userWidths.insert(m_model->columns()[column].field, width);
         saveWidths();
         layOutColumns(); // the others share what is left

@@ -54,6 +54,7 @@ signals:
     void searchCleared();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -77,7 +78,8 @@ private:
     bool m_syncing = false;
     bool m_filtering = false; // the search is being changed: a hidden current row is moved, not the search dropped
     std::function<QString()> m_reportTitle;
-    std::vector<int> m_valueWidths;  // per column: its widest value, for the never-cut ones
+    std::vector<int> m_valueWidths;   // per column: its widest value, for the never-cut ones
     QHash<QString, int> m_userWidths; // by field
     bool m_layingOut = false;
+    bool m_dragging = false; // the mouse is pressed on the titles
 };

@@ -375,8 +375,6 @@ void EmployeesArea::setExtended(bool on)
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
         connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
-        DBAdvGrid1->setColumnWidth(0, 140);
-        DBAdvGrid1->setColumnWidth(1, 140);
         DBAdvGrid1->datasetModel()->appendColumn({QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
         DBAdvGrid1->datasetModel()->setRowNote([this](int row) {
             const Dataset& d = m_fdb.adurlopy;

@@ -803,6 +803,9 @@ void TestDatasetViews::arrangementIsRememberedPerGrid()
         grid.resize(900, 300);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        grid.setColumnWidth(0, 40); // a width set in code is not the user's: the grid lays it out again
+        QVERIFY(grid.userWidths().isEmpty());
+        QCOMPARE(totalWidth(grid), grid.viewport()->width());
         const int before = grid.columnWidth(3);
         dragEdge(grid, 3, 60);
         dragged = grid.columnWidth(3);
