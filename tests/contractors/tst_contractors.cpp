@@ -41,6 +41,18 @@ struct Contractors : AppFixture {
         return area().DBGrid3;
     }
     QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
+    // Another desk's statements, through psql on the server the register is on.
+    void otherDesk(const QString& sql)
+    {
+        QString database;
+        for (const QString& param : std::as_const(serverParams))
+            if (param.startsWith(QLatin1String("Database=")))
+                database = param.mid(9);
+        QString error;
+        RegisterBackends::current()->server().psql(database, sql, &error);
+        if (!error.isEmpty())
+            qFatal("psql: %s", qPrintable(error));
+    }
     void withDialog(QPushButton* button, std::function<void()> work)
     {
         whenShown(dkontr.get(), std::move(work));
@@ -72,6 +84,8 @@ private slots:
     void identifiersAreNeverCut();
     void reasonKeepsTheInputsInPlace();
     void sortedRegisterKeepsItsOrder();
+    void sortedAndSearchedWhileAnotherDeskWorks_data();
+    void sortedAndSearchedWhileAnotherDeskWorks();
 
 private:
     RegisterBackends m_backends;
@@ -406,17 +420,8 @@ void TestContractors::sortedRegisterKeepsItsOrder()
 
     if (f.onServer()) {
         // Another desk adds a contractor in Łomża and deletes the one in Lublin.
-        QString database;
-        for (const QString& param : std::as_const(f.serverParams))
-            if (param.startsWith(QLatin1String("Database=")))
-                database = param.mid(9);
-        QString error;
-        RegisterBackends::current()->server().psql(
-            database,
-            QStringLiteral("INSERT INTO kontrahenci (\"NAZWA\", \"MIASTO\") VALUES ('Omega', 'Łomża'); "
-                           "DELETE FROM kontrahenci WHERE \"MIASTO\" = 'Lublin'"),
-            &error);
-        QVERIFY2(error.isEmpty(), qPrintable(error));
+        f.otherDesk(QStringLiteral("INSERT INTO kontrahenci (\"NAZWA\", \"MIASTO\") VALUES ('Omega', 'Łomża'); "
+                                   "DELETE FROM kontrahenci WHERE \"MIASTO\" = 'Lublin'"));
         QTRY_COMPARE(cities(), QStringList({"Gdańsk", "Łomża", "Łódź", "Warszawa", "Zakopane"}));
         QCOMPARE(current(), QStringLiteral("Beta"));
         QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), QStringLiteral("Beta"));
@@ -428,6 +433,70 @@ void TestContractors::sortedRegisterKeepsItsOrder()
         shown << grid->model()->index(r, 0).data().toString();
     shown.sort();
     QCOMPARE(shown, names);
+}
+
+void TestContractors::sortedAndSearchedWhileAnotherDeskWorks_data()
+{
+    QTest::addColumn<bool>("afterTyping"); // the other desk works before the user types, or after
+    QTest::newRow("before typing") << false;
+    QTest::newRow("after typing") << true;
+}
+
+// Sorted by city and searched for "o", a contractor is edited while another desk adds one that the search finds and
+// deletes one shown: after Ok the grid shows, in Polish order, what the register holds and the search finds, with
+// the edited contractor current.
+void TestContractors::sortedAndSearchedWhileAnotherDeskWorks()
+{
+    QFETCH(bool, afterTyping);
+    Contractors f(QString::fromUtf8(firms));
+    f.gl->setFeatures({true, true});
+    DBGrid* grid = f.shownRegister();
+    grid->sortRowsBy(3, Qt::AscendingOrder);
+    grid->setTextFilter(QStringLiteral("o"));
+    const auto shown = [&] {
+        QStringList cells;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            cells << grid->model()->index(r, 0).data().toString() + '/' + grid->model()->index(r, 3).data().toString();
+        return cells;
+    };
+    QCOMPARE(shown(), QStringList({"Alfa/Kraków", "Drukarnia Offsetowa „Czcionka” Sp. z o.o./Lublin", "Żuraw/Łódź",
+                                   "Biuro Rachunkowe „Bilans” Sp. z o.o./Warszawa"}));
+    const auto otherDesk = [&] {
+        if (f.onServer())
+            f.otherDesk(QStringLiteral("INSERT INTO kontrahenci (\"NAZWA\", \"MIASTO\") VALUES ('Omega', 'Opole'); "
+                                       "DELETE FROM kontrahenci WHERE \"MIASTO\" = 'Lublin'"));
+    };
+    clickRow(grid, rowOf(grid, "Alfa"));
+    f.withDialog(f.area().AdvGlowButton12, [&] {
+        if (!afterTyping)
+            otherDesk();
+        retype(f.input("MIASTO"), "Zielona Góra");
+        if (afterTyping)
+            otherDesk();
+        f.dkontr->okButton()->click();
+    });
+    QCOMPARE(f.rows("select MIASTO from kontrahenci where NAZWA = 'Alfa'"), QStringList{"Zielona Góra"});
+    const QStringList expected =
+        f.onServer() ? QStringList({"Żuraw/Łódź", "Omega/Opole", "Biuro Rachunkowe „Bilans” Sp. z o.o./Warszawa",
+                                    "Alfa/Zielona Góra"})
+                     : QStringList({"Drukarnia Offsetowa „Czcionka” Sp. z o.o./Lublin", "Żuraw/Łódź",
+                                    "Biuro Rachunkowe „Bilans” Sp. z o.o./Warszawa", "Alfa/Zielona Góra"});
+    QTRY_COMPARE(shown(), expected);
+    QCOMPARE(grid->model()->index(grid->currentIndex().row(), 0).data().toString(), QStringLiteral("Alfa"));
+    QCOMPARE(f.fdb->adkontr.fieldValue("NAZWA").toString(), QStringLiteral("Alfa"));
+    // What the grid shows is what the register holds and the search finds: the stored rows holding an "o" once
+    // their letters lose their marks (decomposed here by Unicode's own tables, ł by hand).
+    QStringList held;
+    for (const QString& row : f.rows("select NAZWA || '/' || MIASTO from kontrahenci")) {
+        QString plain = row.normalized(QString::NormalizationForm_D).toLower();
+        plain.replace(QChar(0x0142), QLatin1Char('l'));
+        if (plain.contains(QLatin1Char('o')))
+            held << row;
+    }
+    QStringList seen = shown();
+    held.sort();
+    seen.sort();
+    QCOMPARE(seen, held);
 }
 
 QTEST_MAIN(TestContractors)
