@@ -249,7 +249,7 @@ QString PgBackend::serverText(const char* fallback) const
         text = text.mid(8);
     else if (text.startsWith(QLatin1String("BŁĄD:  ")))
         text = text.mid(7);
-    return PgMessages::parse(text.isEmpty() ? QString::fromUtf8(fallback) : text).details;
+    return PgMessages::shownDetails(text.isEmpty() ? QString::fromUtf8(fallback) : text);
 }
 
 // After a lost connection the next statement tries once to connect again: pending changes wait for it.
@@ -315,7 +315,7 @@ DbError PgBackend::failure(const char* fallback, const pg_result* res, bool chan
         why.sqlstate = field(PG_DIAG_SQLSTATE).toLatin1();
         QStringList lines{field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT)};
         lines.removeAll(QString());
-        why.details = PgMessages::parse(lines.join(QLatin1Char('\n'))).details;
+        why.details = PgMessages::shownDetails(lines.join(QLatin1Char('\n')));
     }
     if (why.details.isEmpty())
         why.details = serverText(fallback);

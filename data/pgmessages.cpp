@@ -7,11 +7,8 @@
 
 namespace PgMessages
 {
-namespace
-{
 
-// The details may repeat values of the setting file: bounded, control characters made visible, lines kept.
-QString bounded(const QString& text)
+QString shownDetails(const QString& text)
 {
     constexpr qsizetype most = 300;
     QStringList lines;
@@ -29,6 +26,9 @@ QString bounded(const QString& text)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+namespace
+{
 
 QString quoted(const QString& name)
 {
@@ -77,7 +77,7 @@ Failure parse(const QString& verboseMessage)
         failure.sqlstate = m.captured(1).toLatin1();
     QString text = verboseMessage;
     text.remove(location);
-    failure.details = bounded(text.trimmed());
+    failure.details = shownDetails(text.trimmed());
     return failure;
 }
 

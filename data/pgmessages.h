@@ -26,6 +26,9 @@ struct Failure {
 // From a message in libpq's verbose form ("…: FATAL:  28P01: password authentication failed…\nLOCATION: …").
 Failure parse(const QString& verboseMessage);
 
+// The library's or the server's words as the details show them (they may repeat values of the setting file):
+// bounded, control characters made visible, lines kept.
+QString shownDetails(const QString& text);
 // The sentence, then the details after an empty line.
 QString withDetails(const QString& sentence, const QString& details);
 
