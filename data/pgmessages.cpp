@@ -1,5 +1,6 @@
 #include "pgmessages.h"
 
+#include "backend.h"
 #include "serversettings.h"
 
 #include <QRegularExpression>
@@ -59,11 +60,7 @@ bool aboutTls(const QString& details)
 QString sqlName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    return plain.match(name).hasMatch() ? name : quotedIdentifier(name);
 }
 
 Failure parse(const QString& verboseMessage)
