@@ -165,8 +165,8 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
                                            port.isEmpty() ? QStringLiteral("5432") : shown(port), shown(database))
                                 : QStringLiteral("usługa %1").arg(shown(service));
     // Named, not temporaries: libpq reads the pointers after `add` returns. Dates as the files hold them, and
-    // messages in the words the program shows. The time to answer is also what a reconnection waits.
-    const QByteArray application = "Rendo2", timeout = "10";
+    // messages in the words the program shows.
+    const QByteArray application = "Rendo2", timeout = QByteArray::number(PgMessages::connectSeconds);
     const QByteArray options = "-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c client_min_messages=warning";
     QByteArray password;
     PgMessages::Password source = PgMessages::Password::None;
@@ -192,7 +192,7 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
         keys.push_back(nullptr);
         values.push_back(nullptr);
         PgMessages::Attempt attempt;
-        m_conn = connectVerbose(keys.data(), values.data(), 10, &attempt);
+        m_conn = connectVerbose(keys.data(), values.data(), PgMessages::connectSeconds, &attempt);
         if (PQstatus(m_conn) == CONNECTION_OK)
             break;
         const bool wantsPassword = PQconnectionNeedsPassword(m_conn);

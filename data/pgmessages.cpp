@@ -88,11 +88,11 @@ QString connectFailed(const Login& login, const Failure& failure, Attempt attemp
     const QByteArray& code = failure.sqlstate;
     QString sentence;
     if (code.isEmpty() && attempt == Attempt::TimedOut) {
-        sentence = QStringLiteral("Nie można połączyć się z serwerem baz danych %1: nie odpowiedział w ciągu 10 "
+        sentence = QStringLiteral("Nie można połączyć się z serwerem baz danych %1: nie odpowiedział w ciągu %2 "
                                   "sekund. Sprawdź, czy serwer jest uruchomiony, czy zapora sieciowa serwera "
-                                  "przepuszcza połączenia na port %2, czy adres w pliku ustawień jest właściwy "
+                                  "przepuszcza połączenia na port %3, czy adres w pliku ustawień jest właściwy "
                                   "oraz połączenie sieciowe tego stanowiska.")
-                       .arg(login.where, login.port);
+                       .arg(login.where, QString::number(connectSeconds), login.port);
     } else if (code.isEmpty() && aboutTls(failure.details)) {
         sentence = QStringLiteral("Nie można nawiązać bezpiecznego połączenia (SSL) z serwerem baz danych %1. "
                                   "Sprawdź, czy serwer ma włączone SSL, czy plik ~/.postgresql/root.crt (albo "

@@ -32,6 +32,9 @@ QString shownDetails(const QString& text);
 // The sentence, then the details after an empty line.
 QString withDetails(const QString& sentence, const QString& details);
 
+// How long each of the server's addresses has to answer a connection, also a reconnection.
+inline constexpr int connectSeconds = 10;
+
 enum class Password { None, FromFile, Typed };
 // Whether an answer came in time (a refusal, or the library's own failure) or nothing answered.
 enum class Attempt { TimedOut, Answered };
