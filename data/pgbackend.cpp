@@ -199,8 +199,9 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
         if (source == PgMessages::Password::None && PQconnectionUsedPassword(m_conn))
             source = PgMessages::Password::FromFile;
         PgMessages::Failure failure = PgMessages::parse(QString::fromUtf8(PQerrorMessage(m_conn)));
-        if (attempt == PgMessages::Attempt::TimedOut && failure.details.isEmpty())
-            failure.details = QStringLiteral("timeout expired");
+        // The library's words stop at "…failed:" when nothing answered; they end as its own wait ends them.
+        if (attempt == PgMessages::Attempt::TimedOut)
+            failure.details = (failure.details + QStringLiteral(" timeout expired")).trimmed();
         const PgMessages::Login login = loginOf(m_conn, m_where);
         PQfinish(m_conn);
         m_conn = nullptr;

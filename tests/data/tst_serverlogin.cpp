@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,6 +74,7 @@ private slots:
     void cleanup();
     void refusedConnectionIsToldInPolish_data();
     void refusedConnectionIsToldInPolish();
+    void silentServerIsToldAfterItsTime();
     void passwordIsAskedAgainWhenRefused_data();
     void passwordIsAskedAgainWhenRefused();
     void missingRightsNameTheLinesThatGrantThem();
@@ -209,6 +211,26 @@ void TestServerLogin::refusedConnectionIsToldInPolish()
         QVERIFY2(told.sentence.contains("\n" + line + "\n") && told.sentence.contains("chmod 600 ~/.pgpass"),
                  qPrintable(told.sentence));
     }
+}
+
+// An address that takes the connection and never answers (a machine in the server's place, a half-open firewall):
+// the desk stops waiting after its time and says what to check.
+void TestServerLogin::silentServerIsToldAfterItsTime()
+{
+    QTcpServer silent; // never accepts: the system completes the connection, nothing reads or answers it
+    QVERIFY2(silent.listen(QHostAddress::LocalHost), qPrintable(silent.errorString()));
+    const QString port = QString::number(silent.serverPort());
+    QStringList p = params("rendo");
+    p.replaceInStrings(QRegularExpression(QStringLiteral("^Port=.*")), "Port=" + port);
+    const PassFile none;
+    const Told told = split(connectError(p));
+    QVERIFY2(told.sentence.startsWith("Nie można połączyć się z serwerem baz danych 127.0.0.1:" + port + "/" +
+                                      m_database + ": nie odpowiedział w ciągu 10 sekund."),
+             qPrintable(told.sentence));
+    QVERIFY2(told.sentence.contains("czy zapora sieciowa serwera przepuszcza połączenia na port " + port),
+             qPrintable(told.sentence));
+    QVERIFY2(!soundsEnglish(told.sentence), qPrintable(told.sentence));
+    QVERIFY2(told.details.endsWith("failed: timeout expired"), qPrintable(told.details));
 }
 
 void TestServerLogin::passwordIsAskedAgainWhenRefused_data()
