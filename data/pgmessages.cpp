@@ -4,6 +4,7 @@
 #include "serversettings.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace PgMessages
@@ -60,7 +61,22 @@ bool aboutTls(const QString& details)
 QString sqlName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-    return plain.match(name).hasMatch() ? name : quotedIdentifier(name);
+    // PostgreSQL's words that cannot name a login or a database unquoted ("user" is a login a firm may well have).
+    static const QSet<QString> keywords = [] {
+        const QStringList words =
+            QStringLiteral(
+                "all analyse analyze and any array as asc asymmetric authorization binary both case cast check "
+                "collate collation column concurrently constraint create cross current_catalog current_date "
+                "current_role current_schema current_time current_timestamp current_user default deferrable desc "
+                "distinct do else end except false fetch for foreign freeze from full grant group having ilike in "
+                "initially inner intersect into is isnull join lateral leading left like limit localtime "
+                "localtimestamp natural not notnull null offset on only or order outer overlaps placing primary "
+                "references returning right select session_user similar some symmetric table tablesample then to "
+                "trailing true union unique user using variadic verbose when where window with")
+                .split(QLatin1Char(' '));
+        return QSet<QString>(words.begin(), words.end());
+    }();
+    return plain.match(name).hasMatch() && !keywords.contains(name) ? name : quotedIdentifier(name);
 }
 
 Failure parse(const QString& verboseMessage)

@@ -50,7 +50,7 @@ QString statementFailed(const Login& login, const Failure& failure, bool changes
 // registers, also those added later.
 QString grantLines(const Login& login);
 
-// A name as SQL needs it written: bare when plain, else quoted.
+// A name as SQL needs it written: bare when plain and no keyword, else quoted.
 QString sqlName(const QString& name);
 
 } // namespace PgMessages

@@ -77,6 +77,7 @@ private slots:
     void silentServerIsToldAfterItsTime();
     void passwordIsAskedAgainWhenRefused_data();
     void passwordIsAskedAgainWhenRefused();
+    void missingRightsNameTheLinesThatGrantThem_data();
     void missingRightsNameTheLinesThatGrantThem();
     void firstStartWithoutOwnerRightsNamesTheOwner();
     void unreachableRegistersSayWhy();
@@ -99,7 +100,9 @@ void TestServerLogin::initTestCase()
     QVERIFY2(m_server.authenticateFirst({QStringLiteral("host all anna 127.0.0.1/32 scram-sha-256")}, &error),
              qPrintable(error));
     error.clear();
-    m_server.psql("postgres", "create role anna login password '" + annaPassword + "'; create role celina login",
+    m_server.psql("postgres",
+                  "create role anna login password '" + annaPassword +
+                      "'; create role celina login; create role \"user\" login",
                   &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -278,14 +281,22 @@ void TestServerLogin::passwordIsAskedAgainWhenRefused()
                  qPrintable(told.sentence));
 }
 
+void TestServerLogin::missingRightsNameTheLinesThatGrantThem_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::newRow("a plain name") << "celina";
+    QTest::newRow("a word of SQL's own") << "user";
+}
+
 // A login without rights to the tables is told which rights it lacks and the lines that grant them; run as written
 // by the tables' owner, they let it work, also on a table the owner adds afterwards.
 void TestServerLogin::missingRightsNameTheLinesThatGrantThem()
 {
+    QFETCH(QString, login);
     QTemporaryDir folder;
     QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(params("celina").join('\n').toUtf8());
+    settings.write(params(login).join('\n').toUtf8());
     settings.close();
     QString lines;
     {
@@ -295,7 +306,7 @@ void TestServerLogin::missingRightsNameTheLinesThatGrantThem()
             QFAIL("a login without rights reached the registers");
         } catch (const DbError& e) {
             const Told told = split(e.text());
-            QVERIFY2(told.sentence.startsWith("Użytkownik „celina” nie ma praw do rejestrów programu w bazie „" +
+            QVERIFY2(told.sentence.startsWith("Użytkownik „" + login + "” nie ma praw do rejestrów programu w bazie „" +
                                               m_database + "”"),
                      qPrintable(told.sentence));
             QVERIFY2(told.sentence.contains("SELECT, INSERT, UPDATE, DELETE") && told.sentence.contains("(USAGE)"),
