@@ -23,8 +23,16 @@ Found locate(const QString& executableFolder, const QString& editionSlug)
                              .filePath(QStringLiteral("Rendo2/") + editionSlug);
     Found found{path, true, {}};
     if (!QDir().mkpath(path)) {
-        found.problem =
-            QStringLiteral("Nie można utworzyć folderu danych programu „%1”.").arg(QDir::toNativeSeparators(path));
+        const QFileInfo there(path);
+        const QString why =
+            there.isSymLink() && !there.exists()
+                ? QStringLiteral(": to dowiązanie do „%1”, którego nie ma. Utwórz tamten folder albo usuń dowiązanie.")
+                      .arg(QDir::toNativeSeparators(there.symLinkTarget()))
+            : there.exists() && !there.isDir()
+                ? QStringLiteral(": w tym miejscu jest plik, a nie folder. Przenieś go albo zmień jego nazwę.")
+                : QStringLiteral(".");
+        found.problem = QStringLiteral("Nie można utworzyć folderu danych programu „%1”%2")
+                            .arg(QDir::toNativeSeparators(path), why);
         return found;
     }
     const QDir shipped(prefix.filePath(QStringLiteral("share/rendo2")));

@@ -165,8 +165,8 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
                                            port.isEmpty() ? QStringLiteral("5432") : shown(port), shown(database))
                                 : QStringLiteral("usługa %1").arg(shown(service));
     // Named, not temporaries: libpq reads the pointers after `add` returns. Dates as the files hold them, and
-    // messages in the words the program shows. The time to answer is also what a reconnection waits.
-    const QByteArray application = "Rendo2", timeout = "10";
+    // messages in the words the program shows.
+    const QByteArray application = "Rendo2", timeout = QByteArray::number(PgMessages::connectSeconds);
     const QByteArray options = "-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c client_min_messages=warning";
     QByteArray password;
     PgMessages::Password source = PgMessages::Password::None;
@@ -192,15 +192,16 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
         keys.push_back(nullptr);
         values.push_back(nullptr);
         PgMessages::Attempt attempt;
-        m_conn = connectVerbose(keys.data(), values.data(), 10, &attempt);
+        m_conn = connectVerbose(keys.data(), values.data(), PgMessages::connectSeconds, &attempt);
         if (PQstatus(m_conn) == CONNECTION_OK)
             break;
         const bool wantsPassword = PQconnectionNeedsPassword(m_conn);
         if (source == PgMessages::Password::None && PQconnectionUsedPassword(m_conn))
             source = PgMessages::Password::FromFile;
         PgMessages::Failure failure = PgMessages::parse(QString::fromUtf8(PQerrorMessage(m_conn)));
-        if (attempt == PgMessages::Attempt::TimedOut && failure.details.isEmpty())
-            failure.details = QStringLiteral("timeout expired");
+        // The library's words stop at "…failed:" when nothing answered; they end as its own wait ends them.
+        if (attempt == PgMessages::Attempt::TimedOut)
+            failure.details = (failure.details + QStringLiteral(" timeout expired")).trimmed();
         const PgMessages::Login login = loginOf(m_conn, m_where);
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -249,7 +250,7 @@ QString PgBackend::serverText(const char* fallback) const
         text = text.mid(8);
     else if (text.startsWith(QLatin1String("BŁĄD:  ")))
         text = text.mid(7);
-    return PgMessages::parse(text.isEmpty() ? QString::fromUtf8(fallback) : text).details;
+    return PgMessages::shownDetails(text.isEmpty() ? QString::fromUtf8(fallback) : text);
 }
 
 // After a lost connection the next statement tries once to connect again: pending changes wait for it.
@@ -315,7 +316,7 @@ DbError PgBackend::failure(const char* fallback, const pg_result* res, bool chan
         why.sqlstate = field(PG_DIAG_SQLSTATE).toLatin1();
         QStringList lines{field(PG_DIAG_MESSAGE_PRIMARY), field(PG_DIAG_MESSAGE_DETAIL), field(PG_DIAG_MESSAGE_HINT)};
         lines.removeAll(QString());
-        why.details = PgMessages::parse(lines.join(QLatin1Char('\n'))).details;
+        why.details = PgMessages::shownDetails(lines.join(QLatin1Char('\n')));
     }
     if (why.details.isEmpty())
         why.details = serverText(fallback);

@@ -1,17 +1,16 @@
 #include "pgmessages.h"
 
+#include "backend.h"
 #include "serversettings.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 namespace PgMessages
 {
-namespace
-{
 
-// The details may repeat values of the setting file: bounded, control characters made visible, lines kept.
-QString bounded(const QString& text)
+QString shownDetails(const QString& text)
 {
     constexpr qsizetype most = 300;
     QStringList lines;
@@ -29,6 +28,9 @@ QString bounded(const QString& text)
     }
     return lines.join(QLatin1Char('\n'));
 }
+
+namespace
+{
 
 QString quoted(const QString& name)
 {
@@ -59,11 +61,22 @@ bool aboutTls(const QString& details)
 QString sqlName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    QString escaped = name;
-    escaped.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + escaped + QLatin1Char('"');
+    // PostgreSQL's words that cannot name a login or a database unquoted ("user" is a login a firm may well have).
+    static const QSet<QString> keywords = [] {
+        const QStringList words =
+            QStringLiteral(
+                "all analyse analyze and any array as asc asymmetric authorization binary both case cast check "
+                "collate collation column concurrently constraint create cross current_catalog current_date "
+                "current_role current_schema current_time current_timestamp current_user default deferrable desc "
+                "distinct do else end except false fetch for foreign freeze from full grant group having ilike in "
+                "initially inner intersect into is isnull join lateral leading left like limit localtime "
+                "localtimestamp natural not notnull null offset on only or order outer overlaps placing primary "
+                "references returning right select session_user similar some symmetric table tablesample then to "
+                "trailing true union unique user using variadic verbose when where window with")
+                .split(QLatin1Char(' '));
+        return QSet<QString>(words.begin(), words.end());
+    }();
+    return plain.match(name).hasMatch() && !keywords.contains(name) ? name : quotedIdentifier(name);
 }
 
 Failure parse(const QString& verboseMessage)
@@ -77,7 +90,7 @@ Failure parse(const QString& verboseMessage)
         failure.sqlstate = m.captured(1).toLatin1();
     QString text = verboseMessage;
     text.remove(location);
-    failure.details = bounded(text.trimmed());
+    failure.details = shownDetails(text.trimmed());
     return failure;
 }
 
@@ -91,11 +104,11 @@ QString connectFailed(const Login& login, const Failure& failure, Attempt attemp
     const QByteArray& code = failure.sqlstate;
     QString sentence;
     if (code.isEmpty() && attempt == Attempt::TimedOut) {
-        sentence = QStringLiteral("Nie można połączyć się z serwerem baz danych %1: nie odpowiedział w ciągu 10 "
+        sentence = QStringLiteral("Nie można połączyć się z serwerem baz danych %1: nie odpowiedział w ciągu %2 "
                                   "sekund. Sprawdź, czy serwer jest uruchomiony, czy zapora sieciowa serwera "
-                                  "przepuszcza połączenia na port %2, czy adres w pliku ustawień jest właściwy "
+                                  "przepuszcza połączenia na port %3, czy adres w pliku ustawień jest właściwy "
                                   "oraz połączenie sieciowe tego stanowiska.")
-                       .arg(login.where, login.port);
+                       .arg(login.where, QString::number(connectSeconds), login.port);
     } else if (code.isEmpty() && aboutTls(failure.details)) {
         sentence = QStringLiteral("Nie można nawiązać bezpiecznego połączenia (SSL) z serwerem baz danych %1. "
                                   "Sprawdź, czy serwer ma włączone SSL, czy plik ~/.postgresql/root.crt (albo "

@@ -26,8 +26,14 @@ struct Failure {
 // From a message in libpq's verbose form ("…: FATAL:  28P01: password authentication failed…\nLOCATION: …").
 Failure parse(const QString& verboseMessage);
 
+// The library's or the server's words as the details show them (they may repeat values of the setting file):
+// bounded, control characters made visible, lines kept.
+QString shownDetails(const QString& text);
 // The sentence, then the details after an empty line.
 QString withDetails(const QString& sentence, const QString& details);
+
+// How long each of the server's addresses has to answer a connection, also a reconnection.
+inline constexpr int connectSeconds = 10;
 
 enum class Password { None, FromFile, Typed };
 // Whether an answer came in time (a refusal, or the library's own failure) or nothing answered.
@@ -44,7 +50,7 @@ QString statementFailed(const Login& login, const Failure& failure, bool changes
 // registers, also those added later.
 QString grantLines(const Login& login);
 
-// A name as SQL needs it written: bare when plain, else quoted.
+// A name as SQL needs it written: bare when plain and no keyword, else quoted.
 QString sqlName(const QString& name);
 
 } // namespace PgMessages

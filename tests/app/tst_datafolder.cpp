@@ -32,6 +32,8 @@ class TestDataFolder : public QObject
 private slots:
     void dataLiveWhereTheUserMayWrite_data();
     void dataLiveWhereTheUserMayWrite();
+    void somethingElseInTheDataFolderPlace_data();
+    void somethingElseInTheDataFolderPlace();
 };
 
 void TestDataFolder::dataLiveWhereTheUserMayWrite_data()
@@ -74,6 +76,58 @@ void TestDataFolder::dataLiveWhereTheUserMayWrite()
         QVERIFY(QFileInfo(ownFolder + "/tree.txt").permissions().testFlag(QFile::WriteOwner));
     } else {
         QCOMPARE(QDir(executable).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    qunsetenv("XDG_DATA_HOME");
+}
+
+void TestDataFolder::somethingElseInTheDataFolderPlace_data()
+{
+    QTest::addColumn<QString>("there");   // what stands where the data folder goes
+    QTest::addColumn<QString>("problem"); // how the message ends; empty when the folder is usable
+    QTest::newRow("a link to a folder elsewhere") << "link"
+                                                  << "";
+    QTest::newRow("a link to a folder that is not there")
+        << "dangling"
+        << "”, którego nie ma. Utwórz tamten folder albo usuń dowiązanie.";
+    QTest::newRow("a file") << "file"
+                            << ": w tym miejscu jest plik, a nie folder. Przenieś go albo zmień jego nazwę.";
+}
+
+// The user's data folder of the system's package is a link or a file: through a link the data go where it points;
+// otherwise the program says what stands in the way and copies nothing.
+void TestDataFolder::somethingElseInTheDataFolderPlace()
+{
+    QFETCH(QString, there);
+    QFETCH(QString, problem);
+    QTemporaryDir root, home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("dane")));
+    const QString executable = root.filePath("usr/lib/x86_64-linux-gnu/rendo2");
+    QDir().mkpath(executable);
+    write(root.filePath("usr/share/rendo2/tree.txt"), "Kadry\n");
+    const QString ownFolder = home.filePath("dane/Rendo2/mirvos-2015");
+    QDir().mkpath(QFileInfo(ownFolder).path());
+    const QString target = home.filePath("na-innym-dysku");
+    if (there == QLatin1String("link")) {
+        QDir().mkpath(target);
+        QVERIFY(QFile::link(target, ownFolder));
+    } else if (there == QLatin1String("dangling")) {
+        QVERIFY(QFile::link(target, ownFolder));
+    } else {
+        write(ownFolder, "notatki\n");
+    }
+
+    const DataFolder::Found found = DataFolder::locate(executable, "mirvos-2015");
+    QCOMPARE(found.path, ownFolder);
+    if (problem.isEmpty()) {
+        QVERIFY2(found.problem.isEmpty(), qPrintable(found.problem));
+        QCOMPARE(read(target + "/tree.txt"), QByteArray("Kadry\n"));
+    } else {
+        QVERIFY2(found.problem.startsWith("Nie można utworzyć folderu danych programu „" + ownFolder + "”"),
+                 qPrintable(found.problem));
+        QVERIFY2(found.problem.endsWith(problem), qPrintable(found.problem));
+        QVERIFY(!QFileInfo::exists(target));
+        if (there == QLatin1String("file"))
+            QCOMPARE(read(ownFolder), QByteArray("notatki\n"));
     }
     qunsetenv("XDG_DATA_HOME");
 }

@@ -1,13 +1,17 @@
 // A desk whose registers are on a server it cannot reach, through its window: the registers' buttons say why they
 // are not there, a backup or a restore is refused rather than made of files the desk does not use, and the files of
-// registers alone are never created.
+// registers alone are never created; and a server that stops while a dialog is open.
 #include "appfixture.h"
 #include "contractorsarea.h"
 #include "databackup.h"
+#include "dbgrid.h"
 #include "editionprofile.h"
 #include "employeesarea.h"
+#include "fieldlinks.h"
 #include "fleetarea.h"
+#include "personnelfixture.h"
 #include "recordingmessages.h"
+#include "userinput.h"
 
 #include <QPushButton>
 
@@ -33,6 +37,19 @@ struct Desk : AppFixture {
     QString startError;
 };
 
+const char* const threeEmployees = "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT) VALUES (1, 'Nowak Anna', "
+                                   "'2020-01-10'), (2, 'Wiśniewski Łukasz', '2026-12-16'), (3, 'Zając Żaneta', "
+                                   "'2019-05-06')";
+
+// The cells of a grid's row under a column's header.
+QString cell(const DBGrid* grid, int row, const QString& header)
+{
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        if (grid->model()->headerData(c, Qt::Horizontal).toString() == header)
+            return grid->model()->index(row, c).data().toString();
+    return QStringLiteral("(no column %1)").arg(header);
+}
+
 } // namespace
 
 class TestServerDesk : public QObject
@@ -42,6 +59,11 @@ private slots:
     void registerButtonsSayWhyTheRegistersAreMissing_data();
     void registerButtonsSayWhyTheRegistersAreMissing();
     void noBackupAndNoRestoreWithoutTheServer();
+    void serverStopsWhileTheDialogIsOpen_data();
+    void serverStopsWhileTheDialogIsOpen();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestServerDesk::registerButtonsSayWhyTheRegistersAreMissing_data()
@@ -128,6 +150,75 @@ void TestServerDesk::noBackupAndNoRestoreWithoutTheServer()
     QCOMPARE(f.readAll(), catalogue);
     QVERIFY(!QFile::exists(desk.dir.filePath("rendo.db")));
     QVERIFY(messages.shown.isEmpty()); // no question was asked
+}
+
+void TestServerDesk::serverStopsWhileTheDialogIsOpen_data()
+{
+    QTest::addColumn<bool>("beforeTyping"); // the server stops before the date is typed, else after
+    QTest::newRow("stopped, then a date typed over the date") << true;
+    QTest::newRow("a date typed over the date, then stopped") << false;
+}
+
+// The server stops while an employee's dialog is open: "Ok" says that the change waits, and the dialog stays with
+// what was typed; with the server back, "Ok" stores it, and the grid shows what the server holds.
+void TestServerDesk::serverStopsWhileTheDialogIsOpen()
+{
+    QFETCH(bool, beforeTyping);
+    RecordingMessages messages;
+    m_backends.chooseServer(true);
+    PersonnelFixture desk(QString::fromUtf8(threeEmployees), false);
+    desk.showWindow();
+    PgServer& server = m_backends.server();
+    const QString database = desk.serverParams.filter(QRegularExpression("^Database=")).value(0).mid(9);
+    const auto dates = [&] { return server.psql(database, "select id, \"DATAZAT\" from pracownicy order by id"); };
+    const QString before = dates();
+    desk.gl->showWorkArea(1);
+    DBGrid* grid = desk.area().DBGrid1;
+    clickRow(grid, rowOf(grid, QStringLiteral("Wiśniewski Łukasz")));
+
+    QString refusal, shown, heldMeanwhile, afterwards;
+    bool stayed = false, closed = false;
+    const auto work = [&] {
+        QTRY_VERIFY(desk.dprac->isActiveWindow());
+        DBDatePicker* date = desk.dprac->AdvDBDateTimePicker1;
+        QCOMPARE(date->displayText(), QStringLiteral("16.12.2026"));
+        if (beforeTyping)
+            server.stop();
+        dateSteps(date, {"ctrl+a", "21.12.2026"});
+        if (!beforeTyping)
+            server.stop();
+        desk.dprac->okButton()->click();
+        stayed = desk.dprac->isVisible();
+        refusal = messages.texts().join(" / ");
+        shown = date->displayText();
+        QString error;
+        QVERIFY2(server.resume(&error), qPrintable(error));
+        heldMeanwhile = dates();
+        messages.clear();
+        desk.dprac->okButton()->click();
+        closed = !desk.dprac->isVisible();
+        afterwards = messages.texts().join(" / ");
+    };
+    AppFixture::whenShown(desk.dprac.get(), [&] {
+        work();
+        if (desk.dprac->isVisible())
+            desk.dprac->cancelButton()->click();
+    });
+    desk.area().AdvGlowButton5->click();
+
+    QVERIFY(stayed);
+    QVERIFY2(refusal.startsWith("Nie zapisano zmian (1): Utracono połączenie z serwerem baz danych 127.0.0.1:" +
+                                QString::number(server.port()) + "/" + database + ". Zmiany czekają na zapis"),
+             qPrintable(refusal));
+    QVERIFY2(refusal.contains("\n\nSzczegóły: "), qPrintable(refusal));
+    QCOMPARE(shown, QStringLiteral("21.12.2026"));
+    QCOMPARE(heldMeanwhile, before);
+    QVERIFY2(closed, qPrintable(afterwards));
+    QCOMPARE(afterwards, QString());
+    QCOMPARE(dates(), QStringLiteral("1|2020-01-10\n2|2026-12-21\n3|2019-05-06"));
+    const int row = rowOf(grid, QStringLiteral("Wiśniewski Łukasz"));
+    QCOMPARE(cell(grid, row, QStringLiteral("DATA ZATRUDNIENIA")), QStringLiteral("21.12.2026"));
+    QCOMPARE(grid->model()->rowCount(), 3);
 }
 
 QTEST_MAIN(TestServerDesk)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,8 +74,10 @@ private slots:
     void cleanup();
     void refusedConnectionIsToldInPolish_data();
     void refusedConnectionIsToldInPolish();
+    void silentServerIsToldAfterItsTime();
     void passwordIsAskedAgainWhenRefused_data();
     void passwordIsAskedAgainWhenRefused();
+    void missingRightsNameTheLinesThatGrantThem_data();
     void missingRightsNameTheLinesThatGrantThem();
     void firstStartWithoutOwnerRightsNamesTheOwner();
     void unreachableRegistersSayWhy();
@@ -97,7 +100,9 @@ void TestServerLogin::initTestCase()
     QVERIFY2(m_server.authenticateFirst({QStringLiteral("host all anna 127.0.0.1/32 scram-sha-256")}, &error),
              qPrintable(error));
     error.clear();
-    m_server.psql("postgres", "create role anna login password '" + annaPassword + "'; create role celina login",
+    m_server.psql("postgres",
+                  "create role anna login password '" + annaPassword +
+                      "'; create role celina login; create role \"user\" login",
                   &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
 }
@@ -211,6 +216,26 @@ void TestServerLogin::refusedConnectionIsToldInPolish()
     }
 }
 
+// An address that takes the connection and never answers (a machine in the server's place, a half-open firewall):
+// the desk stops waiting after its time and says what to check.
+void TestServerLogin::silentServerIsToldAfterItsTime()
+{
+    QTcpServer silent; // never accepts: the system completes the connection, nothing reads or answers it
+    QVERIFY2(silent.listen(QHostAddress::LocalHost), qPrintable(silent.errorString()));
+    const QString port = QString::number(silent.serverPort());
+    QStringList p = params("rendo");
+    p.replaceInStrings(QRegularExpression(QStringLiteral("^Port=.*")), "Port=" + port);
+    const PassFile none;
+    const Told told = split(connectError(p));
+    QVERIFY2(told.sentence.startsWith("Nie można połączyć się z serwerem baz danych 127.0.0.1:" + port + "/" +
+                                      m_database + ": nie odpowiedział w ciągu 10 sekund."),
+             qPrintable(told.sentence));
+    QVERIFY2(told.sentence.contains("czy zapora sieciowa serwera przepuszcza połączenia na port " + port),
+             qPrintable(told.sentence));
+    QVERIFY2(!soundsEnglish(told.sentence), qPrintable(told.sentence));
+    QVERIFY2(told.details.endsWith("failed: timeout expired"), qPrintable(told.details));
+}
+
 void TestServerLogin::passwordIsAskedAgainWhenRefused_data()
 {
     QTest::addColumn<QStringList>("typed"); // each answer in turn; "" declines
@@ -256,14 +281,22 @@ void TestServerLogin::passwordIsAskedAgainWhenRefused()
                  qPrintable(told.sentence));
 }
 
+void TestServerLogin::missingRightsNameTheLinesThatGrantThem_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::newRow("a plain name") << "celina";
+    QTest::newRow("a word of SQL's own") << "user";
+}
+
 // A login without rights to the tables is told which rights it lacks and the lines that grant them; run as written
 // by the tables' owner, they let it work, also on a table the owner adds afterwards.
 void TestServerLogin::missingRightsNameTheLinesThatGrantThem()
 {
+    QFETCH(QString, login);
     QTemporaryDir folder;
     QFile settings(folder.filePath(Tfdb::serverSettingsFile()));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(params("celina").join('\n').toUtf8());
+    settings.write(params(login).join('\n').toUtf8());
     settings.close();
     QString lines;
     {
@@ -273,7 +306,7 @@ void TestServerLogin::missingRightsNameTheLinesThatGrantThem()
             QFAIL("a login without rights reached the registers");
         } catch (const DbError& e) {
             const Told told = split(e.text());
-            QVERIFY2(told.sentence.startsWith("Użytkownik „celina” nie ma praw do rejestrów programu w bazie „" +
+            QVERIFY2(told.sentence.startsWith("Użytkownik „" + login + "” nie ma praw do rejestrów programu w bazie „" +
                                               m_database + "”"),
                      qPrintable(told.sentence));
             QVERIFY2(told.sentence.contains("SELECT, INSERT, UPDATE, DELETE") && told.sentence.contains("(USAGE)"),
