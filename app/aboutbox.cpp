@@ -37,11 +37,7 @@ namespace
 
 QString param(const QStringList& params, const char* key)
 {
-    const QString prefix = QLatin1String(key) + QLatin1Char('=');
-    for (const QString& line : params)
-        if (line.startsWith(prefix, Qt::CaseInsensitive))
-            return ServerSettings::shown(line.mid(prefix.size()).trimmed());
-    return {};
+    return ServerSettings::shown(ServerSettings::value(params, QLatin1String(key)).trimmed());
 }
 
 QLabel* selectable(const QString& text, QWidget* parent)

@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "schema.h"
 #include "serverbackend.h"
+#include "serversettings.h"
 #include "sqlitebackend.h"
 
 #include <QAtomicInt>
@@ -50,11 +51,7 @@ void Connection::setParams(const QStringList& lines)
 
 QString Connection::param(const QString& key) const
 {
-    const QString prefix = key + QLatin1Char('=');
-    for (const QString& line : m_params)
-        if (line.startsWith(prefix, Qt::CaseInsensitive))
-            return line.mid(prefix.size());
-    return {};
+    return ServerSettings::value(m_params, key);
 }
 
 QString Connection::databasePath() const

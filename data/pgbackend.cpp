@@ -23,11 +23,7 @@ const char* const channel = "rendo_zmiany";
 
 QString param(const QStringList& params, const char* key)
 {
-    const QString prefix = QLatin1String(key) + QLatin1Char('=');
-    for (const QString& line : params)
-        if (line.startsWith(prefix, Qt::CaseInsensitive))
-            return line.mid(prefix.size()).trimmed();
-    return {};
+    return ServerSettings::value(params, QLatin1String(key)).trimmed();
 }
 
 QByteArray textOf(const Value& v)

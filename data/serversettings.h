@@ -22,6 +22,16 @@ struct Read {
 // Windows-1250; any line ending; spaces around "="; comments after "#" or ";"; "[sections]" passed over.
 Read parse(const QByteArray& bytes);
 
+// The value of a "Name=value" parameter, the name in any case; empty when there is none.
+inline QString value(const QStringList& params, const QString& name)
+{
+    const QString prefix = name + QLatin1Char('=');
+    for (const QString& line : params)
+        if (line.startsWith(prefix, Qt::CaseInsensitive))
+            return line.mid(prefix.size());
+    return {};
+}
+
 // A value from outside as a message may show it: control characters made visible, at most `max` characters.
 inline QString shown(QStringView value, qsizetype max = 60)
 {
