@@ -84,7 +84,7 @@ void ContractorsArea::AdvGlowButton11Click()
         Messages::information(m_sheet, QStringLiteral("Wybierz kontrahenta"));
         return;
     }
-    removeApplied(m_fdb.adkontr, m_sheet);
+    removeApplied(m_fdb.adkontr, m_sheet, DBGrid3->datasetModel());
 }
 
 void ContractorsArea::DBGrid3DeleteKey()
@@ -92,7 +92,7 @@ void ContractorsArea::DBGrid3DeleteKey()
     // Written at once, like "Usuń kontrahenta": a deletion left pending would come back at the next start.
     if (m_fdb.adkontr.recordCount() < 1)
         return;
-    removeApplied(m_fdb.adkontr, m_sheet);
+    removeApplied(m_fdb.adkontr, m_sheet, DBGrid3->datasetModel());
 }
 
 void ContractorsArea::setExtended(bool on)

@@ -168,7 +168,8 @@ void Dataset::open()
 void Dataset::load()
 {
     if (m_table.isEmpty())
-        throw DbError(QStringLiteral("Zbiór danych %1: zapytanie „%2” nie wskazuje jednej tabeli.").arg(m_name, m_sql));
+        throw DbError(
+            QStringLiteral("Błąd programu: zapytanie „%1” nie wskazuje jednej tabeli do odczytania.").arg(m_sql));
     Backend& backend = m_connection->backend();
     const std::unique_ptr<TableReader> reader = backend.readTable(m_table);
     std::vector<Column> columns;
@@ -286,7 +287,9 @@ int Dataset::columnOrThrow(const QString& name) const
     requireActive();
     const int c = columnIndex(name);
     if (c < 0)
-        throw DbError(QStringLiteral("Zbiór danych %1: nie ma pola „%2”.").arg(m_name, name));
+        throw DbError(QStringLiteral("W tabeli „%1” bazy danych nie ma kolumny „%2”: plik pochodzi z innej wersji "
+                                     "programu albo został zmieniony innym programem.")
+                          .arg(m_table, name));
     return c;
 }
 
@@ -366,7 +369,7 @@ bool Dataset::sieveBySubstring()
 uint32_t Dataset::physical() const
 {
     if (m_current < 0 || m_current >= recordCount())
-        throw DbError(QStringLiteral("Zbiór danych %1 nie ma bieżącego rekordu.").arg(m_name));
+        throw DbError(QStringLiteral("Nie wybrano wiersza: zaznacz go na liście i spróbuj ponownie."));
     return m_visible[static_cast<size_t>(m_current)];
 }
 
@@ -437,7 +440,7 @@ QString Dataset::displayText(int row, int column) const
 void Dataset::storeText(uint32_t row, int column, std::string_view text)
 {
     if (m_store.arena.size() + text.size() > UINT32_MAX)
-        throw DbError(QStringLiteral("Zbiór danych %1 jest zbyt duży.").arg(m_name));
+        throw DbError(QStringLiteral("Tabela „%1” jest zbyt duża, by zmieścić ją w pamięci.").arg(m_table));
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
     m_store.cells[i] = (static_cast<uint64_t>(m_store.arena.size()) << 32) | text.size();
     m_store.tags[i] = TagText;
@@ -455,7 +458,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
 {
     const int c = columnOrThrow(name);
     if (m_state != State::Insert && m_state != State::Edit)
-        throw DbError(QStringLiteral("Zbiór danych %1 nie jest w trybie edycji.").arg(m_name));
+        throw DbError(
+            QStringLiteral("Błąd programu: pole „%1” zmieniono poza edycją wiersza tabeli „%2”.").arg(name, m_table));
     const uint32_t row = physical();
     dropFolded();
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(c);
@@ -670,9 +674,14 @@ void Dataset::removeVisibleRow(int at, bool alsoFromRows)
             m_removals[row] = {std::next(it) == m_rows.end() ? UINT32_MAX : *std::next(it), ++m_removalCount};
             m_rows.erase(it);
         }
+        // Whoever hears of the removal may read the current row: it is one that is there. The removed row's place
+        // goes to the row that followed it, or at the end to the one before; another row current stays current.
+        if (m_current > at || m_current >= recordCount())
+            --m_current;
+        m_eof = m_visible.empty();
         emit rowsRemoved();
     }
-    setCurrentInternal(std::min(at, recordCount() - 1));
+    setCurrentInternal(m_current);
 }
 
 void Dataset::cancel()

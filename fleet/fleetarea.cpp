@@ -79,7 +79,7 @@ void FleetArea::AdvGlowButton41Click()
         Messages::information(m_sheet, QStringLiteral("Wybierz pojazd"));
         return;
     }
-    removeApplied(m_fdb.adauta, m_sheet);
+    removeApplied(m_fdb.adauta, m_sheet, DBGrid6->datasetModel());
 }
 
 void FleetArea::DBGrid6DeleteKey()
@@ -87,7 +87,7 @@ void FleetArea::DBGrid6DeleteKey()
     // Written at once, like "Usuń ": a deletion left pending would come back at the next start.
     if (m_fdb.adauta.recordCount() < 1 || !Messages::confirm(m_sheet, QStringLiteral("Usunąć rekord?")))
         return;
-    removeApplied(m_fdb.adauta, m_sheet);
+    removeApplied(m_fdb.adauta, m_sheet, DBGrid6->datasetModel());
 }
 
 bool FleetArea::editVehicle(qint64 id, int page)

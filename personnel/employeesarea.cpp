@@ -10,8 +10,8 @@
 #include "fl44.h"
 #include "fspozn.h"
 #include "furlopy1.h"
-#include "messages.h"
 #include "leaveregister.h"
+#include "messages.h"
 #include "schema.h"
 #include "workingdays.h"
 
@@ -229,7 +229,7 @@ void EmployeesArea::AdvGlowButton4Click()
         Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
         return;
     }
-    removeApplied(m_fdb.adprac, m_sheet);
+    removeApplied(m_fdb.adprac, m_sheet, DBGrid1->datasetModel());
 }
 
 void EmployeesArea::setInUse()
@@ -279,11 +279,11 @@ bool EmployeesArea::beginAbsence(Dataset& dataset, const QString& linkColumn)
     return true;
 }
 
-void EmployeesArea::deleteAbsence(Dataset& dataset)
+void EmployeesArea::deleteAbsence(Dataset& dataset, DBGrid* grid)
 {
     if (dataset.recordCount() < 1)
         return;
-    removeApplied(dataset, m_sheet);
+    removeApplied(dataset, m_sheet, grid->datasetModel());
 }
 
 void EmployeesArea::AdvGlowButton20Click()
@@ -306,7 +306,7 @@ void EmployeesArea::AdvGlowButton21Click()
 
 void EmployeesArea::AdvGlowButton22Click()
 {
-    deleteAbsence(m_fdb.adspoz);
+    deleteAbsence(m_fdb.adspoz, DBAdvGrid2);
 }
 
 void EmployeesArea::AdvGlowButton23Click()
@@ -328,7 +328,7 @@ void EmployeesArea::AdvGlowButton24Click()
 
 void EmployeesArea::AdvGlowButton25Click()
 {
-    deleteAbsence(m_fdb.adl4);
+    deleteAbsence(m_fdb.adl4, DBAdvGrid3);
 }
 
 void EmployeesArea::AdvGlowButton31Click()
@@ -349,7 +349,7 @@ void EmployeesArea::AdvGlowButton32Click()
 
 void EmployeesArea::AdvGlowButton33Click()
 {
-    deleteAbsence(m_fdb.adurlopy);
+    deleteAbsence(m_fdb.adurlopy, DBAdvGrid1);
 }
 
 void EmployeesArea::setExtended(bool on)
@@ -375,7 +375,8 @@ void EmployeesArea::setExtended(bool on)
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
         connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
-        DBAdvGrid1->datasetModel()->appendColumn({QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
+        DBAdvGrid1->datasetModel()->appendColumn(
+            {QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
         DBAdvGrid1->datasetModel()->setRowNote([this](int row) {
             const Dataset& d = m_fdb.adurlopy;
             const int from = d.columnIndex(QStringLiteral("od")), to = d.columnIndex(QStringLiteral("do")),
@@ -416,8 +417,9 @@ void EmployeesArea::setExtended(bool on)
             });
         });
         m_dprac.whenMade([](Tdprac& dialog) { dialog.setExtended(true); });
-        // After each change has been made: the rows are read, never touched.
-        const auto follow = [this] { showLeave(); };
+        // After each change has been made: the rows are read, never touched. A summary that cannot be counted says
+        // so and never stops the change it follows.
+        const auto follow = [this] { runGuarded(m_sheet, [this] { showLeave(); }); };
         for (Dataset* d : {&m_fdb.adurlopy, &m_fdb.adprac, &m_fdb.adl4, &m_fdb.adakta}) {
             connect(d, &Dataset::reset, this, follow);
             connect(d, &Dataset::rowsInserted, this, follow);
@@ -426,9 +428,9 @@ void EmployeesArea::setExtended(bool on)
             connect(d, &Dataset::stateChanged, this, follow);
         }
         connect(&m_fdb.adprac, &Dataset::currentChanged, this, follow);
-        const auto historyChanged = [this] {
+        const auto historyChanged = [this, follow] {
             m_historyRead = false;
-            showLeave();
+            follow();
         };
         Dataset& history = m_fdb.adzatr;
         connect(&history, &Dataset::reset, this, historyChanged);
@@ -622,8 +624,8 @@ void EmployeesArea::showLeave()
             if (!a.employed)
                 line += QStringLiteral(" (w %1 r. nie jest zatrudniony)").arg(l.year);
             else if (a.higherFrom.isValid())
-                line += QStringLiteral(" od %1 (10 lat stażu), wcześniej %2")
-                            .arg(dated(a.higherFrom), days(a.daysBefore));
+                line +=
+                    QStringLiteral(" od %1 (10 lat stażu), wcześniej %2").arg(dated(a.higherFrom), days(a.daysBefore));
             else if (a.firstJob)
                 line += QStringLiteral(" (pierwsza praca: 1/12 po każdym miesiącu, do dziś nabyte %1)")
                             .arg(days(a.availableOn(Clock::today())));
@@ -683,10 +685,12 @@ void EmployeesArea::showLeave()
     leaveSummary->setText(lines.join(QLatin1Char('\n')));
     // A screen reader reads the whole summary, every number, and how the allowance was reached.
     leaveSummary->setAccessibleName(lines.join(QStringLiteral(". ")) + QLatin1Char('.'));
-    const QString reached = how.isEmpty() ? QString() : QStringLiteral("Jak policzono wymiar: ") + how.join(QStringLiteral("; ")) + QLatin1Char('.');
+    const QString reached =
+        how.isEmpty() ? QString()
+                      : QStringLiteral("Jak policzono wymiar: ") + how.join(QStringLiteral("; ")) + QLatin1Char('.');
     leaveSummary->setAccessibleDescription(reached);
-    leaveSummary->setToolTip(how.isEmpty() ? QString()
-                                           : QStringLiteral("Jak policzono wymiar:\n• ") + how.join(QStringLiteral("\n• ")));
+    leaveSummary->setToolTip(
+        how.isEmpty() ? QString() : QStringLiteral("Jak policzono wymiar:\n• ") + how.join(QStringLiteral("\n• ")));
     leaveWriteButton->setAccessibleName(leaveWriteButton->text());
     leaveWriteButton->setAccessibleDescription(
         QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));

@@ -95,7 +95,7 @@ private:
     QWidget* absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit, QPushButton* remove,
                         bool printShown);
     bool beginAbsence(class Dataset& dataset, const QString& linkColumn);
-    void deleteAbsence(class Dataset& dataset);
+    void deleteAbsence(class Dataset& dataset, DBGrid* grid);
 
     QWidget* m_sheet;
     Tfdb& m_fdb;

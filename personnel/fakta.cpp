@@ -284,5 +284,5 @@ void Takta::AdvGlowButton16Click()
 {
     if (m_fdb.adzatr.recordCount() < 1)
         return;
-    removeApplied(m_fdb.adzatr, this);
+    removeApplied(m_fdb.adzatr, this, historyGrid->datasetModel());
 }

@@ -51,10 +51,11 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
 
 void Tdprac::setExtended(bool on)
 {
+    m_extended = on;
     if (on && !editWymiarEtatu) {
         QWidget* page = DBEdit4->parentWidget();
-        editWymiarEtatu = new DBEdit(QStringLiteral("WYMIARETATU"), m_fdb.Dataprac,
-                                     QLatin1String(PersonnelColumns::fraction), page);
+        editWymiarEtatu =
+            new DBEdit(QStringLiteral("WYMIARETATU"), m_fdb.Dataprac, QLatin1String(PersonnelColumns::fraction), page);
         editWymiarEtatu->setPlaceholderText(QStringLiteral("pełny etat"));
         editWymiarEtatu->setMaxLength(20);
         captionAbove(m_grid, 4, 0, QStringLiteral("Wymiar etatu"), editWymiarEtatu);
@@ -85,8 +86,13 @@ void Tdprac::AdvGlowButton2Click()
     }
     if (applyReported(m_fdb.adprac, this) > 0)
         return; // the typed record stays for a correction or "Anuluj"
-    m_fdb.adprac.close();
-    m_fdb.adprac.open();
+    // The register as stored. Read again whole, its first employee would become current, and the next absence
+    // typed would go to that employee rather than to the one just saved: with the extended features the saved
+    // employee stays current, as the dataset already holds what was written.
+    if (!m_extended) {
+        m_fdb.adprac.close();
+        m_fdb.adprac.open();
+    }
     m_fdb.advanceId();
     emit saved();
     closeWith(QDialog::Accepted);

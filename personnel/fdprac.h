@@ -42,4 +42,5 @@ protected:
 private:
     Tfdb& m_fdb;
     class QGridLayout* m_grid = nullptr;
+    bool m_extended = false;
 };

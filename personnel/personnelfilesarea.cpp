@@ -94,5 +94,5 @@ void PersonnelFilesArea::AdvGlowButton16Click()
 {
     if (m_fdb.adakta.recordCount() < 1)
         return;
-    removeApplied(m_fdb.adakta, m_sheet);
+    removeApplied(m_fdb.adakta, m_sheet, DBGrid5->datasetModel());
 }
