@@ -101,6 +101,15 @@ void DBGrid::bind(DataSource& source, const QVector<GridColumn>& columns)
     connect(m_model, &QAbstractItemModel::layoutChanged, this,
             [this] { followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1); });
     connect(&dataset, &Dataset::currentChanged, this, &DBGrid::followDataset);
+    // A row changed so that the search no longer finds it, or sorted out of sight, is still the row the buttons act
+    // on: the grid keeps it shown and selected (dropping the search, as when the dataset moves to a hidden row).
+    const auto keepInSight = [this] {
+        Dataset* d = m_model->dataset();
+        if (d && !d->isChanging() && d->currentRow() >= 0 && m_model->modelRow(d->currentRow()) < 0)
+            followDataset(d->currentRow());
+    };
+    connect(m_model, &DatasetModel::shownRowsChanged, this, keepInSight);
+    connect(&dataset, &Dataset::stateChanged, this, keepInSight); // a new row stored, hidden while it was typed
     connect(m_model, &QAbstractItemModel::modelReset, this,
             [this] { followDataset(m_model->dataset() ? m_model->dataset()->currentRow() : -1); });
     followDataset(dataset.currentRow());

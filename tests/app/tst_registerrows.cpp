@@ -2,6 +2,7 @@
 // that depend on them, in the stored and in a sorted order; a record added or edited stays the current one. What
 // the grid shows, what the store holds and which row is current agree after every step, on files and on a server.
 #include "appfixture.h"
+#include "clock.h"
 #include "contractorsarea.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -31,6 +32,7 @@ namespace
 struct Registers : AppFixture {
     Registers(const QString& personnel, const QString& fleet, bool extended) : AppFixture(Editions::mirvos)
     {
+        Clock::setToday(QDate(2026, 12, 16));
         seed(QStringLiteral("halvik.db"), personnel);
         Connection c(QStringLiteral("seed"), Connection::Schema::Fleet);
         c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("auta.db")});
@@ -64,6 +66,7 @@ struct Registers : AppFixture {
         if (!QTest::qWaitForWindowExposed(gl.get()))
             qFatal("the main window was not shown");
     }
+    ~Registers() { Clock::setToday({}); }
     std::unique_ptr<Tdprac> dprac;
     std::unique_ptr<Tspozn> spozn;
     std::unique_ptr<Tl44> l44;
@@ -86,7 +89,32 @@ struct Register {
     std::function<Dataset&(Registers&)> rows;   // the grid's dataset
     std::function<void(Registers&)> remove;     // the user's delete
     std::function<void(Registers&)> afterwards; // closes what open() opened
+    // Presses "Dodaj" (or "Edytuj" on the current row), types the label into the dialog's input and presses Ok.
+    std::function<void(Registers&, const QString&, bool adding)> write;
+    bool searchable = false; // the grid has the search line above it
 };
+
+// Types a text into a dialog's input over what it holds, key by key; a date over a date input.
+void typeOver(QWidget* input, const QString& text)
+{
+    if (auto* date = qobject_cast<DateInput*>(input)) {
+        date->setFocus(Qt::TabFocusReason);
+        typeText(date, text);
+        return;
+    }
+    retype(input, text);
+}
+
+// Opens a dialog with a button and, once it is up, types the label over its input and presses Ok.
+void writeIn(QDialog* dialog, QPushButton* button, const std::function<QWidget*()>& input, QPushButton* ok,
+             const QString& label)
+{
+    AppFixture::whenShown(dialog, [input, ok, label] {
+        typeOver(input(), label);
+        ok->click();
+    });
+    button->click();
+}
 
 QString employeesSeed(int n, bool dependents)
 {
@@ -208,6 +236,13 @@ Register registerOf(const QString& name, int n, bool dependents)
         r.open = [](Registers& f) { return onPage(f, 1, f.gl->employees()->DBGrid1); };
         r.rows = [](Registers& f) -> Dataset& { return f.fdb->adprac; };
         r.remove = [](Registers& f) { f.gl->employees()->AdvGlowButton4->click(); };
+        r.searchable = true;
+        r.write = [](Registers& f, const QString& label, bool adding) {
+            EmployeesArea& a = *f.gl->employees();
+            writeIn(
+                f.dprac.get(), adding ? a.AdvGlowButton3 : a.AdvGlowButton5, [&f] { return f.dprac->DBEdit1; },
+                f.dprac->okButton(), label);
+        };
     } else if (name == QLatin1String("contractors")) {
         r.personnel = contractorsSeed(n);
         r.table = QStringLiteral("kontrahenci");
@@ -215,6 +250,13 @@ Register registerOf(const QString& name, int n, bool dependents)
         r.open = [](Registers& f) { return onPage(f, 2, f.gl->contractors()->DBGrid3); };
         r.rows = [](Registers& f) -> Dataset& { return f.fdb->adkontr; };
         r.remove = [](Registers& f) { f.gl->contractors()->AdvGlowButton11->click(); };
+        r.searchable = true;
+        r.write = [](Registers& f, const QString& label, bool adding) {
+            ContractorsArea& a = *f.gl->contractors();
+            writeIn(
+                f.dkontr.get(), adding ? a.AdvGlowButton10 : a.AdvGlowButton12,
+                [&f] { return f.dkontr->findChild<DBEdit*>("NAZWA"); }, f.dkontr->okButton(), label);
+        };
     } else if (name == QLatin1String("personnel files")) {
         r.personnel = filesSeed(n, dependents);
         r.table = QStringLiteral("akta");
@@ -223,6 +265,13 @@ Register registerOf(const QString& name, int n, bool dependents)
         r.open = [](Registers& f) { return onPage(f, 3, f.gl->personnelFiles()->DBGrid5); };
         r.rows = [](Registers& f) -> Dataset& { return f.fdb->adakta; };
         r.remove = [](Registers& f) { f.gl->personnelFiles()->AdvGlowButton16->click(); };
+        r.searchable = true;
+        r.write = [](Registers& f, const QString& label, bool adding) {
+            PersonnelFilesArea& a = *f.gl->personnelFiles();
+            writeIn(
+                f.akta.get(), adding ? a.AdvGlowButton15 : a.AdvGlowButton17,
+                [&f] { return f.akta->findChild<DBEdit*>("NAZWISKOIMIE"); }, f.akta->okButton(), label);
+        };
     } else if (name == QLatin1String("vehicles")) {
         r.fleet = vehiclesSeed(n, dependents);
         r.onFleet = true;
@@ -232,6 +281,13 @@ Register registerOf(const QString& name, int n, bool dependents)
         r.open = [](Registers& f) { return onPage(f, 7, f.gl->fleet()->DBGrid6); };
         r.rows = [](Registers& f) -> Dataset& { return f.fdb->adauta; };
         r.remove = [](Registers& f) { f.gl->fleet()->AdvGlowButton41->click(); };
+        r.searchable = true;
+        r.write = [](Registers& f, const QString& label, bool adding) {
+            FleetArea& a = *f.gl->fleet();
+            writeIn(
+                f.dauta.get(), adding ? a.AdvGlowButton40 : a.AdvGlowButton42,
+                [&f] { return f.dauta->findChild<DBEdit*>("MARKA"); }, f.dauta->AdvGlowButton25, label);
+        };
     } else if (name == QLatin1String("lateness") || name == QLatin1String("sick leave") ||
                name == QLatin1String("leave")) {
         const int tab = name == QLatin1String("lateness") ? 0 : name == QLatin1String("sick leave") ? 1 : 2;
@@ -248,6 +304,21 @@ Register registerOf(const QString& name, int n, bool dependents)
         r.remove = [tab](Registers& f) {
             EmployeesArea& a = *f.gl->employees();
             (tab == 0 ? a.AdvGlowButton22 : tab == 1 ? a.AdvGlowButton25 : a.AdvGlowButton33)->click();
+        };
+        r.write = [tab](Registers& f, const QString& label, bool adding) {
+            EmployeesArea& a = *f.gl->employees();
+            if (tab == 0)
+                writeIn(
+                    f.spozn.get(), adding ? a.AdvGlowButton20 : a.AdvGlowButton21, [&f] { return f.spozn->dateDATA; },
+                    f.spozn->okButton(), label);
+            else if (tab == 1)
+                writeIn(
+                    f.l44.get(), adding ? a.AdvGlowButton23 : a.AdvGlowButton24, [&f] { return f.l44->dateDATAROZ; },
+                    f.l44->okButton(), label);
+            else
+                writeIn(
+                    f.urlopy1.get(), adding ? a.AdvGlowButton31 : a.AdvGlowButton32, [&f] { return f.urlopy1->dateOd; },
+                    f.urlopy1->okButton(), label);
         };
     } else if (name == QLatin1String("employment")) {
         r.personnel = employmentSeed(n);
@@ -267,6 +338,11 @@ Register registerOf(const QString& name, int n, bool dependents)
         };
         r.rows = [](Registers& f) -> Dataset& { return f.fdb->adzatr; };
         r.remove = [](Registers& f) { f.akta->AdvGlowButton16->click(); };
+        r.write = [](Registers& f, const QString& label, bool adding) {
+            writeIn(
+                f.zatrud.get(), adding ? f.akta->AdvGlowButton15 : f.akta->AdvGlowButton17,
+                [&f] { return f.zatrud->editPRACODAWCA; }, f.zatrud->okButton(), label);
+        };
         r.afterwards = [](Registers& f) { f.akta->cancelButton()->click(); };
     }
     return r;
@@ -298,6 +374,9 @@ private slots:
     void init() { m_backends.choose(); }
     void deleteAtEveryPlace_data();
     void deleteAtEveryPlace();
+    void writtenRowStaysCurrent_data();
+    void writtenRowStaysCurrent();
+    void nextAbsenceGoesToTheAddedEmployee();
 
 private:
     RegisterBackends m_backends;
@@ -379,6 +458,90 @@ void TestRegisterRows::deleteAtEveryPlace()
         QCOMPARE(shownOf(rows.fieldValue(r.label).toString()), next);
     }
     r.afterwards(f);
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+void TestRegisterRows::writtenRowStaysCurrent_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<bool>("adding");
+    QTest::addColumn<QString>("label"); // what is typed: a name, or a date for the lists of dates
+    const std::pair<const char*, const char*> registers[] = {
+        {"employees", "Nowicka Zofia"}, {"contractors", "Omega SA"}, {"personnel files", "Nowicka Zofia"},
+        {"vehicles", "Opel"},           {"lateness", "15.03.2026"},  {"sick leave", "01.01.2026"},
+        {"leave", "17.08.2026"},        {"employment", "Odlewnia"},
+    };
+    for (const auto& [name, label] : registers)
+        for (const char* order : {"stored", "sorted", "searched"})
+            for (bool adding : {true, false}) {
+                if (qstrcmp(order, "searched") == 0 && !registerOf(QString::fromLatin1(name), 3, false).searchable)
+                    continue; // a list with no search line
+                QTest::addRow("%s, %s, %s", name, order, adding ? "added" : "edited")
+                    << QString::fromLatin1(name) << QString::fromLatin1(order) << adding << QString::fromUtf8(label);
+            }
+}
+
+// After Ok the record just added, or just edited, is the current one and in sight, whatever order the grid shows
+// and whatever it searches; the store holds it as typed.
+void TestRegisterRows::writtenRowStaysCurrent()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, order);
+    QFETCH(bool, adding);
+    QFETCH(QString, label);
+    Register r = registerOf(name, 3, false);
+    RecordingMessages messages;
+    Registers f(r.personnel, r.fleet, true);
+    DBGrid* grid = r.open(f);
+    Dataset& rows = r.rows(f);
+    if (order == QLatin1String("sorted"))
+        grid->sortRowsBy(0, Qt::DescendingOrder);
+    if (order == QLatin1String("searched")) {
+        // A text that the typed label does not hold: the grid shows the row only once the search is dropped.
+        auto* search = grid->window()->findChild<QLineEdit*>(grid->objectName() + QStringLiteral("Search"));
+        QVERIFY(search);
+        QTest::keyClicks(search, shownLabels(grid).at(1).left(3));
+        QCOMPARE(shownLabels(grid).size(), 1);
+    }
+    // Edited: the row in the middle of what is shown (or the only row the search shows).
+    clickRow(grid, grid->model()->rowCount() > 1 ? 1 : 0);
+    Connection& file = r.onFleet ? f.fdb->aDConnection4 : f.fdb->adConnection1;
+    const QString labels = QStringLiteral("select %1 from %2").arg(r.label, r.table);
+    const qsizetype before = f.stored(file, labels).size();
+    r.write(f, label, adding);
+
+    QCOMPARE(messages.texts(), QStringList());
+    QCOMPARE(shownOf(rows.fieldValue(r.label).toString()), label);
+    QVERIFY(grid->currentIndex().isValid());
+    QCOMPARE(grid->currentIndex().data().toString(), label);
+    QCOMPARE(grid->datasetModel()->datasetRow(grid->currentIndex().row()), rows.currentRow());
+    QVERIFY(grid->viewport()->rect().intersects(grid->visualRect(grid->currentIndex())));
+    QStringList stored;
+    for (const QString& value : f.stored(file, labels))
+        stored << shownOf(value);
+    QCOMPARE(stored.count(label), 1);
+    QCOMPARE(stored.size(), before + (adding ? 1 : 0));
+    r.afterwards(f);
+}
+
+// The trap of a register read again after Ok: the next absence typed went to its first employee. The added
+// employee stays current, and the lateness typed next is hers.
+void TestRegisterRows::nextAbsenceGoesToTheAddedEmployee()
+{
+    RecordingMessages messages;
+    Register r = registerOf(QStringLiteral("employees"), 3, true);
+    Registers f(r.personnel, r.fleet, true);
+    r.open(f);
+    r.write(f, QStringLiteral("Testowy Adam"), true);
+    const QString id =
+        f.stored(f.fdb->adConnection1, "select id from pracownicy where NAZWISKOIMIE = 'Testowy Adam'").join(',');
+    QCOMPARE(id, QStringLiteral("50"));
+    EmployeesArea& a = *f.gl->employees();
+    a.PageControl2->setCurrentIndex(0);
+    f.whenShown(f.spozn.get(), [&f] { f.spozn->okButton()->click(); });
+    a.AdvGlowButton20->click();
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select count(*) from spoznienia where idprac = 50"), QStringList{"1"});
     QCOMPARE(messages.texts(), QStringList());
 }
 

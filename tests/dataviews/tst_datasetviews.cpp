@@ -601,11 +601,16 @@ void TestDatasetViews::searchedGridFollowsChanges()
     QCOMPARE(w.filter->count()->text(), QStringLiteral("znaleziono 3 z 7"));
     QCOMPARE(d.fieldValue("name").toString(), QStringLiteral("Lechosław Anders")); // still current: it is shown
 
-    // Changed so that it no longer holds the text: it goes.
+    // Changed so that it no longer holds the text: it is still the row acted on, so the search goes and it stays in
+    // sight, current.
     d.edit();
     d.setFieldValue("name", QStringLiteral("Lech"));
     d.post();
     QCOMPARE(d.applyUpdates(), 0);
+    QCOMPARE(w.filter->input()->text(), QString());
+    QCOMPARE(gridNames(*w.grid).size(), 7);
+    QCOMPARE(w.grid->model()->index(w.grid->currentIndex().row(), 0).data().toString(), QStringLiteral("Lech"));
+    w.filter->input()->setText(QStringLiteral("an"));
     QCOMPARE(gridNames(*w.grid), QStringList({"Anna", "Jolanta"}));
     clickRow(*w.grid, 0);
 
