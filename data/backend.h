@@ -71,6 +71,15 @@ public:
     };
     // Raise DbError when the engine refuses the values.
     virtual Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) = 0;
+    // A row put back with the key it had (a record brought back from the history, a register copied with its keys,
+    // so that its history still names it).
+    virtual Written insertKeyed(const QString& table, int64_t key, const QStringList& columns,
+                                const std::vector<Value>& values) = 0;
+    // After rows were put in with their keys: the keys handed out from now on come after them.
+    virtual void keysCopied(const QString& table) { Q_UNUSED(table); }
+    // The rows of a query, each value as text (a null QString for NULL); the parameters are bound as text, in order
+    // ("?" in a file, "$1"… on a server). Raises DbError with the engine's text.
+    virtual QList<QStringList> select(const QString& sql, const QStringList& params = {}) = 0;
     virtual Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                               const std::vector<Value>& values) = 0;
     virtual bool deleteRow(const QString& table, int64_t key, int64_t version) = 0;
@@ -83,6 +92,14 @@ public:
     // Takes the next identifier from the counter table and advances it, in one step; nothing where the file's
     // one user reads and advances it in two.
     virtual std::optional<int64_t> takeNextId() { return std::nullopt; }
+
+    // The history's grouping of writes into events. From beginAction() to endAction() every transaction's changes go
+    // to one event (one "Cofnij" takes them all back), made at the first change and described so; endAction()
+    // says which (0: nothing was changed). Outside an action each transaction is an event of its own.
+    virtual void beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes) = 0;
+    virtual int64_t endAction(const QString& token) = 0;
+    // Rows inserted in the transaction under way are recorded as brought back, not as added.
+    virtual void markRestoring() = 0;
 
     // After a COMMIT whose answer was lost and whose outcome could not be learned then: a token of that
     // transaction (empty after any other COMMIT), by which the outcome is asked once the server answers again.

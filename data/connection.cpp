@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include "dberror.h"
+#include "history.h"
 #include "schema.h"
 #include "serverbackend.h"
 #include "serversettings.h"
@@ -111,8 +112,16 @@ void Connection::connectServer()
     QStringList names;
     for (const auto& table : tables)
         names << table.first;
+    const QStringList recorded = History::recordedTables(m_schema);
+    const auto historyPrepared = [&] {
+        if (recorded.isEmpty())
+            return true;
+        const QList<QStringList> answer =
+            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded));
+        return !answer.isEmpty() && answer.first().value(0) == QLatin1String("t");
+    };
     // Most starts find everything in place: one question instead of the statements that would make it.
-    if (server->isPrepared(names, m_schema == Schema::Ids || m_schema == Schema::Registers)) {
+    if (server->isPrepared(names, m_schema == Schema::Ids || m_schema == Schema::Registers) && historyPrepared()) {
         server->listen([this](const QString& table) { emit tableChanged(table); });
         m_backend = std::move(server);
         return;
@@ -125,6 +134,11 @@ void Connection::connectServer()
                                     "$$ begin perform pg_notify('rendo_zmiany', TG_TABLE_NAME); return null; end $$"));
         for (const auto& [table, columns] : tables)
             server->prepareTable(table, columns);
+        if (!recorded.isEmpty()) {
+            const QList<QStringList> schema = server->select(QStringLiteral("select current_schema()"));
+            for (const QString& statement : History::serverStatements(recorded, schema.value(0).value(0)))
+                server->exec(statement);
+        }
         if (m_schema == Schema::Ids || m_schema == Schema::Registers)
             server->exec(QStringLiteral("insert into id (id) select 1 where not exists (select 1 from id)"));
         server->exec(QStringLiteral("commit"));

@@ -2,6 +2,7 @@
 
 #include "backup.h"
 #include "dberror.h"
+#include "history.h"
 #include "backend.h"
 #include "schema.h"
 #include "serversettings.h"
@@ -159,6 +160,7 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
     if (registersOnly && hasServerSettings())
         return;
     connection.connect();
+    History::recordChanges(connection);
 }
 
 void Tfdb::openDatasets()

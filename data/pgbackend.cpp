@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QSysInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -162,7 +163,9 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
                                 : QStringLiteral("usługa %1").arg(shown(service));
     // Named, not temporaries: libpq reads the pointers after `add` returns. Dates as the files hold them, and
     // messages in the words the program shows.
-    const QByteArray application = "Rendo2", timeout = QByteArray::number(PgMessages::connectSeconds);
+    // The desk's name goes into the history of its changes.
+    const QByteArray application = ("Rendo2 " + QSysInfo::machineHostName().toLatin1()).left(63),
+                     timeout = QByteArray::number(PgMessages::connectSeconds);
     const QByteArray options = "-c DateStyle=ISO,YMD -c client_encoding=UTF8 -c client_min_messages=warning";
     QByteArray password;
     PgMessages::Password source = PgMessages::Password::None;
@@ -571,12 +574,23 @@ bool PgBackend::hasRows(const QString& table)
 Backend::Written PgBackend::insertRow(const QString& table, const QStringList& columns,
                                       const std::vector<Value>& values)
 {
+    return insertKeyed(table, 0, columns, values);
+}
+
+Backend::Written PgBackend::insertKeyed(const QString& table, int64_t key, const QStringList& columns,
+                                        const std::vector<Value>& values)
+{
     QStringList names, marks;
     std::vector<QByteArray> params;
+    if (key > 0) {
+        names << QStringLiteral("_klucz");
+        params.push_back(QByteArray::number(static_cast<qlonglong>(key)));
+        marks << QStringLiteral("$1");
+    }
     for (qsizetype i = 0; i < columns.size(); ++i) {
         names << quotedIdentifier(columns[i]);
-        marks << QStringLiteral("$%1").arg(i + 1);
         params.push_back(textOf(values[static_cast<size_t>(i)]));
+        marks << QStringLiteral("$%1").arg(params.size());
     }
     const QString sql =
         names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(quotedIdentifier(table))
@@ -585,6 +599,63 @@ Backend::Written PgBackend::insertRow(const QString& table, const QStringList& c
     Result r = query(sql + QStringLiteral(" returning _klucz, xmin::text::bigint"), params);
     return {true, std::strtoll(PQgetvalue(r.res, 0, 0), nullptr, 10),
             std::strtoll(PQgetvalue(r.res, 0, 1), nullptr, 10)};
+}
+
+// Never lowered: a key the sequence handed out once is not handed out again.
+void PgBackend::keysCopied(const QString& table)
+{
+    Result named =
+        query(QStringLiteral("select pg_get_serial_sequence($1, '_klucz')"), {quotedIdentifier(table).toUtf8()});
+    if (PQntuples(named.res) == 0 || PQgetisnull(named.res, 0, 0))
+        return;
+    const QString sequence = QString::fromUtf8(PQgetvalue(named.res, 0, 0)); // quoted by the server
+    query(QStringLiteral("select setval($1::regclass, greatest(coalesce((select max(_klucz) from %1), 1), (select "
+                         "last_value from %2)))")
+              .arg(quotedIdentifier(table), sequence),
+          {sequence.toUtf8()});
+}
+
+// The server's history triggers read these settings of the session; the event itself is made by the first change.
+void PgBackend::beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes)
+{
+    query(QStringLiteral("select set_config('rendo.akcja', $1, false), set_config('rendo.opis', $2, false), "
+                         "set_config('rendo.rodzaj', $3, false), set_config('rendo.cofa', $4, false)"),
+          {token.toUtf8(), description.toUtf8(), kind.toUtf8(),
+           undoes > 0 ? QByteArray::number(undoes) : QByteArray("")});
+}
+
+int64_t PgBackend::endAction(const QString& token)
+{
+    const QList<QStringList> event = select(
+        QStringLiteral("select _klucz from historia_zdarzenia where akcja = $1 and kto = session_user"), {token});
+    query(QStringLiteral("select set_config('rendo.akcja', '', false), set_config('rendo.opis', '', false), "
+                         "set_config('rendo.rodzaj', '', false), set_config('rendo.cofa', '', false)"));
+    return event.isEmpty() ? 0 : event.first().value(0).toLongLong();
+}
+
+void PgBackend::markRestoring()
+{
+    query(QStringLiteral("select set_config('rendo.przywracanie', 'on', true)"));
+}
+
+QList<QStringList> PgBackend::select(const QString& sql, const QStringList& params)
+{
+    std::vector<QByteArray> values;
+    for (const QString& p : params)
+        values.push_back(p.isNull() ? QByteArray() : p.toUtf8());
+    Result r = query(sql, values);
+    QList<QStringList> rows;
+    const int columns = PQnfields(r.res);
+    for (int row = 0; row < PQntuples(r.res); ++row) {
+        QStringList cells;
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c)
+            cells << (PQgetisnull(r.res, row, c)
+                          ? QString()
+                          : QString::fromUtf8(PQgetvalue(r.res, row, c), PQgetlength(r.res, row, c)));
+        rows << cells;
+    }
+    return rows;
 }
 
 Backend::Written PgBackend::updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,

@@ -33,6 +33,13 @@ public:
     std::pair<int64_t, int64_t> sizeOf(const QString& table) override;
     bool hasRows(const QString& table) override;
     Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) override;
+    Written insertKeyed(const QString& table, int64_t key, const QStringList& columns,
+                        const std::vector<Value>& values) override;
+    void keysCopied(const QString& table) override;
+    QList<QStringList> select(const QString& sql, const QStringList& params = {}) override;
+    void beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes) override;
+    int64_t endAction(const QString& token) override;
+    void markRestoring() override;
     Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                       const std::vector<Value>& values) override;
     bool deleteRow(const QString& table, int64_t key, int64_t version) override;

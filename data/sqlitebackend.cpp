@@ -115,6 +115,156 @@ void bind(sqlite3_stmt* stmt, int slot, const Value& v)
 
 } // namespace
 
+SqliteBackend::~SqliteBackend()
+{
+    if (m_history) {
+        sqlite3_commit_hook(m_db, nullptr, nullptr);
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
+    }
+}
+
+namespace
+{
+
+using Session = SqliteBackend::HistorySession;
+
+Session& sessionOf(sqlite3_context* context)
+{
+    return *static_cast<Session*>(sqlite3_user_data(context));
+}
+
+void resultText(sqlite3_context* context, const QString& text)
+{
+    if (text.isEmpty()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// The functions the history's triggers call. An event is taken at the first change of a transaction (or of an
+// action) and kept until it commits (or the action ends).
+void eventFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    Session& s = sessionOf(context);
+    if (s.current == 0)
+        s.current = ++s.lastEvent;
+    sqlite3_result_int64(context, s.current);
+}
+void whoFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, sessionOf(context).who);
+}
+void deskFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, sessionOf(context).desk);
+}
+void descriptionFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, sessionOf(context).description);
+}
+void kindFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, sessionOf(context).kind);
+}
+void actionFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, sessionOf(context).action);
+}
+void undoesFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    const Session& s = sessionOf(context);
+    if (s.undoes > 0)
+        sqlite3_result_int64(context, s.undoes);
+    else
+        sqlite3_result_null(context);
+}
+void insertedAsFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    sqlite3_result_text(context, sessionOf(context).restoring ? "R" : "I", 1, SQLITE_STATIC);
+}
+
+} // namespace
+
+void SqliteBackend::enableHistory(const QString& who, const QString& desk)
+{
+    if (!m_history) {
+        m_history = std::make_unique<HistorySession>();
+        const std::pair<const char*, void (*)(sqlite3_context*, int, sqlite3_value**)> functions[] = {
+            {"rendo_zdarzenie", eventFunction}, {"rendo_kto", whoFunction},
+            {"rendo_stanowisko", deskFunction}, {"rendo_opis", descriptionFunction},
+            {"rendo_rodzaj", kindFunction},     {"rendo_akcja", actionFunction},
+            {"rendo_cofa", undoesFunction},     {"rendo_wstawienie", insertedAsFunction},
+        };
+        for (const auto& [name, function] : functions)
+            if (sqlite3_create_function(m_db, name, 0, SQLITE_UTF8, m_history.get(), function, nullptr, nullptr) !=
+                SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        // A transaction's event ends with it; an action's with the action.
+        sqlite3_commit_hook(
+            m_db,
+            [](void* session) {
+                auto* s = static_cast<Session*>(session);
+                if (s->action.isEmpty())
+                    s->current = 0;
+                s->restoring = false;
+                return 0;
+            },
+            m_history.get());
+        sqlite3_rollback_hook(
+            m_db,
+            [](void* session) {
+                auto* s = static_cast<Session*>(session);
+                if (s->action.isEmpty())
+                    s->current = 0;
+                s->restoring = false;
+            },
+            m_history.get());
+    }
+    m_history->who = who;
+    m_history->desk = desk;
+    // The file is this process's alone (its lock is exclusive): the highest event is read once.
+    const QList<QStringList> last = select(QStringLiteral("select coalesce(max(_klucz), 0) from historia_zdarzenia"));
+    m_history->lastEvent = last.isEmpty() ? 0 : last.first().value(0).toLongLong();
+}
+
+void SqliteBackend::beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes)
+{
+    if (!m_history)
+        return;
+    m_history->action = token;
+    m_history->description = description;
+    m_history->kind = kind;
+    m_history->undoes = undoes;
+    m_history->current = 0;
+}
+
+int64_t SqliteBackend::endAction(const QString& token)
+{
+    if (!m_history || m_history->action != token)
+        return 0;
+    const int64_t event = m_history->current;
+    m_history->action.clear();
+    m_history->description.clear();
+    m_history->kind.clear();
+    m_history->undoes = 0;
+    m_history->current = 0;
+    if (event == 0)
+        return 0;
+    // Its transactions may all have been rolled back.
+    return select(QStringLiteral("select 1 from historia_zdarzenia where _klucz = ?"), {QString::number(event)})
+                   .isEmpty()
+               ? 0
+               : event;
+}
+
+void SqliteBackend::markRestoring()
+{
+    if (m_history)
+        m_history->restoring = true;
+}
+
 void SqliteBackend::exec(const QString& sql)
 {
     if (const auto failed = run(sql.toUtf8().constData()))
@@ -165,7 +315,23 @@ std::pair<int64_t, int64_t> SqliteBackend::sizeOf(const QString& table)
 Backend::Written SqliteBackend::insertRow(const QString& table, const QStringList& columns,
                                           const std::vector<Value>& values)
 {
+    return insert(table, nextKey(table), columns, values);
+}
+
+Backend::Written SqliteBackend::insertKeyed(const QString& table, int64_t key, const QStringList& columns,
+                                            const std::vector<Value>& values)
+{
+    return insert(table, key, columns, values);
+}
+
+Backend::Written SqliteBackend::insert(const QString& table, int64_t key, const QStringList& columns,
+                                       const std::vector<Value>& values)
+{
     QStringList names, marks;
+    if (key > 0) {
+        names << QStringLiteral("rowid");
+        marks << QStringLiteral("?");
+    }
     for (const QString& column : columns) {
         names << quotedIdentifier(column);
         marks << QStringLiteral("?");
@@ -178,11 +344,74 @@ Backend::Written SqliteBackend::insertRow(const QString& table, const QStringLis
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    for (size_t i = 0; i < values.size(); ++i)
-        bind(s.stmt, static_cast<int>(i) + 1, values[i]);
+    int slot = 1;
+    if (key > 0)
+        sqlite3_bind_int64(s.stmt, slot++, key);
+    for (const Value& v : values)
+        bind(s.stmt, slot++, v);
     if (sqlite3_step(s.stmt) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     return {true, sqlite3_last_insert_rowid(m_db), 0};
+}
+
+void SqliteBackend::keepKeysUnique(const QStringList& tables)
+{
+    for (const QString& table : tables)
+        m_nextKeys.insert(table, 0);
+}
+
+// Past every key the table holds and every key its history names: a row deleted last does not lend its key to the
+// next row, whose history would then read as the deleted one's.
+int64_t SqliteBackend::nextKey(const QString& table)
+{
+    const auto known = m_nextKeys.find(table);
+    if (known == m_nextKeys.end())
+        return 0;
+    if (*known == 0) {
+        const QList<QStringList> highest =
+            select(QStringLiteral("select max(coalesce((select max(rowid) from %1), 0), coalesce((select max(klucz) "
+                                  "from historia where tabela = ?), 0))")
+                       .arg(quotedIdentifier(table)),
+                   {table});
+        *known = (highest.isEmpty() ? 0 : highest.first().value(0).toLongLong()) + 1;
+    }
+    return (*known)++;
+}
+
+QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& params)
+{
+    Statement s;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (params[i].isNull()) {
+            sqlite3_bind_null(s.stmt, static_cast<int>(i) + 1);
+        } else {
+            const QByteArray text = params[i].toUtf8();
+            sqlite3_bind_text(s.stmt, static_cast<int>(i) + 1, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+    QList<QStringList> rows;
+    const int columns = sqlite3_column_count(s.stmt);
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+        QStringList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(s.stmt, c) == SQLITE_NULL) {
+                row << QString();
+                continue;
+            }
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.stmt, c));
+            row << QString::fromUtf8(text, sqlite3_column_bytes(s.stmt, c));
+        }
+        rows << row;
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return rows;
 }
 
 Backend::Written SqliteBackend::updateRow(const QString& table, int64_t key, int64_t, const QStringList& columns,
@@ -223,6 +452,11 @@ void SqliteBackend::insertRows(const QString& table, const QStringList& columns,
                                const std::function<QStringView(qsizetype row, int column)>& value)
 {
     QStringList names, marks;
+    const bool keyed = m_nextKeys.contains(table);
+    if (keyed) {
+        names << QStringLiteral("rowid");
+        marks << QStringLiteral("?");
+    }
     for (const QString& c : columns) {
         names << quotedIdentifier(c);
         marks << QStringLiteral("?");
@@ -234,14 +468,17 @@ void SqliteBackend::insertRows(const QString& table, const QStringList& columns,
     if (sqlite3_prepare_v2(m_db, sql.constData(), static_cast<int>(sql.size()), &s.stmt, nullptr) != SQLITE_OK)
         throw BulkInsertError(QString::fromUtf8(sqlite3_errmsg(m_db)), -1);
     QByteArray utf8;
+    const int first = keyed ? 2 : 1;
     for (qsizetype r = 0; r < rowCount; ++r) {
+        if (keyed)
+            sqlite3_bind_int64(s.stmt, 1, nextKey(table));
         for (int c = 0; c < columns.size(); ++c) {
             const QStringView text = value(r, c);
             if (text.isEmpty()) {
-                sqlite3_bind_null(s.stmt, c + 1);
+                sqlite3_bind_null(s.stmt, c + first);
             } else {
                 utf8 = text.toUtf8();
-                sqlite3_bind_text(s.stmt, c + 1, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(s.stmt, c + first, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
             }
         }
         if (sqlite3_step(s.stmt) != SQLITE_DONE)

@@ -3,6 +3,7 @@
 #include "connection.h"
 #include "dberror.h"
 #include "ffdb.h"
+#include "history.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -44,6 +45,10 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
             addMissingColumns(fleet.backend(), optionalColumns(together ? fleet.schema() : Connection::Schema::Fleet));
         if (!together && staff.isConnected())
             addMissingColumns(staff.backend(), optionalColumns(Connection::Schema::Documents));
+        // A file's history records the columns its tables have now.
+        for (Connection* c : {&fleet, &staff})
+            if (c->isConnected())
+                History::recordChanges(*c);
     } catch (const DbError& e) {
         if (error)
             *error = fleet.isServer() ? e.text() + QStringLiteral("\n\nDo tego czasu karta pojazdu nie wiąże polis z "

@@ -214,7 +214,7 @@ try:
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     # The window has read a register over TLS when its session has run a COPY and waits again.
     read = "select count(*) from pg_stat_activity a join pg_stat_ssl s using (pid) where a.usename = 'anna' and " \
-           "a.application_name = 'Rendo2' and s.ssl and a.state = 'idle' and a.query like '%to stdout (format binary)%'"
+           "a.application_name like 'Rendo2%' and s.ssl and a.state = 'idle' and a.query like '%to stdout (format binary)%'"
     deadline = time.monotonic() + 120
     while psql(read).stdout.strip() != '1':
         if window.poll() is not None or time.monotonic() > deadline:

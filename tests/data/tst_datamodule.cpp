@@ -81,9 +81,9 @@ void TestDataModule::firstStartInAnEmptyFolder()
     for (const char* file : {"halvik.db", "rendo.db", "deklaracje.db", "auta.db"})
         QVERIFY(QFile::exists(dir.filePath(file)));
     QCOMPARE(readColumn(dir.filePath("rendo.db"), "select id from id"), QStringList{"1"});
-    QCOMPARE(readColumn(dir.filePath("halvik.db"), "select name from sqlite_master order by name"),
-             QStringList({"akta", "dokumenty", "kontrahenci", "pracownicy", "spoznienia", "urlopy", "zatrudnienie",
-                          "zwolnienia"}));
+    QCOMPARE(readColumn(dir.filePath("halvik.db"), "select name from sqlite_master where type = 'table' order by name"),
+             QStringList({"akta", "dokumenty", "historia", "historia_zdarzenia", "kontrahenci", "pracownicy",
+                          "spoznienia", "urlopy", "zatrudnienie", "zwolnienia"}));
 }
 
 void TestDataModule::connectionParameters()

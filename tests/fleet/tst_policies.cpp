@@ -394,7 +394,8 @@ void TestPolicies::olderFileKeepsEveryRow_data()
 void TestPolicies::olderFileKeepsEveryRow()
 {
     QFETCH(bool, extended);
-    const QString schema = "select name, sql from sqlite_master order by name";
+    // The registers' own tables (the history of their changes is kept beside them in any case).
+    const QString schema = "select name, sql from sqlite_master where name not like 'historia%' order by name";
     QStringList schemaBefore, rowsBefore;
     {
         QTemporaryDir scratch;
