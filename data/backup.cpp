@@ -461,8 +461,11 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
                 }
             }
             if (!copied.text.isEmpty())
-                throw failed(QStringLiteral("nie można odczytać bazy danych „%1”: %2. Kopia nie została zapisana.")
-                                 .arg(native(source.path.isEmpty() ? source.name : source.path), copied.text));
+                throw failed(
+                    (copied.unreadable
+                         ? QStringLiteral("nie można odczytać bazy danych „%1”: %2. Kopia nie została zapisana.")
+                         : QStringLiteral("nie można skopiować bazy danych „%1”: %2. Kopia nie została zapisana."))
+                        .arg(native(source.path.isEmpty() ? source.name : source.path), copied.text));
             if (source.complete && !asItLies)
                 source.complete(path);
         } else if (!QFileInfo(path).isFile()) {
