@@ -206,7 +206,7 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     // Everything is checked before the first file is touched.
     Backup::Restore restore(archivePath, m_fdb.executableFolder(), m_edition, expected);
     // The way back, should this be the wrong archive: the current data in an archive of the same kind, beside
-    // the one restored, where the restore's file dialog shows it. Without it nothing is replaced.
+    // the one restored, where the user keeps the backups. Without it nothing is replaced.
     writePreRestoreCopy(archivePath);
     std::function<void(const QString&)> server;
     std::vector<RegisterCopy::File> files;
