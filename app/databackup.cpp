@@ -1,12 +1,12 @@
 #include "databackup.h"
 
+#include "backend.h"
 #include "clock.h"
 #include "error.h"
 #include "ffdb.h"
 #include "filechooser.h"
 #include "messages.h"
 #include "polishwords.h"
-#include "backend.h"
 #include "registercopy.h"
 #include "schema.h"
 #include "updatelist.h"
@@ -42,8 +42,7 @@ QString describe(const Backup::Manifest& manifest)
                           "Przywrócić dane z kopii? Obecne dane zostaną zastąpione.")
         .arg(manifest.created.date().toString(QStringLiteral("dd.MM.yyyy")),
              manifest.created.time().toString(QStringLiteral("HH:mm")), Backup::printable(manifest.edition),
-             Backup::printable(manifest.version),
-             polish.createSeparatedList(names));
+             Backup::printable(manifest.version), polish.createSeparatedList(names));
 }
 
 } // namespace
@@ -76,6 +75,13 @@ void DataBackup::backUp()
             QStringLiteral("Kopia zapasowa została zapisana w pliku „%1”.").arg(QDir::toNativeSeparators(path)));
 }
 
+QString DataBackup::preRestoreName(const QDateTime& when, int attempt)
+{
+    return QStringLiteral("Kopia przed przywróceniem %1%2.zip")
+        .arg(when.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")),
+             attempt > 1 ? QStringLiteral(" (%1)").arg(attempt) : QString());
+}
+
 void DataBackup::restore()
 {
     const QString path = FileChooser::askOpen(m_parent, QStringLiteral("Przywróć kopię"), archiveFilter);
@@ -83,8 +89,11 @@ void DataBackup::restore()
         return;
     m_restoredNote.clear();
     if (restoreFrom(path))
-        Messages::information(m_parent, QStringLiteral("Dane zostały przywrócone z kopii zapasowej.") +
-                                            (m_restoredNote.isEmpty() ? QString() : QLatin1String("\n\n") + m_restoredNote));
+        Messages::information(
+            m_parent, QStringLiteral("Dane zostały przywrócone z kopii zapasowej.\n\nDane sprzed przywrócenia zostały "
+                                     "zapisane w pliku „%1”. Aby je przywrócić, wybierz „Przywróć kopię” i ten plik.")
+                              .arg(QDir::toNativeSeparators(m_preRestoreCopy)) +
+                          (m_restoredNote.isEmpty() ? QString() : QLatin1String("\n\n") + m_restoredNote));
 }
 
 void DataBackup::setDatabases(const std::vector<DatabaseFile>& databases)
@@ -97,14 +106,20 @@ bool DataBackup::backUpTo(const QString& archivePath)
     if (m_databases.empty())
         throw Error(QStringLiteral("Brak baz danych: nie ma czego zapisać w kopii."));
     requireServer(QStringLiteral("Nie zapisano kopii zapasowej"));
+    write(archivePath, Backup::Unreadable::Refuse);
+    return true;
+}
+
+void DataBackup::write(const QString& archivePath, Backup::Unreadable unreadable)
+{
     std::vector<Backup::Source> sources;
     for (const DatabaseFile& database : m_databases) {
         const QString path = m_fdb.filePath(database.file);
         Connection& connection = *database.connection;
         // Also the files whose connection did not open: a backup leaves none of the data out.
         const bool open = connection.isConnected() && connection.databasePath() == path;
-        Backup::Source source{database.file, path, open ? connection.handle() : nullptr, true,
-                              schemaStatements(connection.schema()), {}};
+        Backup::Source source{
+            database.file, path, open ? connection.handle() : nullptr, true, schemaStatements(connection.schema()), {}};
         // The registers a server keeps go into the archive as they would lie in this file: one archive format
         // for both kinds of installation.
         const QStringList registers = RegisterCopy::registerTables(connection.schema());
@@ -125,20 +140,40 @@ bool DataBackup::backUpTo(const QString& archivePath)
             sources.push_back({name, m_fdb.filePath(name), nullptr, false, {}, {}});
     WaitCursor wait;
     if (!m_fdb.usesServer()) {
-        Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
-        return true;
+        Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources, unreadable);
+        return;
     }
     // One view of every register, however the other desks write meanwhile.
     Backend& server = m_fdb.adSerwer.backend();
     server.exec(QStringLiteral("begin isolation level repeatable read read only"));
     try {
-        Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources);
+        Backup::write(archivePath, m_edition, m_version, QDateTime::currentDateTime(), sources, unreadable);
     } catch (...) {
         server.run("rollback");
         throw;
     }
     server.run("commit");
-    return true;
+}
+
+void DataBackup::writePreRestoreCopy(const QString& besideArchive)
+{
+    const QDir folder = QFileInfo(besideArchive).absoluteDir();
+    const QDateTime now = QDateTime::currentDateTime();
+    QString path;
+    for (int attempt = 1; path.isEmpty() || QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++attempt)
+        path = folder.filePath(preRestoreName(now, attempt));
+    try {
+        // A database that cannot be read goes in as it lies: the restore is often what repairs it, and what it
+        // held is not lost with it.
+        write(path, Backup::Unreadable::AsItLies);
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("Nie przywrócono kopii zapasowej: przed przywróceniem program zapisuje kopię "
+                                   "obecnych danych, a tej kopii nie można zapisać.\n\n%1\n\nZwolnij miejsce na "
+                                   "dysku albo przenieś plik kopii zapasowej do folderu, w którym można zapisywać, i "
+                                   "spróbuj ponownie. Obecne dane pozostały bez zmian.")
+                        .arg(e.text()));
+    }
+    m_preRestoreCopy = path;
 }
 
 bool DataBackup::restoreFrom(const QString& archivePath)
@@ -146,7 +181,8 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     requireServer(QStringLiteral("Nie przywrócono kopii zapasowej"));
     const Backup::Manifest manifest = Backup::read(archivePath);
     Backup::requireEdition(manifest, m_edition);
-    if (!Messages::confirm(m_parent, describe(manifest)))
+    m_preRestoreCopy.clear();
+    if (!Messages::confirmAction(m_parent, describe(manifest), QStringLiteral("Przywróć")))
         return false;
 
     Backup::Expected expected;
@@ -160,8 +196,7 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     // The catalogue and the version the update check compares stay in step: an older backup's catalogue
     // would stay old for good, the check finding nothing newer than the recorded version.
     const bool keepCatalogue = expected.allowed.contains(declarationsFile()) &&
-                               UpdateList::isNewer(m_version, manifest.version) &&
-                               m_fdb.aDConnection3.isConnected();
+                               UpdateList::isNewer(m_version, manifest.version) && m_fdb.aDConnection3.isConnected();
     if (keepCatalogue)
         expected.keep << declarationsFile();
 
@@ -170,6 +205,9 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     Backup::recover(m_fdb.executableFolder(), expected.allowed, rename, serverHolds());
     // Everything is checked before the first file is touched.
     Backup::Restore restore(archivePath, m_fdb.executableFolder(), m_edition, expected);
+    // The way back, should this be the wrong archive: the current data in an archive of the same kind, beside
+    // the one restored, where the user keeps the backups. Without it nothing is replaced.
+    writePreRestoreCopy(archivePath);
     std::function<void(const QString&)> server;
     std::vector<RegisterCopy::File> files;
     if (m_fdb.usesServer()) {

@@ -35,11 +35,17 @@ public:
     void backUp();
     void restore();
 
-    // Both return whether they completed; errors raise Error.
+    // Both return whether they completed; errors raise Error. Before a restore replaces anything, the current data
+    // are written to a backup of their own beside the archive restored (preRestoreName); a copy that cannot be
+    // written stops the restore with nothing replaced.
     bool backUpTo(const QString& archivePath);
     bool restoreFrom(const QString& archivePath);
+    // The copy the last restore made of the data it replaced; empty when it made none.
+    QString preRestoreCopy() const { return m_preRestoreCopy; }
 
     static QString suggestedName(const QDate& day);
+    // The name of the copy before a restore; a second one within the same second gets its number.
+    static QString preRestoreName(const QDateTime& when, int attempt = 1);
 
     // Finishes or undoes a restore a kill interrupted; before any data file opens. Raises Error when it cannot.
     Backup::Recovery recover();
@@ -55,6 +61,8 @@ signals:
     void restored();
 
 private:
+    void write(const QString& archivePath, Backup::Unreadable unreadable);
+    void writePreRestoreCopy(const QString& besideArchive);
     void reopen();
     void requireServer(const QString& notDone);
     Backup::ServerCheck serverHolds();
@@ -66,4 +74,5 @@ private:
     QStringList m_otherFiles;
     std::vector<DatabaseFile> m_databases;
     QString m_restoredNote; // what the message after a restore adds
+    QString m_preRestoreCopy;
 };

@@ -1,5 +1,8 @@
 #include "datafolder.h"
 
+#include "ffdb.h"
+#include "privatefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +10,23 @@
 
 namespace DataFolder
 {
+namespace
+{
+
+QString usersFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("Rendo2"));
+}
+
+// A folder made for this program's data is its user's alone from the start; one that stands is taken as it is
+// (also through a link: the user may keep the data on another disk), and tightened by protect().
+bool makePrivate(const QString& path)
+{
+    return QFileInfo(path).isDir() || QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
 
 Found locate(const QString& executableFolder, const QString& editionSlug)
 {
@@ -19,10 +39,9 @@ Found locate(const QString& executableFolder, const QString& editionSlug)
     packaged = packaged && prefix.cdUp();
     if (!packaged)
         return {executableFolder, false, {}};
-    const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                             .filePath(QStringLiteral("Rendo2/") + editionSlug);
+    const QString path = QDir(usersFolder()).filePath(editionSlug);
     Found found{path, true, {}};
-    if (!QDir().mkpath(path)) {
+    if (!QDir().mkpath(QFileInfo(usersFolder()).absolutePath()) || !makePrivate(usersFolder()) || !makePrivate(path)) {
         const QFileInfo there(path);
         const QString why =
             there.isSymLink() && !there.exists()
@@ -45,10 +64,44 @@ Found locate(const QString& executableFolder, const QString& editionSlug)
                                 .arg(file.fileName(), QDir::toNativeSeparators(path));
             continue;
         }
-        // The package's files are read-only; the user's copy is the user's.
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        // The package's files are read-only; the user's copy is the user's, and the user's alone.
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
     }
     return found;
+}
+
+bool isDataFile(const QString& name)
+{
+    static const QStringList endings{QStringLiteral(".db"),     QStringLiteral(".db-journal"),
+                                     QStringLiteral(".db-wal"), QStringLiteral(".db-shm"),
+                                     QStringLiteral(".zip"),    QStringLiteral(".przed-przywroceniem")};
+    for (const QString& ending : endings)
+        if (name.endsWith(ending) && name.size() > ending.size())
+            return true;
+    return name == Tfdb::serverSettingsFile();
+}
+
+QStringList protect(const Found& found)
+{
+    QStringList lines;
+    const auto note = [&lines](const QString& line) {
+        if (!line.isEmpty())
+            lines << line;
+    };
+    if (found.path.isEmpty())
+        return lines;
+    // A folder in the user's folder for this program, however it is reached (the executable's folder of a program
+    // install.sh installed is known by its real path); the folder itself is tightened only where it is not a link.
+    const QString parent = QFileInfo(QFileInfo(found.path).absolutePath()).canonicalFilePath();
+    const bool forThisProgram =
+        found.own || (!parent.isEmpty() && parent == QFileInfo(usersFolder()).canonicalFilePath());
+    if (forThisProgram)
+        note(PrivateFiles::tighten(found.path, PrivateFiles::Kind::Folder));
+    const QDir folder(found.path);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (isDataFile(name))
+            note(PrivateFiles::tighten(folder.filePath(name), PrivateFiles::Kind::File));
+    return lines;
 }
 
 } // namespace DataFolder

@@ -5,6 +5,7 @@
 #include "fgl.h"
 #include "instanceguard.h"
 #include "messages.h"
+#include "privatefiles.h"
 #include "servermove.h"
 #include "shell.h"
 #include "usersettings.h"
@@ -20,6 +21,8 @@
 
 int main(int argc, char** argv)
 {
+    // The registers are personal data: nothing the program writes, nor SQLite's journals, is for other accounts.
+    PrivateFiles::restrictNewFiles();
     // The administrator's one command: no window, so no desktop is needed for it.
     if (argc == 2 && std::strcmp(argv[1], "--przenies-na-serwer") == 0) {
         QCoreApplication core(argc, argv);
@@ -29,6 +32,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s\n", qPrintable(data.problem));
             return 1;
         }
+        DataFolder::protect(data);
         InstanceGuard guard(data.path);
         if (guard.acquire() != InstanceGuard::Result::Acquired) {
             fputs("Zamknij program przed przeniesieniem rejestrów na serwer.\n", stderr);
@@ -60,6 +64,8 @@ int main(int argc, char** argv)
         Messages::error(nullptr, data.problem);
         return 1;
     }
+    // What an earlier version or a copy by hand left open to other accounts is closed, each change in the log.
+    DataFolder::protect(data);
     // The category tree is read from the working folder: the data folder's, as the menu entry of a program
     // installed beside its data starts it there.
     if (data.own)

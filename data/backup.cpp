@@ -3,6 +3,7 @@
 #include "durablefiles.h"
 #include "error.h"
 #include "loadedlibrary.h"
+#include "privatefiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -125,13 +126,25 @@ QString sqliteText(sqlite3* db, int rc)
     return QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
 
-// Copies every page of an open database into a new file; the engine's complaint, or nothing.
-QString copyDatabase(sqlite3* source, const QString& target)
+// What a copy of a database came to: the engine's complaint, or nothing; and whether the complaint is about the
+// database read (damaged, or not a database at all) rather than about the copy being written.
+struct Copied {
+    QString text;
+    bool unreadable = false;
+};
+
+bool damaged(int rc)
+{
+    return (rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB;
+}
+
+// Copies every page of an open database into a new file.
+Copied copyDatabase(sqlite3* source, const QString& target)
 {
     sqlite3* copy = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
-    QString text;
+    Copied copied;
     if (rc == SQLITE_OK) {
         // Runs on the program's own connection, which holds its file exclusively; one step copies every page.
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
@@ -139,29 +152,28 @@ QString copyDatabase(sqlite3* source, const QString& target)
             rc = sqlite3_backup_step(backup, -1);
             sqlite3_backup_finish(backup);
             if (rc != SQLITE_DONE)
-                text = QString::fromUtf8(sqlite3_errstr(rc));
+                copied = {QString::fromUtf8(sqlite3_errstr(rc)), damaged(rc)};
         } else {
-            text = QString::fromUtf8(sqlite3_errmsg(copy));
+            copied.text = QString::fromUtf8(sqlite3_errmsg(copy));
         }
     } else {
-        text = sqliteText(copy, rc);
+        copied.text = sqliteText(copy, rc);
     }
     sqlite3_close(copy);
-    return text;
+    return copied;
 }
 
 // A database whose connection did not open: read from its file under a read transaction, so the copy is
 // consistent; a file that is not a database is refused by the first read.
-QString copyDatabaseFile(const QString& path, const QString& target)
+Copied copyDatabaseFile(const QString& path, const QString& target)
 {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QString text;
     if (rc == SQLITE_OK)
         rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    text = rc == SQLITE_OK ? copyDatabase(db, target) : sqliteText(db, rc);
+    const Copied copied = rc == SQLITE_OK ? copyDatabase(db, target) : Copied{sqliteText(db, rc), damaged(rc)};
     sqlite3_close(db);
-    return text;
+    return copied;
 }
 
 QString createDatabase(const QString& target, const QStringList& schema)
@@ -308,7 +320,7 @@ bool extract(Archive& archive, const Entry& entry, const QString& target, QByteA
     if (!member)
         return false;
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
+    if (!out.open(QIODevice::WriteOnly) || !PrivateFiles::ownerOnly(out)) {
         zip().fclose(member);
         throw cannotWrite(out);
     }
@@ -371,7 +383,8 @@ JournaledReplacement::Place place(const QString& folder, const QStringList& allo
             QStringLiteral("Znaleziono pliki przywracania kopii zapasowej, które zostało przerwane, zanim zdążyło "
                            "niczego zmienić. Zostały usunięte; dane pozostały bez zmian."),
             {},
-            {QStringLiteral("-journal"), QStringLiteral("-wal")}};
+            {QStringLiteral("-journal"), QStringLiteral("-wal")},
+            true};
 }
 
 } // namespace
@@ -399,20 +412,24 @@ const Entry* Manifest::find(const QString& name) const
 }
 
 void write(const QString& archivePath, const QString& edition, const QString& version, const QDateTime& created,
-           const std::vector<Source>& sources)
+           const std::vector<Source>& sources, Unreadable unreadable)
 {
     const auto failed = [&](const QString& why) {
         return Error(QStringLiteral("Nie można zapisać kopii zapasowej „%1”: %2").arg(native(archivePath), why));
     };
-    // The copies are taken beside the archive: the temporary folder may be too small for the databases.
+    // The copies are taken beside the archive: the temporary folder may be too small for the databases. The
+    // archive is written there too, in a folder only its owner may enter, and takes its name once it is whole.
     QTemporaryDir copies(QFileInfo(archivePath).absoluteDir().filePath(QStringLiteral(".kopia-XXXXXX")));
     if (!copies.isValid())
         throw failed(copies.errorString());
+    const QDir databases(copies.filePath(QStringLiteral("bazy")));
+    if (!QDir().mkdir(databases.path()))
+        throw failed(QString::fromLocal8Bit(strerror(errno)));
+    const QString written = copies.filePath(QStringLiteral("kopia.zip"));
 
     Archive archive;
     int code = 0;
-    // libzip writes a temporary file and renames it over the target only when the archive is complete.
-    archive.handle = zip().open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    archive.handle = zip().open(QFile::encodeName(written).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive.handle)
         throw failed(zipText(code));
 
@@ -422,18 +439,34 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
             throw failed(QStringLiteral("niedozwolona nazwa pliku „%1”").arg(printable(source.name)));
         QString path = source.path;
         if (source.isDatabase()) {
-            path = copies.filePath(source.name);
-            QString why;
+            path = databases.filePath(source.name);
+            Copied copied;
             if (source.handle)
-                why = copyDatabase(source.handle, path);
+                copied = copyDatabase(source.handle, path);
             else if (QFileInfo::exists(source.path))
-                why = copyDatabaseFile(source.path, path);
+                copied = copyDatabaseFile(source.path, path);
             else
-                why = createDatabase(path, source.schema);
-            if (!why.isEmpty())
-                throw failed(QStringLiteral("nie można odczytać bazy danych „%1”: %2. Kopia nie została zapisana.")
-                                 .arg(native(source.path.isEmpty() ? source.name : source.path), why));
-            if (source.complete)
+                copied.text = createDatabase(path, source.schema);
+            bool asItLies = false;
+            if (!copied.text.isEmpty() && copied.unreadable && unreadable == Unreadable::AsItLies) {
+                // What a damaged file held may still be recovered by hand: it is kept as it was. The registers
+                // a server keeps do not need it.
+                QFile::remove(path);
+                if (source.complete) {
+                    copied.text = createDatabase(path, source.schema);
+                } else {
+                    QFile file(source.path);
+                    copied.text = file.copy(path) ? QString() : file.errorString();
+                    asItLies = copied.text.isEmpty();
+                }
+            }
+            if (!copied.text.isEmpty())
+                throw failed(
+                    (copied.unreadable
+                         ? QStringLiteral("nie można odczytać bazy danych „%1”: %2. Kopia nie została zapisana.")
+                         : QStringLiteral("nie można skopiować bazy danych „%1”: %2. Kopia nie została zapisana."))
+                        .arg(native(source.path.isEmpty() ? source.name : source.path), copied.text));
+            if (source.complete && !asItLies)
                 source.complete(path);
         } else if (!QFileInfo(path).isFile()) {
             throw failed(QStringLiteral("brak pliku „%1”").arg(native(path)));
@@ -457,6 +490,15 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
     if (zip().close(archive.handle) != 0)
         throw failed(archive.lastError()); // the handle stays open and is discarded
     archive.handle = nullptr;
+
+    // The owner's alone and on the disk before it takes its name: a copy made before a restore is the way back.
+    QFile whole(written);
+    if (!whole.open(QIODevice::ReadWrite) || !PrivateFiles::ownerOnly(whole) || ::fsync(whole.handle()) != 0)
+        throw failed(QString::fromLocal8Bit(strerror(errno)));
+    whole.close();
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0 ||
+        !DurableFiles::syncFolder(QFileInfo(archivePath).absolutePath()))
+        throw failed(QString::fromLocal8Bit(strerror(errno)));
 }
 
 Manifest read(const QString& archivePath)

@@ -46,10 +46,16 @@ struct Source {
     bool isDatabase() const { return handle || database; }
 };
 
-// Writes the archive; an existing file of that name is replaced only once the new one is complete. A database
-// that cannot be read refuses the whole backup, naming the file.
+// What a backup does with a database file that is damaged or not a database at all.
+enum class Unreadable {
+    Refuse,   // the whole backup is refused, naming the file
+    AsItLies, // the file goes in byte for byte (the registers a server keeps: into an empty database of its tables)
+};
+
+// Writes the archive, readable and writable by its owner only (it holds personal data), and on the disk when it
+// returns; an existing file of that name is replaced only once the new one is complete.
 void write(const QString& archivePath, const QString& edition, const QString& version, const QDateTime& created,
-           const std::vector<Source>& sources);
+           const std::vector<Source>& sources, Unreadable unreadable = Unreadable::Refuse);
 
 // The manifest of an archive, checked to be well formed.
 Manifest read(const QString& archivePath);

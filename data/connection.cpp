@@ -2,18 +2,23 @@
 
 #include "dberror.h"
 #include "history.h"
+#include "privatefiles.h"
 #include "schema.h"
 #include "serverbackend.h"
 #include "serversettings.h"
 #include "sqlitebackend.h"
 
 #include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace
 {
@@ -164,6 +169,17 @@ void Connection::connect()
     const QString path = databasePath();
     if (path.isEmpty())
         throw DbError(QStringLiteral("Połączenie %1: nie podano pliku bazy danych.").arg(m_name));
+
+    // A new database holds personal data from its first row: it is made its owner's alone, whatever the umask,
+    // and SQLite gives its journals the same permissions.
+    if (!QFileInfo::exists(path)) {
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            PrivateFiles::ownerOnly(fd);
+            ::close(fd);
+        }
+    }
 
     bool busyOk = false;
     int busyTimeout = param(QStringLiteral("BusyTimeout")).toInt(&busyOk);

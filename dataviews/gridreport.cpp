@@ -6,6 +6,7 @@
 #include "datasetmodel.h"
 #include "error.h"
 #include "loadedlibrary.h"
+#include "privatefiles.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -508,7 +509,7 @@ void GridReport::writePdf(const QString& path) const
 void GridReport::writePdf(const QString& path, const QPageLayout& layout, int resolution) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::ownerOnly(file))
         refuse(path, errno);
     {
         QPdfWriter writer(&file);
@@ -530,7 +531,7 @@ QString GridReport::csvField(const QString& value)
 void GridReport::writeCsv(const QString& path) const
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || !PrivateFiles::ownerOnly(file))
         refuse(path, errno);
     QString line;
     QByteArray out("\xEF\xBB\xBF"); // spreadsheets read UTF-8 only with its byte-order mark
@@ -601,8 +602,14 @@ void GridReport::writeXlsx(const QString& path) const
             target.dir().filePath(QStringLiteral(".%1.%2.tmp")
                                       .arg(target.fileName())
                                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
-        if (staged.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (staged.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!PrivateFiles::ownerOnly(staged)) {
+                const int why = errno;
+                staged.remove();
+                refuse(path, why);
+            }
             break;
+        }
         if (errno != EEXIST || attempt > 8)
             refuse(path, errno);
     }
@@ -706,13 +713,11 @@ void GridReport::writeXlsx(const QString& path) const
     if (failed != LXW_NO_ERROR)
         throw Error(fileError(path, xlsxReason(failed, systemError)));
 
-    // On disk before it replaces the old file, as a saved file is; the old file's permissions carry over.
+    // On disk before it replaces the old file, as a saved file is; like every export, its owner's alone.
     QFile written(staged.fileName());
     if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
         refuse(path, errno);
     written.close();
-    if (target.exists())
-        QFile::setPermissions(staged.fileName(), target.permissions());
     if (std::rename(stagedName.constData(), QFile::encodeName(path).constData()) != 0)
         refuse(path, errno);
     cleanup.done = true;

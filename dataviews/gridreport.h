@@ -39,7 +39,8 @@ public:
     // never loses text: it wraps within its column and its row grows.
     int paint(QPagedPaintDevice& device) const;
 
-    // Each raises Error with the reason; the file is replaced only once complete.
+    // Each raises Error with the reason; the file is replaced only once complete, and is its owner's alone (the
+    // rows are personal data), whatever the file it replaces allowed.
     // The resolution is the device's the lines are measured on: the preview's printer's, for the same pages.
     void writePdf(const QString& path) const;
     void writePdf(const QString& path, const QPageLayout& layout, int resolution = 1200) const;

@@ -1,11 +1,14 @@
 #include "calendarexport.h"
 
 #include "error.h"
+#include "privatefiles.h"
 
 #include <QDir>
 #include <QSaveFile>
 #include <QTimeZone>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <libical/ical.h>
 #include <memory>
 
@@ -153,9 +156,16 @@ void write(const QString& path, const std::vector<Deadline>& deadlines, const QD
 {
     const QByteArray text = calendar(deadlines, stamp);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw Error(
-            QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const auto refused = [&](const QString& why) {
+        return Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(QDir::toNativeSeparators(path), why));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw refused(file.errorString());
+    // The deadlines name people and their cars: the file is its owner's alone.
+    if (!PrivateFiles::ownerOnly(file))
+        throw refused(QString::fromLocal8Bit(strerror(errno)));
+    if (file.write(text) != text.size() || !file.commit())
+        throw refused(file.errorString());
 }
 
 } // namespace CalendarExport

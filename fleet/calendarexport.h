@@ -17,7 +17,7 @@ inline constexpr int alarmDaysBefore = 7;
 
 // The calendar's text; the stamp (UTC) is the moment of the export.
 QByteArray calendar(const std::vector<Deadline>& deadlines, const QDateTime& stamp);
-// Writes the file whole or not at all; raises Error with the reason.
+// Writes the file whole or not at all, its owner's alone; raises Error with the reason.
 void write(const QString& path, const std::vector<Deadline>& deadlines, const QDateTime& stamp);
 
 } // namespace CalendarExport

@@ -1,5 +1,7 @@
 #include "durablefiles.h"
 
+#include "privatefiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,7 +79,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
     // A name of its own in the same folder, so the rename cannot cross file systems.
     const QByteArray temporary =
         QFile::encodeName(info.absoluteDir().filePath(QStringLiteral(".%1.%2.tmp").arg(info.fileName()).arg(getpid())));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // The owner's only, also over a leftover of a killed write: what it writes lies beside the user's data.
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return failed(errno);
     const auto abandon = [&](int code) {
@@ -85,6 +88,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
         ::unlink(temporary.constData());
         return failed(code);
     };
+    if (!PrivateFiles::ownerOnly(fd))
+        return abandon(errno);
     qsizetype done = 0;
     while (done < bytes.size()) {
         if (const int code = injected(path, Stage::Write))

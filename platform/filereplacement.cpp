@@ -363,6 +363,10 @@ void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planne
     QSet<QString> folders{stagingPath, kept.path(), place.folder};
     mode_t mask = ::umask(0);
     ::umask(mask);
+    // The replaced data wait there: a folder for the owner alone, as the staging folder around it.
+    if (place.personal && !kept.exists() &&
+        !QDir().mkdir(kept.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        throw cannotPrepare(kept.path());
     for (const Planned& p : planned) {
         const QString target = folder.filePath(p.name);
         if (!safeRelativePath(p.name) || !reallyInside(place.folder, p.name, false))
@@ -382,8 +386,10 @@ void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planne
             const std::optional<struct stat> st = lstatOf(stagedPath);
             if (!st || !S_ISREG(st->st_mode))
                 throw cannotPrepare(stagedPath);
-            // The new file takes the place of the old one with its permissions: a program stays runnable.
-            const mode_t mode = old ? (old->st_mode & 07777) : p.executable ? (0777 & ~mask) : (st->st_mode & 07777);
+            // The new file takes the place of the old one with its permissions: a program stays runnable. The
+            // user's data keep only the owner's, so a restore never hands another account what an old file allowed.
+            const mode_t kept = old ? (old->st_mode & 07777) : p.executable ? (0777 & ~mask) : (st->st_mode & 07777);
+            const mode_t mode = !place.personal ? kept : old ? (kept & 0700) : (S_IRUSR | S_IWUSR);
             if (::chmod(QFile::encodeName(stagedPath).constData(), mode) != 0 || !DurableFiles::syncFile(stagedPath))
                 throw cannotPrepare(stagedPath);
             file.identity = identityOf(*st);

@@ -35,6 +35,8 @@ struct Place {
     // Name endings of files that belong to another (a database's journal): without a journal to follow, such a
     // kept file is put back only together with the file it belongs to.
     QStringList companionSuffixes;
+    // The files hold personal data: each new one is its owner's alone, whatever the file it replaces allowed.
+    bool personal = false;
 };
 
 QString keptFolderName();
@@ -61,7 +63,7 @@ public:
 // Puts the staged files in place, all or none. `extra` goes into the journal as it is, for Place::finishes;
 // `beforeMoves` runs once the journal is on the disk, before the first move (a step outside the folder that
 // must go with the files; raising Error there undoes the replacement). A new file takes the mode of the file it
-// replaces. Throws Failed.
+// replaces (in a personal place, its owner's permissions only). Throws Failed.
 void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planned>& files,
             const RenameFunction& rename = {}, const StepFunction& step = {}, const QJsonObject& extra = {},
             const std::function<void()>& beforeMoves = {});

@@ -222,7 +222,8 @@ JournaledReplacement::Place updatePlace(const QString& folder)
             QStringLiteral("Znaleziono pliki aktualizacji, która została przerwana, zanim zdążyła niczego zmienić. "
                            "Zostały usunięte; program pozostał w poprzedniej wersji."),
             {},
-            {}};
+            {},
+            false};
 }
 
 // A file the system runs: a program or a script.

@@ -3,6 +3,7 @@
 #include "error.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QWidget>
 
 namespace Messages
@@ -71,6 +72,20 @@ bool warnAndOffer(QWidget* parent, const QString& text)
 bool askDefaultNo(QWidget* parent, const QString& text)
 {
     return show(parent, Kind::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool confirmAction(QWidget* parent, const QString& text, const QString& action)
+{
+    const QStringList words{action, QStringLiteral("Anuluj")};
+    if (g_handler)
+        return g_handler->ask(parent, text, words) == QMessageBox::Ok;
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), text,
+                    QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.button(QMessageBox::Ok)->setText(words[0]);
+    box.button(QMessageBox::Cancel)->setText(words[1]);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
 }
 
 } // namespace Messages

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -15,6 +16,7 @@ enum class Kind { Information, Warning, Error, Question };
 struct Shown {
     Kind kind;
     QString text;
+    QStringList buttons; // the words on the buttons where the question names them (confirmAction)
 };
 
 class Handler
@@ -24,6 +26,12 @@ public:
     // Returns the button pressed.
     virtual QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text,
                                              QMessageBox::StandardButtons buttons) = 0;
+    // A question whose Ok and Cancel carry the words given, in that order; by default answered as any question.
+    virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const QStringList& words)
+    {
+        Q_UNUSED(words);
+        return show(parent, Kind::Question, text, QMessageBox::Ok | QMessageBox::Cancel);
+    }
 };
 
 // nullptr restores the real message boxes.
@@ -37,6 +45,8 @@ bool confirm(QWidget* parent, const QString& text);
 bool warnAndOffer(QWidget* parent, const QString& text);
 // A question whose careful answer is No: the box opens with No as its default button. True for Yes.
 bool askDefaultNo(QWidget* parent, const QString& text);
+// A question whose button says what it does ("Przywróć"), beside "Anuluj". True for the action.
+bool confirmAction(QWidget* parent, const QString& text, const QString& action);
 
 } // namespace Messages
 

@@ -23,10 +23,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <csignal>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -142,6 +146,65 @@ QByteArray manifestFor(const QByteArray& manifest, const QString& name, const QB
     return QJsonDocument(root).toJson();
 }
 
+// What the sqlite3 program reads from a copy of a database file, "a|b" per row: the program holds the file itself
+// locked while it runs, and what it committed is in the file.
+QStringList sqliteRows(const QString& file, const QString& sql)
+{
+    QTemporaryDir copy;
+    if (!QFile::copy(file, copy.filePath("odczyt.db")))
+        return {"cannot copy " + file};
+    QProcess p;
+    p.start("sqlite3", {"-batch", "-readonly", copy.filePath("odczyt.db"), sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {"sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The members of an archive as Python's zipfile reads them, each checked against its checksum and extracted into
+// a folder; an error text when it cannot read them.
+QStringList pythonUnzip(const QString& archive, const QString& into)
+{
+    // Debian's interpreter where there is one (another may come first on the PATH).
+    const QString python = QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    QProcess p;
+    p.start(python, {"-c",
+                     "import sys, zipfile\n"
+                     "z = zipfile.ZipFile(sys.argv[1])\n"
+                     "bad = z.testzip()\n"
+                     "if bad: sys.exit('damaged: ' + bad)\n"
+                     "z.extractall(sys.argv[2])\n"
+                     "print('\\n'.join(sorted(z.namelist())))\n",
+                     archive, into});
+    if (!p.waitForStarted())
+        return {"python3 could not be started: " + p.errorString()};
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {"python3 failed: " + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// A file system of a given size at a folder, gone with it: a disk that fills up. Mounting needs root, as the
+// tests run.
+struct SmallDisk {
+    SmallDisk(const QString& folder, qint64 bytes) : path(folder)
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0)
+            mounted = true;
+        else
+            error = QString::fromLocal8Bit(strerror(errno));
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    QString path;
+    bool mounted = false;
+    QString error;
+};
+
 // Copies a folder with its hidden files and subfolders, as a restart would find it.
 void copyTree(const QString& from, const QString& to)
 {
@@ -254,6 +317,9 @@ private slots:
     void untrustedRecordChangesNothing();
     void fullDiskStopsTheRestore_data();
     void fullDiskStopsTheRestore();
+    void copyBeforeTheRestoreUndoesIt();
+    void copyThatCannotBeWrittenStopsTheRestore_data();
+    void copyThatCannotBeWrittenStopsTheRestore();
     void olderBackupKeepsTheNewerCatalogue();
     void newerBackupBringsItsCatalogue();
     void serverArchiveRestoresIntoFilesAndBack();
@@ -314,7 +380,13 @@ void TestBackup::backupRestoresEqualTables()
     QVERIFY(messages.shown[0].text.contains("Wydanie: Halvik QZ"));
     QVERIFY(messages.shown[0].text.contains("halvik.db, rendo.db, deklaracje.db, auta.db i tree.txt"));
     QVERIFY(messages.shown[0].text.endsWith("Przywrócić dane z kopii? Obecne dane zostaną zastąpione."));
-    QCOMPARE(messages.last(), QStringLiteral("Dane zostały przywrócone z kopii zapasowej."));
+    QCOMPARE(messages.shown[0].buttons, QStringList({"Przywróć", "Anuluj"}));
+    const QString copy = fresh.backup().preRestoreCopy();
+    QCOMPARE(QFileInfo(copy).absolutePath(), out.path());
+    QCOMPARE(messages.last(), QStringLiteral("Dane zostały przywrócone z kopii zapasowej.\n\nDane sprzed przywrócenia "
+                                             "zostały zapisane w pliku „%1”. Aby je przywrócić, wybierz „Przywróć "
+                                             "kopię” i ten plik.")
+                                  .arg(copy));
 
     QCOMPARE(fresh.tables(), before);
     QCOMPARE(folderState(fresh.dir.path()).value("tree.txt"), folderState(source.dir.path()).value("tree.txt"));
@@ -804,6 +876,8 @@ void TestBackup::brokenInstallationIsRepairedByARestore()
     QVERIFY(!QFile::exists(second));
 
     QVERIFY(app.backup().restoreFrom(archive));
+    // What the damaged file held is not lost with it: the copy made before the restore keeps it byte for byte.
+    QCOMPARE(readMember(app.backup().preRestoreCopy(), "deklaracje.db"), QByteArray(8192, 'x'));
     QCOMPARE(app.gl->firstShowSteps(), 13);
     QCOMPARE(app.tables(), tables);
     QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
@@ -1003,6 +1077,156 @@ void TestBackup::fullDiskStopsTheRestore()
     QCOMPARE(again.employeeGrid()->model()->rowCount(), 3);
 }
 
+// A restore of the wrong archive is undone by restoring the copy it made first: an archive of the same kind,
+// beside the one restored, that Python's zipfile reads whole, holding the registers as they were, dependent rows
+// included; restored, it brings every row back, as sqlite3 reads the files.
+void TestBackup::copyBeforeTheRestoreUndoesIt()
+{
+    RecordingMessages messages;
+    Installation app(true);
+    QTemporaryDir out, unpacked;
+    const QString archive = out.filePath("kopia grudzień.zip");
+    QVERIFY(app.backup().backUpTo(archive));
+    // After the backup: an employee with a lateness and a sick leave, a lateness of an earlier one, a vehicle.
+    Dataset& adspoz = app.fdb->adspoz;
+    adspoz.insert();
+    adspoz.setFieldValue("idprac", 3);
+    adspoz.setFieldValue("DATA", QDate(2026, 4, 2));
+    adspoz.setFieldValue("OPIS", "lekarz");
+    QCOMPARE(adspoz.applyUpdates(), 0);
+    app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan');"
+                                "INSERT INTO spoznienia (idprac, DATA, OPIS) VALUES (4, '2026-04-01', 'autobus');"
+                                "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES "
+                                "(4, '2026-04-06', '2026-04-10', '5')");
+    app.fdb->adConnection2.exec("UPDATE id SET id = 5");
+    app.fdb->aDConnection4.exec("INSERT INTO auta (id, MARKA, NRREJ) VALUES (4, 'Opel', 'GD 4477A')");
+    for (Dataset* dataset : {&app.fdb->adprac, &app.fdb->adauta}) {
+        dataset->close();
+        dataset->open();
+    }
+    const QStringList queries{"select id, NAZWISKOIMIE from pracownicy order by id",
+                              "select idprac, DATA, OPIS from spoznienia order by rowid",
+                              "select id, DATAROZ, DATAZAK from zwolnienia order by rowid"};
+    const auto registers = [&](const QString& folder) {
+        QStringList rows;
+        for (const QString& sql : queries)
+            rows << sqliteRows(QDir(folder).filePath("halvik.db"), sql);
+        return rows << sqliteRows(QDir(folder).filePath("auta.db"), "select id, NRREJ from auta order by id")
+                    << sqliteRows(QDir(folder).filePath("rendo.db"), "select id from id");
+    };
+    const QStringList current = registers(app.dir.path());
+    QVERIFY(current.contains("4|Kowalczyk Jan") && current.contains("4|2026-04-01|autobus") &&
+            current.contains("3|2026-04-02|lekarz") && current.contains("4|GD 4477A") && current.contains("5"));
+    const QByteArray tables = app.tables();
+
+    ChosenFiles chosen({archive});
+    messages.clear();
+    app.gl->ribbonButton("RestoreButton2")->click();
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown[0].buttons, QStringList({"Przywróć", "Anuluj"}));
+    const QString copy = app.backup().preRestoreCopy();
+    QVERIFY2(messages.last().contains("„" + copy + "”"), qPrintable(messages.last()));
+    QCOMPARE(QFileInfo(copy).absolutePath(), out.path());
+    static const QRegularExpression named(
+        "^Kopia przed przywróceniem \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d( \\(\\d+\\))?\\.zip$");
+    QVERIFY2(named.match(QFileInfo(copy).fileName()).hasMatch(), qPrintable(copy));
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
+    QVERIFY(!registers(app.dir.path()).contains("4|Kowalczyk Jan"));
+
+    QCOMPARE(pythonUnzip(copy, unpacked.path()),
+             QStringList({"auta.db", "deklaracje.db", "halvik.db", "manifest.json", "rendo.db", "tree.txt"}));
+    QCOMPARE(registers(unpacked.path()), current);
+    QCOMPARE(Backup::read(copy).edition, Editions::halvik);
+
+    // Undone through the window, as the message says.
+    chosen.answers.enqueue(copy);
+    messages.clear();
+    app.gl->ribbonButton("RestoreButton2")->click();
+    QVERIFY2(messages.last().startsWith("Dane zostały przywrócone z kopii zapasowej."), qPrintable(messages.last()));
+    QCOMPARE(app.tables(), tables);
+    QCOMPARE(registers(app.dir.path()), current);
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 4);
+    clickRow(app.employeeGrid(), rowOf(app.employeeGrid(), "Kowalczyk Jan"));
+    QCOMPARE(gridRows(app.latenessGrid()).size(), 1);
+    QCOMPARE(app.counter(), QStringLiteral("5"));
+    // That restore kept a copy of its own; the first stays where it was.
+    QVERIFY(app.backup().preRestoreCopy() != copy);
+    QVERIFY(QFileInfo(copy).isFile() && QFileInfo(app.backup().preRestoreCopy()).isFile());
+}
+
+void TestBackup::copyThatCannotBeWrittenStopsTheRestore_data()
+{
+    QTest::addColumn<bool>("roomForTheDatabases"); // the copies of the databases fit, the archive does not
+    QTest::addColumn<QString>("why");              // the cause the message names
+    QTest::newRow("no room for the first database") << false << "database or disk is full";
+    QTest::newRow("room for the databases, not for the archive") << true << QString::fromLocal8Bit(strerror(ENOSPC));
+}
+
+// The archive to restore lies on a disk that has no room for the copy of the current data: the restore stops before
+// anything is replaced, says why and what to do, and leaves nothing on that disk.
+void TestBackup::copyThatCannotBeWrittenStopsTheRestore()
+{
+    QFETCH(bool, roomForTheDatabases);
+    QFETCH(QString, why);
+    RecordingMessages messages;
+    Installation app(true);
+    QTemporaryDir out, mountPoint;
+    QVERIFY(app.backup().backUpTo(out.filePath("kopia.zip")));
+    app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan');"
+                                "INSERT INTO spoznienia (idprac, DATA, OPIS) VALUES (4, '2026-04-01', 'autobus')");
+    app.fdb->adConnection2.exec("UPDATE id SET id = 5");
+    app.fdb->adprac.close();
+    app.fdb->adprac.open();
+    // The category tree grown by what does not compress: the archive needs more room than a database's journal.
+    QFile tree(app.dir.filePath("tree.txt"));
+    QVERIFY(tree.open(QIODevice::Append));
+    QByteArray noise(32 * 1024, Qt::Uninitialized);
+    QRandomGenerator(42).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QVERIFY(tree.write(noise) == noise.size());
+    tree.close();
+
+    // A database is copied page for page; while one is copied, its journal takes a page.
+    constexpr qint64 page = 4096;
+    const auto pages = [](qint64 bytes) { return (bytes + page - 1) / page * page; };
+    qint64 databases = 0;
+    for (const char* name : {"halvik.db", "rendo.db", "deklaracje.db", "auta.db"})
+        databases += pages(QFileInfo(app.dir.filePath(name)).size());
+    const qint64 archiveSize = pages(QFileInfo(out.filePath("kopia.zip")).size());
+    SmallDisk disk(mountPoint.path(), archiveSize + (roomForTheDatabases ? databases + page : 0));
+    if (!disk.mounted)
+        QFAIL(qPrintable("a small tmpfs could not be mounted (the test runs as root, as the tests do): " + disk.error));
+    const QString archive = mountPoint.filePath("kopia.zip");
+    QVERIFY(QFile::copy(out.filePath("kopia.zip"), archive));
+    const auto before = folderState(app.dir.path());
+    const QByteArray tables = app.tables();
+
+    ChosenFiles chosen({archive});
+    messages.clear();
+    app.gl->ribbonButton("RestoreButton2")->click();
+    QCOMPARE(messages.shown.size(), 2);
+    QCOMPARE(messages.shown[1].kind, Messages::Kind::Error);
+    const QString told = messages.last();
+    QVERIFY2(told.startsWith("Nie przywrócono kopii zapasowej: przed przywróceniem program zapisuje kopię obecnych "
+                             "danych, a tej kopii nie można zapisać.\n\nNie można zapisać kopii zapasowej „" +
+                             mountPoint.path() + "/Kopia przed przywróceniem "),
+             qPrintable(told));
+    QVERIFY2(told.contains(why), qPrintable(told));
+    QVERIFY2(told.endsWith("Zwolnij miejsce na dysku albo przenieś plik kopii zapasowej do folderu, w którym można "
+                           "zapisywać, i spróbuj ponownie. Obecne dane pozostały bez zmian."),
+             qPrintable(told));
+    QCOMPARE(folderState(app.dir.path()), before);
+    QCOMPARE(app.tables(), tables);
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 4);
+    QVERIFY(!Backup::restorePending(app.dir.path()));
+    QCOMPARE(QDir(mountPoint.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"kopia.zip"}));
+
+    // With room, the same archive restores.
+    chosen.answers.enqueue(out.filePath("kopia.zip"));
+    app.gl->ribbonButton("RestoreButton2")->click();
+    QCOMPARE(app.employeeGrid()->model()->rowCount(), 3);
+}
+
 // The update check compares the recorded version with the publisher's: the catalogue must not fall behind it.
 void TestBackup::olderBackupKeepsTheNewerCatalogue()
 {
@@ -1091,6 +1315,11 @@ void TestBackup::serverArchiveRestoresIntoFilesAndBack()
     QVERIFY(desk.backup().restoreFrom(fromFiles));
     QCOMPARE(server.psql("firma", "select string_agg(\"NAZWISKOIMIE\", ', ' order by id) from pracownicy"),
              QStringLiteral("Nowak-Kowalska Anna, Wiśniewski Łukasz, Zając Żaneta"));
+    // The copy made first was built from the server, as a backup is: its registers as they were there.
+    QTemporaryDir unpacked;
+    QVERIFY(pythonUnzip(desk.backup().preRestoreCopy(), unpacked.path()).contains("halvik.db"));
+    QCOMPARE(sqliteRows(unpacked.filePath("halvik.db"), "select NAZWISKOIMIE from pracownicy order by id"),
+             QStringList({"Nowak Anna", "Wiśniewski Łukasz", "Zając Żaneta"}));
     QVERIFY(rowOf(desk.employeeGrid(), "Nowak-Kowalska Anna") >= 0);
 }
 

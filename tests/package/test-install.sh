@@ -20,6 +20,7 @@ unset XDG_DATA_HOME
 mkdir -p "$HOME"
 sh "$folder/install.sh" >/dev/null
 target=$(ls -d "$HOME"/.local/share/Rendo2/*)
+[ "$(stat -c %a "$target")" = 700 ] || fail "the installation's folder is $(stat -c %a "$target"), not 700"
 entry=$(ls "$HOME"/.local/share/applications/rendo2-*.desktop)
 for f in Rendo2 librendo_browser.so librendo_pg.so rendo2.svg dodatki; do [ -e "$target/$f" ] || fail "installation lacks $f"; done
 desktop-file-validate "$entry" || fail "desktop entry invalid"
@@ -35,8 +36,10 @@ sh "$folder/install.sh" >/dev/null
 cmp -s "$target/Rendo2" "$folder/Rendo2" || fail "upgrade kept the old program"
 
 # Into a folder of the user's choice, with a space in its name.
+mkdir -p "$work/Moje programy/Rendo" && chmod 755 "$work/Moje programy/Rendo"
 sh "$folder/install.sh" "$work/Moje programy/Rendo" >/dev/null
 [ -x "$work/Moje programy/Rendo/Rendo2" ] || fail "no installation in the chosen folder"
+[ "$(stat -c %a "$work/Moje programy/Rendo")" = 755 ] || fail "the chosen folder's permissions were changed"
 desktop-file-validate "$entry" || fail "desktop entry with a space invalid"
 sh "$folder/install.sh" --uninstall "$work/Moje programy/Rendo" >/dev/null
 

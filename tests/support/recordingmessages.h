@@ -14,6 +14,7 @@ public:
 
     QMessageBox::StandardButton show(QWidget* parent, Messages::Kind kind, const QString& text,
                                      QMessageBox::StandardButtons buttons) override;
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& text, const QStringList& words) override;
 
     QList<Messages::Shown> shown;
     QQueue<QMessageBox::StandardButton> answers;
