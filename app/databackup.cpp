@@ -1,5 +1,7 @@
 #include "databackup.h"
 
+#include "history.h"
+
 #include "backend.h"
 #include "clock.h"
 #include "error.h"
@@ -131,6 +133,9 @@ void DataBackup::write(const QString& archivePath, Backup::Unreadable unreadable
                 target.connect();
                 target.exec(QStringLiteral("BEGIN"));
                 RegisterCopy::copyTables(m_fdb.adSerwer.backend(), target.backend(), registers);
+                // With their history; what changed no record goes with the personnel file's registers.
+                History::carry(m_fdb.adSerwer.backend(), target.backend(), History::recordedTables(schema),
+                               schema == Connection::Schema::Documents);
                 target.exec(QStringLiteral("COMMIT"));
             };
         sources.push_back(source);
@@ -240,6 +245,15 @@ bool DataBackup::restoreFrom(const QString& archivePath)
                                         "nowszej niż wersja kopii zapasowej (%2).")
                              .arg(m_version, Backup::printable(manifest.version));
     reopen();
+    // The restored files hold their history as it was then; that they were restored is its next event (a server
+    // recorded it with its registers).
+    if (!m_fdb.usesServer())
+        for (const DatabaseFile& database : m_databases)
+            if (database.connection->isConnected() && !History::recordedTables(database.connection->schema()).isEmpty())
+                History::recordEvent(*database.connection,
+                                     QStringLiteral("Przywrócono kopię zapasową z %1")
+                                         .arg(manifest.created.toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+                                     QStringLiteral("przywrocenie"));
     emit restored();
     return true;
 }

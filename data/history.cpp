@@ -636,4 +636,127 @@ void emptyBin(Connection& connection)
     recordEvent(connection, QStringLiteral("Opróżniono kosz"), QStringLiteral("kosz"));
 }
 
+namespace
+{
+
+bool serverBackend(Backend& backend)
+{
+    return dynamic_cast<ServerBackend*>(&backend) != nullptr;
+}
+
+QString numbered(Backend& backend, const QString& sql)
+{
+    if (!serverBackend(backend))
+        return sql;
+    QString out;
+    int n = 0;
+    for (const QChar c : sql)
+        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
+    return out;
+}
+
+qint64 highest(Backend& backend, const char* table)
+{
+    const QList<QStringList> top =
+        backend.select(QStringLiteral("select coalesce(max(_klucz), 0) from %1").arg(QLatin1String(table)));
+    return top.isEmpty() ? 0 : top.first().value(0).toLongLong();
+}
+
+QString shifted(const QString& id, qint64 by)
+{
+    return id.isNull() ? QString() : QString::number(id.toLongLong() + by);
+}
+
+// Values as text: each engine stores them in its column's type.
+void insertText(Backend& to, const char* table, qint64 key, const QStringList& names, const QStringList& texts)
+{
+    std::vector<QByteArray> storage;
+    std::vector<Value> values;
+    storage.reserve(static_cast<size_t>(texts.size()));
+    for (const QString& t : texts)
+        storage.push_back(t.toUtf8());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        values.push_back(texts[i].isNull() ? Value::null()
+                                           : Value::text(std::string_view(
+                                                 storage[static_cast<size_t>(i)].constData(),
+                                                 static_cast<size_t>(storage[static_cast<size_t>(i)].size()))));
+    to.insertKeyed(QLatin1String(table), key, names, values);
+}
+
+} // namespace
+
+void carry(Backend& from, Backend& to, const QStringList& tables, bool eventsWithoutRows)
+{
+    // A file of an older installation has no history to carry.
+    const QString present = serverBackend(from)
+                                ? QStringLiteral("select 1 where to_regclass('historia_zdarzenia') is not null and "
+                                                 "to_regclass('historia') is not null")
+                                : QStringLiteral("select 1 from sqlite_master where name = 'historia_zdarzenia' and "
+                                                 "exists (select 1 from sqlite_master where name = 'historia')");
+    if (from.select(present).isEmpty() || tables.isEmpty())
+        return;
+    if (!serverBackend(to))
+        for (const QString& statement : fileStatements())
+            to.exec(statement);
+    const qint64 events = highest(to, "historia_zdarzenia"), rows = highest(to, "historia");
+    const QString when = serverBackend(from)
+                             ? QStringLiteral("to_char(czas at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
+                             : QStringLiteral("czas");
+    const QString these = tableLiteralList(tables);
+    const QString belongs =
+        QStringLiteral("(_klucz in (select zdarzenie from historia where tabela in (%1))%2)")
+            .arg(these, eventsWithoutRows
+                            ? QStringLiteral(" or not exists (select 1 from historia h where h.zdarzenie = "
+                                             "historia_zdarzenia._klucz)")
+                            : QString());
+    constexpr int chunk = 5000; // a long history is never held whole
+    const QStringList eventNames{QStringLiteral("czas"), QStringLiteral("kto"),    QStringLiteral("stanowisko"),
+                                 QStringLiteral("opis"), QStringLiteral("rodzaj"), QStringLiteral("cofa"),
+                                 QStringLiteral("akcja")};
+    for (qint64 after = 0;;) {
+        const QList<QStringList> part = from.select(
+            numbered(from, QStringLiteral("select _klucz, %1, kto, stanowisko, opis, rodzaj, cofa, akcja from "
+                                          "historia_zdarzenia where _klucz > ? and %2 order by _klucz limit %3")
+                               .arg(when, belongs)
+                               .arg(chunk)),
+            {QString::number(after)});
+        for (const QStringList& e : part) {
+            QStringList texts = e.mid(1);
+            texts[5] = shifted(texts[5], events);
+            insertText(to, "historia_zdarzenia", e[0].toLongLong() + events, eventNames, texts);
+        }
+        if (part.size() < chunk)
+            break;
+        after = part.last().value(0).toLongLong();
+    }
+    const QStringList rowNames{QStringLiteral("zdarzenie"), QStringLiteral("tabela"), QStringLiteral("klucz"),
+                               QStringLiteral("operacja"), QStringLiteral("zmiany")};
+    const QString changes = serverBackend(from) ? QStringLiteral("zmiany::text") : QStringLiteral("zmiany");
+    for (qint64 after = 0;;) {
+        const QList<QStringList> part =
+            from.select(numbered(from, QStringLiteral("select _klucz, zdarzenie, tabela, klucz, operacja, %1 from "
+                                                      "historia where _klucz > ? and tabela in (%2) order by _klucz "
+                                                      "limit %3")
+                                           .arg(changes, these)
+                                           .arg(chunk)),
+                        {QString::number(after)});
+        for (const QStringList& r : part) {
+            QStringList texts = r.mid(1);
+            texts[0] = shifted(texts[0], events);
+            insertText(to, "historia", r[0].toLongLong() + rows, rowNames, texts);
+        }
+        if (part.size() < chunk)
+            break;
+        after = part.last().value(0).toLongLong();
+    }
+    to.keysCopied(QStringLiteral("historia_zdarzenia"));
+    to.keysCopied(QStringLiteral("historia"));
+}
+
+void copyingUnrecorded(Backend& backend)
+{
+    if (serverBackend(backend))
+        backend.select(QStringLiteral("select set_config('rendo.bez_historii', 'on', true)"));
+}
+
 } // namespace History

@@ -122,4 +122,15 @@ QStringList restore(Connection& connection, qint64 historyRow);
 // Empties the bin: its records are no longer offered, and that it was emptied is recorded.
 void emptyBin(Connection& connection);
 
+// Copies the history of these register tables from one store to another (a move to a server, a server's backup
+// into files, a backup's files back onto a server), after what the target holds: events and rows are numbered on
+// from the target's highest, so that two files' histories go into one server's side by side. With
+// `eventsWithoutRows`, also the events that changed no record (an import's counts, the bin emptied). A server
+// target is made ready by its connection; a file target gets the history's tables.
+void carry(Backend& from, Backend& to, const QStringList& tables, bool eventsWithoutRows);
+
+// While the transaction under way lasts, the rows the owner of the tables copies (a move, a restore) are not
+// recorded one by one: the copy is told as one event. On a server only; a file copy is not recorded anyway.
+void copyingUnrecorded(Backend& backend);
+
 } // namespace History

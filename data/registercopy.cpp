@@ -2,6 +2,7 @@
 
 #include "backend.h"
 #include "dberror.h"
+#include "history.h"
 #include "schema.h"
 
 #include <QDir>
@@ -31,8 +32,7 @@ Value valueAt(const RowStorage& store, size_t i)
 }
 
 // Runs `work` in one transaction of `backend`: all of it stands, or none.
-template <typename Work>
-void inTransaction(Backend& backend, Work work)
+template <typename Work> void inTransaction(Backend& backend, Work work)
 {
     if (const auto failed = backend.run("BEGIN"))
         throw DbError(*failed);
@@ -89,6 +89,11 @@ void copyTables(Backend& from, Backend& to, const QStringList& tables)
             }
         addMissingColumns(to, carried);
         to.exec(QStringLiteral("delete from %1").arg(quotedIdentifier(table)));
+        // Each row keeps its key, which its history names; a file's key column of its own is that key.
+        const qsizetype ownKey = names.indexOf(QStringLiteral("_klucz"));
+        QStringList written = names;
+        if (ownKey >= 0)
+            written.removeAt(ownKey);
         RowStorage store;
         int64_t key = 0, version = 0;
         std::vector<Value> values;
@@ -96,12 +101,14 @@ void copyTables(Backend& from, Backend& to, const QStringList& tables)
             const size_t base = store.cells.size() - static_cast<size_t>(names.size());
             values.clear();
             for (qsizetype c = 0; c < names.size(); ++c)
-                values.push_back(valueAt(store, base + static_cast<size_t>(c)));
-            to.insertRow(table, names, values);
+                if (c != ownKey)
+                    values.push_back(valueAt(store, base + static_cast<size_t>(c)));
+            to.insertKeyed(table, key, written, values);
             if (store.arena.size() > (16u << 20)) { // a large table does not stay in memory whole
                 store = RowStorage();
             }
         }
+        to.keysCopied(table);
     }
 }
 
@@ -126,10 +133,22 @@ void moveToServer(const std::vector<File>& files, Connection& server)
         if (holdsRows(target, all))
             throw DbError(QStringLiteral("Baza danych na serwerze zawiera już rejestry. Przenoszenie nie łączy "
                                          "danych: wybierz pustą bazę albo usuń jej rejestry."));
+        // The rows arrive with their history; the move itself is one event.
+        History::copyingUnrecorded(target);
+        qint64 moved = 0;
         for (const File& file : files) {
             OpenFile source(file);
-            copyTables(source.connection.backend(), target, registerTables(file.schema));
+            const QStringList tables = registerTables(file.schema);
+            copyTables(source.connection.backend(), target, tables);
+            History::carry(source.connection.backend(), target, History::recordedTables(file.schema), true);
+            for (const QString& table : History::recordedTables(file.schema))
+                moved += target.select(QStringLiteral("select count(*) from %1").arg(quotedIdentifier(table)))
+                             .value(0)
+                             .value(0)
+                             .toLongLong();
         }
+        History::recordEvent(server, QStringLiteral("Przeniesiono rejestry z plików na serwer (%1 wierszy)").arg(moved),
+                             QStringLiteral("przeniesienie"));
     });
 }
 
@@ -176,10 +195,17 @@ void replaceOnServer(const std::vector<File>& files, Connection& server, const Q
         if (!marker.isEmpty())
             target.exec(QStringLiteral("insert into %1 (znacznik) values (%2)")
                             .arg(QLatin1String(markerTable), markerLiteral(marker)));
-        for (const File& file : files) {
-            OpenFile source(file);
-            copyTables(source.connection.backend(), target, registerTables(file.schema));
+        // The registers come back with the history they had then; the restore itself is one event after it.
+        History::copyingUnrecorded(target);
+        target.exec(QStringLiteral("delete from historia"));
+        target.exec(QStringLiteral("delete from historia_zdarzenia"));
+        for (size_t i = 0; i < files.size(); ++i) {
+            OpenFile source(files[i]);
+            copyTables(source.connection.backend(), target, registerTables(files[i].schema));
+            History::carry(source.connection.backend(), target, History::recordedTables(files[i].schema), i == 0);
         }
+        History::recordEvent(server, QStringLiteral("Przywrócono rejestry z kopii zapasowej"),
+                             QStringLiteral("przywrocenie"));
     });
 }
 
