@@ -720,6 +720,14 @@ void Tgl::openDeadline(const Deadline& d)
 
 void Tgl::Button1Click()
 {
-    runUpdateCheck(soft, m_folder, m_update, m_shell, this);
+    const UpdateOutcome outcome = runUpdateCheck(soft, m_folder, m_update, this);
+    if (m_features.extended) {
+        // Every installed update replaced files of the running program (the program itself, its libraries or the
+        // databases it holds open), so only then must it end; after any other check the user carries on.
+        if (!outcome.installed)
+            return;
+        Messages::information(this, restartMessage(outcome));
+    }
+    startUpdater(m_shell, this);
     m_terminate();
 }
