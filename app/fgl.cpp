@@ -18,6 +18,7 @@
 #include "fdkontr.h"
 #include "fdprac.h"
 #include "ffdb.h"
+#include "fieldformat.h"
 #include "finstr.h"
 #include "fl44.h"
 #include "fleetarea.h"
@@ -700,10 +701,21 @@ void Tgl::openDeadline(const Deadline& d)
         return;
     }
     if (!d.isEmployee()) {
-        // The page of the card the deadline is on.
+        // The page of the card the deadline is on, and of a policy the very row the deadline names.
         const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;
-        if (!m_fleet->editVehicle(d.id, page))
+        switch (m_fleet->editVehicle(d.id, page, d.policyList(), d.policy)) {
+        case FleetArea::Opened::Card:
+            break;
+        case FleetArea::Opened::NoVehicle:
             Messages::information(m_deadlines, QStringLiteral("Tego pojazdu nie ma już w ewidencji."));
+            break;
+        case FleetArea::Opened::NoPolicy:
+            Messages::information(m_deadlines,
+                                  QStringLiteral("Na karcie pojazdu nie ma już tej pozycji (%1, ważna do %2). Lista "
+                                                 "terminów zostanie odczytana ponownie.")
+                                      .arg(d.what(), d.date.toString(shortDateFormat())));
+            break;
+        }
         return;
     }
     Dataset& staff = m_fdb->adprac;
