@@ -192,10 +192,12 @@ void ContractorsArea::importCsv()
     if (counts.skipped() > 0) {
         report += QStringLiteral(" Pominięto %1").arg(rowsText(counts.skipped())) +
                   QStringLiteral(" (błędny identyfikator: %1, NIP już w rejestrze lub powtórzony w pliku: %2, bez "
-                                 "danych: %3).")
+                                 "danych: %3")
                       .arg(counts.invalid)
                       .arg(counts.duplicates)
-                      .arg(counts.empty);
+                      .arg(counts.empty) +
+                  (counts.incomplete > 0 ? QStringLiteral(", za mało pól: %1").arg(counts.incomplete) : QString()) +
+                  QStringLiteral(").");
         // Which rows, so that they can be mended in the file and imported again; a long list is cut.
         constexpr int listed = 20;
         report += QStringLiteral("\n\nPominięte wiersze pliku:");
