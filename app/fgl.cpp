@@ -18,6 +18,7 @@
 #include "fdkontr.h"
 #include "fdprac.h"
 #include "ffdb.h"
+#include "fieldformat.h"
 #include "finstr.h"
 #include "fl44.h"
 #include "fleetarea.h"
@@ -700,10 +701,21 @@ void Tgl::openDeadline(const Deadline& d)
         return;
     }
     if (!d.isEmployee()) {
-        // The page of the card the deadline is on.
+        // The page of the card the deadline is on, and of a policy the very row the deadline names.
         const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;
-        if (!m_fleet->editVehicle(d.id, page))
+        switch (m_fleet->editVehicle(d.id, page, d.policyList(), d.policy)) {
+        case FleetArea::Opened::Card:
+            break;
+        case FleetArea::Opened::NoVehicle:
             Messages::information(m_deadlines, QStringLiteral("Tego pojazdu nie ma już w ewidencji."));
+            break;
+        case FleetArea::Opened::NoPolicy:
+            Messages::information(m_deadlines,
+                                  QStringLiteral("Na karcie pojazdu nie ma już tej pozycji (%1, ważna do %2). Lista "
+                                                 "terminów zostanie odczytana ponownie.")
+                                      .arg(d.what(), d.date.toString(shortDateFormat())));
+            break;
+        }
         return;
     }
     Dataset& staff = m_fdb->adprac;
@@ -720,6 +732,14 @@ void Tgl::openDeadline(const Deadline& d)
 
 void Tgl::Button1Click()
 {
-    runUpdateCheck(soft, m_folder, m_update, m_shell, this);
+    const UpdateOutcome outcome = runUpdateCheck(soft, m_folder, m_update, this);
+    if (m_features.extended) {
+        // Every installed update replaced files of the running program (the program itself, its libraries or the
+        // databases it holds open), so only then must it end; after any other check the user carries on.
+        if (!outcome.installed)
+            return;
+        Messages::information(this, restartMessage(outcome));
+    }
+    startUpdater(m_shell, this);
     m_terminate();
 }

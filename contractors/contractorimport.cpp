@@ -211,6 +211,8 @@ void ContractorImport::read()
 {
     m_records.clear();
     m_kept.clear();
+    m_fieldCounts.clear();
+    m_firstFields = 0;
     m_columnCount = 0;
     m_checked = false;
     const std::unique_ptr<QIODevice> device = openSource();
@@ -223,6 +225,9 @@ void ContractorImport::read()
             continue;
         m_records.push_back(static_cast<uint32_t>(reader.recordNumber()));
         m_columnCount = std::max(m_columnCount, static_cast<int>(reader.fieldCount()));
+        if (m_records.size() == 1)
+            m_firstFields = static_cast<int>(reader.fieldCount());
+        ++m_fieldCounts[static_cast<int>(reader.fieldCount())];
         if (m_kept.size() <= keptRows) {
             QStringList cells = reader.record();
             for (QString& cell : cells)
@@ -369,9 +374,36 @@ void ContractorImport::eachRow(Step step, const std::function<bool(const Csv::Re
     report(step, m_size, m_size);
 }
 
-ContractorImport::Verdict ContractorImport::judge(const Csv::Reader& record) const
+int ContractorImport::expectedFields() const
+{
+    if (m_header)
+        return m_firstFields;
+    // The number of fields most rows have; of two as common, the larger. One row with a separator too many makes
+    // no other row short.
+    int fields = 0, rows = 0;
+    for (auto it = m_fieldCounts.cbegin(); it != m_fieldCounts.cend(); ++it)
+        if (it.value() > rows || (it.value() == rows && it.key() > fields)) {
+            fields = it.key();
+            rows = it.value();
+        }
+    return fields;
+}
+
+ContractorImport::Verdict ContractorImport::judge(const Csv::Reader& record, int expected) const
 {
     Verdict v;
+    const int fields = static_cast<int>(record.fieldCount());
+    if (fields < expected) {
+        QStringList names;
+        for (int c = fields; c < expected; ++c) {
+            v.missing << c;
+            names << QStringLiteral("„%1”").arg(heading(c));
+        }
+        v.incomplete = QStringLiteral("Za mało pól (%1 z %2): brak %3 %4.")
+                           .arg(QString::number(fields), QString::number(expected),
+                                names.size() == 1 ? QStringLiteral("kolumny") : QStringLiteral("kolumn"),
+                                names.join(QStringLiteral(", ")));
+    }
     bool any = false;
     for (int c = 0; c < m_columnCount; ++c) {
         if (m_assign[c].isEmpty())
@@ -391,6 +423,7 @@ void ContractorImport::checkRows() const
     if (m_checked)
         return;
     const int nipColumn = static_cast<int>(m_assign.indexOf(QStringLiteral("NUP")));
+    const int expected = expectedFields();
     // The NIP key of each row before, to the file row that had it first: ten digits as a number.
     QHash<quint64, int> seenNumbers;
     QHash<QString, int> seenTexts;
@@ -399,7 +432,7 @@ void ContractorImport::checkRows() const
     std::vector<std::pair<int, Verdict>> issues;
     try {
         eachRow(Step::Checking, [&](const Csv::Reader& record, int r) {
-            Verdict v = judge(record);
+            Verdict v = judge(record, expected);
             if (nipColumn >= 0 && !v.empty) {
                 const QStringView nip = Csv::withoutFormulaGuard(record.field(nipColumn));
                 if (!nip.trimmed().isEmpty()) {
@@ -422,7 +455,8 @@ void ContractorImport::checkRows() const
                 }
             }
             uint8_t& f = flags[static_cast<size_t>(r)];
-            f = (v.empty ? Empty : 0) | (v.invalid.isEmpty() ? 0 : Invalid) | (v.duplicate.isEmpty() ? 0 : Duplicate);
+            f = (v.empty ? Empty : 0) | (v.invalid.isEmpty() ? 0 : Invalid) | (v.duplicate.isEmpty() ? 0 : Duplicate) |
+                (v.incomplete.isEmpty() ? 0 : Incomplete);
             if (r < keptRows)
                 shown.push_back(std::move(v));
             else if (f && issues.size() < 100)
@@ -466,6 +500,8 @@ ContractorImport::Verdict ContractorImport::verdict(int index) const
         v.invalid.insert(-1, QStringLiteral("błędny identyfikator"));
     if (f & Duplicate)
         v.duplicate = QStringLiteral("NIP już w rejestrze lub powtórzony w pliku");
+    if (f & Incomplete)
+        v.incomplete = QStringLiteral("Za mało pól.");
     return v;
 }
 
@@ -473,7 +509,8 @@ bool ContractorImport::isImported(int index) const
 {
     checkRows();
     const uint8_t f = m_flags[static_cast<size_t>(index)];
-    return !(f & Empty) && (importInvalid || !(f & Invalid)) && (importDuplicates || !(f & Duplicate));
+    return !(f & Empty) && (importInvalid || !(f & Invalid)) && (importIncomplete || !(f & Incomplete)) &&
+           (importDuplicates || !(f & Duplicate));
 }
 
 ContractorImport::Counts ContractorImport::counts() const
@@ -483,12 +520,16 @@ ContractorImport::Counts ContractorImport::counts() const
     n.rows = rowCount();
     for (int r = 0; r < rowCount(); ++r) {
         const uint8_t f = m_flags[static_cast<size_t>(r)];
+        if (f & Incomplete)
+            ++n.incompleteInFile;
         if (isImported(r))
             ++n.imported;
         else if (f & Empty)
             ++n.empty;
         else if (!importInvalid && (f & Invalid))
             ++n.invalid;
+        else if (!importIncomplete && (f & Incomplete))
+            ++n.incomplete;
         else
             ++n.duplicates;
     }
@@ -517,6 +558,8 @@ QList<ContractorImport::Skipped> ContractorImport::skippedRows(int most) const
                     why << caption + v.invalid.value(c);
                 }
             reason = why.join(QStringLiteral("; "));
+        } else if (!importIncomplete && !v.incomplete.isEmpty()) {
+            reason = v.incomplete;
         } else {
             reason = v.duplicate;
         }

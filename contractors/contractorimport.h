@@ -86,6 +86,8 @@ public:
         QHash<int, QString> invalid; // file column → why its identifier fails
         QString duplicate;           // why the row repeats a NIP, or empty
         bool empty = false;          // nothing in the assigned columns
+        QList<int> missing;          // the file's columns the row has no field for (beyond its last one)
+        QString incomplete;          // why: the row has too few fields, or empty
     };
     // Of one of the first keptRows rows, with its reasons; of a later row its kind alone, unless it is among the
     // first rows with something to say.
@@ -95,10 +97,18 @@ public:
 
     bool importInvalid = false;    // rows with a failing identifier are imported too
     bool importDuplicates = false; // rows with a NIP already known are imported too
+    // Rows with fewer fields than the file has columns are imported too, the missing fields empty. Off by default: a
+    // row is short where a separator was lost, and then its values stand in the wrong columns.
+    bool importIncomplete = false;
+    // How many fields a row of the file is to have: those of the header row, or without one the number most rows
+    // have.
+    int expectedFields() const;
     bool isImported(int index) const;
 
     struct Counts {
         int rows = 0, imported = 0, invalid = 0, duplicates = 0, empty = 0;
+        int incomplete = 0;       // skipped for too few fields
+        int incompleteInFile = 0; // rows with too few fields, skipped or not
         int skipped() const { return rows - imported; }
     };
     Counts counts() const;
@@ -120,13 +130,14 @@ public:
     int fileRowOfStored(qsizetype storedIndex) const;
 
 private:
-    enum Flag : uint8_t { Empty = 1, Invalid = 2, Duplicate = 4 };
+    enum Flag : uint8_t { Empty = 1, Invalid = 2, Duplicate = 4, Incomplete = 8 };
     std::unique_ptr<QIODevice> openSource() const;
     bool sourceChanged() const;
     void report(Step step, qint64 done, qint64 total) const;
     // Calls back with each data row of the file, read again, until it returns false.
     void eachRow(Step step, const std::function<bool(const Csv::Reader&, int)>& row) const;
-    Verdict judge(const Csv::Reader& record) const;
+    // Of a record that is to have `expected` fields.
+    Verdict judge(const Csv::Reader& record, int expected) const;
     QString reasons(const Verdict& verdict, uint8_t flags) const;
     // Every row checked, once after each change of the file's reading, the assignments or the register.
     void checkRows() const;
@@ -149,6 +160,8 @@ private:
     std::vector<uint32_t> m_records; // the file's number of each record but blank lines
     QList<QStringList> m_kept;       // the first of them, cut to keptChars
     int m_columnCount = 0;
+    QHash<int, int> m_fieldCounts; // fields of a record → how many records have that many
+    int m_firstFields = 0;         // of the first record, the header row when there is one
     QVector<QString> m_assign;
     QHash<QString, QString> m_known;                       // NIP key → name
     mutable std::vector<uint8_t> m_flags;                  // Flag of each data row

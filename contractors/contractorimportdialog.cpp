@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +28,35 @@ ContractorImportDialog::Answerer& answerer()
 
 const QColor invalidColour(0xfb, 0xdc, 0xd8);
 const QColor duplicateColour(0xfd, 0xf0, 0xc4);
+
+// The file's cells on one line each, cut where they do not fit (a tooltip and the screen reader have them whole);
+// the notes, in the last column, wrapped.
+class OneLineDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() < index.model()->columnCount() - 1)
+            option->features &= ~QStyleOptionViewItem::WrapText;
+    }
+};
+
+// The notes as sentences for a screen reader, which reads no line breaks.
+QString spoken(const QStringList& notes)
+{
+    QStringList sentences;
+    for (QString note : notes) {
+        note = note.trimmed();
+        if (!note.isEmpty() && !note.endsWith(QLatin1Char('.')) && !note.endsWith(QLatin1Char('!')))
+            note += QLatin1Char('.');
+        sentences << note;
+    }
+    return sentences.join(QLatin1Char(' '));
+}
 
 QString rowsWord(int n)
 {
@@ -44,6 +74,7 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
     setUpDialogFrame(this, QStringLiteral("importKontrahentow"), QStringLiteral("Import kontrahentów z pliku CSV"), 940,
                      580);
     okButton()->setText(QStringLiteral("Importuj"));
+    okButton()->setAccessibleName(okButton()->text()); // the frame named it for its caption "Ok"
     auto* column = new QVBoxLayout(content());
 
     auto* file = new QLabel(QStringLiteral("Plik: %1").arg(fileName), content());
@@ -88,14 +119,44 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
         new QLabel(QStringLiteral("Pierwsze wiersze pliku. Nad każdą kolumną wybierz pole rejestru, do którego trafi:"),
                    content());
     column->addWidget(previewCaption);
+    fieldStrip = new QWidget(content());
+    fieldStrip->setObjectName(QStringLiteral("fieldStrip"));
+    fieldStrip->setAccessibleName(QStringLiteral("Pola rejestru dla kolumn pliku"));
+    fieldStrip->setFixedHeight(QComboBox(this).sizeHint().height());
+    m_fieldCaption = new QLabel(QStringLiteral("Pole"), fieldStrip);
+    m_fieldCaption->setAlignment(Qt::AlignCenter);
+    m_fieldArea = new QWidget(fieldStrip); // over the columns: a chooser scrolled aside is cut at the row numbers
+    m_fieldArea->setObjectName(QStringLiteral("fieldArea"));
+    auto* gridColumn = new QVBoxLayout; // the strip sits on the grid's headings
+    gridColumn->setSpacing(0);
+    gridColumn->addWidget(fieldStrip);
     previewGrid = new QTableWidget(content());
     previewGrid->setObjectName(QStringLiteral("previewGrid"));
     previewGrid->setAccessibleName(QStringLiteral("Podgląd pliku"));
     previewGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     previewGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    previewGrid->setWordWrap(false);
+    // Only the notes wrap, and each row is as tall as its notes.
+    previewGrid->setWordWrap(true);
+    previewGrid->setItemDelegate(new OneLineDelegate(previewGrid));
+    previewGrid->horizontalHeader()->setStretchLastSection(true);
+    // Room for the strip's caption "Pole" above the row numbers.
+    previewGrid->verticalHeader()->setMinimumWidth(
+        previewGrid->fontMetrics().horizontalAdvance(QStringLiteral("Pole")) + 10);
     previewCaption->setBuddy(previewGrid);
-    column->addWidget(previewGrid, 1);
+    gridColumn->addWidget(previewGrid, 1);
+    column->addLayout(gridColumn, 1);
+    fieldStrip->installEventFilter(this);
+    connect(previewGrid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        placeFieldBoxes();
+        if (section == previewGrid->columnCount() - 1)
+            previewGrid->resizeRowsToContents(); // the notes wrap anew
+    });
+    connect(previewGrid->horizontalHeader(), &QHeaderView::geometriesChanged, this,
+            &ContractorImportDialog::placeFieldBoxes);
+    connect(previewGrid->verticalHeader(), &QHeaderView::geometriesChanged, this,
+            &ContractorImportDialog::placeFieldBoxes);
+    connect(previewGrid->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ContractorImportDialog::placeFieldBoxes);
 
     summaryLabel = new QLabel(content());
     summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
@@ -110,14 +171,20 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
                                                        "lub powtarza się w pliku"),
                                         content());
     importDuplicatesBox->setObjectName(QStringLiteral("importDuplicatesBox"));
+    importIncompleteBox = new QCheckBox(QStringLiteral("Importuj także wiersze, w których brakuje pól (brakujące pola "
+                                                       "pozostaną puste)"),
+                                        content());
+    importIncompleteBox->setObjectName(QStringLiteral("importIncompleteBox"));
     column->addWidget(importInvalidBox);
     column->addWidget(importDuplicatesBox);
+    column->addWidget(importIncompleteBox);
 
     encodingBox->setCurrentIndex(encodingBox->findData(static_cast<int>(import.encoding())));
     separatorBox->setCurrentIndex(separatorBox->findData(QString(import.separator())));
     headerBox->setChecked(import.hasHeaderRow());
     importInvalidBox->setChecked(import.importInvalid);
     importDuplicatesBox->setChecked(import.importDuplicates);
+    importIncompleteBox->setChecked(import.importIncomplete);
 
     connect(encodingBox, &QComboBox::currentIndexChanged, this, [this] {
         change([this] { m_import.setEncoding(static_cast<Csv::Encoding>(encodingBox->currentData().toInt())); });
@@ -132,6 +199,10 @@ ContractorImportDialog::ContractorImportDialog(ContractorImport& import, const Q
     });
     connect(importDuplicatesBox, &QCheckBox::toggled, this, [this](bool on) {
         m_import.importDuplicates = on;
+        showCounts();
+    });
+    connect(importIncompleteBox, &QCheckBox::toggled, this, [this](bool on) {
+        m_import.importIncomplete = on;
         showCounts();
     });
     fill();
@@ -159,7 +230,43 @@ void ContractorImportDialog::change(const std::function<void()>& how)
 
 QComboBox* ContractorImportDialog::fieldBox(int column) const
 {
-    return qobject_cast<QComboBox*>(previewGrid->cellWidget(0, column));
+    return m_fieldBoxes.value(column);
+}
+
+bool ContractorImportDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == fieldStrip && event->type() == QEvent::Resize)
+        placeFieldBoxes();
+    if (event->type() == QEvent::FocusIn && previewGrid->rowCount() > 0)
+        if (const qsizetype c = m_fieldBoxes.indexOf(qobject_cast<QComboBox*>(watched)); c >= 0)
+            previewGrid->scrollTo(previewGrid->model()->index(0, static_cast<int>(c))); // its column in sight
+    return OkCancelDialog::eventFilter(watched, event);
+}
+
+void ContractorImportDialog::placeFieldBoxes()
+{
+    const QHeaderView* header = previewGrid->horizontalHeader();
+    // The strip spans the grid's width: the grid's frame and row numbers first, then the columns as they scroll.
+    const int left = previewGrid->frameWidth() +
+                     (previewGrid->verticalHeader()->isVisible() ? previewGrid->verticalHeader()->width() : 0);
+    const int height = fieldStrip->height();
+    m_fieldCaption->setGeometry(0, 0, left, height);
+    m_fieldArea->setGeometry(left, 0, std::max(0, header->width()), height);
+    for (int c = 0; c < m_fieldBoxes.size(); ++c) {
+        const int x = header->sectionViewportPosition(c);
+        m_fieldBoxes[c]->setGeometry(x, 0, header->sectionSize(c), height);
+        m_fieldBoxes[c]->setVisible(x + header->sectionSize(c) > 0 && x < m_fieldArea->width());
+    }
+}
+
+void ContractorImportDialog::orderFocus()
+{
+    QList<QWidget*> chain{headerBox};
+    for (QComboBox* box : std::as_const(m_fieldBoxes))
+        chain << box;
+    chain << previewGrid << importInvalidBox << importDuplicatesBox << importIncompleteBox;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
 }
 
 void ContractorImportDialog::fill()
@@ -168,21 +275,37 @@ void ContractorImportDialog::fill()
     const int rows = std::min(m_import.rowCount(), previewRows);
     previewGrid->clear();
     previewGrid->setColumnCount(columns + 1);
-    previewGrid->setRowCount(rows + 1);
+    previewGrid->setRowCount(rows);
     QStringList headings;
     for (int c = 0; c < columns; ++c)
         headings << m_import.heading(c);
     headings << QStringLiteral("Uwagi");
     previewGrid->setHorizontalHeaderLabels(headings);
-    QStringList numbers{QStringLiteral("Pole")};
+    QStringList numbers;
     for (int r = 0; r < rows; ++r)
         numbers << QString::number(m_import.fileRowNumber(r));
     previewGrid->setVerticalHeaderLabels(numbers);
 
+    qDeleteAll(m_fieldBoxes);
+    m_fieldBoxes.clear();
+    qDeleteAll(m_fieldLabels);
+    m_fieldLabels.clear();
     for (int c = 0; c < columns; ++c) {
-        auto* box = new QComboBox(previewGrid);
+        auto* box = new QComboBox(m_fieldArea);
         box->setObjectName(QStringLiteral("fieldBox%1").arg(c));
         box->setAccessibleName(QStringLiteral("Pole rejestru dla kolumny „%1”").arg(m_import.heading(c)));
+        const QString first = rows > 0 ? m_import.cell(0, c).trimmed().left(60) : QString();
+        box->setAccessibleDescription(
+            QStringLiteral("Kolumna %1 z %2 pliku, „%3”").arg(c + 1).arg(columns).arg(m_import.heading(c)) +
+            (first.isEmpty() ? QString() : QStringLiteral("; w pierwszym wierszu: %1").arg(first)));
+        box->setToolTip(box->accessibleName());
+        // On Linux a screen reader names a combo box by its label (and reads its choice as its name): a label of its
+        // own, unseen, since the grid's heading right below names the column on the screen.
+        auto* label = new QLabel(box->accessibleName(), m_fieldArea);
+        label->setObjectName(QStringLiteral("fieldLabel%1").arg(c));
+        label->setBuddy(box);
+        label->hide();
+        m_fieldLabels << label;
         box->addItem(QStringLiteral("(pomiń)"), QString());
         for (const ContractorImport::Field& f : ContractorImport::fields())
             box->addItem(f.caption, f.column);
@@ -195,12 +318,18 @@ void ContractorImportDialog::fill()
             }
             showRows(); // another column may have given the field up, and the checks follow the assignment
         });
-        previewGrid->setCellWidget(0, c, box);
+        box->installEventFilter(this);
+        box->show();
+        m_fieldBoxes << box;
     }
+    orderFocus();
     showRows();
     previewGrid->resizeColumnsToContents();
-    for (int c = 0; c <= columns; ++c)
+    for (int c = 0; c < columns; ++c)
         previewGrid->setColumnWidth(c, std::clamp(previewGrid->columnWidth(c), 80, 220));
+    previewGrid->setColumnWidth(columns, 320); // the notes, wrapped within; the last column takes what is left
+    previewGrid->resizeRowsToContents();
+    placeFieldBoxes();
     readProblemLabel->setText(m_import.readProblem());
     readProblemLabel->setVisible(!m_import.readProblem().isEmpty());
 }
@@ -208,7 +337,7 @@ void ContractorImportDialog::fill()
 void ContractorImportDialog::showRows()
 {
     const int columns = m_import.columnCount();
-    const int rows = previewGrid->rowCount() - 1;
+    const int rows = previewGrid->rowCount();
     for (int c = 0; c < columns; ++c) {
         QComboBox* box = fieldBox(c);
         const QSignalBlocker quiet(box);
@@ -217,25 +346,35 @@ void ContractorImportDialog::showRows()
     for (int r = 0; r < rows; ++r) {
         const ContractorImport::Verdict& verdict = m_import.verdict(r);
         QStringList notes;
+        if (!verdict.incomplete.isEmpty())
+            notes << verdict.incomplete;
         for (int c = 0; c < columns; ++c) {
             auto* item = new QTableWidgetItem(m_import.cell(r, c));
-            if (verdict.invalid.contains(c)) {
+            if (verdict.missing.contains(c)) {
+                item->setBackground(invalidColour);
+                item->setToolTip(QStringLiteral("Tego pola nie ma w wierszu pliku."));
+                item->setData(Qt::AccessibleTextRole, QStringLiteral("brak pola"));
+            } else if (verdict.invalid.contains(c)) {
                 item->setBackground(invalidColour);
                 item->setToolTip(verdict.invalid.value(c));
+                item->setData(Qt::AccessibleDescriptionRole, verdict.invalid.value(c));
                 notes << verdict.invalid.value(c);
             } else if (!verdict.duplicate.isEmpty()) {
                 item->setBackground(duplicateColour);
             }
-            previewGrid->setItem(r + 1, c, item);
+            previewGrid->setItem(r, c, item);
         }
         if (!verdict.duplicate.isEmpty())
             notes << verdict.duplicate;
         if (verdict.empty)
             notes << QStringLiteral("Brak danych w wybranych kolumnach");
-        auto* note = new QTableWidgetItem(notes.join(QStringLiteral(" · ")));
+        // Whole, one reason a line: wrapped in the column, in the tooltip, and for a screen reader.
+        auto* note = new QTableWidgetItem(notes.join(QLatin1Char('\n')));
         note->setToolTip(notes.join(QLatin1Char('\n')));
-        previewGrid->setItem(r + 1, columns, note);
+        note->setData(Qt::AccessibleTextRole, spoken(notes));
+        previewGrid->setItem(r, columns, note);
     }
+    previewGrid->resizeRowsToContents();
     showCounts();
 }
 
@@ -251,11 +390,17 @@ void ContractorImportDialog::showCounts()
         skipped << QStringLiteral("%1 z NIP-em już obecnym w rejestrze lub w pliku").arg(n.duplicates);
     if (n.empty > 0)
         skipped << QStringLiteral("%1 bez danych w wybranych kolumnach").arg(n.empty);
+    if (n.incomplete > 0)
+        skipped << QStringLiteral("%1 z brakującymi polami").arg(n.incomplete);
     if (!skipped.isEmpty())
         text += QStringLiteral(" Pominięte %1: %2.").arg(rowsWord(n.skipped()), skipped.join(QStringLiteral(", ")));
     if (m_import.storedColumns().isEmpty())
         text += QStringLiteral(" Żadnej kolumnie nie wybrano pola rejestru.");
+    if (n.incompleteInFile > 0)
+        text += QStringLiteral(" W wierszach z brakującymi polami mógł zginąć separator i wtedy wartości stoją w "
+                               "niewłaściwych kolumnach: sprawdź je w podglądzie, zanim je zaimportujesz.");
     summaryLabel->setText(text);
+    importIncompleteBox->setVisible(n.incompleteInFile > 0);
     okButton()->setEnabled(m_import.readWhole() && n.imported > 0 && !m_import.storedColumns().isEmpty());
 }
 

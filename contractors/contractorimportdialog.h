@@ -34,6 +34,10 @@ public:
     QLabel* readProblemLabel;
     QCheckBox* importInvalidBox;
     QCheckBox* importDuplicatesBox;
+    QCheckBox* importIncompleteBox; // shown while some row has too few fields
+    // Above the grid, one chooser over each column of the file: real controls of the window, which a screen reader
+    // finds (it reads a grid's cells, never the widgets put into them).
+    QWidget* fieldStrip;
     // The field chosen for a column of the file (the combo box above it).
     QComboBox* fieldBox(int column) const;
 
@@ -47,6 +51,7 @@ public:
 protected:
     void ok() override;
     void cancel() override { closeWith(QDialog::Rejected); }
+    bool eventFilter(QObject* watched, QEvent* event) override; // the strip's size, a chooser's focus
 
 private:
     // A change of the reading or of the columns, then the checks; "Anuluj" on their progress ends the preview.
@@ -54,8 +59,15 @@ private:
     void fill();
     void showRows();
     void showCounts();
+    // Puts each chooser over its column as the grid's columns are now sized and scrolled.
+    void placeFieldBoxes();
+    void orderFocus();
 
     ContractorImport& m_import;
+    QList<QComboBox*> m_fieldBoxes;
+    QList<QLabel*> m_fieldLabels;
+    QLabel* m_fieldCaption = nullptr;
+    QWidget* m_fieldArea = nullptr;
 };
 
 // The progress of a long step of the import — reading the file, checking its rows, storing them — shown with

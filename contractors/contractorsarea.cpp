@@ -6,10 +6,10 @@
 #include "contractorimport.h"
 #include "contractorimportdialog.h"
 #include "dbgrid.h"
+#include "history.h"
 #include "fdkontr.h"
 #include "ffdb.h"
 #include "filechooser.h"
-#include "history.h"
 #include "messages.h"
 #include "polishwords.h"
 
@@ -126,9 +126,9 @@ QString contractorsText(int n)
 void ContractorsArea::importCsv()
 {
     // The program's folder, where a file handed over with the installation (the demo's sample) lies.
-    const QString path =
-        FileChooser::askOpen(m_sheet, QStringLiteral("Importuj kontrahentów z pliku CSV"),
-                             QStringLiteral("Pliki CSV (*.csv *.txt);;Wszystkie pliki (*)"), m_fdb.executableFolder());
+    const QString path = FileChooser::askOpen(m_sheet, QStringLiteral("Importuj kontrahentów z pliku CSV"),
+                                              QStringLiteral("Pliki CSV (*.csv *.txt);;Wszystkie pliki (*)"),
+                                              m_fdb.executableFolder());
     if (path.isEmpty())
         return;
     const QString name = QFileInfo(path).fileName();
@@ -136,78 +136,80 @@ void ContractorsArea::importCsv()
     ImportProgress progress(m_sheet);
     import.setProgress([&progress](ContractorImport::Step step, qint64 done, qint64 total) {
         return progress.step(step, done, total);
-});
-try {
-    import.load(path); // a file that is no text, or past the bounds of a table, is refused here
-} catch (const ContractorImport::Cancelled&) {
-    return;
-}
-if (import.rowCount() == 0) {
-    Messages::information(m_sheet, import.hasHeaderRow()
-                                       ? QStringLiteral("Plik %1 ma tylko wiersz nagłówków: nie ma czego "
-                                                        "importować.")
-                                             .arg(name)
-                                       : QStringLiteral("Plik %1 jest pusty: nie ma czego importować.").arg(name));
-    return;
-}
-Dataset& adkontr = m_fdb.adkontr;
-const int nip = adkontr.columnIndex(QStringLiteral("NUP")), firm = adkontr.columnIndex(QStringLiteral("NAZWA"));
-QList<std::pair<QString, QString>> known;
-for (int r = 0; nip >= 0 && r < adkontr.recordCount(); ++r)
-    known.append({adkontr.value(r, nip).toString(), firm >= 0 ? adkontr.value(r, firm).toString() : QString()});
-import.setRegister(known);
-if (!import.check())
-    return;
-
-ContractorImportDialog preview(import, name, m_sheet);
-if (preview.run() != QDialog::Accepted)
-    return;
-// The register is re-read after the import: what it still holds unwritten goes first.
-if (adkontr.pendingCount() > 0 && applyReported(adkontr, m_sheet) > 0)
-    return;
-const ContractorImport::Counts counts = import.counts();
-try {
-    // One event of the history, with what it brought.
-    History::Action action({&adkontr.connection()},
-                           QStringLiteral("Import z pliku %1: %2").arg(name, contractorsText(counts.imported)),
-                           QStringLiteral("import"));
-    import.store(adkontr); // where the register is kept: its file, or the server
-} catch (const BulkInsertError& e) {
-    if (e.uncertain()) {
-        Messages::error(m_sheet, e.text()); // perhaps imported: the reason alone says what is known
+    });
+    try {
+        import.load(path); // a file that is no text, or past the bounds of a table, is refused here
+    } catch (const ContractorImport::Cancelled&) {
         return;
     }
-    const QString where =
-        e.row() >= 0 ? QStringLiteral("wiersz %1 pliku: ").arg(import.fileRowOfStored(e.row())) : QString();
-    Messages::error(
-        m_sheet,
-        QStringLiteral("Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu (%1%2).").arg(where, e.text()));
-    return;
-} catch (const ContractorImport::Cancelled&) {
-    Messages::information(m_sheet,
-                          QStringLiteral("Import przerwano: nie zapisano żadnego kontrahenta z pliku %1.").arg(name));
-    return;
-}
-const int before = adkontr.recordCount();
-adkontr.close();
-adkontr.open();
-if (counts.imported > 0 && before < adkontr.recordCount())
-    adkontr.setCurrentRow(before); // the first contractor imported
-QString report = QStringLiteral("Zaimportowano %1 z pliku %2.").arg(contractorsText(counts.imported), name);
-if (counts.skipped() > 0) {
-    report += QStringLiteral(" Pominięto %1").arg(rowsText(counts.skipped())) +
-              QStringLiteral(" (błędny identyfikator: %1, NIP już w rejestrze lub powtórzony w pliku: %2, bez "
-                             "danych: %3).")
-                  .arg(counts.invalid)
-                  .arg(counts.duplicates)
-                  .arg(counts.empty);
-    // Which rows, so that they can be mended in the file and imported again; a long list is cut.
-    constexpr int listed = 20;
-    report += QStringLiteral("\n\nPominięte wiersze pliku:");
-    for (const ContractorImport::Skipped& row : import.skippedRows(listed))
-        report += QStringLiteral("\nwiersz %1 — %2").arg(row.fileRow).arg(row.reason);
-    if (counts.skipped() > listed)
-        report += QStringLiteral("\n… i jeszcze %1.").arg(rowsText(counts.skipped() - listed));
-}
-Messages::information(m_sheet, report);
+    if (import.rowCount() == 0) {
+        Messages::information(m_sheet, import.hasHeaderRow()
+                                           ? QStringLiteral("Plik %1 ma tylko wiersz nagłówków: nie ma czego "
+                                                            "importować.")
+                                                 .arg(name)
+                                           : QStringLiteral("Plik %1 jest pusty: nie ma czego importować.").arg(name));
+        return;
+    }
+    Dataset& adkontr = m_fdb.adkontr;
+    const int nip = adkontr.columnIndex(QStringLiteral("NUP")), firm = adkontr.columnIndex(QStringLiteral("NAZWA"));
+    QList<std::pair<QString, QString>> known;
+    for (int r = 0; nip >= 0 && r < adkontr.recordCount(); ++r)
+        known.append({adkontr.value(r, nip).toString(), firm >= 0 ? adkontr.value(r, firm).toString() : QString()});
+    import.setRegister(known);
+    if (!import.check())
+        return;
+
+    ContractorImportDialog preview(import, name, m_sheet);
+    if (preview.run() != QDialog::Accepted)
+        return;
+    // The register is re-read after the import: what it still holds unwritten goes first.
+    if (adkontr.pendingCount() > 0 && applyReported(adkontr, m_sheet) > 0)
+        return;
+    const ContractorImport::Counts counts = import.counts();
+    try {
+        // One event of the history, with what it brought.
+        History::Action action({&adkontr.connection()},
+                               QStringLiteral("Import z pliku %1: %2").arg(name, contractorsText(counts.imported)),
+                               QStringLiteral("import"));
+        import.store(adkontr); // where the register is kept: its file, or the server
+    } catch (const BulkInsertError& e) {
+        if (e.uncertain()) {
+            Messages::error(m_sheet, e.text()); // perhaps imported: the reason alone says what is known
+            return;
+        }
+        const QString where =
+            e.row() >= 0 ? QStringLiteral("wiersz %1 pliku: ").arg(import.fileRowOfStored(e.row())) : QString();
+        Messages::error(
+            m_sheet,
+            QStringLiteral("Nie zaimportowano żadnego wiersza — baza danych odmówiła zapisu (%1%2).").arg(where, e.text()));
+        return;
+    } catch (const ContractorImport::Cancelled&) {
+        Messages::information(m_sheet,
+                              QStringLiteral("Import przerwano: nie zapisano żadnego kontrahenta z pliku %1.").arg(name));
+        return;
+    }
+    const int before = adkontr.recordCount();
+    adkontr.close();
+    adkontr.open();
+    if (counts.imported > 0 && before < adkontr.recordCount())
+        adkontr.setCurrentRow(before); // the first contractor imported
+    QString report = QStringLiteral("Zaimportowano %1 z pliku %2.").arg(contractorsText(counts.imported), name);
+    if (counts.skipped() > 0) {
+        report += QStringLiteral(" Pominięto %1").arg(rowsText(counts.skipped())) +
+                  QStringLiteral(" (błędny identyfikator: %1, NIP już w rejestrze lub powtórzony w pliku: %2, bez "
+                                 "danych: %3")
+                      .arg(counts.invalid)
+                      .arg(counts.duplicates)
+                      .arg(counts.empty) +
+                  (counts.incomplete > 0 ? QStringLiteral(", za mało pól: %1").arg(counts.incomplete) : QString()) +
+                  QStringLiteral(").");
+        // Which rows, so that they can be mended in the file and imported again; a long list is cut.
+        constexpr int listed = 20;
+        report += QStringLiteral("\n\nPominięte wiersze pliku:");
+        for (const ContractorImport::Skipped& row : import.skippedRows(listed))
+            report += QStringLiteral("\nwiersz %1 — %2").arg(row.fileRow).arg(row.reason);
+        if (counts.skipped() > listed)
+            report += QStringLiteral("\n… i jeszcze %1.").arg(rowsText(counts.skipped() - listed));
+    }
+    Messages::information(m_sheet, report);
 }

@@ -429,6 +429,11 @@ QVariant Dataset::value(int row, int column) const
     return toVariant(m_visible.at(static_cast<size_t>(row)), column);
 }
 
+int64_t Dataset::rowKey(int row) const
+{
+    return m_rowids.at(m_visible.at(static_cast<size_t>(row)));
+}
+
 QString Dataset::displayText(int row, int column) const
 {
     const QVariant v = value(row, column);

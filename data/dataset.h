@@ -90,6 +90,9 @@ public:
     QVariant fieldValue(const QString& name) const;
     QVariant value(int row, int column) const;
     QString displayText(int row, int column) const;
+    // The key a row is stored under (SQLite's rowid, the server's key); 0 for a row not stored yet. It names the
+    // row whatever its place, also to another dataset over the same table.
+    int64_t rowKey(int row) const;
     // In insert or edit state only; a value the column cannot hold is refused with DbError naming the field by
     // the caption the user saw, or by the column's name when there is none.
     void setFieldValue(const QString& name, const QVariant& value, const QString& caption = {});

@@ -131,7 +131,7 @@ Found read(Tfdb& fdb)
             const int vehicle = policies.column(FleetColumns::vehicle), until = policies.column(t.until);
             if (until < 0)
                 continue;
-            QHash<qint64, QDate> latest;
+            QHash<qint64, std::pair<QDate, qint64>> latest; // vehicle → the date and the key of its row
             for (int r = 0; r < policies.rows.recordCount(); ++r) {
                 const QVariant owner = vehicle < 0 ? QVariant() : policies.rows.value(r, vehicle);
                 if (owner.isNull()) {
@@ -141,12 +141,13 @@ Found read(Tfdb& fdb)
                 const QDate date = dateOf(policies.rows.value(r, until));
                 if (!vehicles.contains(owner.toLongLong()) || !date.isValid())
                     continue; // a deleted vehicle's policy, or one without a date
-                QDate& known = latest[owner.toLongLong()];
-                if (!known.isValid() || date > known)
-                    known = date; // a renewed policy replaces the one before it
+                auto& known = latest[owner.toLongLong()];
+                if (!known.first.isValid() || date > known.first)
+                    known = {date, policies.rows.rowKey(r)}; // a renewed policy replaces the one before it
             }
             for (auto it = latest.cbegin(); it != latest.cend(); ++it)
-                found.all.push_back({policyKinds[k], it.key(), vehicles.value(it.key()), it.value()});
+                found.all.push_back(
+                    {policyKinds[k], it.key(), vehicles.value(it.key()), it.value().first, it.value().second});
         }
     }
     if (staffRegister.isConnected()) {

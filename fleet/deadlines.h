@@ -30,10 +30,14 @@ struct Deadline {
     qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
     QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
     QDate date;
+    qint64 policy = 0; // of a policy or vignette: the key of the row the date is of (Dataset::rowKey); else 0
 
     bool isEmployee() const { return kind == Kind::ContractEnd || kind == Kind::CarriedLeave; }
     bool isPersonnelFile() const { return kind >= Kind::Medical; }
     bool isVehicle() const { return kind <= Kind::Inspection; }
+    bool isPolicy() const { return kind < Kind::Inspection; }
+    // Of a policy or vignette: its list on the vehicle card, in the order of policyTables().
+    int policyList() const { return isPolicy() ? static_cast<int>(kind) : -1; }
     QString what() const; // "Polisa OC", "Badanie techniczne", "Koniec umowy", …
     // The same for the same vehicle or employee and the same kind of deadline, whatever its date: a calendar
     // that imports the deadlines again moves the event instead of adding a second one.

@@ -348,6 +348,10 @@ void Tdauta::showEvent(QShowEvent* event)
     }
     QDialog::showEvent(event);
     focusFirstInput(PageControl1->currentWidget());
+    const auto [list, key] = std::exchange(m_shownPolicy, {-1, 0});
+    if (m_policies && list >= 0 && m_policies->select(list, key))
+        if (auto* area = findChild<QScrollArea*>(QStringLiteral("CardContent"))) // a small screen's card scrolls
+            area->ensureWidgetVisible(m_policies->list(list).grid);
 }
 
 void Tdauta::keyPressEvent(QKeyEvent* event)

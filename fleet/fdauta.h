@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QVariant>
 #include <array>
+#include <utility>
 
 class DBGrid;
 class PolicyLists;
@@ -36,6 +37,9 @@ public:
     // edited and deleted with the card) are shown.
     void setExtended(bool on);
     PolicyLists* policies() const { return m_policies; }
+    // The next opening makes this policy (its list in the order of policyTables(), the key of its row) the current
+    // row of its list, with the focus on that list.
+    void showPolicy(int list, qint64 key) { m_shownPolicy = {list, key}; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,4 +56,5 @@ private:
     PolicyLists* m_policies = nullptr;
     QVariant m_storedMileage;
     bool m_readingTouched = false;
+    std::pair<int, qint64> m_shownPolicy{-1, 0};
 };

@@ -6,6 +6,7 @@
 #include "fdauta.h"
 #include "ffdb.h"
 #include "messages.h"
+#include "schema.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -90,7 +91,22 @@ void FleetArea::DBGrid6DeleteKey()
     removeApplied(m_fdb.adauta, m_sheet, DBGrid6->datasetModel());
 }
 
-bool FleetArea::editVehicle(qint64 id, int page)
+namespace
+{
+
+// Whether the vehicle's policies hold the row stored under the key.
+bool holdsPolicy(Dataset& policies, qint64 vehicle, qint64 key)
+{
+    const int owner = policies.columnIndex(QLatin1String(FleetColumns::vehicle));
+    for (int row = 0; row < policies.recordCount() && owner >= 0; ++row)
+        if (policies.rowKey(row) == key)
+            return !policies.value(row, owner).isNull() && policies.value(row, owner).toLongLong() == vehicle;
+    return false;
+}
+
+} // namespace
+
+FleetArea::Opened FleetArea::editVehicle(qint64 id, int page, int policyList, qint64 policyKey)
 {
     Dataset& cars = m_fdb.adauta;
     const int key = cars.columnIndex(QStringLiteral("id"));
@@ -98,10 +114,20 @@ bool FleetArea::editVehicle(qint64 id, int page)
         const QVariant value = cars.value(row, key);
         if (value.isNull() || value.toLongLong() != id)
             continue;
+        if (policyList >= 0) {
+            Dataset* const lists[] = {&m_fdb.adoc, &m_fdb.adac, &m_fdb.adnw, &m_fdb.adwin};
+            Dataset& policies = *lists[policyList];
+            if (!holdsPolicy(policies, id, policyKey)) {
+                policies.refresh(); // another desk's policy this desk has not read yet
+                if (!holdsPolicy(policies, id, policyKey))
+                    return Opened::NoPolicy;
+            }
+            m_card->showPolicy(policyList, policyKey);
+        }
         cars.setCurrentRow(row);
         m_card->PageControl1->setCurrentIndex(page);
         AdvGlowButton42Click();
-        return true;
+        return Opened::Card;
     }
-    return false;
+    return Opened::NoVehicle;
 }

@@ -31,9 +31,11 @@ public:
     void AdvGlowButton41Click();
     void DBGrid6DeleteKey();
 
-    // Opens the card on a vehicle found by its number, on the given page of the card, as "Edytuj" does; false
-    // when the register no longer holds it.
-    bool editVehicle(qint64 id, int page);
+    // Opens the card on a vehicle found by its number, on the given page of the card, as "Edytuj" does. With a
+    // policy (its list on the card, the key of its row), that policy is the current row of its list; the card
+    // does not open when the vehicle no longer holds it.
+    enum class Opened { Card, NoVehicle, NoPolicy };
+    Opened editVehicle(qint64 id, int page, int policyList = -1, qint64 policyKey = 0);
 
 private:
     QWidget* m_sheet;

@@ -127,6 +127,20 @@ Dataset& PolicyLists::dataset(int i) const
     return m_lists[static_cast<size_t>(i)].source->dataset();
 }
 
+bool PolicyLists::select(int list, qint64 key)
+{
+    const List& l = m_lists.at(static_cast<size_t>(list));
+    Dataset& d = l.source->dataset();
+    for (int row = 0; row < d.recordCount(); ++row) {
+        if (d.rowKey(row) != key)
+            continue;
+        d.setCurrentRow(row);
+        l.grid->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
 bool PolicyLists::tied(const List& l) const
 {
     return l.source->dataset().columnIndex(QLatin1String(FleetColumns::vehicle)) >= 0;

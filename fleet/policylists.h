@@ -46,6 +46,9 @@ public:
     Tdpolisa* dialog() const { return m_dialog; }
     const List& list(int i) const { return m_lists[static_cast<size_t>(i)]; }
     Dataset& dataset(int i) const;
+    // Makes the row stored under the key the current row of a list and gives that list the focus; false when the
+    // list does not show it.
+    bool select(int list, qint64 key);
     // What the tie column shows for a row: the vehicle's plate, or "nieprzypisana".
     static QString untiedText() { return QStringLiteral("nieprzypisana"); }
     // The text a cell of a list shows: the amount in złoty, the vehicle a row is tied to.

@@ -28,8 +28,8 @@ UpdateSettings UpdateSettings::fromBuild()
             QStringLiteral(RENDO_VERSION)};
 }
 
-void runUpdateCheck(const QString& title, const QString& folder, const UpdateSettings& settings, Shell& shell,
-                    QWidget* owner)
+UpdateOutcome runUpdateCheck(const QString& title, const QString& folder, const UpdateSettings& settings,
+                             QWidget* owner)
 {
     WebUpdate update;
     update.URL = QUrl(settings.server + updateListPath(title));
@@ -39,5 +39,19 @@ void runUpdateCheck(const QString& title, const QString& folder, const UpdateSet
     QDir::setCurrent(folder);
     UpdateWizard wizard(update, owner);
     wizard.exec();
+    if (wizard.step() != UpdateWizard::Step::Done)
+        return {};
+    return {true, update.list().version};
+}
+
+void startUpdater(Shell& shell, QWidget* owner)
+{
     shell.run(QDir::current().filePath(QStringLiteral("Aktualizator.exe")), Shell::Show::Normal, owner);
+}
+
+QString restartMessage(const UpdateOutcome& outcome)
+{
+    return QStringLiteral("Zainstalowano aktualizację programu do wersji %1. Program zostanie teraz zamknięty, aby "
+                          "aktualizacja mogła zostać dokończona. Uruchom go ponownie, aby pracować w nowej wersji.")
+        .arg(outcome.version);
 }

@@ -17,7 +17,16 @@ struct UpdateSettings {
     static UpdateSettings fromBuild();
 };
 
-// Runs the wizard on the edition's list with the executable folder as the current directory,
-// then asks the shell to start the external updater from there.
-void runUpdateCheck(const QString& editionTitle, const QString& executableFolder, const UpdateSettings& settings,
-                    Shell& shell, QWidget* owner);
+// What one check did.
+struct UpdateOutcome {
+    bool installed = false; // a newer version's files replaced the installed ones
+    QString version;        // that version
+};
+
+// Runs the wizard on the edition's list with the executable folder as the current directory.
+UpdateOutcome runUpdateCheck(const QString& editionTitle, const QString& executableFolder,
+                             const UpdateSettings& settings, QWidget* owner);
+// Asks the shell to start the external updater from the current directory, where the check left it.
+void startUpdater(Shell& shell, QWidget* owner);
+// Told before the program ends after an installed update, so that the user knows why it closes.
+QString restartMessage(const UpdateOutcome& outcome);

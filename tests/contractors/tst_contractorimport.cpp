@@ -13,11 +13,14 @@
 #include "reportpreview.h"
 #include "userinput.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringEncoder>
@@ -89,6 +92,45 @@ struct ProgressWatch {
     bool shownModal = true;
 };
 
+// What the sqlite3 program reads from a copy of the register's file (the program holds the file itself locked while
+// it runs), "a|b" per row.
+QStringList sqliteRows(const QString& file, const QString& sql)
+{
+    const QString copy = file + QStringLiteral(".odczyt");
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy))
+        return {"cannot copy " + file};
+    QProcess p;
+    p.start("sqlite3", {"-batch", "-readonly", copy, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {"sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Nine columns: a whole row, one without its last field, one that lost three separators (its values stand in the
+// wrong columns), and one with three failing identifiers.
+const QByteArray nineColumns =
+    QStringLiteral("Nazwa firmy;Ulica;Kod pocztowy;Miejscowość;NIP;REGON;Nr rachunku;Telefon;Fax\r\n"
+                   "Alfa Sp. z o.o.;ul. Długa 1;00-001;Warszawa;5252248481;123456785;61 1090 1014 0000 0712 1981 "
+                   "2874;22 111 11 11;22 111 11 12\r\n"
+                   "Beta;ul. Krótka 2;30-001;Kraków;1234563218;;;12 222 22 22\r\n"
+                   "Gamma ul. Polna 3;45-001;Opole;1027217640\r\n"
+                   "Delta;ul. Szeroka 4;50-001;Wrocław;5252248480;12345678;61 1090 1014 0000 0712 1981 287;71 333 "
+                   "33 33;\r\n")
+        .toUtf8();
+
+// The accessible objects below one, depth first.
+void accessibleTree(QAccessibleInterface* node, QList<QAccessibleInterface*>& into)
+{
+    for (int i = 0; node && i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (!child)
+            continue;
+        into << child;
+        accessibleTree(child, into);
+    }
+}
+
 QByteArray pngPicture()
 {
     QImage picture(48, 48, QImage::Format_ARGB32);
@@ -121,6 +163,9 @@ private slots:
     void tenThousandRows();
     void refusedImportChangesNothing();
     void optionOffLeavesTheRegisterAlone();
+    void rowsWithTooFewFields_data();
+    void rowsWithTooFewFields();
+    void previewIsReadByAScreenReader();
 };
 
 void TestContractorImport::dialogChecksIdentifiers_data()
@@ -356,7 +401,7 @@ void TestContractorImport::onlyTextIsImported()
     QString shownEncoding, shownName;
     PreviewAnswer preview([&](ContractorImportDialog& d) {
         shownEncoding = d.encodingBox->currentText();
-        shownName = d.previewGrid->item(1, 0)->text();
+        shownName = d.previewGrid->item(0, 0)->text();
         d.okButton()->click();
     });
     QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
@@ -467,9 +512,9 @@ void TestContractorImport::previewIsChangeable()
         QCOMPARE(d.fieldBox(2)->currentData().toString(), QStringLiteral("NUP"));
         QCOMPARE(d.fieldBox(2)->accessibleName(), QStringLiteral("Pole rejestru dla kolumny „Kolumna 3”"));
         // The bad NIP and the register's NIP are marked in their rows.
-        QCOMPARE(d.previewGrid->item(2, 3)->text(),
+        QCOMPARE(d.previewGrid->item(1, 3)->text(),
                  QStringLiteral("Cyfra kontrolna numeru NIP się nie zgadza: literówka lub zamienione cyfry."));
-        QVERIFY(d.previewGrid->item(3, 3)->text().startsWith(QStringLiteral("NIP jest już w rejestrze: Biuro")));
+        QVERIFY(d.previewGrid->item(2, 3)->text().startsWith(QStringLiteral("NIP jest już w rejestrze: Biuro")));
         seen << d.summaryLabel->text();
         // "Miejscowość" for the second column, chosen with the keyboard.
         d.fieldBox(1)->setFocus();
@@ -490,7 +535,7 @@ void TestContractorImport::previewIsChangeable()
         // The first row taken as headings, and given back.
         QTest::mouseClick(d.headerBox, Qt::LeftButton);
         QCOMPARE(d.previewGrid->horizontalHeaderItem(0)->text(), QStringLiteral("Alfa"));
-        QCOMPARE(d.previewGrid->rowCount(), 3);
+        QCOMPARE(d.previewGrid->rowCount(), 2);
         QTest::mouseClick(d.headerBox, Qt::LeftButton);
         d.fieldBox(1)->setCurrentIndex(d.fieldBox(1)->findData(QStringLiteral("MIASTO")));
         seen << d.summaryLabel->text();
@@ -550,7 +595,7 @@ void TestContractorImport::tenThousandRows()
     QString summary;
     PreviewAnswer preview([&](ContractorImportDialog& d) {
         summary = d.summaryLabel->text();
-        QCOMPARE(d.previewGrid->rowCount(), ContractorImportDialog::previewRows + 1);
+        QCOMPARE(d.previewGrid->rowCount(), ContractorImportDialog::previewRows);
         d.okButton()->click();
     });
     QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
@@ -599,6 +644,174 @@ void TestContractorImport::optionOffLeavesTheRegisterAlone()
     f.area().AdvGlowButton10->click();
     QCOMPARE(f.rows("select NUP from kontrahenci order by rowid").last(), QStringLiteral("123"));
     QVERIFY(messages.shown.isEmpty());
+}
+
+void TestContractorImport::rowsWithTooFewFields_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("incompleteToo"); // "Importuj także wiersze, w których brakuje pól" ticked
+    QTest::addColumn<QStringList>("notes");  // "Uwagi" of each row shown, one reason a line
+    QTest::addColumn<QStringList>("added");  // NAZWA|ULICA|KOD|MIASTO|NUP|TELEFON|FAX stored, in order
+    QTest::addColumn<QString>("report");
+    const QStringList nineNotes{
+        "", "Za mało pól (8 z 9): brak kolumny „Fax”.",
+        "Za mało pól (4 z 9): brak kolumn „NIP”, „REGON”, „Nr rachunku”, „Telefon”, „Fax”.",
+        "Cyfra kontrolna numeru NIP się nie zgadza: literówka lub zamienione cyfry.\nREGON ma 9 albo 14 cyfr, a "
+        "wpisano 8 cyfr.\nNumer rachunku (NRB) ma 26 cyfr, a wpisano 25 cyfr."};
+    const QString alfa = "Alfa Sp. z o.o.|ul. Długa 1|00-001|Warszawa|5252248481|22 111 11 11|22 111 11 12";
+    QTest::newRow("skipped, each named") << nineColumns << false << nineNotes << QStringList{alfa}
+                                         << "Zaimportowano 1 kontrahenta z pliku plik.csv. Pominięto 3 wiersze "
+                                            "(błędny identyfikator: 1, NIP już w rejestrze lub powtórzony w pliku: 0, "
+                                            "bez danych: 0, za mało pól: 2).\n\nPominięte wiersze pliku:\nwiersz 3 — "
+                                            "Za mało pól (8 z 9): brak kolumny „Fax”.\nwiersz 4 — Za mało pól (4 z 9): "
+                                            "brak kolumn „NIP”, „REGON”, „Nr rachunku”, „Telefon”, „Fax”.\nwiersz 5 — "
+                                            "NIP: Cyfra kontrolna";
+    QTest::newRow("imported when chosen, the missing fields empty")
+        << nineColumns << true << nineNotes
+        << QStringList{alfa, "Beta|ul. Krótka 2|30-001|Kraków|1234563218|12 222 22 22|",
+                       "Gamma ul. Polna 3|45-001|Opole|1027217640|||"}
+        << "Zaimportowano 3 kontrahentów z pliku plik.csv. Pominięto 1 wiersz (błędny identyfikator: 1, NIP już w "
+           "rejestrze lub powtórzony w pliku: 0, bez danych: 0).";
+    // Without headings a row is short against what most rows have: one row with a field too many shortens none.
+    QTest::newRow("no headings, one row short")
+        << QByteArray("Alfa;Opole;5252248481\r\nBeta;Radom\r\nGamma;Kielce;1027217640\r\n") << false
+        << QStringList{"", "Za mało pól (2 z 3): brak kolumny „Kolumna 3”.", ""}
+        << QStringList{"Alfa||||5252248481||", "Gamma||||1027217640||"}
+        << "Pominięto 1 wiersz (błędny identyfikator: 0, NIP już w rejestrze lub powtórzony w pliku: 0, bez danych: "
+           "0, za mało pól: 1).\n\nPominięte wiersze pliku:\nwiersz 2 — Za mało pól (2 z 3): brak kolumny „Kolumna 3”.";
+    QTest::newRow("no headings, one row long")
+        << QByteArray("Alfa;Opole;5252248481\r\nBeta;Radom;1234563218;nadmiar\r\nGamma;Kielce;1027217640\r\n") << false
+        << QStringList{"", "", ""}
+        << QStringList{"Alfa||||5252248481||", "Beta||||1234563218||", "Gamma||||1027217640||"}
+        << "Zaimportowano 3 kontrahentów z pliku plik.csv.";
+}
+
+// A row with fewer fields than the file has columns is where a separator went missing: its values may stand in the
+// wrong columns. The preview says so in its notes and marks the missing cells; such a row is imported only when the
+// user asks for it, its missing fields then empty. Every note is shown whole: wrapped, in its tooltip and for a
+// screen reader.
+void TestContractorImport::rowsWithTooFewFields()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, incompleteToo);
+    QFETCH(QStringList, notes);
+    QFETCH(QStringList, added);
+    QFETCH(QString, report);
+    RecordingMessages messages;
+    Contractors f;
+    ChosenFiles files({f.write("plik.csv", bytes)});
+    const bool anyShort = !notes.filter("Za mało pól").isEmpty();
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        d.resize(1100, 640);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QTableWidget* grid = d.previewGrid;
+        const int columns = grid->columnCount() - 1;
+        QCOMPARE(grid->horizontalHeaderItem(columns)->text(), QStringLiteral("Uwagi"));
+        QCOMPARE(grid->rowCount(), notes.size());
+        for (int r = 0; r < notes.size(); ++r) {
+            const QTableWidgetItem* note = grid->item(r, columns);
+            QCOMPARE(note->text(), notes[r]);
+            QCOMPARE(note->toolTip(), notes[r]);
+            // Each reason a sentence for a screen reader, none cut.
+            QCOMPARE(note->data(Qt::AccessibleTextRole).toString(), notes[r].split('\n').join(' '));
+            // The row is tall enough for the note wrapped in its column.
+            const QRect needed = grid->fontMetrics().boundingRect(QRect(0, 0, grid->columnWidth(columns) - 8, 10000),
+                                                                  Qt::TextWordWrap, notes[r]);
+            QVERIFY2(grid->rowHeight(r) >= needed.height(),
+                     qPrintable(QStringLiteral("row %1: %2 < %3").arg(r).arg(grid->rowHeight(r)).arg(needed.height())));
+            // The cells the row lacks are marked.
+            const int fields =
+                notes[r].startsWith("Za mało pól") ? notes[r].section('(', 1, 1).section(' ', 0, 0).toInt() : columns;
+            for (int c = fields; c < columns; ++c) {
+                QCOMPARE(grid->item(r, c)->toolTip(), QStringLiteral("Tego pola nie ma w wierszu pliku."));
+                QCOMPARE(grid->item(r, c)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("brak pola"));
+                QVERIFY(grid->item(r, c)->background().color() != grid->item(0, 0)->background().color());
+            }
+        }
+        QCOMPARE(d.importIncompleteBox->isVisible(), anyShort);
+        QCOMPARE(d.summaryLabel->text().contains("W wierszach z brakującymi polami mógł zginąć separator"), anyShort);
+        if (incompleteToo)
+            QTest::mouseClick(d.importIncompleteBox, Qt::LeftButton);
+        d.okButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(preview.shown, 1);
+    QVERIFY2(messages.last().contains(report), qPrintable(messages.last()));
+    const QStringList stored = sqliteRows(f.dir.filePath("halvik.db"), "select NAZWA, ULICA, KOD, MIASTO, NUP, "
+                                                                       "TELEFON, FAX from kontrahenci where rowid > 3 "
+                                                                       "order by rowid");
+    QCOMPARE(stored, added);
+    QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
+}
+
+// What a screen reader finds in the preview: a chooser above each column, named for its column, the button that
+// reads "Importuj" named so, and each note whole.
+void TestContractorImport::previewIsReadByAScreenReader()
+{
+    RecordingMessages messages;
+    Contractors f;
+    ChosenFiles files({f.write("plik.csv", nineColumns)});
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        d.show();
+        QList<QAccessibleInterface*> tree;
+        accessibleTree(QAccessible::queryAccessibleInterface(&d), tree);
+        QStringList choosers, buttons;
+        QAccessibleInterface* table = nullptr;
+        for (QAccessibleInterface* node : std::as_const(tree)) {
+            // Named by its label, as Qt tells a screen reader on Linux (whose name for a combo box is its choice).
+            if (node->role() == QAccessible::ComboBox && node->object()->objectName().startsWith("fieldBox")) {
+                QStringList labels;
+                for (const auto& [label, relation] : node->relations(QAccessible::Label))
+                    labels << label->text(QAccessible::Name);
+                choosers << labels.join(", ") + " | " + node->text(QAccessible::Description);
+            }
+            if (node->role() == QAccessible::PushButton)
+                buttons << node->text(QAccessible::Name);
+            if (node->object() == d.previewGrid)
+                table = node;
+        }
+        const QStringList headings{"Nazwa firmy", "Ulica",       "Kod pocztowy", "Miejscowość", "NIP",
+                                   "REGON",       "Nr rachunku", "Telefon",      "Fax"};
+        const QStringList first{"Alfa Sp. z o.o.",
+                                "ul. Długa 1",
+                                "00-001",
+                                "Warszawa",
+                                "5252248481",
+                                "123456785",
+                                "61 1090 1014 0000 0712 1981 2874",
+                                "22 111 11 11",
+                                "22 111 11 12"};
+        QStringList expected;
+        for (int c = 0; c < headings.size(); ++c)
+            expected << QStringLiteral("Pole rejestru dla kolumny „%1” | Kolumna %2 z 9 pliku, „%1”; w pierwszym "
+                                       "wierszu: %3")
+                            .arg(headings[c])
+                            .arg(c + 1)
+                            .arg(first[c]);
+        QCOMPARE(choosers, expected);
+        QVERIFY2(buttons.contains("Importuj") && !buttons.contains("Ok"), qPrintable(buttons.join(", ")));
+        QVERIFY(table && table->tableInterface());
+        QAccessibleInterface* note = table->tableInterface()->cellAt(3, 9);
+        QVERIFY(note);
+        QCOMPARE(note->text(QAccessible::Name),
+                 QStringLiteral("Cyfra kontrolna numeru NIP się nie zgadza: literówka lub zamienione cyfry. REGON ma 9 "
+                                "albo 14 cyfr, a wpisano 8 cyfr. Numer rachunku (NRB) ma 26 cyfr, a wpisano 25 cyfr."));
+        // Tab walks the choosers in the order of the columns, after the reading's controls and before the grid.
+        d.headerBox->setFocus();
+        QList<QWidget*> order;
+        for (QWidget* w = d.headerBox->nextInFocusChain(); w != d.previewGrid && order.size() < 40;
+             w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                order << w;
+        QList<QWidget*> boxes;
+        for (int c = 0; c < 9; ++c)
+            boxes << d.fieldBox(c);
+        QCOMPARE(order, boxes);
+        d.cancelButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(preview.shown, 1);
 }
 
 QTEST_MAIN(TestContractorImport)

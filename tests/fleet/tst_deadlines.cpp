@@ -11,8 +11,11 @@
 #include "fieldlinks.h"
 #include "fterminy.h"
 #include "leaveregister.h"
+#include "policyinput.h"
+#include "policylists.h"
 #include "policytables.h"
 #include "recordingmessages.h"
+#include "registerbackends.h"
 #include "reportpreview.h"
 #include "schema.h"
 #include "userinput.h"
@@ -22,6 +25,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -67,6 +71,21 @@ struct Files {
     QTemporaryDir dir;
     Tfdb fdb;
 };
+
+// What the sqlite3 program reads from a copy of a database file (the program holds the file itself locked while it
+// runs; what it committed is in the file), "a|b" per row.
+QStringList sqliteRows(const QString& file, const QString& sql)
+{
+    const QString copy = file + QStringLiteral(".odczyt");
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy))
+        return {"cannot copy " + file};
+    QProcess p;
+    p.start("sqlite3", {"-batch", "-readonly", copy, sql});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {"sqlite3 failed: " + QString::fromUtf8(p.readAllStandardError())};
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
 
 QString policy(const char* table, const QVariant& vehicle, int days, const QString& number = QStringLiteral("P"))
 {
@@ -163,8 +182,39 @@ struct Window : AppFixture {
         start(d);
     }
     Tterminy* list() { return gl->findChild<Tterminy*>(); }
+    // The fleet's rows as a program of its own reads them from the store: psql from the server, sqlite3 from the
+    // file.
+    QStringList read(const QString& sql)
+    {
+        return onServer() ? stored(fdb->aDConnection4, sql) : sqliteRows(dir.filePath("auta.db"), sql);
+    }
     std::unique_ptr<Tdauta> card;
     std::unique_ptr<Tdprac> dprac;
+};
+
+// Closes a dialog as soon as it shows, telling the test it did.
+class CardWatch final : public QObject
+{
+public:
+    CardWatch(QDialog* dialog, std::function<void()> shown) : m_shown(std::move(shown))
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            m_shown();
+            auto* dialog = static_cast<QDialog*>(watched);
+            QMetaObject::invokeMethod(
+                dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
 };
 
 } // namespace
@@ -173,7 +223,11 @@ class TestDeadlines : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { Clock::setToday(today); }
+    void init()
+    {
+        Clock::setToday(today);
+        m_backends.chooseServer(false);
+    }
     void cleanup() { Clock::setToday({}); }
     void oneDeadline_data();
     void oneDeadline();
@@ -185,8 +239,14 @@ private slots:
     void startUpShowsTheList_data();
     void startUpShowsTheList();
     void doubleClickOpensTheRecord();
+    void doubleClickSelectsTheNamedPolicy_data();
+    void doubleClickSelectsTheNamedPolicy();
+    void policyGoneIsTold();
     void printsAndExports();
     void demoDatesFollowTheDayItIsBuilt();
+
+private:
+    RegisterBackends m_backends;
 };
 
 void TestDeadlines::oneDeadline_data()
@@ -547,6 +607,130 @@ void TestDeadlines::doubleClickOpensTheRecord()
     });
     doubleClick(1);
     QVERIFY(messages.shown.isEmpty());
+}
+
+void TestDeadlines::doubleClickSelectsTheNamedPolicy_data()
+{
+    QTest::addColumn<QString>("table");        // of the policies, or "auta" for the inspection
+    QTest::addColumn<QStringList>("policies"); // the vehicle's, in the order stored: "number days"
+    QTest::addColumn<QString>("named");        // the one its deadline line names
+    QTest::addColumn<bool>("server");
+    const QStringList expiredFirst{"STARA -300", "BIEZACA 10"}, dueFirst{"BIEZACA 10", "STARA -300"},
+        renewed{"STARA -300", "NOWA 45", "BIEZACA 10"};
+    for (const char* table : {"oc", "ac", "nw", "wineta"}) {
+        QTest::addRow("%s, expired stored first", table) << table << expiredFirst << "BIEZACA" << false;
+        QTest::addRow("%s, falling due stored first", table) << table << dueFirst << "BIEZACA" << false;
+        // A renewal bought ahead replaces the policy it follows: the line names the renewal.
+        QTest::addRow("%s, renewed", table) << table << renewed << "NOWA" << false;
+        QTest::addRow("%s, expired stored first, on a server", table) << table << expiredFirst << "BIEZACA" << true;
+    }
+    QTest::newRow("inspection") << "auta" << QStringList{} << QString() << false;
+    QTest::newRow("inspection, on a server") << "auta" << QStringList{} << QString() << true;
+}
+
+// The vehicle has several policies of the kind, another vehicle one too, and an older file one tied to none (which
+// its list shows as well): a double-click on the deadline opens the card with exactly the policy the line names as
+// the current row of its list, so that "Edytuj" there changes that policy and no other.
+void TestDeadlines::doubleClickSelectsTheNamedPolicy()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, policies);
+    QFETCH(QString, named);
+    QFETCH(bool, server);
+    m_backends.chooseServer(server);
+    RecordingMessages messages;
+    const PolicyTable* kind = nullptr;
+    for (const PolicyTable& t : policyTables())
+        if (QLatin1String(t.table) == table)
+            kind = &t;
+    const QByteArray name = table.toLatin1();
+    QString fleet = QString("UPDATE auta SET BADANIEDO = '%1' WHERE id = 12;").arg(day(20));
+    if (kind) {
+        fleet += policy(name.constData(), QVariant(), 5, "LUZNA") + policy(name.constData(), 11, 15, "INNA");
+        for (const QString& p : policies)
+            fleet += policy(name.constData(), 12, p.section(' ', 1).toInt(), p.section(' ', 0, 0));
+    }
+    Window w(fleet, "");
+    w.gl->TerminyButtonClick(); // nothing is within 14 days in every case: the list comes by its button
+    Tterminy* list = w.list();
+    QVERIFY(list && list->isVisible());
+    const int namedDays = named.isEmpty() ? 20 : policies.filter(named + ' ').first().section(' ', 1).toInt();
+    const QString what = kind ? QString::fromUtf8(kind->title) : QStringLiteral("Badanie techniczne");
+    const QString line =
+        what + "|Ford Transit (WE 222)|" + today.addDays(namedDays).toString("dd.MM.yyyy") + "|za %1 dni";
+    const int row = static_cast<int>(gridRows(list->GridTerminy).indexOf(line.arg(namedDays)));
+    QVERIFY2(row >= 0, qPrintable(gridRows(list->GridTerminy).join('\n')));
+
+    const QString sql =
+        kind ? QString("select rowid, %1, %2 from %3 order by rowid").arg(kind->number, kind->until, table) : QString();
+    const QStringList before = kind ? w.read(sql) : QStringList();
+    DBGrid* shown = nullptr;
+    w.whenShown(w.card.get(), [&] {
+        // A failed check leaves the card: it goes, and the test goes on to fail.
+        const auto close = qScopeGuard([&] {
+            if (w.card->isVisible())
+                w.card->AdvGlowButton26->click();
+        });
+        QCOMPARE(w.card->findChild<DBEdit*>("NRREJ")->text(), QStringLiteral("WE 222"));
+        if (!kind) {
+            QCOMPARE(w.card->PageControl1->currentIndex(), 2);
+            QCOMPARE(w.card->findChild<DBDatePicker*>("BADANIEDO")->value(), today.addDays(20));
+            return;
+        }
+        QCOMPARE(w.card->PageControl1->currentIndex(), 5);
+        const int index = static_cast<int>(kind - policyTables().data());
+        shown = w.card->findChild<DBGrid*>(table + "List");
+        QVERIFY(shown);
+        QCOMPARE(shown->model()->rowCount(), policies.size() + 1); // and the one tied to no vehicle
+        const QModelIndex current = shown->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.siblingAtColumn(2).data().toString(), named);
+        QCOMPARE(current.siblingAtColumn(0).data(DatasetModel::ValueRole).toDate(), today.addDays(namedDays));
+        QCOMPARE(w.card->policies()->dataset(index).fieldValue(QLatin1String(kind->number)).toString(), named);
+        QCOMPARE(w.card->focusWidget(), shown); // the keyboard is on that list
+        // and in sight, also where the card scrolls
+        auto* area = w.card->findChild<QScrollArea*>("CardContent");
+        const QRect row = shown->visualRect(current).translated(shown->viewport()->mapTo(area->viewport(), QPoint()));
+        QVERIFY(area->viewport()->rect().contains(row.center()));
+        // "Edytuj" of the list edits the policy shown as current: a new date, then "Ok" on the card.
+        w.card->findChild<QToolButton*>(table + "Edit")->click();
+        Tdpolisa* dialog = w.card->policies()->dialog();
+        QCOMPARE(dialog->EditNr->text(), named);
+        typePolicy(*dialog, "10032027", "PZU SA", named, "100");
+        w.card->AdvGlowButton25->click();
+    });
+    QTest::mouseDClick(list->GridTerminy->viewport(), Qt::LeftButton, {},
+                       list->GridTerminy->visualRect(list->GridTerminy->model()->index(row, 1)).center());
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
+    if (!kind)
+        return;
+    QVERIFY(!w.card->isVisible());
+    // Only the named policy changed in the store, and the list no longer holds its deadline.
+    QStringList expected = before;
+    for (QString& r : expected)
+        if (r.section('|', 1, 1) == named)
+            r = r.section('|', 0, 1) + "|2027-03-10";
+    QCOMPARE(w.read(sql), expected);
+    QVERIFY(!gridRows(list->GridTerminy).join('\n').contains(what + "|Ford Transit"));
+}
+
+// The policy a line names was deleted after the list was read: the user is told, and no other policy is offered
+// in its place.
+void TestDeadlines::policyGoneIsTold()
+{
+    RecordingMessages messages;
+    Window w(policy("oc", 12, -300, "STARA") + policy("oc", 12, 10, "BIEZACA"), "");
+    Tterminy* list = w.list();
+    QVERIFY(list && !list->listed().empty());
+    Deadline gone = list->listed().front();
+    QCOMPARE(gone.kind, Deadline::Kind::Oc);
+    gone.policy += 1000;
+    int opened = 0;
+    CardWatch watch(w.card.get(), [&] { ++opened; });
+    w.gl->openDeadline(gone);
+    QCOMPARE(opened, 0);
+    QCOMPARE(messages.texts(), QStringList{"Na karcie pojazdu nie ma już tej pozycji (Polisa OC, ważna do "
+                                           "20.03.2026). Lista terminów zostanie odczytana ponownie."});
 }
 
 void TestDeadlines::printsAndExports()

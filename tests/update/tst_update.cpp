@@ -1,5 +1,7 @@
 #include "appfixture.h"
 #include "editionprofile.h"
+#include "recordingmessages.h"
+#include "ribbon.h"
 #include "testserver.h"
 #include "updatecheck.h"
 #include "updatelist.h"
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <csignal>
@@ -43,12 +46,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 struct Update : AppFixture {
-    Update() : AppFixture(Editions::halvik)
+    explicit Update(bool extended = false) : AppFixture(Editions::halvik)
     {
         std::tie(publicKey, secretKey) = UpdateList::generateKeyPair();
+        gl->setFeatures({false, extended});
         start({});
         gl->setUpdateSettings({server.base(), publicKey, QStringLiteral("1.0")});
-        gl->setTerminate([this] { ++terminated; });
+        gl->setTerminate([this] {
+            ++terminated;
+            toldBeforeTheEnd = messages.texts();
+        });
     }
     // Publishes a signed list at the edition's path.
     void publish(UpdateList list, const QByteArray& key = {})
@@ -86,9 +93,11 @@ struct Update : AppFixture {
     }
     QString log() { return QString::fromUtf8(readFile(dir.filePath("WUPDATE.LOG"))); }
 
+    RecordingMessages messages;
     TestServer server;
     QByteArray publicKey, secretKey;
     int terminated = 0;
+    QStringList toldBeforeTheEnd; // the messages shown by the time the program was ended
     QString shownTitle, shownMessage;
 };
 
@@ -106,6 +115,8 @@ private slots:
     void tamperedFileReplacesNothing();
     void badSignatureIsRefused();
     void noServer();
+    void closingTheWizard_data();
+    void closingTheWizard();
     void versions_data();
     void versions();
     void failedRollBackKeepsTheOldFile();
@@ -258,6 +269,69 @@ void TestUpdate::noServer()
              qPrintable(f.shownMessage));
     QCOMPARE(f.shell.calls.size(), 1);
     QCOMPARE(f.terminated, 1);
+}
+
+void TestUpdate::closingTheWizard_data()
+{
+    QTest::addColumn<QString>("found"); // what the server offers: "nothing newer", "no server", "tampered", "newer"
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("ends");
+    using S = UpdateWizard::Step;
+    for (const bool extended : {false, true}) {
+        const char* const option = extended ? ", option on" : ", option off";
+        QTest::addRow("nothing newer%s", option) << "nothing newer" << extended << int(S::NothingNew) << !extended;
+        QTest::addRow("no server%s", option) << "no server" << extended << int(S::Failed) << !extended;
+        QTest::addRow("download refused%s", option) << "tampered" << extended << int(S::Failed) << !extended;
+        QTest::addRow("newer installed%s", option) << "newer" << extended << int(S::Done) << true;
+    }
+}
+
+// Closing the wizard ends the program after every check without the extended option; with it, only after an
+// update was installed, and the user is told why first. Otherwise the user stays on the page they were on.
+void TestUpdate::closingTheWizard()
+{
+    QFETCH(QString, found);
+    QFETCH(bool, extended);
+    QFETCH(int, step);
+    QFETCH(bool, ends);
+    Update f(extended);
+    const QByteArray body = "nowy opis";
+    UpdateList list;
+    list.version = QStringLiteral("1.5");
+    list.files = {{"opis.txt", body.size(), sha(body)}};
+    f.server.answer("/update/opis.txt", {200, found == "tampered" ? "podmieniony" : body.toStdString()});
+    if (found == "nothing newer")
+        list.version = QStringLiteral("1.0");
+    if (found == "no server")
+        f.gl->setUpdateSettings({QStringLiteral("http://127.0.0.1:1/"), f.publicKey, QStringLiteral("1.0")});
+    f.publish(list);
+    f.gl->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.gl.get()));
+    f.gl->showWorkArea(2);
+    f.gl->AdvToolBarPager1->setActivePage(1);
+    const int ribbonPage = f.gl->AdvToolBarPager1->activePage();
+
+    QCOMPARE(int(f.run()), step);
+    QCOMPARE(readFile(f.dir.filePath("opis.txt")), found == "newer" ? body : QByteArray("(brak)"));
+    QCOMPARE(f.terminated, ends ? 1 : 0);
+    QCOMPARE(f.shell.calls.size(), ends ? 1 : 0); // the updater is started only when the program ends
+    if (ends)
+        QCOMPARE(f.shell.calls[0].target, f.dir.filePath("Aktualizator.exe"));
+    const QString told = QStringLiteral("Zainstalowano aktualizację programu do wersji 1.5. Program zostanie teraz "
+                                        "zamknięty, aby aktualizacja mogła zostać dokończona. Uruchom go ponownie, "
+                                        "aby pracować w nowej wersji.");
+    QCOMPARE(f.messages.texts(), extended && ends ? QStringList{told} : QStringList{});
+    if (ends)
+        QCOMPARE(f.toldBeforeTheEnd, f.messages.texts());
+    else {
+        QVERIFY(f.gl->isVisible());
+        QCOMPARE(f.gl->PageControl1->currentIndex(), 2);
+        QCOMPARE(f.gl->AdvToolBarPager1->activePage(), ribbonPage);
+        // The same check can be run again at once.
+        QCOMPARE(int(f.run()), step);
+        QCOMPARE(f.terminated, 0);
+    }
 }
 
 void TestUpdate::versions_data()
