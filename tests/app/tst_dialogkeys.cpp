@@ -332,6 +332,43 @@ QString listed(QAbstractItemView* grid)
     return gridRows(grid).join(QLatin1Char('\n'));
 }
 
+// Shows the memo's page, and the inner page of "Edukacja", as a user clicks them, and gives the memo the focus at
+// the end of its text.
+void focusMemo(OkCancelDialog& d, DBMemo* memo)
+{
+    for (QTabWidget* pages : d.findChildren<QTabWidget*>())
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(memo))
+                pages->setCurrentIndex(i);
+    QTRY_VERIFY(memo->isVisible());
+    memo->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+}
+
+void addMemoRows()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("before");
+    QTest::newRow("contractor, Notatki") << "dkontr"
+                                         << "NOTATKI"
+                                         << "select NOTATKI from kontrahenci where NAZWA = 'Beta'"
+                                         << "Płaci w terminie";
+    QTest::newRow("vehicle, Uwagi") << "dauta"
+                                    << "UWAGI"
+                                    << "select UWAGI from auta where id = 12"
+                                    << "Hak holowniczy";
+    QTest::newRow("personnel file, Wykształcenie uzupełniające") << "akta"
+                                                                 << "WYKSZTUZUP"
+                                                                 << "select WYKSZTUZUP from akta where id = 12"
+                                                                 << "Kurs BHP";
+    QTest::newRow("personnel file, Kursy") << "akta"
+                                           << "KURSY"
+                                           << "select KURSY from akta where id = 12"
+                                           << "";
+}
+
 } // namespace
 
 class TestDialogKeys : public QObject
@@ -344,8 +381,10 @@ private slots:
     void escapeDropsLikeAnuluj();
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
-    void enterInAMemoBreaksTheLine_data();
+    void enterInAMemoBreaksTheLine_data() { addMemoRows(); }
     void enterInAMemoBreaksTheLine();
+    void escapeInAMemoDropsLikeAnuluj_data() { addMemoRows(); }
+    void escapeInAMemoDropsLikeAnuluj();
     void aDateTypedAfterTheName();
     void tabWalksTheLayout_data();
     void tabWalksTheLayout();
@@ -479,30 +518,6 @@ void TestDialogKeys::enterPressesTheFocusedButton()
     }
 }
 
-void TestDialogKeys::enterInAMemoBreaksTheLine_data()
-{
-    QTest::addColumn<QString>("dialog");
-    QTest::addColumn<QString>("memo");
-    QTest::addColumn<QString>("select");
-    QTest::addColumn<QString>("before");
-    QTest::newRow("contractor, Notatki") << "dkontr"
-                                         << "NOTATKI"
-                                         << "select NOTATKI from kontrahenci where NAZWA = 'Beta'"
-                                         << "Płaci w terminie";
-    QTest::newRow("vehicle, Uwagi") << "dauta"
-                                    << "UWAGI"
-                                    << "select UWAGI from auta where id = 12"
-                                    << "Hak holowniczy";
-    QTest::newRow("personnel file, Wykształcenie uzupełniające") << "akta"
-                                                                 << "WYKSZTUZUP"
-                                                                 << "select WYKSZTUZUP from akta where id = 12"
-                                                                 << "Kurs BHP";
-    QTest::newRow("personnel file, Kursy") << "akta"
-                                           << "KURSY"
-                                           << "select KURSY from akta where id = 12"
-                                           << "";
-}
-
 // The new line stays in the memo and the dialog open; Tab leaves the memo for "Ok", and Enter there stores the
 // text with its lines.
 void TestDialogKeys::enterInAMemoBreaksTheLine()
@@ -517,14 +532,7 @@ void TestDialogKeys::enterInAMemoBreaksTheLine()
     f.inDialog(dialog, [&](OkCancelDialog& d) {
         auto* edit = d.findChild<DBMemo*>(memo);
         QVERIFY(edit);
-        // Its page, and the inner page of "Edukacja", as a user clicks them.
-        for (QTabWidget* pages : d.findChildren<QTabWidget*>())
-            for (int i = 0; i < pages->count(); ++i)
-                if (pages->widget(i)->isAncestorOf(edit))
-                    pages->setCurrentIndex(i);
-        QTRY_VERIFY(edit->isVisible());
-        edit->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        focusMemo(d, edit);
         if (!before.isEmpty())
             QTest::keyClick(edit, Qt::Key_Return);
         typeText(edit, QStringLiteral("Pierwsza"));
@@ -568,6 +576,33 @@ void TestDialogKeys::aDateTypedAfterTheName()
     for (const QString& row : gridRows(f.grid("dprac")))
         shown = shown || (row.startsWith("Testowy Adam|") && row.contains("01.02.2027"));
     QVERIFY2(shown, qPrintable(listed(f.grid("dprac"))));
+}
+
+void TestDialogKeys::escapeInAMemoDropsLikeAnuluj()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, memo);
+    QFETCH(QString, select);
+    QFETCH(QString, before);
+    RecordingMessages messages;
+    Window f(false);
+    f.inDialog(dialog, [&](OkCancelDialog& d) {
+        auto* edit = d.findChild<DBMemo*>(memo);
+        QVERIFY(edit);
+        focusMemo(d, edit);
+        typeText(edit, QStringLiteral(" i coś jeszcze"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QVERIFY(!d.isVisible());
+    });
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(f.rows(select), QStringList{before});
+    for (Dataset* d : {&f.fdb->adakta, &f.fdb->adkontr, &f.fdb->adauta}) {
+        QCOMPARE(d->state(), Dataset::State::Browse);
+        QCOMPARE(d->pendingCount(), 0);
+    }
+    // Opened again, the memo shows what is stored.
+    f.inDialog(dialog, [&](OkCancelDialog& d) { QCOMPARE(d.findChild<DBMemo*>(memo)->toPlainText(), before); });
 }
 
 void TestDialogKeys::tabWalksTheLayout_data()
