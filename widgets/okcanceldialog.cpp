@@ -6,7 +6,6 @@
 #include "screenfit.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -76,7 +75,7 @@ bool OkCancelDialog::focusNextPrevChild(bool next)
     // Taken from the layout at each key rather than from Qt's focus chain, where a widget that hands its focus on
     // (a tab widget made before its tabs) keeps the place it was made at and would be a stop out of turn.
     const QList<QWidget*> stops = layoutOrder(this);
-    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype at = stops.indexOf(focusWidget());
     if (at < 0 || stops.size() < 2)
         return QDialog::focusNextPrevChild(next);
     for (qsizetype step = 1; step < stops.size(); ++step) {
@@ -101,8 +100,7 @@ void OkCancelDialog::keyPressEvent(QKeyEvent* event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
-        QWidget* focused = QApplication::focusWidget();
-        auto* button = qobject_cast<QAbstractButton*>(focused);
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
         // Enter on a focused button presses it, as Space does ("Anuluj" with the focus is "Anuluj"); a check box
         // is no button of that kind, Enter there is "Ok".
         if (button && isAncestorOf(button) &&
