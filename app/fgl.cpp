@@ -374,6 +374,17 @@ void Tgl::FormShow()
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
+        // Every window titled in words a person reads, in the taskbar and to a screen reader.
+        const auto inWords = [](OkCancelDialog& dialog) { dialog.setTitledInWords(true); };
+        m_dialogs.dprac.whenMade(inWords);
+        m_dialogs.dkontr.whenMade(inWords);
+        m_dialogs.akta.whenMade(inWords);
+        m_dialogs.dauta.whenMade(inWords);
+        m_dialogs.spozn.whenMade(inWords);
+        m_dialogs.l44.whenMade(inWords);
+        m_dialogs.urlopy1.whenMade(inWords);
+        m_dialogs.zatrud.whenMade(inWords);
+        m_dialogs.szukdok.whenMade([](Tszukdok& szukdok) { szukdok.setTitledInWords(true); });
         Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
         if (!m_searchLines) {
             m_searchLines = true;
@@ -384,7 +395,11 @@ void Tgl::FormShow()
         }
     }
 
-    step(1, [this] { soft = m_buildTitle; });
+    step(1, [this] {
+        soft = m_buildTitle;
+        if (m_features.extended)
+            setWindowTitle(QStringLiteral("Rendo2 – %1").arg(soft));
+    });
     step(2, [this] {
         m_profile = editionProfile(soft);
         AdvToolBarPager1->setCaption(m_profile.mainCaption);

@@ -48,7 +48,11 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Rendo2"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Rendo2"));
+    // The window system adds the display name to every title ("gl — Rendo2"). Titled in words, the main window
+    // names the program itself ("Rendo2 – MIRVOS 2015") and a dialog its record: nothing more is added. Message
+    // boxes take the program's name all the same.
+    if (!RENDO_EXTENDED)
+        QApplication::setApplicationDisplayName(QStringLiteral("Rendo2"));
     // The desktop matches the window to its menu entry (StartupWMClass=Rendo2, rendo2-<edition>.desktop).
     QGuiApplication::setDesktopFileName(QStringLiteral("rendo2-" RENDO_EDITION_SLUG));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/rendo2.svg")));

@@ -15,7 +15,6 @@ Tdkontr::Tdkontr(Tfdb& fdb, QWidget* parent)
     : OkCancelDialog(parent, QStringLiteral("AdvGlowButton2"), QStringLiteral("AdvGlowButton1")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("dkontr"), QStringLiteral("Kontrahenci"), 527, 384);
-    setKeysInert(true);
     DataSource& source = fdb.DataKONTR;
     new HeldRows(this, {&fdb.adkontr});
     auto* layout = new QVBoxLayout(content());

@@ -26,6 +26,7 @@ public:
     void AdvGlowButton1Click(); // Anuluj
 
 protected:
+    QString titleInWords() const override { return QStringLiteral("Kontrahent"); }
     void ok() override { AdvGlowButton2Click(); }
     void cancel() override { AdvGlowButton1Click(); }
 

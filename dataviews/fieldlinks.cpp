@@ -124,6 +124,8 @@ DBMemo::DBMemo(const QString& objectName, DataSource& source, const QString& fie
 {
     setObjectName(objectName);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab goes on to the next input, as everywhere in a dialog; Enter breaks the line.
+    setTabChangesFocus(true);
     new LinkHighlighter(document());
     m_link = new FieldLink(
         this, source, field, [this] { return QVariant(toPlainText()); },

@@ -50,7 +50,8 @@ private:
     FieldLink* m_link;
 };
 
-// A multi-line input bound to a field: no word wrap, a right-margin line, web addresses underlined in blue.
+// A multi-line input bound to a field: no word wrap, a right-margin line, web addresses underlined in blue. Enter
+// breaks the line; Tab leaves the input.
 class DBMemo : public QPlainTextEdit
 {
     Q_OBJECT

@@ -49,6 +49,11 @@ Tszukdok::Tszukdok(Tfdb&, QWidget* parent) : QDialog(parent)
     connect(AdvGlowButton2, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+void Tszukdok::setTitledInWords(bool on)
+{
+    setWindowTitle(on ? QStringLiteral("Szukaj dokumentu") : QStringLiteral("Szukaj"));
+}
+
 void Tszukdok::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);

@@ -21,6 +21,9 @@ public:
     QWidget* Panel1;
     QPushButton* AdvGlowButton2;
 
+    // The program's extended features: titled "Szukaj dokumentu" rather than "Szukaj".
+    void setTitledInWords(bool on);
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

@@ -12,19 +12,17 @@
 #include "okcanceldialog.h"
 #include "policylists.h"
 #include "policytables.h"
-#include "screenfit.h"
 #include "windowmemory.h"
 
+#include <QScrollArea>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,7 +107,8 @@ QWidget* section(const QString& caption, DBGrid* list, const char* table, std::a
 
 } // namespace
 
-Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
+Tdauta::Tdauta(Tfdb& fdb, QWidget* parent)
+    : OkCancelDialog(parent, QStringLiteral("AdvGlowButton25"), QStringLiteral("AdvGlowButton26")), m_fdb(fdb)
 {
     setUpDialogFrame(this, QStringLiteral("dauta"), QStringLiteral("Samochody"), 751, 562);
     WindowMemory::rememberSize(this, QStringLiteral("dauta"));
@@ -117,9 +116,11 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     // The vehicle and its policies, whose changes wait for the card's "Ok".
     new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin});
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(6, 6, 6, 6);
-    PageControl1 = new QTabWidget(this);
+    AdvGlowButton25 = okButton();
+    AdvGlowButton26 = cancelButton();
+    auto* column = new QVBoxLayout(content());
+    column->setContentsMargins(6, 6, 6, 0);
+    PageControl1 = new QTabWidget(content());
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setStyleSheet(QString::fromLatin1(darkPages));
 
@@ -196,19 +197,7 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     for (int hidden : {2, 3, 4, 5, 6})
         PageControl1->setTabVisible(hidden, false);
     PageControl1->setCurrentIndex(0);
-    // On a screen smaller than the card (a laptop scaled 2×) its pages scroll, and Ok and Anuluj stay in sight.
-    column->addWidget(screenFittedArea(PageControl1, QStringLiteral("CardContent"), this), 1);
-
-    auto* bar = new QHBoxLayout;
-    bar->addStretch(1);
-    AdvGlowButton25 = glowButton(QStringLiteral("AdvGlowButton25"), QStringLiteral("Ok"), this);
-    AdvGlowButton26 = glowButton(QStringLiteral("AdvGlowButton26"), QStringLiteral("Anuluj"), this);
-    bar->addWidget(AdvGlowButton25);
-    bar->addWidget(AdvGlowButton26);
-    column->addLayout(bar);
-
-    connectGuarded(AdvGlowButton25, &QPushButton::clicked, this, [this] { AdvGlowButton25Click(); });
-    connectGuarded(AdvGlowButton26, &QPushButton::clicked, this, [this] { AdvGlowButton26Click(); });
+    column->addWidget(PageControl1, 1);
 }
 
 void Tdauta::setExtended(bool on)
@@ -329,11 +318,6 @@ void Tdauta::done(int result)
     QDialog::done(result);
 }
 
-void Tdauta::reject()
-{
-    runGuarded(this, [this] { AdvGlowButton26Click(); });
-}
-
 void Tdauta::showEvent(QShowEvent* event)
 {
     if (m_policies) {
@@ -346,20 +330,24 @@ void Tdauta::showEvent(QShowEvent* event)
                 input->setEnabled(cars.columnIndex(QLatin1String(column)) >= 0); // a file that refused the column
         m_policies->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
     }
-    QDialog::showEvent(event);
-    focusFirstInput(PageControl1->currentWidget());
+    OkCancelDialog::showEvent(event); // the focus goes to the first input of the page shown
     const auto [list, key] = std::exchange(m_shownPolicy, {-1, 0});
     if (m_policies && list >= 0 && m_policies->select(list, key))
-        if (auto* area = findChild<QScrollArea*>(QStringLiteral("CardContent"))) // a small screen's card scrolls
+        if (auto* area = findChild<QScrollArea*>(QStringLiteral("DialogContent"))) // a small screen's card scrolls
             area->ensureWidgetVisible(m_policies->list(list).grid);
 }
 
-void Tdauta::keyPressEvent(QKeyEvent* event)
+QString Tdauta::titleInWords() const
 {
-    // Neither button is the default or the cancel button: Enter and Escape do nothing here.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    Dataset& cars = m_fdb.adauta;
+    const QString plate = cars.isEmpty() ? QString() : cars.fieldValue(QStringLiteral("NRREJ")).toString().trimmed();
+    if (!plate.isEmpty())
+        return QStringLiteral("Karta pojazdu – %1").arg(plate);
+    if (cars.isEmpty() || cars.state() == Dataset::State::Insert)
+        return QStringLiteral("Karta pojazdu – nowy pojazd");
+    // No number yet: the make and type, or the vehicle's identifier.
+    const auto field = [&cars](const char* name) { return cars.fieldValue(QLatin1String(name)).toString(); };
+    return QStringLiteral("Karta pojazdu – %1")
+        .arg(Deadlines::vehicleName(field("MARKA"), field("TYP"), QString(),
+                                    cars.fieldValue(QStringLiteral("id")).toLongLong()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "okcanceldialog.h"
+
 #include <QVariant>
 #include <array>
 #include <utility>
@@ -13,7 +14,7 @@ class QToolButton;
 class Tfdb;
 
 // The vehicle card: edits the current row of the vehicle register in place; "Ok" stores it, "Anuluj" drops it.
-class Tdauta : public QDialog
+class Tdauta : public OkCancelDialog
 {
     Q_OBJECT
 public:
@@ -30,8 +31,6 @@ public:
     void AdvGlowButton25Click();
     void AdvGlowButton26Click();
 
-    void reject() override; // the window manager's close: as "Anuluj"
-
     // The program's extended features, once, before the first show: the pages "Eksploatacja" (mileage, its
     // reading date, the technical inspection) and "Ubezpieczenia/Winiety" (the open vehicle's policies, added,
     // edited and deleted with the card) are shown.
@@ -42,9 +41,12 @@ public:
     void showPolicy(int list, qint64 key) { m_shownPolicy = {list, key}; }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override; // the focus goes to the first input of the page shown
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
+    // "Karta pojazdu – " and the registration number of the vehicle opened.
+    QString titleInWords() const override;
+    void ok() override { AdvGlowButton25Click(); }
+    void cancel() override { AdvGlowButton26Click(); }
 
 private:
     bool mileageAccepted();

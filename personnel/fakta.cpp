@@ -224,6 +224,17 @@ void Takta::showEvent(QShowEvent* event)
         m_checks->recheckAll();
 }
 
+QString Takta::titleInWords() const
+{
+    const Dataset& files = m_fdb.adakta;
+    const QString name =
+        files.isEmpty() ? QString() : files.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified();
+    if (!name.isEmpty())
+        return QStringLiteral("Akta osobowe – %1").arg(name);
+    return files.state() == Dataset::State::Insert ? QStringLiteral("Nowe akta osobowe")
+                                                   : QStringLiteral("Akta osobowe");
+}
+
 void Takta::filterHistoryToCurrentFile()
 {
     Dataset& history = m_fdb.adzatr;

@@ -50,6 +50,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // "Akta osobowe – " and the person's name.
+    QString titleInWords() const override;
     void ok() override { AdvGlowButton2Click(); }
     void cancel() override { AdvGlowButton1Click(); }
 

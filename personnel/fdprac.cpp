@@ -42,11 +42,6 @@ Tdprac::Tdprac(Tfdb& fdb, QWidget* parent)
     m_grid = grid;
     PageControl1->addTab(page, QStringLiteral("Dane pracownika"));
     layout->addWidget(PageControl1);
-    setTabOrder(DBEdit1, DBEdit2);
-    setTabOrder(DBEdit2, DBEdit3);
-    setTabOrder(DBEdit3, DBEdit4);
-    setTabOrder(DBEdit4, AdvDBDateTimePicker1);
-    setTabOrder(AdvDBDateTimePicker1, AdvDBDateTimePicker2);
 }
 
 void Tdprac::setExtended(bool on)
@@ -64,8 +59,6 @@ void Tdprac::setExtended(bool on)
         editWymiarEtatu->setAccessibleDescription(
             QStringLiteral("Część pełnego etatu, np. 1/2 albo 3/4; puste pole to pełny etat."));
         editWymiarEtatu->setToolTip(editWymiarEtatu->accessibleDescription());
-        setTabOrder(DBEdit4, editWymiarEtatu);
-        setTabOrder(editWymiarEtatu, AdvDBDateTimePicker1);
         resize(width(), height() + 52);
     }
     if (editWymiarEtatu) {

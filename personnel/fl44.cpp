@@ -24,8 +24,6 @@ Tl44::Tl44(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adl4, parent)
     captionAbove(grid, 0, 1, QStringLiteral("Data zakończenia"), dateDATAZAK);
     captionAbove(grid, 1, 0, QStringLiteral("Ile dni"), editILEDNI);
     m_grid = grid;
-    setTabOrder(dateDATAROZ, editILEDNI);
-    setTabOrder(editILEDNI, dateDATAZAK);
 }
 
 void Tl44::presetDates(const QDate& today)

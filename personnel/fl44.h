@@ -28,6 +28,7 @@ public:
 
 protected:
     bool beforeApply() override;
+    QString titleInWords() const override { return QStringLiteral("Zwolnienie lekarskie (L4)"); }
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -19,4 +19,5 @@ public:
 
 protected:
     bool beforeApply() override;
+    QString titleInWords() const override { return QStringLiteral("Spóźnienie"); }
 };

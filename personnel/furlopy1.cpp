@@ -37,7 +37,6 @@ void Turlopy1::setExtended(bool on)
         checkNaZadanie->setAccessibleDescription(QStringLiteral("Do 4 dni w roku, w ramach wymiaru urlopu."));
         auto* grid = static_cast<QGridLayout*>(content()->layout());
         grid->addWidget(checkNaZadanie, 2, 0, 1, 2);
-        setTabOrder(dateDo, checkNaZadanie);
         const QString kind = QString::fromUtf8(PersonnelColumns::onDemand);
         auto* link = new FieldLink(
             checkNaZadanie, m_fdb.Dataurlopy, QLatin1String(PersonnelColumns::kind),

@@ -31,6 +31,7 @@ public:
 
 protected:
     bool beforeApply() override;
+    QString titleInWords() const override { return QStringLiteral("Urlop"); }
 
 private:
     Tfdb& m_fdb;

@@ -22,9 +22,6 @@ Tzatrud::Tzatrud(Tfdb& fdb, QWidget* parent)
     captionAbove(grid, 1, 0, QStringLiteral("Stanowisko"), editSTANOWISKO, 2);
     captionAbove(grid, 2, 0, QStringLiteral("Od"), dateOD);
     captionAbove(grid, 2, 1, QStringLiteral("Do"), dateDOZAT);
-    setTabOrder(editPRACODAWCA, editSTANOWISKO);
-    setTabOrder(editSTANOWISKO, dateOD);
-    setTabOrder(dateOD, dateDOZAT);
 }
 
 void Tzatrud::AdvGlowButton1Click()

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QToolButton>
@@ -276,14 +277,23 @@ void DateInput::focusOutEvent(QFocusEvent* event)
         applyTemplate(false); // the placeholder shows again
 }
 
+void DateInput::mousePressEvent(QMouseEvent* event)
+{
+    // Where the click lands, taken before the template moves the cursor: a click on the right half of the day's
+    // second digit lands before the dot, and the template steps the cursor over the dot into the month.
+    m_clickedAt = event->button() == Qt::LeftButton ? cursorPositionAt(event->position().toPoint()) : -1;
+    QLineEdit::mousePressEvent(event);
+}
+
 void DateInput::mouseReleaseEvent(QMouseEvent* event)
 {
     QLineEdit::mouseReleaseEvent(event);
     // A click in the day, the month or the year starts typing at its first digit.
-    if (!hasSelectedText() && !inputMask().isEmpty()) {
-        const int at = cursorPosition();
+    if (m_clickedAt >= 0 && !hasSelectedText() && !inputMask().isEmpty()) {
+        const int at = m_clickedAt;
         setCursorPosition(at < monthStart ? 0 : at < yearStart ? monthStart : yearStart);
     }
+    m_clickedAt = -1;
 }
 
 void DateInput::openCalendar()

@@ -47,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -65,4 +66,5 @@ private:
     QDate m_shown; // the date last announced by dateChanged
     QString m_problemShown;
     bool m_internal = false; // the input itself is changing its text (template, reformatting)
+    int m_clickedAt = -1;    // the place between characters a left click landed on, until it is released
 };

@@ -1,6 +1,7 @@
 #include "okcanceldialog.h"
 
 #include "appearance.h"
+#include "layoutorder.h"
 #include "messages.h"
 #include "screenfit.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QString& cancelName) : QDialog(parent)
@@ -36,12 +38,10 @@ OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QSt
 
 QWidget* focusFirstInput(QWidget* within)
 {
-    for (QWidget* w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain()) {
-        if (!within->isAncestorOf(w))
-            continue;
-        // A tab widget hands its focus to its tab bar: neither is an input.
-        if (w->focusProxy() || qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractButton*>(w) ||
-            !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(within))
+    for (QWidget* w : layoutOrder(within)) {
+        // A tab widget's tabs are not an input, nor is a button.
+        if (qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractButton*>(w) || !w->isEnabled() ||
+            !w->isVisibleTo(within))
             continue;
         w->setFocus(Qt::TabFocusReason);
         return w;
@@ -49,22 +49,43 @@ QWidget* focusFirstInput(QWidget* within)
     return nullptr;
 }
 
+void OkCancelDialog::setTitledInWords(bool on)
+{
+    if (on == m_titledInWords)
+        return;
+    if (on)
+        m_caption = windowTitle();
+    else
+        setWindowTitle(m_caption);
+    m_titledInWords = on;
+}
+
 void OkCancelDialog::showEvent(QShowEvent* event)
 {
+    if (m_titledInWords)
+        setWindowTitle(titleInWords());
     QDialog::showEvent(event);
     fitToScreen(this);
-    if (!m_buttonsOrdered) {
-        m_buttonsOrdered = true;
-        QWidget* last = nullptr;
-        for (QWidget* w = m_content->nextInFocusChain(); w && w != m_content; w = w->nextInFocusChain())
-            if (m_content->isAncestorOf(w))
-                last = w;
-        if (last) {
-            setTabOrder(last, m_ok);
-            setTabOrder(m_ok, m_cancel);
+    orderTabsByLayout(this);
+    focusFirstInput(m_content);
+}
+
+bool OkCancelDialog::focusNextPrevChild(bool next)
+{
+    // Taken from the layout at each key rather than from Qt's focus chain, where a widget that hands its focus on
+    // (a tab widget made before its tabs) keeps the place it was made at and would be a stop out of turn.
+    const QList<QWidget*> stops = layoutOrder(this);
+    const qsizetype at = stops.indexOf(focusWidget());
+    if (at < 0 || stops.size() < 2)
+        return QDialog::focusNextPrevChild(next);
+    for (qsizetype step = 1; step < stops.size(); ++step) {
+        QWidget* w = stops[(at + (next ? step : stops.size() - step)) % stops.size()];
+        if (w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
         }
     }
-    focusFirstInput(m_content);
+    return true; // the only stop shown keeps the focus
 }
 
 void OkCancelDialog::reject()
@@ -74,10 +95,23 @@ void OkCancelDialog::reject()
 
 void OkCancelDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (m_keysInert &&
-        (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    // Here come only the keys the input with the focus left alone: a memo takes Enter for its new line, a list for
+    // its row, a line edit passes it on.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         event->accept();
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        // Enter on a focused button presses it, as Space does ("Anuluj" with the focus is "Anuluj"); a check box
+        // is no button of that kind, Enter there is "Ok".
+        if (button && isAncestorOf(button) &&
+            (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+        if (m_ok->isVisible() && m_ok->isEnabled())
+            m_ok->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    QDialog::keyPressEvent(event); // Escape: reject(), that is "Anuluj"
 }

@@ -46,7 +46,8 @@ const QString employees = QStringLiteral(
 const QString vehicles = QStringLiteral("INSERT INTO auta (id, MARKA, NRREJ) VALUES (1, 'Fiat', 'WA 12345'), "
                                         "(2, 'Škoda', 'KR 9Ł001'), (3, 'Ford', 'PO 7E7E7')");
 
-// Every table of a database file, every value with its type and bytes, read through the program's connection.
+// Every table of a database file, every value with its type and bytes, read through the program's connection;
+// not the events by which the history records each restore (checked apart).
 QByteArray dumpTables(Connection& connection)
 {
     QByteArray dump;
@@ -57,7 +58,9 @@ QByteArray dumpTables(Connection& connection)
         const QByteArray table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
         dump += "table " + table + '\n';
         sqlite3_stmt* rows = nullptr;
-        sqlite3_prepare_v2(db, "select rowid, * from \"" + table + "\" order by rowid", -1, &rows, nullptr);
+        const QByteArray restores = table == "historia_zdarzenia" ? " where rodzaj is not 'przywrocenie'" : "";
+        sqlite3_prepare_v2(db, "select rowid, * from \"" + table + "\"" + restores + " order by rowid", -1, &rows,
+                           nullptr);
         while (sqlite3_step(rows) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(rows); ++c) {
                 dump += QByteArray::number(sqlite3_column_type(rows, c)) + ':';
@@ -389,6 +392,11 @@ void TestBackup::backupRestoresEqualTables()
                                   .arg(copy));
 
     QCOMPARE(fresh.tables(), before);
+    // The history the files had, and after it the restore.
+    for (Connection* c : {&fresh.fdb->adConnection1, &fresh.fdb->aDConnection4})
+        QCOMPARE(fileRows(*c, "select rodzaj, opis like 'Przywrócono kopię zapasową z %' from historia_zdarzenia order "
+                              "by _klucz desc limit 1"),
+                 QStringList{"przywrocenie|1"});
     QCOMPARE(folderState(fresh.dir.path()).value("tree.txt"), folderState(source.dir.path()).value("tree.txt"));
     for (const QString& name : folderState(fresh.dir.path()).keys())
         QVERIFY2(!name.contains("przed-przywroceniem") && !name.startsWith(".przywracanie"), qPrintable(name));

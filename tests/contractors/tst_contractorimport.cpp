@@ -14,6 +14,7 @@
 #include "userinput.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,6 +160,8 @@ private slots:
     void progressAndCancel_data();
     void progressAndCancel();
     void previewIsChangeable();
+    void previewKeys_data();
+    void previewKeys();
     void exportedFileImportsBack();
     void tenThousandRows();
     void refusedImportChangesNothing();
@@ -551,6 +554,51 @@ void TestContractorImport::previewIsChangeable()
     QCOMPARE(f.rows("select NAZWA, MIASTO, NUP from kontrahenci order by rowid").last(),
              QStringLiteral("Alfa|Kraków|5252248481"));
     QCOMPARE(f.rows("select count(*) from kontrahenci"), QStringList{"4"});
+}
+
+void TestContractorImport::previewKeys_data()
+{
+    QTest::addColumn<QString>("focus"); // the control with the focus when the key is pressed
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("Enter on the header check box") << "headerBox" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter on the separator") << "separatorBox" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Enter on Anuluj") << "CancelButton" << int(Qt::Key_Return) << false;
+    QTest::newRow("Escape") << "encodingBox" << int(Qt::Key_Escape) << false;
+}
+
+// The preview is an Ok/Cancel dialog as any: Enter is "Importuj", Escape and Enter on a focused "Anuluj" are
+// "Anuluj".
+void TestContractorImport::previewKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, imported);
+    RecordingMessages messages;
+    Contractors f;
+    ChosenFiles files({f.write("plik.csv", "NAZWA;MIASTO;NIP\r\nAlfa;Kraków;5252248481\r\nBeta;Łódź;\r\n")});
+    bool closed = false;
+    PreviewAnswer preview([&](ContractorImportDialog& d) {
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto* target = d.findChild<QWidget*>(focus);
+        QVERIFY(target);
+        target->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key(key));
+        closed = !d.isVisible();
+        if (!closed)
+            d.cancelButton()->click();
+    });
+    QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(preview.shown, 1);
+    QVERIFY(closed);
+    const QStringList added = f.rows("select NAZWA, MIASTO from kontrahenci where rowid > 3 order by rowid");
+    QCOMPARE(added, imported ? QStringList({"Alfa|Kraków", "Beta|Łódź"}) : QStringList());
+    QCOMPARE(gridRows(f.area().DBGrid3).size(), imported ? 5 : 3);
+    if (imported)
+        QVERIFY2(messages.last().startsWith("Zaimportowano 2 kontrahentów"), qPrintable(messages.texts().join('\n')));
 }
 
 // "Eksportuj CSV…" of one register, imported into an empty one, gives the same rows.

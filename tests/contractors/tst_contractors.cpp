@@ -250,10 +250,9 @@ void TestContractors::dialogKeepsItsPage()
     Contractors f("INSERT INTO kontrahenci (NAZWA) VALUES ('A'), ('B')");
     f.withDialog(f.area().AdvGlowButton12, [&] {
         f.dkontr->PageControl1->setCurrentIndex(1);
-        QTest::keyClick(f.dkontr.get(), Qt::Key_Escape); // no cancel button
-        QVERIFY(f.dkontr->isVisible());
-        f.dkontr->cancelButton()->click();
+        QTest::keyClick(f.dkontr.get(), Qt::Key_Escape); // "Anuluj"
     });
+    QVERIFY(!f.dkontr->isVisible());
     f.fdb->adkontr.last();
     f.withDialog(f.area().AdvGlowButton12, [&] {
         QCOMPARE(f.dkontr->PageControl1->tabText(f.dkontr->PageControl1->currentIndex()), QStringLiteral("Notatki"));

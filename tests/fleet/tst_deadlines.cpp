@@ -689,7 +689,7 @@ void TestDeadlines::doubleClickSelectsTheNamedPolicy()
         QCOMPARE(w.card->policies()->dataset(index).fieldValue(QLatin1String(kind->number)).toString(), named);
         QCOMPARE(w.card->focusWidget(), shown); // the keyboard is on that list
         // and in sight, also where the card scrolls
-        auto* area = w.card->findChild<QScrollArea*>("CardContent");
+        auto* area = w.card->findChild<QScrollArea*>("DialogContent");
         const QRect row = shown->visualRect(current).translated(shown->viewport()->mapTo(area->viewport(), QPoint()));
         QVERIFY(area->viewport()->rect().contains(row.center()));
         // "Edytuj" of the list edits the policy shown as current: a new date, then "Ok" on the card.

@@ -62,7 +62,7 @@ private slots:
     void ctrlDelete_data();
     void ctrlDelete();
     void refusedValueKeepsTheCardOpen();
-    void cardKeepsItsPageAndIgnoresEscape();
+    void cardKeepsItsPage();
     void usedWithRows();
 
 private:
@@ -256,17 +256,15 @@ void TestFleet::refusedValueKeepsTheCardOpen()
     QCOMPARE(f.rows("select id, ROKPR from auta"), QStringList{"1|2019"});
 }
 
-void TestFleet::cardKeepsItsPageAndIgnoresEscape()
+void TestFleet::cardKeepsItsPage()
 {
     Fleet f;
     f.addVehicle("A", "1");
     f.withCard(f.area().AdvGlowButton42, [&] {
         f.card->PageControl1->setCurrentIndex(1);
-        QTest::keyClick(f.card.get(), Qt::Key_Escape);
-        QTest::keyClick(f.card.get(), Qt::Key_Return);
-        QVERIFY(f.card->isVisible());
-        f.card->AdvGlowButton26->click();
+        QTest::keyClick(f.card.get(), Qt::Key_Escape); // "Anuluj"
     });
+    QVERIFY(!f.card->isVisible());
     f.fdb->adauta.first();
     f.withCard(f.area().AdvGlowButton42, [&] {
         QCOMPARE(f.card->PageControl1->currentIndex(), 1);

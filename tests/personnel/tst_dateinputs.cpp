@@ -136,6 +136,8 @@ class TestDateInputs : public QObject
 private slots:
     void typedOverAStoredDate_data();
     void typedOverAStoredDate();
+    void aClickStartsItsSection_data();
+    void aClickStartsItsSection();
     void sickLeaveCountsTheShownDates_data();
     void sickLeaveCountsTheShownDates();
 };
@@ -209,6 +211,58 @@ void TestDateInputs::typedOverAStoredDate()
                                                      : QDate::fromString(stored, Qt::ISODate).toString("dd.MM.yyyy"));
     }
     QCOMPARE(f.stored(others), othersBefore);
+}
+
+void TestDateInputs::aClickStartsItsSection_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("select");
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    const struct {
+        const char* name;
+        int first, digits;
+        const char* typed;
+        const char* stored; // typed over 16.12.2026
+    } sections[] = {
+        {"day", 0, 2, "21", "2026-12-21"}, {"month", 3, 2, "03", "2026-03-16"}, {"year", 6, 4, "2027", "2027-12-16"}};
+    for (const Input& in : inputs)
+        for (const auto& section : sections)
+            for (int n = section.first; n < section.first + section.digits; ++n)
+                for (const char* half : {"left", "right"})
+                    QTest::addRow("%s %s: %s, digit %d, %s half", in.dialog, in.name, section.name,
+                                  n - section.first + 1, half)
+                        << in.dialog << in.name << in.select << QStringLiteral("char:%1:%2").arg(n).arg(half)
+                        << section.typed << section.stored;
+}
+
+// A click on any digit of the day, the month or the year, then the digits of that section: the date shown, and
+// stored by "Ok", has that section changed and the others kept.
+void TestDateInputs::aClickStartsItsSection()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, input);
+    QFETCH(QString, select);
+    QFETCH(QString, click);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    RecordingMessages messages;
+    Personnel f(false);
+    QString shown;
+    f.inDialog(dialog, [&](OkCancelDialog& d) {
+        auto* date = d.findChild<DBDatePicker*>(input);
+        QVERIFY(date);
+        QCOMPARE(date->displayText(), QStringLiteral("16.12.2026"));
+        dateSteps(date, {click, typed});
+        shown = date->displayText();
+        d.okButton()->click();
+        QVERIFY(!d.isVisible());
+    });
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(shown, QDate::fromString(stored, Qt::ISODate).toString("dd.MM.yyyy"));
+    QCOMPARE(f.stored(select), QStringList{stored});
 }
 
 void TestDateInputs::sickLeaveCountsTheShownDates_data()

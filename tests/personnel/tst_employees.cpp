@@ -115,9 +115,7 @@ void TestEmployees::layout()
     QCOMPARE(f.area().DBAdvGrid3->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("DATA ROZPOCZĘCIA"));
     QCOMPARE(f.dprac->windowTitle(), QStringLiteral("Pracownik"));
-    // Focus moves through the names and day counts before the dates.
-    QCOMPARE(f.dprac->DBEdit1->nextInFocusChain(), f.dprac->DBEdit2);
-    QCOMPARE(f.dprac->DBEdit4->nextInFocusChain(), f.dprac->AdvDBDateTimePicker1);
+    // The focus follows the layout, row by row: tst_dialogkeys walks it with Tab.
 }
 
 void TestEmployees::emptyRegister_data()

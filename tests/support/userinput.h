@@ -82,8 +82,20 @@ inline void pickDate(DateInput* picker, int days)
     QTRY_VERIFY(!calendar->isVisible());
 }
 
+// Where a click on the left or the right half of the Nth character of a line edit lands: a point of that half.
+inline QPoint characterHalf(QLineEdit* input, int n, bool right)
+{
+    const int y = input->height() / 2;
+    int middle = 0; // the first point that is nearer the character's end than its start
+    while (middle < input->width() && input->cursorPositionAt(QPoint(middle, y)) < n + 1)
+        ++middle;
+    return {right ? middle + 1 : middle - 2, y};
+}
+
 // Keys a user gives a date input, step by step: "tab" (reached with Tab), "ctrl+a", "home", "end", "click:N" (a click
-// on the Nth character), "bs", "del", "paste:TEXT", "out" (Tab to the next input); anything else is typed key by key.
+// on the Nth character), "char:N:left" and "char:N:right" (a click on that half of the Nth character, which also
+// gives an input without the focus its focus, as the mouse does), "bs", "del", "paste:TEXT", "out" (Tab to the next
+// input); anything else is typed key by key.
 inline void dateSteps(DateInput* input, const QStringList& steps)
 {
     for (const QString& step : steps) {
@@ -106,6 +118,13 @@ inline void dateSteps(DateInput* input, const QStringList& steps)
                 ++x;
             input->setFocus(Qt::MouseFocusReason);
             QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(x + 1, y));
+        } else if (step.startsWith(QLatin1String("char:"))) {
+            const QStringList parts = step.split(QLatin1Char(':'));
+            const int n = parts.value(1).toInt();
+            const bool right = parts.value(2) == QLatin1String("right");
+            const QPoint at = characterHalf(input, n, right);
+            QCOMPARE(input->cursorPositionAt(at), right ? n + 1 : n); // the half it means
+            QTest::mouseClick(input, Qt::LeftButton, {}, at);
         } else if (step == QLatin1String("bs")) {
             QTest::keyClick(input, Qt::Key_Backspace);
         } else if (step == QLatin1String("del")) {

@@ -49,6 +49,8 @@ private slots:
     void cleanupTestCase() { Clock::setToday({}); }
     void typed_data();
     void typed();
+    void clickInASection_data();
+    void clickInASection();
     void focusLeavingAnEmptyInput();
     void setDateIsNotTheUsersEdit();
     void pickedInTheCalendar();
@@ -153,6 +155,70 @@ void TestDateInput::typed()
     }
     if (text != start)
         QVERIFY(!edited.isEmpty());
+}
+
+void TestDateInput::clickInASection_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("focused"); // the input had the focus before the click
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    const struct {
+        const char* name;
+        int first;
+        const char* typed;
+        const char* overDate;
+        const char* overEmpty;
+    } sections[] = {
+        {"day", 0, "21", "21.12.2026", "21.__.____"},
+        {"month", 3, "03", "16.03.2026", "__.03.____"},
+        {"year", 6, "2027", "16.12.2027", "__.__.2027"},
+    };
+    for (const auto& section : sections) {
+        const int digits = section.first == 6 ? 4 : 2;
+        for (int n = section.first; n < section.first + digits; ++n) {
+            for (const char* half : {"left", "right"}) {
+                const QString click = QStringLiteral("char:%1:%2").arg(n).arg(half);
+                QTest::addRow("%s, digit %d, %s half, into a date from another input", section.name,
+                              n - section.first + 1, half)
+                    << "16.12.2026" << false << click << section.typed << section.overDate;
+                QTest::addRow("%s, digit %d, %s half, into a date with the focus", section.name, n - section.first + 1,
+                              half)
+                    << "16.12.2026" << true << click << section.typed << section.overDate;
+                QTest::addRow("%s, digit %d, %s half, into an empty input with the focus", section.name,
+                              n - section.first + 1, half)
+                    << "" << true << click << section.typed << section.overEmpty;
+            }
+        }
+    }
+    // As it was found: typing went on into the month and the year.
+    QTest::newRow("3102 after a click on the right half of the day's second digit")
+        << "01.06.2024" << false << "char:1:right"
+        << "3102"
+        << "31.02.2024";
+}
+
+// A click anywhere in the day, the month or the year starts typing at that section's first digit.
+void TestDateInput::clickInASection()
+{
+    QFETCH(QString, start);
+    QFETCH(bool, focused);
+    QFETCH(QString, click);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    Window w;
+    w.input->setDate(DateInput::parse(start));
+    if (focused)
+        play(w, {"tab"});
+    else
+        w.other->setFocus(Qt::TabFocusReason);
+    play(w, {click});
+    QVERIFY(w.input->hasFocus());
+    play(w, {typed});
+    QCOMPARE(w.input->displayText(), shown);
+    const QDate date = DateInput::parse(shown);
+    QCOMPARE(w.input->date(), date);
 }
 
 void TestDateInput::focusLeavingAnEmptyInput()
