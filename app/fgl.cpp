@@ -1,3 +1,9 @@
+#include "history.h"
+#include "undobar.h"
+#include "registerwords.h"
+#include "historywindow.h"
+#include "binwindow.h"
+#include "modalseam.h"
 #include "fgl.h"
 
 #include "accessibletabs.h"
@@ -294,6 +300,7 @@ QHash<QString, std::function<void()>> Tgl::handlers()
         {QStringLiteral("BackupButtonClick"), [this] { BackupButtonClick(); }},
         {QStringLiteral("RestoreButtonClick"), [this] { RestoreButtonClick(); }},
         {QStringLiteral("TerminyButtonClick"), [this] { TerminyButtonClick(); }},
+        {QStringLiteral("KoszButtonClick"), [this] { KoszButtonClick(); }},
     };
 }
 
@@ -388,10 +395,10 @@ void Tgl::FormShow()
         Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
         if (!m_searchLines) {
             m_searchLines = true;
-            GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy"));
-            GridFilter::addAbove(m_contractors->DBGrid3, QStringLiteral("kontrahenci"));
-            GridFilter::addAbove(m_personnelFiles->DBGrid5, QStringLiteral("akta osobowe"));
-            GridFilter::addAbove(m_fleet->DBGrid6, QStringLiteral("pojazdy"));
+            setUpHistory({GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy")),
+                          GridFilter::addAbove(m_contractors->DBGrid3, QStringLiteral("kontrahenci")),
+                          GridFilter::addAbove(m_personnelFiles->DBGrid5, QStringLiteral("akta osobowe")),
+                          GridFilter::addAbove(m_fleet->DBGrid6, QStringLiteral("pojazdy"))});
         }
     }
 
@@ -677,6 +684,89 @@ void Tgl::AdvGlowButton48Click()
 void Tgl::AdvGlowButton45Click()
 {
     Button1->click();
+}
+
+// The history of the registers, the bar that takes back the last change, the bin: the extended features.
+void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
+{
+    Tfdb& fdb = *m_fdb;
+    const auto reread = [this](Connection& connection, const QStringList& tables) {
+        m_fdb->reread(connection, tables);
+    };
+    const auto bar = [&reread](DBGrid* grid) {
+        UndoBar* undo = UndoBar::addBelow(grid);
+        undo->setReread(reread);
+        return undo;
+    };
+    m_employees->setUndoBar(bar(m_employees->DBGrid1));
+    m_contractors->setUndoBar(bar(m_contractors->DBGrid3));
+    m_personnelFiles->setUndoBar(bar(m_personnelFiles->DBGrid5));
+    m_fleet->setUndoBar(bar(m_fleet->DBGrid6));
+
+    // "Historia zmian" of each register in its work area, at the end of its search line (the buttons' strip has
+    // no room left on a small screen): every change of its tables, to be narrowed.
+    const auto registerHistory = [this](GridFilter* line, const QString& name, Dataset& shown,
+                                        const QStringList& tables) {
+        QPushButton* button = glowButton(name, QStringLiteral("Historia zmian"), line);
+        button->setAccessibleName(QStringLiteral("Historia zmian rejestru"));
+        line->addButton(button);
+        connectGuarded(button, &QPushButton::clicked, button, [this, &shown, tables] {
+            Connection& connection = shown.connection();
+            HistoryWindow window({{&connection, tables}},
+                                 [&connection](const QString& table, qint64 key) {
+                                     return RegisterWords::record(table, History::lastValues(connection, table, key));
+                                 },
+                                 this);
+            ModalSeam<HistoryWindow>::run(window);
+        });
+    };
+    registerHistory(searchLines[0], QStringLiteral("HistoryButton1"), fdb.adprac,
+                    {Tables::employees, Tables::lateness, Tables::sickLeave, Tables::vacations});
+    registerHistory(searchLines[1], QStringLiteral("HistoryButton2"), fdb.adkontr, {Tables::contractors});
+    registerHistory(searchLines[2], QStringLiteral("HistoryButton3"), fdb.adakta,
+                    {Tables::personnelFiles, Tables::employment});
+    registerHistory(searchLines[3], QStringLiteral("HistoryButton4"), fdb.adauta,
+                    {QStringLiteral("auta"), QStringLiteral("oc"), QStringLiteral("ac"), QStringLiteral("nw"),
+                     QStringLiteral("wineta")});
+
+    // "Historia zmian" in each record's dialog: that record's changes.
+    const auto recordHistory = [this](OkCancelDialog& dialog, Dataset& dataset) {
+        auto* button = glowButton(QStringLiteral("HistoryButton"), QStringLiteral("Historia zmian"), &dialog);
+        dialog.addStripButton(button);
+        connectGuarded(button, &QPushButton::clicked, &dialog, [&dialog, &dataset] {
+            const qint64 key = dataset.isEmpty() || dataset.state() == Dataset::State::Insert
+                                   ? 0
+                                   : dataset.rowKey(dataset.currentRow());
+            if (key <= 0) {
+                Messages::information(&dialog, QStringLiteral("Nowy rekord nie ma jeszcze historii zmian: zacznie się "
+                                                              "ona, gdy rekord zostanie zapisany („Ok”)."));
+                return;
+            }
+            HistoryWindow window(dataset.connection(), dataset.tableName(), key, RegisterWords::currentRecord(dataset),
+                                 &dialog);
+            ModalSeam<HistoryWindow>::run(window);
+        });
+    };
+    m_dialogs.dprac.whenMade([&fdb, recordHistory](Tdprac& d) { recordHistory(d, fdb.adprac); });
+    m_dialogs.dkontr.whenMade([&fdb, recordHistory](Tdkontr& d) { recordHistory(d, fdb.adkontr); });
+    m_dialogs.akta.whenMade([&fdb, recordHistory](Takta& d) { recordHistory(d, fdb.adakta); });
+    m_dialogs.dauta.whenMade([&fdb, recordHistory](Tdauta& d) { recordHistory(d, fdb.adauta); });
+    m_dialogs.spozn.whenMade([&fdb, recordHistory](Tspozn& d) { recordHistory(d, fdb.adspoz); });
+    m_dialogs.l44.whenMade([&fdb, recordHistory](Tl44& d) { recordHistory(d, fdb.adl4); });
+    m_dialogs.urlopy1.whenMade([&fdb, recordHistory](Turlopy1& d) { recordHistory(d, fdb.adurlopy); });
+    m_dialogs.zatrud.whenMade([&fdb, recordHistory](Tzatrud& d) { recordHistory(d, fdb.adzatr); });
+}
+
+void Tgl::KoszButtonClick()
+{
+    if (!m_fdb)
+        return;
+    std::vector<Connection*> stores;
+    for (Connection* c : {&m_fdb->adprac.connection(), &m_fdb->adauta.connection()})
+        if (c->isConnected() && std::find(stores.begin(), stores.end(), c) == stores.end())
+            stores.push_back(c);
+    BinWindow bin(stores, [this](Connection& c, const QStringList& tables) { m_fdb->reread(c, tables); }, this);
+    ModalSeam<BinWindow>::run(bin);
 }
 
 void Tgl::BackupButtonClick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "aboutbox.h"
 #include "editionprofile.h"
 #include "firstuse.h"
@@ -180,6 +182,7 @@ public:
     // Extended features: the deadlines window ("Terminy"), made on first use; it shows itself at start-up when
     // anything is overdue or due within 14 days.
     void TerminyButtonClick();
+    void KoszButtonClick();
     Tterminy* deadlines();
     void openDeadline(const Deadline& deadline);
 
@@ -205,6 +208,7 @@ private:
     PersonnelFilesArea* m_personnelFiles = nullptr;
     ContractorsArea* m_contractors = nullptr;
     bool m_searchLines = false; // the registers' search lines are in place
+    void setUpHistory(const std::array<class GridFilter*, 4>& searchLines);
     DownloadsArea* m_downloads = nullptr;
     DataBackup* m_backup = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;

@@ -74,6 +74,7 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
          nullptr},
         {"AdvToolBar7", "BackupButton1", "Kopia zapasowa", "BackupButtonClick", "document-save", nullptr},
         {"AdvToolBar7", "RestoreButton1", "Przywróć kopię", "RestoreButtonClick", "edit-undo", nullptr},
+        {"AdvToolBar7", "KoszButton1", "Kosz", "KoszButtonClick", "user-trash", nullptr, true},
 
         {"AdvToolBar8", "AdvGlowButton59", "Wyceny", "AdvGlowButton48Click", "applications-office", nullptr},
         {"AdvToolBar8", "AdvGlowButton51", "Kosztorysy", "AdvGlowButton39Click", "x-office-spreadsheet", nullptr},
@@ -102,6 +103,7 @@ const std::vector<RibbonButtonEntry>& ribbonButtons()
          nullptr},
         {"AdvToolBar10", "BackupButton2", "Kopia zapasowa", "BackupButtonClick", "document-save", nullptr},
         {"AdvToolBar10", "RestoreButton2", "Przywróć kopię", "RestoreButtonClick", "edit-undo", nullptr},
+        {"AdvToolBar10", "KoszButton2", "Kosz", "KoszButtonClick", "user-trash", nullptr, true},
     };
     return buttons;
 }

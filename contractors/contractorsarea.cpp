@@ -6,6 +6,7 @@
 #include "contractorimport.h"
 #include "contractorimportdialog.h"
 #include "dbgrid.h"
+#include "undobar.h"
 #include "history.h"
 #include "fdkontr.h"
 #include "ffdb.h"
@@ -54,13 +55,13 @@ ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabShee
     AdvGlowButton13->hide();
     column->addWidget(panel);
 
-    connectGuarded(AdvGlowButton10, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton10Click(); });
-    connectGuarded(AdvGlowButton12, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton12Click(); });
-    connectGuarded(AdvGlowButton11, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton11Click(); });
-    connectGuarded(DBGrid3, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid3DblClick(); });
+    connectGuarded(AdvGlowButton10, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton10Click(); }); });
+    connectGuarded(AdvGlowButton12, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton12Click(); }); });
+    connectGuarded(AdvGlowButton11, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton11Click(); }); });
+    connectGuarded(DBGrid3, &DBGrid::rowDoubleClicked, m_sheet, [this] { undoable([this] { DBGrid3DblClick(); }); });
     DBGrid3->setReportTitle([] { return QStringLiteral("Kontrahenci"); });
     connect(AdvGlowButton14, &QPushButton::clicked, DBGrid3, &DBGrid::printPreview);
-    connectGuarded(DBGrid3, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid3DeleteKey(); });
+    connectGuarded(DBGrid3, &DBGrid::deleteRequested, m_sheet, [this] { undoable([this] { DBGrid3DeleteKey(); }); });
 }
 
 void ContractorsArea::AdvGlowButton10Click()
@@ -102,7 +103,7 @@ void ContractorsArea::setExtended(bool on)
         ImportCsvButton = glowButton(QStringLiteral("ImportCsvButton"), QStringLiteral("Importuj z pliku CSV…"),
                                      AdvGlowButton11->parentWidget());
         m_bar->insertWidget(m_bar->indexOf(AdvGlowButton11) + 1, ImportCsvButton);
-        connectGuarded(ImportCsvButton, &QPushButton::clicked, m_sheet, [this] { importCsv(); });
+        connectGuarded(ImportCsvButton, &QPushButton::clicked, m_sheet, [this] { undoable([this] { importCsv(); }); });
     }
     if (ImportCsvButton)
         ImportCsvButton->setVisible(on);
@@ -212,4 +213,9 @@ void ContractorsArea::importCsv()
             report += QStringLiteral("\n… i jeszcze %1.").arg(rowsText(counts.skipped() - listed));
     }
     Messages::information(m_sheet, report);
+}
+
+void ContractorsArea::undoable(const std::function<void()>& work)
+{
+    UndoBar::record(m_undo, m_fdb.adkontr.connection(), work);
 }

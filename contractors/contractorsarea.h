@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include "firstuse.h"
 
 #include <QObject>
 
 class DBGrid;
+class UndoBar;
 class QPushButton;
 class Tdkontr;
 class Tfdb;
@@ -14,6 +17,9 @@ class ContractorsArea : public QObject
 {
     Q_OBJECT
 public:
+    // The bar that offers to take back what the user just did (the extended features); none: nothing offered.
+    void setUndoBar(UndoBar* bar) { m_undo = bar; }
+    UndoBar* undoBar() const { return m_undo; }
     ContractorsArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialog(FirstUse<Tdkontr> dkontr) { m_dkontr = std::move(dkontr); }
     // The features beyond the edition's window: the import from a CSV file.
@@ -40,4 +46,7 @@ private:
     Tfdb& m_fdb;
     FirstUse<Tdkontr> m_dkontr;
     class QHBoxLayout* m_bar;
+    // Runs a user's work on the register as one event of the history, offered for undo.
+    void undoable(const std::function<void()>& work);
+    UndoBar* m_undo = nullptr;
 };

@@ -257,6 +257,13 @@ void Tfdb::advanceId()
     writeCounter(std::max(adid.fieldValue(QStringLiteral("id")).toLongLong() + 1, firstUnusedId()));
 }
 
+void Tfdb::reread(Connection& connection, const QStringList& tables)
+{
+    for (Dataset* d : registers())
+        if (&d->connection() == &connection && tables.contains(d->tableName()))
+            d->refresh();
+}
+
 void Tfdb::closeConnections(const std::vector<Connection*>& connections)
 {
     for (Connection* c : connections)

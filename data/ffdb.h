@@ -67,6 +67,10 @@ public:
     qint64 takeId();
     void advanceId();
 
+    // Reads again the registers of these tables kept behind this connection, once the history wrote them (an undo,
+    // a record brought back from the bin).
+    void reread(Connection& connection, const QStringList& tables);
+
     // Lets go of the files around a restore; setUpConnection takes them up again.
     void closeConnections(const std::vector<Connection*>& connections);
 

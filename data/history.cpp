@@ -518,6 +518,33 @@ QList<Change> ofRegister(Connection& connection, const Filter& filter)
                      filter.limit);
 }
 
+QJsonObject lastValues(Connection& connection, const QString& table, qint64 key)
+{
+    const QList<Change> changes = ofRecord(connection, table, key); // newest first
+    QJsonObject values;
+    int whole = static_cast<int>(changes.size()) - 1;
+    for (int i = 0; i < changes.size(); ++i)
+        if (changes[i].operation != Operation::Changed) {
+            whole = i;
+            break;
+        }
+    for (int i = whole; i >= 0; --i) {
+        const Change& c = changes[i];
+        if (c.operation != Operation::Changed) {
+            values = c.changes;
+            continue;
+        }
+        for (const QString& column : c.columns()) {
+            const QJsonValue after = c.after(column);
+            if (after.isNull() || after.isUndefined())
+                values.remove(column);
+            else
+                values.insert(column, after);
+        }
+    }
+    return values;
+}
+
 QList<Change> ofEvent(Connection& connection, qint64 event)
 {
     return changesOf(connection, QStringLiteral("h.zdarzenie = ?"), {QString::number(event)},
@@ -539,6 +566,17 @@ QList<Change> events(Connection& connection, int limit)
     return all;
 }
 
+namespace
+{
+// The action each connection is in: an action begun inside another joins it (a user's import inside the handler
+// that offers to undo it), and only gives it its description.
+QHash<const Connection*, QString>& actionsUnderWay()
+{
+    static QHash<const Connection*, QString> actions;
+    return actions;
+}
+} // namespace
+
 Action::Action(const std::vector<Connection*>& connections, const QString& description, const QString& kind,
                qint64 undoes)
     : m_token(QUuid::createUuid().toString(QUuid::WithoutBraces))
@@ -547,7 +585,22 @@ Action::Action(const std::vector<Connection*>& connections, const QString& descr
         if (!c || !c->isConnected() ||
             std::any_of(m_parts.begin(), m_parts.end(), [c](const Part& p) { return p.connection == c; }))
             continue;
-        c->backend().beginAction(m_token, description, kind, undoes);
+        if (const auto outer = actionsUnderWay().constFind(c); outer != actionsUnderWay().constEnd()) {
+            if (!description.isEmpty()) {
+                try {
+                    c->backend().beginAction(*outer, description, kind, undoes);
+                } catch (const DbError&) {
+                    // the outer action goes on without the description
+                }
+            }
+            continue;
+        }
+        try {
+            c->backend().beginAction(m_token, description, kind, undoes);
+        } catch (const DbError&) {
+            continue; // a server out of reach: its changes, if any get through, are events of their own
+        }
+        actionsUnderWay().insert(c, m_token);
         m_parts.push_back({c});
     }
 }
@@ -555,7 +608,10 @@ Action::Action(const std::vector<Connection*>& connections, const QString& descr
 Action::~Action()
 {
     for (Part& p : m_parts)
-        if (p.event < 0 && p.connection->isConnected()) {
+        if (p.event < 0) {
+            actionsUnderWay().remove(p.connection);
+            if (!p.connection->isConnected())
+                continue;
             try {
                 p.event = p.connection->backend().endAction(m_token);
             } catch (const DbError&) {
@@ -568,8 +624,14 @@ qint64 Action::finish(Connection& connection)
 {
     for (Part& p : m_parts)
         if (p.connection == &connection) {
-            if (p.event < 0)
-                p.event = connection.isConnected() ? connection.backend().endAction(m_token) : 0;
+            if (p.event < 0) {
+                actionsUnderWay().remove(p.connection);
+                try {
+                    p.event = connection.isConnected() ? connection.backend().endAction(m_token) : 0;
+                } catch (const DbError&) {
+                    p.event = 0; // nothing is offered to take back while the server cannot say what was written
+                }
+            }
             return p.event;
         }
     return 0;

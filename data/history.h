@@ -76,6 +76,10 @@ struct Filter {
 };
 QList<Change> ofRegister(Connection& connection, const Filter& filter);
 
+// What the history knows a record held after its last change: the values it was added (or deleted) with and every
+// change since.
+QJsonObject lastValues(Connection& connection, const QString& table, qint64 key);
+
 // The changes of one event, in the order they were made.
 QList<Change> ofEvent(Connection& connection, qint64 event);
 

@@ -233,11 +233,12 @@ void SqliteBackend::beginAction(const QString& token, const QString& description
 {
     if (!m_history)
         return;
+    if (m_history->action != token)
+        m_history->current = 0; // the same action told more about itself keeps its event
     m_history->action = token;
     m_history->description = description;
     m_history->kind = kind;
     m_history->undoes = undoes;
-    m_history->current = 0;
 }
 
 int64_t SqliteBackend::endAction(const QString& token)

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -35,6 +36,12 @@ GridFilter* GridFilter::addAbove(DBGrid* grid, const QString& caption)
         filter->m_input->selectAll();
     });
     return filter;
+}
+
+void GridFilter::addButton(QPushButton* button)
+{
+    button->setParent(this);
+    layout()->addWidget(button);
 }
 
 GridFilter::GridFilter(DBGrid* grid, const QString& caption, QWidget* parent) : QWidget(parent), m_grid(grid)

@@ -18,6 +18,8 @@ public:
 
     QLineEdit* input() const { return m_input; }
     QLabel* count() const { return m_count; }
+    // A button about the whole register at the line's right end ("Historia zmian").
+    void addButton(class QPushButton* button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
+#include "undobar.h"
 #include "fdauta.h"
 #include "ffdb.h"
 #include "messages.h"
@@ -49,10 +50,10 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     AdvGlowButton44->hide();
     column->addWidget(Panel);
 
-    connectGuarded(AdvGlowButton40, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton40Click(); });
-    connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton42Click(); });
-    connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton41Click(); });
-    connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid6DeleteKey(); });
+    connectGuarded(AdvGlowButton40, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton40Click(); }); });
+    connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton42Click(); }); });
+    connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton41Click(); }); });
+    connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { undoable([this] { DBGrid6DeleteKey(); }); });
     DBGrid6->setReportTitle([] { return QStringLiteral("Samochody"); });
 }
 
@@ -130,4 +131,9 @@ FleetArea::Opened FleetArea::editVehicle(qint64 id, int page, int policyList, qi
         return Opened::Card;
     }
     return Opened::NoVehicle;
+}
+
+void FleetArea::undoable(const std::function<void()>& work)
+{
+    UndoBar::record(m_undo, m_fdb.adauta.connection(), work);
 }

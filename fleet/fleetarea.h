@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include "firstuse.h"
 
 #include <QObject>
 
 class DBGrid;
+class UndoBar;
 class QPushButton;
 class Tdauta;
 class Tfdb;
@@ -15,6 +18,9 @@ class FleetArea : public QObject
 {
     Q_OBJECT
 public:
+    // The bar that offers to take back what the user just did (the extended features); none: nothing offered.
+    void setUndoBar(UndoBar* bar) { m_undo = bar; }
+    UndoBar* undoBar() const { return m_undo; }
     FleetArea(QWidget* tabSheet, Tfdb& fdb);
     void setCard(FirstUse<Tdauta> card) { m_card = std::move(card); }
 
@@ -41,4 +47,7 @@ private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Tdauta> m_card;
+    // Runs a user's work on the register as one event of the history, offered for undo.
+    void undoable(const std::function<void()>& work);
+    UndoBar* m_undo = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "dberror.h"
 #include "dbgrid.h"
+#include "undobar.h"
 #include "fdprac.h"
 #include "ffdb.h"
 #include "fl44.h"
@@ -146,8 +147,9 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
         {AdvGlowButton33, &EmployeesArea::AdvGlowButton33Click},
     };
     for (const auto& [b, handler] : handlers)
-        connectGuarded(b, &QPushButton::clicked, m_sheet, [this, handler = handler] { (this->*handler)(); });
-    connectGuarded(DBGrid1, &DBGrid::rowDoubleClicked, m_sheet, [this] { DBGrid1DblClick(); });
+        connectGuarded(b, &QPushButton::clicked, m_sheet,
+                       [this, handler = handler] { undoable([this, handler] { (this->*handler)(); }); });
+    connectGuarded(DBGrid1, &DBGrid::rowDoubleClicked, m_sheet, [this] { undoable([this] { DBGrid1DblClick(); }); });
     DBGrid1->setReportTitle([] { return QStringLiteral("Pracownicy"); });
     connect(AdvGlowButton9, &QPushButton::clicked, DBGrid1, &DBGrid::printPreview);
     const std::pair<DBGrid*, const char*> absences[] = {
@@ -373,7 +375,7 @@ void EmployeesArea::setExtended(bool on)
         row->addStretch(1);
         column->addLayout(row);
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
-        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
+        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { undoable([this] { writeLeaveLeft(); }); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
         DBAdvGrid1->datasetModel()->appendColumn(
             {QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
@@ -706,4 +708,9 @@ void EmployeesArea::writeLeaveLeft()
     adprac.edit();
     adprac.setFieldValue(QStringLiteral("URLOPUZAOST"), *left, QStringLiteral("Pozostała liczba dni urlopu"));
     applyReported(adprac, m_sheet);
+}
+
+void EmployeesArea::undoable(const std::function<void()>& work)
+{
+    UndoBar::record(m_undo, m_fdb.adprac.connection(), work);
 }

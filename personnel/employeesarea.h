@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "firstuse.h"
 #include "leaverules.h"
 
@@ -8,6 +10,7 @@
 #include <optional>
 
 class DBGrid;
+class UndoBar;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -23,6 +26,9 @@ class EmployeesArea : public QObject
 {
     Q_OBJECT
 public:
+    // The bar that offers to take back what the user just did (the extended features); none: nothing offered.
+    void setUndoBar(UndoBar* bar) { m_undo = bar; }
+    UndoBar* undoBar() const { return m_undo; }
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, FirstUse<Tl44> l44, FirstUse<Turlopy1> urlopy1);
     // The features beyond the edition's window: the leave used and left on "Urlopy".
@@ -111,4 +117,7 @@ private:
     // read again after a change.
     mutable QHash<qint64, QList<LeaveRules::Span>> m_history;
     mutable bool m_historyRead = false;
+    // Runs a user's work on the register as one event of the history, offered for undo.
+    void undoable(const std::function<void()>& work);
+    UndoBar* m_undo = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
+#include "undobar.h"
 #include "fakta.h"
 #include "ffdb.h"
 #include "messages.h"
@@ -44,10 +45,10 @@ PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(t
     strip->addWidget(AdvGlowButton19);
     column->addWidget(panel);
 
-    connectGuarded(AdvGlowButton15, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton15Click(); });
-    connectGuarded(AdvGlowButton17, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton17Click(); });
-    connectGuarded(AdvGlowButton16, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton16Click(); });
-    connectGuarded(DBGrid5, &DBGrid::rowDoubleClicked, m_sheet, [this] { AdvGlowButton17Click(); });
+    connectGuarded(AdvGlowButton15, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton15Click(); }); });
+    connectGuarded(AdvGlowButton17, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton17Click(); }); });
+    connectGuarded(AdvGlowButton16, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton16Click(); }); });
+    connectGuarded(DBGrid5, &DBGrid::rowDoubleClicked, m_sheet, [this] { undoable([this] { AdvGlowButton17Click(); }); });
     DBGrid5->setReportTitle([] { return QStringLiteral("Akta osobowe"); });
     connect(AdvGlowButton19, &QPushButton::clicked, DBGrid5, &DBGrid::printPreview);
 }
@@ -95,4 +96,9 @@ void PersonnelFilesArea::AdvGlowButton16Click()
     if (m_fdb.adakta.recordCount() < 1)
         return;
     removeApplied(m_fdb.adakta, m_sheet, DBGrid5->datasetModel());
+}
+
+void PersonnelFilesArea::undoable(const std::function<void()>& work)
+{
+    UndoBar::record(m_undo, m_fdb.adakta.connection(), work);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include "firstuse.h"
 
 #include <QObject>
 
 class DBGrid;
+class UndoBar;
 class QPushButton;
 class Takta;
 class Tfdb;
@@ -14,6 +17,9 @@ class PersonnelFilesArea : public QObject
 {
     Q_OBJECT
 public:
+    // The bar that offers to take back what the user just did (the extended features); none: nothing offered.
+    void setUndoBar(UndoBar* bar) { m_undo = bar; }
+    UndoBar* undoBar() const { return m_undo; }
     PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialog(FirstUse<Takta> akta) { m_akta = std::move(akta); }
 
@@ -34,4 +40,7 @@ private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Takta> m_akta;
+    // Runs a user's work on the register as one event of the history, offered for undo.
+    void undoable(const std::function<void()>& work);
+    UndoBar* m_undo = nullptr;
 };

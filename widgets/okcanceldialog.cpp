@@ -26,6 +26,7 @@ OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QSt
     strip->setObjectName(QStringLiteral("Panel1"));
     strip->setFixedHeight(64);
     auto* row = new QHBoxLayout(strip);
+    m_strip = row;
     row->addStretch(1);
     m_ok = glowButton(okName, QStringLiteral("Ok"), strip);
     m_cancel = glowButton(cancelName, QStringLiteral("Anuluj"), strip);
@@ -34,6 +35,12 @@ OkCancelDialog::OkCancelDialog(QWidget* parent, const QString& okName, const QSt
     column->addWidget(strip);
     connectGuarded(m_ok, &QPushButton::clicked, this, [this] { ok(); });
     connectGuarded(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void OkCancelDialog::addStripButton(QPushButton* button)
+{
+    button->setParent(m_strip->parentWidget());
+    m_strip->insertWidget(m_strip->count() - 3, button); // before the stretch that keeps Ok and Anuluj right
 }
 
 QWidget* focusFirstInput(QWidget* within)

@@ -22,6 +22,8 @@ public:
     QWidget* content() const { return m_content; }
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
+    // A button of the dialog's own at the left end of the strip ("Historia zmian").
+    void addStripButton(QPushButton* button);
 
     void reject() override;
 
@@ -47,6 +49,7 @@ protected:
 
 private:
     QWidget* m_content;
+    class QHBoxLayout* m_strip;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     QString m_caption; // the title it was made with, kept while it is titled in words

@@ -619,16 +619,19 @@ void TestDialogKeys::tabWalksTheLayout_data()
     QTest::newRow("employee, extended")
         << "dprac" << true << -1
         << QStringList{"DBEdit1", "AdvDBDateTimePicker1", "AdvDBDateTimePicker2", "DBEdit2",        "DBEdit3",
-                       "DBEdit4", "WYMIARETATU",          "AdvGlowButton2",       "AdvGlowButton1", tabs};
+                       "DBEdit4", "WYMIARETATU",          "HistoryButton",        "AdvGlowButton2", "AdvGlowButton1",
+                       tabs};
     QTest::newRow("lateness") << "spozn" << false << -1
                               << QStringList{"DATA", "OPIS", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("sick leave") << "l44" << false << -1
                                 << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("sick leave, extended")
-        << "l44" << true << -1 << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "AdvGlowButton1", "AdvGlowButton2"};
+        << "l44" << true << -1
+        << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave") << "urlopy1" << false << -1 << QStringList{"od", "do", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave, extended") << "urlopy1" << true << -1
-                                     << QStringList{"od", "do", "RODZAJ", "AdvGlowButton1", "AdvGlowButton2"};
+                                     << QStringList{"od", "do", "RODZAJ", "HistoryButton", "AdvGlowButton1",
+                                                    "AdvGlowButton2"};
     QTest::newRow("employment") << "zatrud" << false << -1
                                 << QStringList{"PRACODAWCA", "STANOWISKO",     "OD",
                                                "DOZAT",      "AdvGlowButton1", "AdvGlowButton2"};
@@ -655,7 +658,7 @@ void TestDialogKeys::tabWalksTheLayout_data()
     QTest::newRow("personnel file, Badania i uprawnienia")
         << "akta" << true << 5
         << QStringList{tabs, PersonnelColumns::medical, PersonnelColumns::safety, PersonnelColumns::licence,
-                       PersonnelColumns::qualification} +
+                       PersonnelColumns::qualification, "HistoryButton"} +
                aktaButtons;
     const QStringList kontrButtons{"AdvGlowButton2", "AdvGlowButton1"};
     QTest::newRow("contractor, Dane kontrahenta")
@@ -678,12 +681,15 @@ void TestDialogKeys::tabWalksTheLayout_data()
     QTest::newRow("vehicle, Uwagi") << "dauta" << false << 7 << QStringList{tabs, "UWAGI"} + cardButtons;
     QTest::newRow("vehicle, Eksploatacja")
         << "dauta" << true << 2
-        << QStringList{tabs, FleetColumns::mileage, FleetColumns::reading, FleetColumns::inspection} + cardButtons;
+        << QStringList{tabs, FleetColumns::mileage, FleetColumns::reading, FleetColumns::inspection, "HistoryButton"} +
+               cardButtons;
     QStringList insurance{tabs};
     for (const char* list : {"oc", "ac", "nw", "wineta"})
         insurance << QString(list) + "Add" << QString(list) + "Edit" << QString(list) + "Delete"
                   << QString(list) + "List";
-    QTest::newRow("vehicle, Ubezpieczenia/Winiety") << "dauta" << true << 5 << insurance + cardButtons;
+    // With the extended features, the record's "Historia zmian" before Ok and Anuluj.
+    QTest::newRow("vehicle, Ubezpieczenia/Winiety")
+        << "dauta" << true << 5 << insurance + QStringList{"HistoryButton"} + cardButtons;
     QTest::newRow("policy") << "dpolisa" << true << -1 << QStringList{"EditWazna",   "EditUbezp", "EditNr",
                                                                       "EditWartosc", "ButtonOk",  "ButtonAnuluj"};
 }
