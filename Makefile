@@ -41,6 +41,7 @@ test: build
 bench: build
 	@$(BUILD)/bench/rendo_bench
 	@$(BUILD)/bench/rendo_bench_server
+	@$(BUILD)/bench/rendo_bench_history
 
 # The readers of outside input under libFuzzer, each for FUZZ_SECONDS (needs clang; not part of make test).
 # Stops at the first driver that finds a fault, naming its log; the executions of each are in its log's last lines.

@@ -251,42 +251,6 @@ QStringList takeBack(Connection& connection, const QList<Change>& rows, const QS
     return tables;
 }
 
-QString fileTrigger(const QString& table, const QStringList& columns, const char* when)
-{
-    const QString event = QStringLiteral(
-        "INSERT OR IGNORE INTO historia_zdarzenia (_klucz, czas, kto, stanowisko, opis, rodzaj, cofa, akcja) "
-        "VALUES (rendo_zdarzenie(), strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), rendo_kto(), rendo_stanowisko(), "
-        "rendo_opis(), rendo_rodzaj(), rendo_cofa(), rendo_akcja());");
-    const auto pairs = [&](const char* row) {
-        QStringList parts;
-        for (const QString& c : columns)
-            parts << QStringLiteral("SELECT %1 AS k, %2.%3 AS v")
-                         .arg(literal(c), QLatin1String(row), quotedIdentifier(c));
-        return parts.join(QStringLiteral(" UNION ALL "));
-    };
-    const QString name = quotedIdentifier(QStringLiteral("historia_%1_%2").arg(table, QLatin1String(when)));
-    const QString on = QStringLiteral("main.") + quotedIdentifier(table);
-    const QString insert = QStringLiteral("INSERT INTO historia (zdarzenie, tabela, klucz, operacja, zmiany) VALUES "
-                                          "(rendo_zdarzenie(), %1, ")
-                               .arg(literal(table));
-    if (qstrcmp(when, "INSERT") == 0)
-        return QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 %4NEW.rowid, rendo_wstawienie(), "
-                              "(SELECT json_group_object(k, v) FROM (%5) WHERE v IS NOT NULL)); END")
-            .arg(name, on, event, insert, pairs("NEW"));
-    if (qstrcmp(when, "DELETE") == 0)
-        return QStringLiteral("CREATE TEMP TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 %4OLD.rowid, 'D', "
-                              "(SELECT json_group_object(k, v) FROM (%5) WHERE v IS NOT NULL)); END")
-            .arg(name, on, event, insert, pairs("OLD"));
-    QStringList differs, both;
-    for (const QString& c : columns) {
-        differs << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quotedIdentifier(c));
-        both << QStringLiteral("SELECT %1 AS k, OLD.%2 AS o, NEW.%2 AS n").arg(literal(c), quotedIdentifier(c));
-    }
-    return QStringLiteral("CREATE TEMP TRIGGER %1 AFTER UPDATE ON %2 WHEN %3 BEGIN %4 %5NEW.rowid, 'U', (SELECT "
-                          "json_group_object(k, json_array(o, n)) FROM (%6) WHERE o IS NOT n)); END")
-        .arg(name, on, differs.join(QStringLiteral(" OR ")), event, insert, both.join(QStringLiteral(" UNION ALL ")));
-}
-
 } // namespace
 
 QJsonValue Change::before(const QString& column) const
@@ -460,26 +424,12 @@ void recordChanges(Connection& connection)
     auto* file = dynamic_cast<SqliteBackend*>(&connection.backend());
     if (!file)
         return; // a server records by itself
-    const QStringList candidates = recordedTables(connection.schema());
-    if (candidates.isEmpty())
+    const QStringList tables = recordedTables(connection.schema());
+    if (tables.isEmpty())
         return;
     for (const QString& statement : fileStatements())
         file->exec(statement);
-    file->enableHistory(currentLogin(), currentDesk());
-    QStringList recorded;
-    for (const QString& table : candidates) {
-        const std::unique_ptr<TableReader> none = file->readRow(table, -1);
-        QStringList columns;
-        for (const TableColumn& c : none->columns())
-            columns << c.name;
-        for (const char* when : {"INSERT", "UPDATE", "DELETE"}) {
-            file->exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.%1")
-                           .arg(quotedIdentifier(QStringLiteral("historia_%1_%2").arg(table, QLatin1String(when)))));
-            file->exec(fileTrigger(table, columns, when));
-        }
-        recorded << table;
-    }
-    file->keepKeysUnique(recorded);
+    file->recordHistory(currentLogin(), currentDesk(), tables);
 }
 
 QList<Change> ofRecord(Connection& connection, const QString& table, qint64 key)
@@ -649,10 +599,7 @@ qint64 recordEvent(Connection& connection, const QString& description, const QSt
     if (!file || !file->recordsHistory())
         return 0;
     Action action({&connection}, description, kind);
-    backend.exec(QStringLiteral(
-        "INSERT OR IGNORE INTO historia_zdarzenia (_klucz, czas, kto, stanowisko, opis, rodzaj, cofa, akcja) VALUES "
-        "(rendo_zdarzenie(), strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), rendo_kto(), rendo_stanowisko(), rendo_opis(), "
-        "rendo_rodzaj(), rendo_cofa(), rendo_akcja())"));
+    file->writeEvent();
     return action.finish(connection);
 }
 

@@ -3,6 +3,9 @@
 #include "bulkinsert.h"
 #include "dberror.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -117,6 +120,8 @@ void bind(sqlite3_stmt* stmt, int slot, const Value& v)
 
 SqliteBackend::~SqliteBackend()
 {
+    for (sqlite3_stmt* statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
     if (m_history) {
         sqlite3_commit_hook(m_db, nullptr, nullptr);
         sqlite3_rollback_hook(m_db, nullptr, nullptr);
@@ -128,86 +133,144 @@ namespace
 
 using Session = SqliteBackend::HistorySession;
 
-Session& sessionOf(sqlite3_context* context)
+QJsonValue jsonOf(const Value& v)
 {
-    return *static_cast<Session*>(sqlite3_user_data(context));
+    switch (v.kind) {
+    case Value::Kind::Int:
+        return QJsonValue(static_cast<qint64>(v.i));
+    case Value::Kind::Real:
+        return QJsonValue(v.d);
+    case Value::Kind::Text:
+        return QJsonValue(QString::fromUtf8(v.s.data(), static_cast<qsizetype>(v.s.size())));
+    default:
+        return QJsonValue(QJsonValue::Null);
+    }
 }
 
-void resultText(sqlite3_context* context, const QString& text)
+QJsonValue jsonOfColumn(sqlite3_stmt* s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        return QJsonValue(static_cast<qint64>(sqlite3_column_int64(s, column)));
+    case SQLITE_FLOAT:
+        return QJsonValue(sqlite3_column_double(s, column));
+    case SQLITE_NULL:
+        return QJsonValue(QJsonValue::Null);
+    default:
+        return QJsonValue(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                                            sqlite3_column_bytes(s, column)));
+    }
+}
+
+// JSON as the history keeps it, written by hand: an apply of thousands of rows writes one of these per row.
+void appendJson(QByteArray& out, const QString& text)
+{
+    out += '"';
+    qsizetype plain = 0; // the text since the last character that needed escaping goes in as UTF-8 at once
+    const auto flush = [&](qsizetype upTo) {
+        if (upTo > plain)
+            out += QStringView(text).mid(plain, upTo - plain).toUtf8();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u != '"' && u != '\\' && u >= 0x20)
+            continue;
+        flush(i);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        }
+        plain = i + 1;
+    }
+    flush(text.size());
+    out += '"';
+}
+
+void appendJson(QByteArray& out, const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        appendJson(out, v.toString());
+        break;
+    case QJsonValue::Double: {
+        const QVariant n = v.toVariant();
+        if (n.typeId() == QMetaType::LongLong || n.typeId() == QMetaType::Int) {
+            out += QByteArray::number(n.toLongLong());
+        } else {
+            // A double keeps its point, so that it reads back as one.
+            QByteArray d = QByteArray::number(v.toDouble(), 'g', 17);
+            if (!d.contains('.') && !d.contains('e') && !d.contains('n') && !d.contains('i'))
+                d += ".0";
+            out += d;
+        }
+        break;
+    }
+    case QJsonValue::Array: {
+        out += '[';
+        const QJsonArray a = v.toArray();
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            appendJson(out, a.at(i));
+        }
+        out += ']';
+        break;
+    }
+    case QJsonValue::Bool:
+        out += v.toBool() ? "true" : "false";
+        break;
+    default:
+        out += "null";
+    }
+}
+
+void bindText(sqlite3_stmt* s, int slot, const QString& text)
 {
     if (text.isEmpty()) {
-        sqlite3_result_null(context);
+        sqlite3_bind_null(s, slot);
         return;
     }
     const QByteArray utf8 = text.toUtf8();
-    sqlite3_result_text(context, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-}
-
-// The functions the history's triggers call. An event is taken at the first change of a transaction (or of an
-// action) and kept until it commits (or the action ends).
-void eventFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    Session& s = sessionOf(context);
-    if (s.current == 0)
-        s.current = ++s.lastEvent;
-    sqlite3_result_int64(context, s.current);
-}
-void whoFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    resultText(context, sessionOf(context).who);
-}
-void deskFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    resultText(context, sessionOf(context).desk);
-}
-void descriptionFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    resultText(context, sessionOf(context).description);
-}
-void kindFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    resultText(context, sessionOf(context).kind);
-}
-void actionFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    resultText(context, sessionOf(context).action);
-}
-void undoesFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    const Session& s = sessionOf(context);
-    if (s.undoes > 0)
-        sqlite3_result_int64(context, s.undoes);
-    else
-        sqlite3_result_null(context);
-}
-void insertedAsFunction(sqlite3_context* context, int, sqlite3_value**)
-{
-    sqlite3_result_text(context, sessionOf(context).restoring ? "R" : "I", 1, SQLITE_STATIC);
+    sqlite3_bind_text(s, slot, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
 
-void SqliteBackend::enableHistory(const QString& who, const QString& desk)
+sqlite3_stmt* SqliteBackend::cached(const QString& sql)
+{
+    sqlite3_stmt*& statement = m_statements[sql];
+    if (!statement) {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &statement, nullptr) !=
+            SQLITE_OK) {
+            const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
+            m_statements.remove(sql);
+            throw DbError(why);
+        }
+    } else {
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+    }
+    return statement;
+}
+
+void SqliteBackend::recordHistory(const QString& who, const QString& desk, const QStringList& tables)
 {
     if (!m_history) {
         m_history = std::make_unique<HistorySession>();
-        const std::pair<const char*, void (*)(sqlite3_context*, int, sqlite3_value**)> functions[] = {
-            {"rendo_zdarzenie", eventFunction}, {"rendo_kto", whoFunction},
-            {"rendo_stanowisko", deskFunction}, {"rendo_opis", descriptionFunction},
-            {"rendo_rodzaj", kindFunction},     {"rendo_akcja", actionFunction},
-            {"rendo_cofa", undoesFunction},     {"rendo_wstawienie", insertedAsFunction},
-        };
-        for (const auto& [name, function] : functions)
-            if (sqlite3_create_function(m_db, name, 0, SQLITE_UTF8, m_history.get(), function, nullptr, nullptr) !=
-                SQLITE_OK)
-                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        // A transaction's event ends with it; an action's with the action.
+        // A transaction's event ends with it; an action's with the action. Its row is written again by the next
+        // transaction, which finds it there or puts it back after a rollback.
         sqlite3_commit_hook(
             m_db,
             [](void* session) {
                 auto* s = static_cast<Session*>(session);
                 if (s->action.isEmpty())
                     s->current = 0;
+                s->written = false;
                 s->restoring = false;
                 return 0;
             },
@@ -218,6 +281,7 @@ void SqliteBackend::enableHistory(const QString& who, const QString& desk)
                 auto* s = static_cast<Session*>(session);
                 if (s->action.isEmpty())
                     s->current = 0;
+                s->written = false;
                 s->restoring = false;
             },
             m_history.get());
@@ -227,14 +291,105 @@ void SqliteBackend::enableHistory(const QString& who, const QString& desk)
     // The file is this process's alone (its lock is exclusive): the highest event is read once.
     const QList<QStringList> last = select(QStringLiteral("select coalesce(max(_klucz), 0) from historia_zdarzenia"));
     m_history->lastEvent = last.isEmpty() ? 0 : last.first().value(0).toLongLong();
+    m_history->columns.clear();
+    for (const QString& table : tables) {
+        const std::unique_ptr<TableReader> none = readRow(table, -1);
+        QStringList columns;
+        for (const TableColumn& c : none->columns())
+            columns << c.name;
+        m_history->columns.insert(table, columns);
+        m_nextKeys.insert(table, 0);
+    }
+    // Statements naming the old columns go.
+    for (sqlite3_stmt* statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
+}
+
+int64_t SqliteBackend::writeEvent()
+{
+    if (!m_history)
+        return 0;
+    HistorySession& h = *m_history;
+    if (h.current == 0)
+        h.current = ++h.lastEvent;
+    if (!h.written) {
+        sqlite3_stmt* s = cached(QStringLiteral("INSERT OR IGNORE INTO historia_zdarzenia (_klucz, czas, kto, "
+                                                "stanowisko, opis, rodzaj, cofa, akcja) VALUES "
+                                                "(?, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), ?, ?, ?, ?, ?, ?)"));
+        sqlite3_bind_int64(s, 1, h.current);
+        bindText(s, 2, h.who);
+        bindText(s, 3, h.desk);
+        bindText(s, 4, h.description);
+        bindText(s, 5, h.kind);
+        if (h.undoes > 0)
+            sqlite3_bind_int64(s, 6, h.undoes);
+        bindText(s, 7, h.action);
+        if (sqlite3_step(s) != SQLITE_DONE)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        // Outside a transaction the statement was one of its own, and is committed already.
+        h.written = !sqlite3_get_autocommit(m_db);
+    }
+    return h.current;
+}
+
+std::optional<QJsonObject> SqliteBackend::stored(const QString& table, int64_t key, const QStringList& columns)
+{
+    QStringList names;
+    for (const QString& c : columns)
+        names << quotedIdentifier(c);
+    sqlite3_stmt* s =
+        cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                   .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')), quotedIdentifier(table)));
+    sqlite3_bind_int64(s, 1, key);
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    QJsonObject values;
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        const QJsonValue v = jsonOfColumn(s, static_cast<int>(c));
+        if (!v.isNull())
+            values.insert(columns[c], v);
+    }
+    sqlite3_reset(s); // no read stays open on the table the caller writes next
+    return values;
+}
+
+void SqliteBackend::writeHistory(const QString& table, int64_t key, const char* operation, const QJsonObject& changes)
+{
+    const int64_t event = writeEvent();
+    sqlite3_stmt* s = cached(
+        QStringLiteral("INSERT INTO historia (zdarzenie, tabela, klucz, operacja, zmiany) VALUES (?, ?, ?, ?, ?)"));
+    sqlite3_bind_int64(s, 1, event);
+    bindText(s, 2, table);
+    sqlite3_bind_int64(s, 3, key);
+    sqlite3_bind_text(s, 4, operation, -1, SQLITE_STATIC);
+    QByteArray json;
+    json.reserve(128);
+    json += '{';
+    for (auto c = changes.constBegin(); c != changes.constEnd(); ++c) {
+        if (json.size() > 1)
+            json += ',';
+        appendJson(json, c.key());
+        json += ':';
+        appendJson(json, c.value());
+    }
+    json += '}';
+    sqlite3_bind_text(s, 5, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
 
 void SqliteBackend::beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes)
 {
     if (!m_history)
         return;
-    if (m_history->action != token)
+    if (m_history->action != token) {
         m_history->current = 0; // the same action told more about itself keeps its event
+        m_history->written = false;
+    }
     m_history->action = token;
     m_history->description = description;
     m_history->kind = kind;
@@ -251,6 +406,7 @@ int64_t SqliteBackend::endAction(const QString& token)
     m_history->kind.clear();
     m_history->undoes = 0;
     m_history->current = 0;
+    m_history->written = false;
     if (event == 0)
         return 0;
     // Its transactions may all have been rolled back.
@@ -341,24 +497,23 @@ Backend::Written SqliteBackend::insert(const QString& table, int64_t key, const 
         names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedIdentifier(table))
                         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                               .arg(quotedIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    Statement s;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    sqlite3_stmt* s = cached(sql);
     int slot = 1;
     if (key > 0)
-        sqlite3_bind_int64(s.stmt, slot++, key);
+        sqlite3_bind_int64(s, slot++, key);
     for (const Value& v : values)
-        bind(s.stmt, slot++, v);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE)
+        bind(s, slot++, v);
+    if (sqlite3_step(s) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    return {true, sqlite3_last_insert_rowid(m_db), 0};
-}
-
-void SqliteBackend::keepKeysUnique(const QStringList& tables)
-{
-    for (const QString& table : tables)
-        m_nextKeys.insert(table, 0);
+    const int64_t made = sqlite3_last_insert_rowid(m_db);
+    if (recorded(table)) {
+        QJsonObject added;
+        for (size_t i = 0; i < values.size(); ++i)
+            if (values[i].kind != Value::Kind::Null)
+                added.insert(columns[static_cast<qsizetype>(i)], jsonOf(values[i]));
+        writeHistory(table, made, m_history->restoring ? "R" : "I", added);
+    }
+    return {true, made, 0};
 }
 
 // Past every key the table holds and every key its history names: a row deleted last does not lend its key to the
@@ -418,33 +573,54 @@ QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& 
 Backend::Written SqliteBackend::updateRow(const QString& table, int64_t key, int64_t, const QStringList& columns,
                                           const std::vector<Value>& values)
 {
+    // What the row held, for its history: the columns that change, as they were and as they become.
+    QJsonObject changes;
+    if (recorded(table)) {
+        const std::optional<QJsonObject> before = stored(table, key, columns);
+        if (!before)
+            return {true, key, 0}; // no row of that key: nothing to change
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const QJsonValue was = before->value(columns[c]);
+            const QJsonValue is = jsonOf(values[static_cast<size_t>(c)]);
+            const QJsonValue old = was.isUndefined() ? QJsonValue(QJsonValue::Null) : was;
+            // The same number in either kind (an integer's 26 typed as 26.0) is no change.
+            if (old == is || (old.isDouble() && is.isDouble() && old.toDouble() == is.toDouble()))
+                continue;
+            changes.insert(columns[c], QJsonArray{old, is});
+        }
+        if (changes.isEmpty())
+            return {true, key, 0};
+    }
     QStringList sets;
     for (const QString& column : columns)
         sets << quotedIdentifier(column) + QStringLiteral("=?");
-    const QByteArray utf8 = QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
-                                .arg(quotedIdentifier(table), sets.join(QLatin1Char(',')))
-                                .toUtf8();
-    Statement s;
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    sqlite3_stmt* s = cached(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quotedIdentifier(table), sets.join(QLatin1Char(','))));
     int slot = 1;
     for (const Value& v : values)
-        bind(s.stmt, slot++, v);
-    sqlite3_bind_int64(s.stmt, slot, key);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE)
+        bind(s, slot++, v);
+    sqlite3_bind_int64(s, slot, key);
+    if (sqlite3_step(s) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (!changes.isEmpty())
+        writeHistory(table, key, "U", changes);
     return {true, key, 0};
 }
 
 bool SqliteBackend::deleteRow(const QString& table, int64_t key, int64_t)
 {
-    Statement s;
-    const QByteArray utf8 = QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedIdentifier(table)).toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
+    std::optional<QJsonObject> before;
+    if (recorded(table)) {
+        before = stored(table, key, m_history->columns.value(table));
+        if (!before)
+            return true; // gone already
+    }
+    sqlite3_stmt* s = cached(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quotedIdentifier(table)));
+    sqlite3_bind_int64(s, 1, key);
+    if (sqlite3_step(s) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    sqlite3_bind_int64(s.stmt, 1, key);
-    if (sqlite3_step(s.stmt) != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (before)
+        writeHistory(table, key, "D", *before);
     return true;
 }
 
@@ -485,6 +661,17 @@ void SqliteBackend::insertRows(const QString& table, const QStringList& columns,
         if (sqlite3_step(s.stmt) != SQLITE_DONE)
             throw BulkInsertError(QString::fromUtf8(sqlite3_errmsg(m_db)), r);
         sqlite3_reset(s.stmt);
+        if (recorded(table)) {
+            QJsonObject added;
+            for (int c = 0; c < columns.size(); ++c)
+                if (const QStringView text = value(r, c); !text.isEmpty())
+                    added.insert(columns[c], text.toString());
+            try {
+                writeHistory(table, sqlite3_last_insert_rowid(m_db), "I", added);
+            } catch (const DbError& e) {
+                throw BulkInsertError(e.text(), r);
+            }
+        }
     }
 }
 

@@ -24,25 +24,28 @@ public:
     Written insertKeyed(const QString& table, int64_t key, const QStringList& columns,
                         const std::vector<Value>& values) override;
     QList<QStringList> select(const QString& sql, const QStringList& params = {}) override;
-    // The keys of these tables are never handed out twice, also after a delete of the last row (which SQLite's own
-    // rowid would give to the next row): the history names rows by them.
-    void keepKeysUnique(const QStringList& tables);
     void beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes) override;
     int64_t endAction(const QString& token) override;
     void markRestoring() override;
-    // Makes the functions the history's triggers call (rendo_zdarzenie() and the others) on this connection: who
-    // changes the file from this desk, and the event each change belongs to.
-    void enableHistory(const QString& who, const QString& desk);
+    // Records from now on every row this connection adds, changes or deletes in these tables, in the transaction of
+    // the change: who (the login) at which desk, and the event it belongs to. Their keys are never handed out twice,
+    // also after a delete of the last row (which SQLite's own rowid would give to the next row), as the history
+    // names rows by them. Called again after a table gained a column.
+    void recordHistory(const QString& who, const QString& desk, const QStringList& tables);
     bool recordsHistory() const { return m_history != nullptr; }
+    // Writes the event under way now, changed records or not (an import's counts, the bin emptied); its id.
+    int64_t writeEvent();
 
-    // What the triggers ask, per connection.
+    // The history's state of the connection.
     struct HistorySession {
         QString who, desk;
-        int64_t lastEvent = -1; // the highest event id in the file; -1: not read yet
-        int64_t current = 0;    // the event of the transaction (or the action) under way; 0: none yet
+        int64_t lastEvent = 0; // the highest event id in the file
+        int64_t current = 0;   // the event of the transaction (or the action) under way; 0: none yet
+        bool written = false;  // its row is in the transaction under way
         QString action, description, kind;
         int64_t undoes = 0;
         bool restoring = false;
+        QHash<QString, QStringList> columns; // of each table recorded
     };
     Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                       const std::vector<Value>& values) override;
@@ -54,7 +57,14 @@ private:
     // The key the next row of the table takes when its keys are kept unique; 0: SQLite's own.
     int64_t nextKey(const QString& table);
     Written insert(const QString& table, int64_t key, const QStringList& columns, const std::vector<Value>& values);
+    // A statement prepared once per connection and reset for each use; raises DbError.
+    struct sqlite3_stmt* cached(const QString& sql);
+    bool recorded(const QString& table) const { return m_history && m_history->columns.contains(table); }
+    // The row's values in these columns, as JSON would hold them (no key for NULL); nothing when there is no row.
+    std::optional<class QJsonObject> stored(const QString& table, int64_t key, const QStringList& columns);
+    void writeHistory(const QString& table, int64_t key, const char* operation, const class QJsonObject& changes);
 
+    QHash<QString, struct sqlite3_stmt*> m_statements;
     sqlite3* m_db;
     QHash<QString, int64_t> m_nextKeys; // of the tables whose keys are kept unique: 0 until first asked
     std::unique_ptr<HistorySession> m_history;
