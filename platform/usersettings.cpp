@@ -1,5 +1,7 @@
 #include "usersettings.h"
 
+#include "regularfile.h"
+
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
@@ -11,6 +13,12 @@ std::unique_ptr<QSettings>& current()
 {
     static std::unique_ptr<QSettings> settings;
     return settings;
+}
+
+QString& refused()
+{
+    static QString why;
+    return why;
 }
 } // namespace
 
@@ -32,7 +40,26 @@ QString fileFor(const QString& edition)
 
 void use(const QString& file)
 {
-    current().reset(file.isEmpty() ? nullptr : new QSettings(file, QSettings::IniFormat));
+    current().reset();
+    refused().clear();
+    if (file.isEmpty())
+        return;
+    // QSettings reads the whole file into memory, and waits on a FIFO for ever.
+    const RegularFile::Read read = RegularFile::read(file, maxBytes);
+    if (!read.bytes && read.refusal != RegularFile::Refusal::Missing) {
+        refused() = QStringLiteral("Plik ustawień układu okien „%1” %2, więc program go nie odczytał: szerokości "
+                                   "kolumn, porządek list i rozmiary okien wracają do domyślnych i nie zostaną "
+                                   "zapamiętane. Usuń ten plik lub przenieś go w inne miejsce, a program utworzy "
+                                   "nowy.")
+                        .arg(QDir::toNativeSeparators(file), RegularFile::reason(read, maxBytes));
+        return;
+    }
+    current().reset(new QSettings(file, QSettings::IniFormat));
+}
+
+QString refusal()
+{
+    return refused();
 }
 
 QSettings* store()

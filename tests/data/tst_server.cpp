@@ -1,5 +1,6 @@
 // The registers on a PostgreSQL server shared by several desks, read back with psql.
 #include "backend.h"
+#include "boundedcall.h"
 #include "commitproxy.h"
 #include "connection.h"
 #include "dataset.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ private slots:
     void settingFileAsAPersonWritesIt();
     void settingFileProblemIsSaid_data();
     void settingFileProblemIsSaid();
+    void settingFileThatIsNoFileIsRefusedAtOnce();
     void filesMoveToAnEmptyServerOnly();
     void registersComeBackFromFiles();
     void changesWaitForALostServer();
@@ -466,6 +469,15 @@ void TestServer::settingFileProblemIsSaid_data()
     QTest::newRow("another driver") << QByteArray("DriverID = MSSQL\n")
                                     << "wskazuje sterownik „MSSQL”, a program łączy się z serwerem PostgreSQL";
     QTest::newRow("no driver") << QByteArray("Server=127.0.0.1\n") << "brak wiersza „DriverID=PG”";
+    // Written out, half a pair would become "?": another server's name, silently.
+    const QString halfAPair = QStringLiteral("DriverID=PG\r\nServer=serwer") + QChar(0xD800) + QStringLiteral("x\r\n");
+    QTest::newRow("UTF-16, half of a pair in a value")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(halfAPair.utf16()), halfAPair.size() * 2)
+        << "wiersz 2 („Server=serwer\\ud800x”) zawiera znak, którego nie ma w żadnym ustawieniu (\\ud800).";
+    const QString secondHalf = QStringLiteral("DriverID=PG\nUser_Name=") + QChar(0xDC00) + QStringLiteral("anna\n");
+    QTest::newRow("UTF-16 without a mark, the second half alone")
+        << QByteArray(reinterpret_cast<const char*>(secondHalf.utf16()), secondHalf.size() * 2)
+        << "wiersz 2 („User_Name=\\udc00anna”) zawiera znak";
     QTest::newRow("a database name of 60,000 letters")
         << "DriverID=PG\nServer=127.0.0.1\nPort=1\nUser_Name=rendo\nDatabase=" + QByteArray(60000, 'b') + '\n'
         << "Nie można połączyć się z serwerem baz danych 127.0.0.1:1/" + QString(59, 'b') + "…";
@@ -489,6 +501,29 @@ void TestServer::settingFileProblemIsSaid()
         QVERIFY2(e.text().contains(said), qPrintable(e.text()));
         QVERIFY2(e.text().size() < 700, qPrintable(QString::number(e.text().size())));
     }
+    QVERIFY(!fdb.usesServer());
+}
+
+// A FIFO where the setting file belongs is refused at once, named, rather than waited on for ever.
+void TestServer::settingFileThatIsNoFileIsRefusedAtOnce()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(Tfdb::serverSettingsFile());
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    Tfdb fdb(folder.path());
+    QString said;
+    QVERIFY2(endsWithin(60,
+                        [&] {
+                            try {
+                                fdb.setUpServer();
+                            } catch (const DbError& e) {
+                                said = e.text();
+                            }
+                        },
+                        {path}),
+             "the setting file blocked the start");
+    QCOMPARE(said,
+             "Nie można odczytać pliku ustawień „" + path + "”: plik nie jest zwykłym plikiem. Popraw go lub usuń.");
     QVERIFY(!fdb.usesServer());
 }
 
@@ -726,7 +761,8 @@ void TestServer::lostAnswerToCommitIsAskedAbout()
     } else {
         QCOMPARE(refused, 2);
         const QString message = adkontr.pendingErrors().value(0);
-        QVERIFY2(message.contains("serwer nie zapisał zmian") && message.contains("spróbuj ponownie"), qPrintable(message));
+        QVERIFY2(message.contains("serwer nie zapisał zmian") && message.contains("spróbuj ponownie"),
+                 qPrintable(message));
         QCOMPARE(adkontr.pendingCount(), 2);
         QCOMPARE(onServer(), before);
         QCOMPARE(adkontr.applyUpdates(), 0);
