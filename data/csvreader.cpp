@@ -162,7 +162,7 @@ void Sniffer::decide()
     m_decided = true;
     m_windows.table = &windows1250();
     m_iso.table = &iso88592();
-    m_utf16 = utf16Order(m_head);
+    m_utf16 = hasMark() ? 0 : utf16Order(m_head); // UTF-8's mark says what the zero bytes are not
     if (m_utf16)
         m_utf16Decoder = utf16Decoder(m_utf16);
     scan(m_head);

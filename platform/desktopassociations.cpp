@@ -92,7 +92,8 @@ void readGroups(const QByteArray& text, const QSet<QString>& groups,
                 const std::function<void(const QString& group, const QString& key, const QStringList& values)>& each)
 {
     QString group;
-    for (QStringView line : QStringView(QString::fromUtf8(text)).split(QLatin1Char('\n'))) {
+    const QString whole = QString::fromUtf8(text); // the lines are views into it
+    for (QStringView line : QStringView(whole).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));

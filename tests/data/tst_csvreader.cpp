@@ -359,6 +359,10 @@ void TestCsvReader::markDecidesTheEncoding_data()
         << mark + QStringLiteral("Żółć;Ołówek;Źródło\r\nОбувь;Ногой\r\n").toUtf8() << QString();
     QTest::newRow("the export's own file")
         << mark + QStringLiteral("Nazwa;Ulica\r\nŻółć;ul. Ógrodowa\r\nǅ;Ǳ\r\n").toUtf8() << QString();
+    QTest::newRow("a mark, then the zero bytes of UTF-16's letters")
+        << mark + QByteArray("N\0A\0Z\0W\0A\0;\0N\0I\0P\0\r\0\n\0", 22)
+        << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 1 ma bajty zerowe, jakich tekst nie zawiera. Nic nie "
+           "zaimportowano. Zapisz dane w arkuszu jako plik CSV i wybierz ten plik.";
     QTest::newRow("a mark, then bytes of a code page")
         << mark + QByteArray("NAZWA\r\nZak\xB3\x61\x64 \xA3\xB9ka\r\n")
         << "Pliku plik.csv nie da się odczytać jako tekstu UTF-8, choć zaczyna się znacznikiem tego kodowania (BOM): "
