@@ -80,6 +80,8 @@ private slots:
     void failedRefreshKeepsTheRows();
     void lostAnswerToCommitIsAskedAbout_data();
     void lostAnswerToCommitIsAskedAbout();
+    void failedTransactionIsNeverReportedCommitted_data();
+    void failedTransactionIsNeverReportedCommitted();
     void valuesArriveAsTheServerWritesThem_data();
     void valuesArriveAsTheServerWritesThem();
 
@@ -682,6 +684,67 @@ void TestServer::failedRefreshKeepsTheRows()
     adprac.refresh();
     QCOMPARE(employees(adprac), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
     QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
+}
+
+void TestServer::failedTransactionIsNeverReportedCommitted_data()
+{
+    QTest::addColumn<QString>("failure"); // what happens inside the transaction after its first row
+    QTest::addColumn<QString>("commit");  // how COMMIT is sent: exec (raises) or run (returns the reason)
+    QTest::addColumn<QString>("told");
+    const QString refused = "nie zapisał zmian: wcześniejsze polecenie tej samej transakcji nie powiodło się, więc "
+                            "serwer wycofał całą transakcję. Spróbuj ponownie.";
+    const QString lost = "serwer nie zapisał zmian";
+    QTest::newRow("a statement refused, COMMIT by exec") << "refused"
+                                                         << "exec" << refused;
+    QTest::newRow("a statement refused, COMMIT by run") << "refused"
+                                                        << "run" << refused;
+    QTest::newRow("the connection lost, COMMIT by exec") << "lost"
+                                                         << "exec" << lost;
+    QTest::newRow("the connection lost, COMMIT by run") << "lost"
+                                                        << "run" << lost;
+}
+
+// A COMMIT of a transaction the server already failed (it answers ROLLBACK), or of one whose connection is gone
+// (never sent over a new one, where it would find no transaction and answer COMMIT), is a failure: said so, nothing
+// stored, and the connection takes the next statement.
+void TestServer::failedTransactionIsNeverReportedCommitted()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, commit);
+    QFETCH(QString, told);
+    Desk desk(m_server.params(m_database));
+    Backend& backend = desk.connection.backend();
+    backend.exec("begin");
+    backend.exec("INSERT INTO kontrahenci (\"NAZWA\") VALUES ('Piekarnia Żurek')");
+    try {
+        if (failure == "refused") {
+            backend.exec("INSERT INTO kontrahenci (\"NIEMA\") VALUES (1)");
+        } else {
+            m_server.psql(m_database, "select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+                                      "current_database() and pid <> pg_backend_pid()");
+            backend.exec("INSERT INTO kontrahenci (\"NAZWA\") VALUES ('Hurtownia Bąk')");
+        }
+        QFAIL("the statement went through");
+    } catch (const DbError&) {
+    }
+    QString said;
+    if (commit == "exec") {
+        try {
+            backend.exec("COMMIT");
+        } catch (const DbError& e) {
+            said = e.text();
+        }
+    } else {
+        said = backend.run("COMMIT").value_or(QString());
+    }
+    QVERIFY2(!said.isEmpty(), "the COMMIT was reported as stored");
+    QVERIFY2(said.startsWith("Serwer baz danych 127.0.0.1:") || said.startsWith("Utracono połączenie"),
+             qPrintable(said));
+    QVERIFY2(said.contains(told), qPrintable(said));
+    QVERIFY(!backend.inTransaction());
+    QCOMPARE(m_server.psql(m_database, "select count(*) from kontrahenci"), QStringLiteral("0"));
+    backend.exec("INSERT INTO kontrahenci (\"NAZWA\") VALUES ('Zakład Ślusarski')");
+    QCOMPARE(m_server.psql(m_database, "select \"NAZWA\" from kontrahenci"), QStringLiteral("Zakład Ślusarski"));
 }
 
 void TestServer::lostAnswerToCommitIsAskedAbout_data()
