@@ -61,10 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("the reader cannot read what the sniffer took", Csv::encodingName(encoding), fromDevice.error());
     if (!fromDevice.error().isEmpty())
         return 0;
-    QString withoutMark = text;
-    if (withoutMark.startsWith(QChar(0xFEFF)))
-        withoutMark.remove(0, 1);
-    Csv::Reader fromText(withoutMark, separator);
+    Csv::Reader fromText(text, separator); // both decoders skip the mark, and only the first
     const QStringList expected = recordsOf(fromText);
     if (fromText.error().isEmpty() && read != expected)
         fail("the device and the whole text give other records", expected.join(QChar(0x1E)), read.join(QChar(0x1E)));

@@ -52,15 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkText(QString::fromLatin1(bytes));
         return 0;
     }
-    QWidget window;
-    QLineEdit before(&window);
-    DateInput input(&window);
-    input.move(0, 30);
-    QDate announced;
-    QObject::connect(&input, &DateInput::dateChanged, [&announced](const QDate& d) { announced = d; });
-    window.show();
-    QApplication::setActiveWindow(&window);
+    // One window for every input, as a dialog is opened again and again: shown once, its input emptied and given
+    // the focus anew (an empty text clears the undoing too).
+    static QWidget window;
+    static QLineEdit before(&window);
+    static DateInput input(&window);
+    static QDate announced;
+    static bool shown = false;
+    if (!shown) {
+        input.move(0, 30);
+        QObject::connect(&input, &DateInput::dateChanged, [](const QDate& d) { announced = d; });
+        window.show();
+        QApplication::setActiveWindow(&window);
+        shown = true;
+    }
+    before.setFocus(Qt::TabFocusReason);
+    input.setDate(QDate());
     input.setFocus(Qt::TabFocusReason);
+    if (announced != input.date())
+        fail("the date announced is not the one shown", input.displayText());
     static const char typed[] = "0123456789.,-/ a";
     for (qsizetype i = 0; i < bytes.size() && i < 64; ++i) {
         const uchar b = static_cast<uchar>(bytes[i]);
