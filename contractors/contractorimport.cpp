@@ -6,6 +6,7 @@
 #include "identifiers.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -153,6 +154,7 @@ void ContractorImport::sniff()
 {
     const qint64 total = 2 * m_size; // this pass and the reading
     Csv::Sniffer sniffer;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray head;
     {
         const std::unique_ptr<QIODevice> device = openSource();
@@ -166,11 +168,13 @@ void ContractorImport::sniff()
                 break;
             piece.truncate(n);
             sniffer.feed(piece);
+            hash.addData(piece);
             if (head.size() < (1 << 16))
                 head += piece.first(std::min<qsizetype>(piece.size(), (1 << 16) - head.size()));
             report(Step::Reading, done += n, total);
         }
     }
+    m_digest = hash.result();
     if (const QString refusal = sniffer.refusal(m_fileName); !refusal.isEmpty())
         throw Error(refusal);
     m_encoding = sniffer.encoding();
