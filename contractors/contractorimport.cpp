@@ -108,6 +108,9 @@ void ContractorImport::load(const QString& path)
     m_fileName = QFileInfo(path).fileName();
     m_bytes.clear();
     const QFileInfo info(path);
+    // A FIFO or a device would be waited on for ever, a folder read as nothing.
+    if (info.exists() && !info.isFile())
+        throw Error(QStringLiteral("Nie zaimportowano pliku %1: to nie jest zwykły plik.").arg(m_fileName));
     m_size = info.size();
     m_modified = info.lastModified();
     sniff();
@@ -127,6 +130,8 @@ std::unique_ptr<QIODevice> ContractorImport::openSource() const
     std::unique_ptr<QIODevice> device;
     if (m_path.isEmpty())
         device = std::make_unique<QBuffer>(const_cast<QByteArray*>(&m_bytes));
+    else if (const QFileInfo info(m_path); info.exists() && !info.isFile())
+        throw Error(QStringLiteral("Nie zaimportowano pliku %1: to nie jest zwykły plik.").arg(m_fileName));
     else
         device = std::make_unique<QFile>(m_path);
     if (!device->open(QIODevice::ReadOnly))

@@ -1,5 +1,6 @@
 // The contractor register's extended features: NIP, REGON and the account number checked in the dialog, and the
 // import from a CSV file; and neither with the option off.
+#include "boundedcall.h"
 #include "chosenfiles.h"
 #include "contractorcsv.h"
 #include "contractorimportdialog.h"
@@ -7,6 +8,7 @@
 #include "contractorswindow.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
+#include "error.h"
 #include "fdkontr.h"
 #include "fieldlinks.h"
 #include "recordingmessages.h"
@@ -22,6 +24,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <sys/stat.h>
 
 namespace
 {
@@ -114,6 +117,7 @@ private slots:
     void onlyTextIsImported_data();
     void onlyTextIsImported();
     void encodingThatReadsNoTextIsRefused();
+    void fileThatIsNoFileIsRefusedAtOnce();
     void progressAndCancel_data();
     void progressAndCancel();
     void previewIsChangeable();
@@ -376,6 +380,27 @@ void TestContractorImport::onlyTextIsImported()
     QCOMPARE(messages.shown[0].kind, Messages::Kind::Information);
     QCOMPARE(f.rows("select NAZWA, MIASTO from kontrahenci where rowid > 3 order by rowid"), added);
     QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
+}
+
+// A FIFO chosen in the file dialog is refused at once, named, rather than read for ever.
+void TestContractorImport::fileThatIsNoFileIsRefusedAtOnce()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("kontrahenci.csv");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    ContractorImport import;
+    QString said;
+    QVERIFY2(endsWithin(60,
+                        [&] {
+                            try {
+                                import.load(fifo);
+                            } catch (const Error& e) {
+                                said = e.text();
+                            }
+                        },
+                        {fifo}),
+             "the import waited on a FIFO");
+    QCOMPARE(said, QStringLiteral("Nie zaimportowano pliku kontrahenci.csv: to nie jest zwykły plik."));
 }
 
 // Another encoding chosen in the preview that does not read the file as text: the preview says where and why,
