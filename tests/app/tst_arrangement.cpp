@@ -103,6 +103,7 @@ private slots:
     void arrangementOutlivesARestart();
     void settingsFileThatIsNoArrangementIsLeftAlone_data();
     void settingsFileThatIsNoArrangementIsLeftAlone();
+    void serializedValueIsDroppedNotRead();
     void previewShowsEveryButton_data();
     void previewShowsEveryButton();
     void aboutBoxTellsWhereTheDataIs();
@@ -242,6 +243,49 @@ void TestArrangement::settingsFileThatIsNoArrangementIsLeftAlone()
     } else {
         QVERIFY(!after.isFile() && after.exists());
     }
+}
+
+// A file of a few hundred bytes whose width entry, a serialized value, says it holds a list of four thousand million
+// entries (memory the start would ask for before failing): that line is dropped unread and the rest of the
+// arrangement is taken, the widths the user drags written as plain text afterwards.
+void TestArrangement::serializedValueIsDroppedNotRead()
+{
+    const QString path = m_home->filePath("Rendo2/MIRVOS 2015.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[grids]\nDBGrid3\\sort=MIASTO\nDBGrid3\\descending=true\n"
+                   "DBGrid3\\widths=@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\n\\0N\\0\\x41\\0Z\\0W\\0\\x41"
+                   "\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+    }
+    QVERIFY2(endsWithin(60, [&] { UserSettings::use(path); }), "the settings file blocked the start");
+    QVERIFY(UserSettings::store());
+    QCOMPARE(UserSettings::refusal(), QString());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(!text.contains("@Variant") && text.contains("DBGrid3\\sort=MIASTO"), text.constData());
+    }
+    int width = 0;
+    {
+        Program p;
+        p.gl.showWorkArea(2);
+        DBGrid* grid = p.contractors();
+        QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        dragEdge(grid, columnOf(grid, "NAZWA"), 70);
+        width = grid->columnWidth(columnOf(grid, "NAZWA"));
+    }
+    UserSettings::use(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("DBGrid3\\widths=NAZWA:" + QByteArray::number(width)), text.constData());
+    Program p;
+    p.gl.showWorkArea(2);
+    QCOMPARE(p.contractors()->columnWidth(columnOf(p.contractors(), "NAZWA")), width);
 }
 
 void TestArrangement::previewShowsEveryButton_data()

@@ -1,6 +1,7 @@
-// The user's arrangement file (~/.config/Rendo2/<edition>.conf) with any bytes: taken or refused at once; every value
-// read as the grids and windows read theirs (a map of widths, a size, a window's geometry); an arrangement written
-// into a file that reads without a fault reads back as written at the next start.
+// The user's arrangement file (~/.config/Rendo2/<edition>.conf) with any bytes: taken or refused at once, never costing
+// more memory than a few times its size; every value read as the grids and windows read theirs (a list of widths, a
+// size, a window's geometry); an arrangement written into a file that reads without a fault reads back as written at
+// the next start.
 #include "usersettings.h"
 
 #include <QApplication>
@@ -56,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (++keys > 200)
             break;
         const QVariant value = settings->value(key);
-        for (auto w = value.toMap().constBegin(); w != value.toMap().constEnd(); ++w)
-            w.value().toInt();
+        for (const QString& entry : value.toStringList())
+            entry.section(QLatin1Char(':'), -1).toInt();
         value.toSize();
         value.toBool();
         if (key.endsWith(QLatin1String("/geometry")))
             window.restoreGeometry(value.toByteArray());
     }
-    const QVariantMap widths{{QStringLiteral("NAZWA"), 123}, {QStringLiteral("NUP"), 66}};
+    const QStringList widths{QStringLiteral("NAZWA:123"), QStringLiteral("NUP:66")};
     settings->setValue(QStringLiteral("grids/DBGrid3/widths"), widths);
     settings->setValue(QStringLiteral("windows/dauta/size"), QSize(770, 720));
     settings->sync();
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     UserSettings::use(path); // the next start
     settings = UserSettings::store();
-    if (!settings || settings->value(QStringLiteral("grids/DBGrid3/widths")).toMap() != widths ||
+    if (!settings || settings->value(QStringLiteral("grids/DBGrid3/widths")).toStringList() != widths ||
         settings->value(QStringLiteral("windows/dauta/size")).toSize() != QSize(770, 720)) {
         std::fprintf(stderr, "the arrangement written did not read back\n");
         std::abort();
