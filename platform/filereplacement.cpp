@@ -203,8 +203,10 @@ struct Journal {
             journal.state = State::Undone;
         else if (state != QLatin1String("replacing"))
             return std::nullopt;
+        // A zero would cut the name short where the system reads it: another folder than the one checked.
         if (error.error != QJsonParseError::NoError || !document.isObject() || !journal.staging.startsWith(prefix) ||
-            journal.staging.contains(QLatin1Char('/')) || journal.staging.contains(QLatin1Char('\\')))
+            journal.staging.contains(QLatin1Char('/')) || journal.staging.contains(QLatin1Char('\\')) ||
+            journal.staging.contains(QChar(0)))
             return std::nullopt;
         for (const QJsonValue& value : root.value(QLatin1String("files")).toArray()) {
             const QJsonObject f = value.toObject();
