@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     // One window for every input, as a dialog is opened again and again: shown once, its input emptied and given
-    // the focus anew (an empty text clears the undoing too).
-    static QWidget window;
-    static QLineEdit before(&window);
-    static DateInput input(&window);
+    // the focus anew (an empty text clears the undoing too). Never destroyed, as the application is not.
+    static QWidget& window = *new QWidget;
+    static QLineEdit& before = *new QLineEdit(&window);
+    static DateInput& input = *new DateInput(&window);
     static QDate announced;
     static bool shown = false;
     if (!shown) {
