@@ -65,6 +65,16 @@ QString identityOf(const struct stat& st)
         .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
 }
 
+// Whether a file is the one recorded; a journal of an earlier version recorded the inode alone.
+bool isRecorded(const struct stat& st, const QString& recorded)
+{
+    if (recorded.isEmpty())
+        return false;
+    if (recorded.count(QLatin1Char(':')) == 1)
+        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)) == recorded;
+    return identityOf(st) == recorded;
+}
+
 bool sameInode(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -225,7 +235,7 @@ bool isNewFile(const QString& path, const struct stat& st, const Journal::File& 
 {
     if (!S_ISREG(st.st_mode))
         return false;
-    if (!f.identity.isEmpty() && identityOf(st) == f.identity)
+    if (isRecorded(st, f.identity))
         return true;
     if (f.sha256.size() != 64)
         return false;
@@ -521,7 +531,7 @@ void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planne
         }
         // The name is moved, whatever file it has: it must still be the one checked.
         const std::optional<struct stat> now = f.staged ? lstatOf(stagingDir.filePath(f.name)) : std::nullopt;
-        if (f.staged && (!now || identityOf(*now) != f.identity || !ownPlainFile(*now))) {
+        if (f.staged && (!now || !isRecorded(*now, f.identity) || !ownPlainFile(*now))) {
             settle(QStringLiteral("plik „%1” przygotowany do umieszczenia w folderze programu zmienił się")
                        .arg(native(stagingDir.filePath(f.name))));
             return;
@@ -615,7 +625,7 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
     const auto isOurNew = [&](const QString& path, const struct stat& st, const Journal::File& f) {
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
             return false;
-        return original ? !f.identity.isEmpty() && identityOf(st) == f.identity : isNewFile(path, st, f);
+        return original ? isRecorded(st, f.identity) : isNewFile(path, st, f);
     };
     // The kept copy of an old file: this user's regular file with no other name but the file in the installation it
     // still is between the link and the move, and here the very file the journal recorded. Nothing else is moved
@@ -625,7 +635,7 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
             return false;
         if (k.st_nlink != (t && sameInode(k, *t) ? 2u : 1u))
             return false;
-        return !original || (!f.kept.isEmpty() && identityOf(k) == f.kept);
+        return !original || isRecorded(k, f.kept);
     };
     // A file that only went aside is a companion (a database's own journal) of a file that was replaced: beside the
     // new file it would spoil it.

@@ -146,6 +146,8 @@ private slots:
     void fileWithAnotherNameIsNotTaken();
     void killedThenTamperedMovesNothingForeign_data();
     void killedThenTamperedMovesNothingForeign();
+    void journalOfAnEarlierVersionIsFollowed_data();
+    void journalOfAnEarlierVersionIsFollowed();
 };
 
 void TestFileReplacement::fileWithAnotherNameIsNotTaken_data()
@@ -300,6 +302,59 @@ void TestFileReplacement::killedThenTamperedMovesNothingForeign()
         for (const auto& [name, bytes] : newFiles)
             QVERIFY2(isNew ? contentOf(r.path(name)) == bytes : contentOf(r.path(name)) != bytes, qPrintable(name));
     }
+}
+
+void TestFileReplacement::journalOfAnEarlierVersionIsFollowed_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("isNew");
+    QTest::newRow("the register placed") << 8 << false;
+    QTest::newRow("every file placed") << 14 << false;
+    QTest::newRow("the completion written") << 16 << true;
+}
+
+// An update killed while an earlier version of the program replaced its files, the next start being this version:
+// the journal recorded inodes alone and no kept copies. It is followed as before: all old files or all new.
+void TestFileReplacement::journalOfAnEarlierVersionIsFollowed()
+{
+    QFETCH(int, step);
+    QFETCH(bool, isNew);
+    Replacement r;
+    const pid_t child = fork();
+    if (child == 0) {
+        int n = 0;
+        r.commit([&n, step](const QString&) {
+            if (++n == step)
+                ::kill(::getpid(), SIGKILL);
+        });
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    QVERIFY(WIFSIGNALED(status));
+    const QString journal = r.path(journalName);
+    QJsonObject root = QJsonDocument::fromJson(contentOf(journal)).object();
+    root.remove("stagingIdentity");
+    QJsonArray files = root.value("files").toArray();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QJsonObject file = files[i].toObject();
+        file.remove("kept");
+        if (file.contains("identity"))
+            file["identity"] = file.value("identity").toString().section(':', 0, 1);
+        files[i] = file;
+    }
+    root["files"] = files;
+    writeFile(journal, QJsonDocument(root).toJson());
+
+    const JournaledReplacement::Recovery recovery = JournaledReplacement::recover(r.place());
+    QCOMPARE(recovery.outcome, isNew ? JournaledReplacement::Recovery::Outcome::Completed
+                                     : JournaledReplacement::Recovery::Outcome::RolledBack);
+    for (const auto& [name, bytes] : isNew ? newFiles : oldFiles)
+        if (!(isNew && name.endsWith("-journal")))
+            QCOMPARE(contentOf(r.path(name)), bytes);
+    QVERIFY(!QFile::exists(r.path(isNew ? "rejestr.db-journal" : "dodatek.txt")));
+    QCOMPARE(r.stagingPath(), QString());
+    QVERIFY(!JournaledReplacement::pending(r.place()));
 }
 
 QTEST_GUILESS_MAIN(TestFileReplacement)
