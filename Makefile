@@ -2,6 +2,7 @@
 # make test — the same set-up, then every test, headless
 # make release — a build without demo data or demo addresses, in build-release/
 BUILD   ?= build
+comma := ,
 EDITION ?=
 CMAKE_FLAGS ?=
 # make run and make test show the whole program: the full edition with the registers and the extended features.
@@ -43,23 +44,16 @@ bench: build
 	@$(BUILD)/bench/rendo_bench_server
 	@$(BUILD)/bench/rendo_bench_history
 
-# The readers of outside input under libFuzzer, each for FUZZ_SECONDS (needs clang; not part of make test).
-# Stops at the first driver that finds a fault, naming its log; the executions of each are in its log's last lines.
+# The readers of outside input under libFuzzer, each for FUZZ_SECONDS, FUZZ_JOBS at a time (needs clang; make test
+# runs every harness over its seeds and saved findings without it). Each says how many inputs it ran; an input that
+# found a fault is copied to tests/fuzz/findings/<name>/, for make test to run from then on. FUZZERS=csv,tree picks.
 FUZZ_SECONDS ?= 60
-FUZZERS := filter updatelist tree csv identifiers serversettings pgcopy pgresult restore calendar
+FUZZ_JOBS ?= 1
+FUZZERS ?=
 fuzz:
 	@scripts/install-deps fuzz
 	@command -v clang++ >/dev/null || { echo "make fuzz: clang++ is needed (apt-get install clang libclang-rt-14-dev)"; exit 1; }
-	@cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build build-fuzz -j2
-	@for f in $(FUZZERS); do \
-	    mkdir -p build-fuzz/corpus-$$f && cp -n tests/fuzz/corpus/$$f/* build-fuzz/corpus-$$f/ ; \
-	    echo "fuzz_$$f for $(FUZZ_SECONDS) s"; \
-	    build-fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=1 \
-	        -artifact_prefix=build-fuzz/fuzz_$$f- build-fuzz/corpus-$$f > build-fuzz/fuzz_$$f.log 2>&1; \
-	    status=$$?; grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' build-fuzz/fuzz_$$f.log; \
-	    [ $$status -eq 0 ] || { tail -30 build-fuzz/fuzz_$$f.log; echo "fuzz_$$f found a fault: build-fuzz/fuzz_$$f.log"; exit 1; }; \
-	done
+	@scripts/fuzz build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(subst $(comma), ,$(FUZZERS))
 
 # The crash-safety tests, longer than make test runs them: a file writer killed many more times, and ten desks
 # writing to one server for a minute while they are killed at random.

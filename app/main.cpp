@@ -88,6 +88,8 @@ int main(int argc, char** argv)
 
     // Column widths, sorting and window sizes are the user's own, kept in their configuration folder.
     UserSettings::use(UserSettings::fileFor(QStringLiteral(RENDO_EDITION)));
+    if (!UserSettings::refusal().isEmpty())
+        Messages::warning(nullptr, UserSettings::refusal());
     DesktopShell shell;
     auto gl = std::make_unique<Tgl>(QStringLiteral(RENDO_EDITION), folder, shell);
     gl->setFeatures({RENDO_SHOW_DATABASES != 0, RENDO_EXTENDED != 0});

@@ -6,6 +6,7 @@
 #include "identifiers.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -107,6 +108,9 @@ void ContractorImport::load(const QString& path)
     m_fileName = QFileInfo(path).fileName();
     m_bytes.clear();
     const QFileInfo info(path);
+    // A FIFO or a device would be waited on for ever, a folder read as nothing.
+    if (info.exists() && !info.isFile())
+        throw Error(QStringLiteral("Nie zaimportowano pliku %1: to nie jest zwykły plik.").arg(m_fileName));
     m_size = info.size();
     m_modified = info.lastModified();
     sniff();
@@ -126,6 +130,8 @@ std::unique_ptr<QIODevice> ContractorImport::openSource() const
     std::unique_ptr<QIODevice> device;
     if (m_path.isEmpty())
         device = std::make_unique<QBuffer>(const_cast<QByteArray*>(&m_bytes));
+    else if (const QFileInfo info(m_path); info.exists() && !info.isFile())
+        throw Error(QStringLiteral("Nie zaimportowano pliku %1: to nie jest zwykły plik.").arg(m_fileName));
     else
         device = std::make_unique<QFile>(m_path);
     if (!device->open(QIODevice::ReadOnly))
@@ -153,6 +159,7 @@ void ContractorImport::sniff()
 {
     const qint64 total = 2 * m_size; // this pass and the reading
     Csv::Sniffer sniffer;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
     QByteArray head;
     {
         const std::unique_ptr<QIODevice> device = openSource();
@@ -166,11 +173,13 @@ void ContractorImport::sniff()
                 break;
             piece.truncate(n);
             sniffer.feed(piece);
+            hash.addData(piece);
             if (head.size() < (1 << 16))
                 head += piece.first(std::min<qsizetype>(piece.size(), (1 << 16) - head.size()));
             report(Step::Reading, done += n, total);
         }
     }
+    m_digest = hash.result();
     if (const QString refusal = sniffer.refusal(m_fileName); !refusal.isEmpty())
         throw Error(refusal);
     m_encoding = sniffer.encoding();

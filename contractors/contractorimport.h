@@ -51,6 +51,10 @@ public:
     void load(const QString& path);
     void loadBytes(const QByteArray& bytes, const QString& fileName = QStringLiteral("plik.csv"));
 
+    // The file's SHA-256, as it was read: the same file is known again under any name.
+    QByteArray digest() const { return m_digest; }
+    const QString& fileName() const { return m_fileName; }
+
     Csv::Encoding encoding() const { return m_encoding; }
     void setEncoding(Csv::Encoding encoding);
     QChar separator() const { return m_separator; }
@@ -148,6 +152,7 @@ private:
 
     QString m_path, m_fileName;
     QByteArray m_bytes; // what loadBytes() was given
+    QByteArray m_digest;
     qint64 m_size = 0;
     QDateTime m_modified;
     Progress m_progress;

@@ -1,10 +1,13 @@
 #include "contractorsarea.h"
 
 #include "appearance.h"
+#include "backend.h"
 #include "applyreport.h"
 #include "bulkinsert.h"
 #include "contractorimport.h"
 #include "contractorimportdialog.h"
+#include "dataset.h"
+#include "dberror.h"
 #include "dbgrid.h"
 #include "undobar.h"
 #include "history.h"
@@ -124,6 +127,53 @@ QString contractorsText(int n)
 
 } // namespace
 
+bool ContractorsArea::settleUnknownImport(const ContractorImport& import)
+{
+    if (!m_unknownImport)
+        return true;
+    Dataset& adkontr = m_fdb.adkontr;
+    Backend& backend = adkontr.connection().backend();
+    if (&backend != m_unknownImport->backend) { // the register is kept elsewhere now: that server cannot be asked
+        m_unknownImport.reset();
+        return true;
+    }
+    QString why;
+    const Backend::Stored stored = backend.commitStored(m_unknownImport->token, &why);
+    if (stored == Backend::Stored::Unknown) {
+        try {
+            adkontr.refresh();
+        } catch (const DbError&) {
+            Messages::error(m_sheet, why); // still no answer: nothing is written until there is one
+            return false;
+        }
+        // The server answers, but no longer knows that transaction: the user looks at what it holds.
+        const QString earlier = m_unknownImport->fileName;
+        m_unknownImport.reset();
+        Messages::warning(m_sheet, QStringLiteral("Serwer baz danych nie może już powiedzieć, czy zapisał poprzedni "
+                                                  "import z pliku %1. Lista pokazuje teraz, co jest zapisane: "
+                                                  "sprawdź, czy są w niej kontrahenci z tego pliku, zanim "
+                                                  "zaimportujesz go ponownie.")
+                                       .arg(earlier));
+        return false;
+    }
+    adkontr.refresh(); // what the server holds now, the earlier import's rows with them or not
+    const UnknownImport earlier = *m_unknownImport;
+    m_unknownImport.reset();
+    if (stored == Backend::Stored::No)
+        return true;
+    if (earlier.digest == import.digest()) {
+        Messages::information(m_sheet, QStringLiteral("Serwer zapisał kontrahentów z pliku %1 już przy poprzednim "
+                                                      "imporcie, którego wynik nie był wtedy znany: lista pokazuje "
+                                                      "ich teraz. Nie zaimportowano ich drugi raz.")
+                                           .arg(import.fileName()));
+        return false;
+    }
+    Messages::information(m_sheet, QStringLiteral("Serwer zapisał poprzedni import z pliku %1, którego wynik nie był "
+                                                  "wtedy znany: lista pokazuje teraz jego kontrahentów.")
+                                       .arg(earlier.fileName));
+    return true;
+}
+
 void ContractorsArea::importCsv()
 {
     // The program's folder, where a file handed over with the installation (the demo's sample) lies.
@@ -151,7 +201,14 @@ void ContractorsArea::importCsv()
                                            : QStringLiteral("Plik %1 jest pusty: nie ma czego importować.").arg(name));
         return;
     }
+    if (!settleUnknownImport(import))
+        return;
     Dataset& adkontr = m_fdb.adkontr;
+    // The duplicates are found among what is stored: what the register holds unwritten goes first, and the rows are
+    // read again (another desk's may not have been heard of yet).
+    if (adkontr.pendingCount() > 0 && applyReported(adkontr, m_sheet) > 0)
+        return;
+    adkontr.refresh();
     const int nip = adkontr.columnIndex(QStringLiteral("NUP")), firm = adkontr.columnIndex(QStringLiteral("NAZWA"));
     QList<std::pair<QString, QString>> known;
     for (int r = 0; nip >= 0 && r < adkontr.recordCount(); ++r)
@@ -163,9 +220,6 @@ void ContractorsArea::importCsv()
     ContractorImportDialog preview(import, name, m_sheet);
     if (preview.run() != QDialog::Accepted)
         return;
-    // The register is re-read after the import: what it still holds unwritten goes first.
-    if (adkontr.pendingCount() > 0 && applyReported(adkontr, m_sheet) > 0)
-        return;
     const ContractorImport::Counts counts = import.counts();
     try {
         // One event of the history, with what it brought.
@@ -175,7 +229,9 @@ void ContractorsArea::importCsv()
         import.store(adkontr); // where the register is kept: its file, or the server
     } catch (const BulkInsertError& e) {
         if (e.uncertain()) {
-            Messages::error(m_sheet, e.text()); // perhaps imported: the reason alone says what is known
+            // Perhaps imported: the reason alone says what is known, and the next import asks the server first.
+            m_unknownImport = UnknownImport{e.uncertainToken(), import.digest(), name, &adkontr.connection().backend()};
+            Messages::error(m_sheet, e.text());
             return;
         }
         const QString where =

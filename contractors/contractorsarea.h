@@ -4,8 +4,12 @@
 
 #include "firstuse.h"
 
+#include <QByteArray>
 #include <QObject>
+#include <QString>
+#include <optional>
 
+class ContractorImport;
 class DBGrid;
 class UndoBar;
 class QPushButton;
@@ -42,6 +46,10 @@ public:
     void importCsv();
 
 private:
+    // Before an import after one whose outcome is unknown: what the server did with that one. False stops this
+    // import, the user told why.
+    bool settleUnknownImport(const ContractorImport& import);
+
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Tdkontr> m_dkontr;
@@ -49,4 +57,12 @@ private:
     // Runs a user's work on the register as one event of the history, offered for undo.
     void undoable(const std::function<void()>& work);
     UndoBar* m_undo = nullptr;
+    // An import whose COMMIT lost its answer, nobody knowing yet whether the server stored it.
+    struct UnknownImport {
+        QString token;     // of its transaction, for the server to be asked
+        QByteArray digest; // of its file
+        QString fileName;
+        const class Backend* backend; // the server it went to
+    };
+    std::optional<UnknownImport> m_unknownImport;
 };

@@ -23,6 +23,7 @@
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -715,7 +716,16 @@ Recovery recover(const QString& folder, const QStringList& allowed, const Rename
         before.insert(info.fileName());
     for (const QFileInfo& info : leftovers) {
         const QString name = info.fileName();
-        if (name.endsWith(legacyKeptSuffix) && info.isFile()) {
+        struct stat st;
+        // A regular file of this user with no other name: a link would make the register another file.
+        const bool plain = ::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &st) == 0 &&
+                           S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+        if (name.endsWith(legacyKeptSuffix) && !plain && restorePlace.allowed(name.chopped(legacyKeptSuffix.size())))
+            recovery.notes << QStringLiteral("Znaleziono „%1” pozostawiony przez przerwane przywracanie kopii. Nie "
+                                             "jest to zwykły plik programu (to dowiązanie albo plik innego "
+                                             "użytkownika): pozostawiono go bez zmian.")
+                                  .arg(printable(name));
+        if (name.endsWith(legacyKeptSuffix) && plain) {
             // Kept by an earlier version of the program whose restore was interrupted.
             const QString original = name.chopped(legacyKeptSuffix.size());
             if (!restorePlace.allowed(original))

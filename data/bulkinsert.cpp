@@ -38,6 +38,6 @@ void insertAll(Connection& connection, const QString& table, const QStringList& 
     }
     if (const auto failed = backend.run("COMMIT")) {
         rollBack();
-        throw BulkInsertError(*failed, -1, !backend.uncertainCommit().isEmpty());
+        throw BulkInsertError(*failed, -1, backend.uncertainCommit());
     }
 }

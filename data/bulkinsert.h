@@ -9,20 +9,21 @@
 class Connection;
 
 // Refused by the engine: its text, and which of the rows it refused. Uncertain: the server's answer to the
-// commit was lost, and the rows may be stored after all.
+// commit was lost, and the rows may be stored after all; the token asks the server later (Backend::commitStored).
 class BulkInsertError : public DbError
 {
 public:
-    BulkInsertError(QString text, qsizetype row, bool uncertain = false)
-        : DbError(std::move(text)), m_row(row), m_uncertain(uncertain)
+    BulkInsertError(QString text, qsizetype row, QString uncertainToken = {})
+        : DbError(std::move(text)), m_row(row), m_token(std::move(uncertainToken))
     {
     }
     qsizetype row() const { return m_row; }
-    bool uncertain() const { return m_uncertain; }
+    bool uncertain() const { return !m_token.isEmpty(); }
+    const QString& uncertainToken() const { return m_token; }
 
 private:
     qsizetype m_row;
-    bool m_uncertain;
+    QString m_token;
 };
 
 // Adds rows to a table in one transaction, in a file or on a server: all of them, or — when the engine refuses

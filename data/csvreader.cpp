@@ -143,17 +143,35 @@ void Sniffer::feed(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    if (m_head.size() < 4096)
-        m_head += bytes.first(std::min<qsizetype>(bytes.size(), 4096 - m_head.size()));
-    if (!m_decided) {
-        m_decided = true;
-        m_windows.table = &windows1250();
-        m_iso.table = &iso88592();
-        m_utf16 = utf16Order(bytes);
-        if (m_utf16)
-            m_utf16Decoder = utf16Decoder(m_utf16);
-    }
     m_size += bytes.size();
+    if (!m_decided) {
+        const qsizetype taken = std::min(bytes.size(), headSize - m_head.size());
+        m_head += bytes.first(taken);
+        if (m_head.size() < headSize)
+            return;
+        decide();
+        bytes = bytes.sliced(taken);
+    }
+    scan(bytes);
+}
+
+void Sniffer::decide()
+{
+    if (m_decided)
+        return;
+    m_decided = true;
+    m_windows.table = &windows1250();
+    m_iso.table = &iso88592();
+    m_utf16 = hasMark() ? 0 : utf16Order(m_head); // UTF-8's mark says what the zero bytes are not
+    if (m_utf16)
+        m_utf16Decoder = utf16Decoder(m_utf16);
+    scan(m_head);
+}
+
+void Sniffer::scan(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
     if (m_utf16) {
         feedUtf16(bytes);
         return;
@@ -162,8 +180,9 @@ void Sniffer::feed(QByteArrayView bytes)
     const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (m_need == 0 && p[i] >= 0x20 && p[i] < 0x7F) { // most of a file: printable ASCII, the same in every reading
+            m_quoted = m_quoted != (p[i] == '"');
             while (i + 1 < n && p[i + 1] >= 0x20 && p[i + 1] < 0x7F)
-                ++i;
+                m_quoted = m_quoted != (p[++i] == '"');
             m_afterCr = false;
             continue;
         }
@@ -172,6 +191,8 @@ void Sniffer::feed(QByteArrayView bytes)
             if (m_need > 0 && !m_utf8BadLine)
                 m_utf8BadLine = m_line;
             m_need = 0;
+            if (b == '"')
+                m_quoted = !m_quoted;
             if (b == '\n') {
                 if (!m_afterCr)
                     ++m_line;
@@ -184,6 +205,8 @@ void Sniffer::feed(QByteArrayView bytes)
                 continue;
             }
             m_afterCr = false;
+            if (m_quoted) // the export's own text
+                continue;
             if (b == 0) {
                 if (!m_nulLine)
                     m_nulLine = m_line;
@@ -235,7 +258,7 @@ void Sniffer::feed(QByteArrayView bytes)
         if (--m_need > 0)
             continue;
         if (m_codePoint < m_least || m_codePoint > 0x10FFFF || (m_codePoint >= 0xD800 && m_codePoint <= 0xDFFF) ||
-            isControl(m_codePoint))
+            (isControl(m_codePoint) && !m_quoted))
             bad();
         else if (m_codePoint >= 0x180 && m_codePoint <= 0x4FF)
             ++m_foreign;
@@ -254,9 +277,11 @@ void Sniffer::feedUtf16(QByteArrayView bytes)
             continue;
         }
         m_afterCr = u == u'\r';
+        if (u == u'"')
+            m_quoted = !m_quoted;
         if (m_afterCr) {
             ++m_line;
-        } else if (u == 0 || isControl(u)) {
+        } else if ((u == 0 || isControl(u)) && !m_quoted) {
             if (!m_controlLine) {
                 m_controlLine = m_line;
                 m_control = u;
@@ -278,12 +303,16 @@ Sniffer::SingleByte Sniffer::singleByteChoice() const
     return m_windows;
 }
 
-Encoding Sniffer::encoding() const
+Encoding Sniffer::encoding()
 {
+    decide();
     if (m_utf16)
         return Encoding::Utf16;
-    const Encoding utf8 = m_head.startsWith("\xEF\xBB\xBF") ? Encoding::Utf8Bom : Encoding::Utf8;
-    if (!m_windows.table) // nothing fed
+    // The mark is the writer's word for its encoding: no guess from the letters overrides it.
+    if (hasMark())
+        return Encoding::Utf8Bom;
+    const Encoding utf8 = Encoding::Utf8;
+    if (m_size == 0)
         return utf8;
     const bool utf8Reads = !m_utf8BadLine && m_need == 0;
     const SingleByte single = singleByteChoice();
@@ -296,8 +325,9 @@ Encoding Sniffer::encoding() const
     return utf8;
 }
 
-QString Sniffer::refusal(const QString& fileName) const
+QString Sniffer::refusal(const QString& fileName)
 {
+    decide();
     if (m_size == 0)
         return {};
     QString why;
@@ -322,6 +352,11 @@ QString Sniffer::refusal(const QString& fileName) const
                   .arg(fileName)
                   .arg(m_controlLine)
                   .arg(hexByte(m_control));
+    } else if (hasMark() && (m_utf8BadLine || m_need > 0)) {
+        why = QStringLiteral("Pliku %1 nie da się odczytać jako tekstu UTF-8, choć zaczyna się znacznikiem tego "
+                             "kodowania (BOM): wiersz %2 ma bajty, które w nim nie są znakami.")
+                  .arg(fileName)
+                  .arg(m_utf8BadLine ? m_utf8BadLine : m_line);
     } else if ((m_utf8BadLine || m_need > 0) && m_windows.badLine && m_iso.badLine) {
         const SingleByte& further = m_windows.badLine >= m_iso.badLine ? m_windows : m_iso;
         why = QStringLiteral("Pliku %1 nie da się odczytać jako tekstu w żadnym z kodowań UTF-8, UTF-16, "
@@ -553,7 +588,7 @@ bool Reader::next()
             char16_t c = 0;
             for (; i < m_chunkEnd; ++i) {
                 c = text[i].unicode();
-                if (c == u'"' || isControl(c))
+                if (c == u'"') // inside quotes every other character is the field's, controls too
                     break;
             }
             if (!append(text + m_at, i - m_at))
@@ -562,8 +597,6 @@ bool Reader::next()
             if (i == m_chunkEnd)
                 break;
             ++m_at;
-            if (c != u'"')
-                return control(c);
             m_state = State::QuoteSeen;
             break;
         }

@@ -30,18 +30,22 @@ struct Limits {
 };
 
 // What the bytes of a whole file say, fed a piece at a time: the encoding that reads them as text, or why none
-// does.
+// does. However the file is cut into pieces, the answer is the one the whole file gives.
 class Sniffer
 {
 public:
     void feed(QByteArrayView bytes);
-    // Both after the last piece. UTF-8 (with or without its mark) when the bytes are valid UTF-8, unless every
-    // character beyond the Latin letters in that reading is two Polish letters of a code page ("SPÓŁKA" written
-    // in Windows-1250 is valid UTF-8 with a Cyrillic letter); UTF-16 by its mark or by the zero bytes of its
-    // Latin letters; otherwise the Polish code page whose reading gives more Polish letters.
-    Encoding encoding() const;
-    // Why the file is no text in any offered encoding, naming it; empty when it is text.
-    QString refusal(const QString& fileName) const;
+    // Both after the last piece. UTF-8 with its mark whenever the file begins with the mark; UTF-8 when the bytes
+    // are valid UTF-8, unless every character beyond the Latin letters in that reading is two Polish letters of a
+    // code page ("SPÓŁKA" written in Windows-1250 is valid UTF-8 with a Cyrillic letter); UTF-16 by its mark or by
+    // the zero bytes of its Latin letters; otherwise the Polish code page whose reading gives more Polish letters.
+    Encoding encoding();
+    // Why the file is no text in any offered encoding, naming it; empty when it is text. A control character is
+    // text inside quotes (the export writes it so), and a sign of another kind of file outside them.
+    QString refusal(const QString& fileName);
+
+    // The first bytes that decide between UTF-16 and the byte-wise readings.
+    static constexpr qsizetype headSize = 4096;
 
 private:
     struct SingleByte {
@@ -49,13 +53,18 @@ private:
         qint64 polish = 0;
         qint64 badLine = 0; // the line of the first byte that is no character; 0: none
     };
+    // Once the head is whole (or at the end): UTF-16 or not, and the head read.
+    void decide();
+    void scan(QByteArrayView bytes);
     void feedUtf16(QByteArrayView bytes);
     SingleByte singleByteChoice() const;
+    bool hasMark() const { return m_head.startsWith("\xEF\xBB\xBF"); }
 
     qint64 m_size = 0;
     QByteArray m_head; // the first bytes, for the marks of other kinds of file
     bool m_decided = false;
-    int m_utf16 = 0; // 0: not UTF-16; 1: little-endian; 2: big-endian
+    bool m_quoted = false; // inside a quoted field, as far as the quotes tell
+    int m_utf16 = 0;       // 0: not UTF-16; 1: little-endian; 2: big-endian
     QStringDecoder m_utf16Decoder;
     qint64 m_line = 1;
     bool m_afterCr = false;

@@ -1,6 +1,7 @@
 #include "csvwriter.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace Csv
 {
@@ -20,7 +21,13 @@ QString writtenField(const QString& value)
     if (apostrophes < field.size() && formulaStart.contains(field.at(apostrophes)) && !number.match(field).hasMatch())
         field.prepend(QLatin1Char('\''));
     static const QRegularExpression needsQuotes(QStringLiteral("[;\"\\r\\n]|^\\s|\\s$"));
-    if (needsQuotes.match(field).hasMatch())
+    // A control character goes inside quotes, where the import reads it as text (outside them it is taken for a
+    // file that is no text).
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t') || (u >= 0x7F && u < 0xA0);
+    };
+    if (needsQuotes.match(field).hasMatch() || std::any_of(field.cbegin(), field.cend(), isControl))
         field = QLatin1Char('"') + field.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     return field;
 }

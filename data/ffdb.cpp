@@ -1,9 +1,10 @@
 #include "ffdb.h"
 
+#include "backend.h"
 #include "backup.h"
 #include "dberror.h"
 #include "history.h"
-#include "backend.h"
+#include "regularfile.h"
 #include "schema.h"
 #include "serversettings.h"
 
@@ -67,7 +68,8 @@ Tfdb::~Tfdb()
 
 std::vector<Dataset*> Tfdb::registers()
 {
-    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr, &adid, &adauta, &adac, &adoc, &adnw, &adwin};
+    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr,
+            &adid,   &adauta, &adac, &adoc,     &adnw,   &adwin};
 }
 
 void Tfdb::setUpServer()
@@ -94,19 +96,20 @@ bool Tfdb::hasServerSettings() const
 
 void Tfdb::connectServer()
 {
-    QFile settings(filePath(serverSettingsFile()));
-    const QString shownPath = QDir::toNativeSeparators(settings.fileName());
-    if (!settings.open(QIODevice::ReadOnly))
-        throw DbError(
-            QStringLiteral("Nie można odczytać pliku ustawień „%1”: %2").arg(shownPath, settings.errorString()));
-    // Read no further than a setting file can be long: whatever stands there, the start goes on at once.
-    const QByteArray bytes = settings.read(ServerSettings::maxBytes + 1);
-    if (bytes.size() > ServerSettings::maxBytes)
+    const QString path = filePath(serverSettingsFile());
+    const QString shownPath = QDir::toNativeSeparators(path);
+    // Read no further than a setting file can be long, and only a regular file: whatever stands there, the start
+    // goes on at once.
+    const RegularFile::Read file = RegularFile::read(path, ServerSettings::maxBytes);
+    if (file.refusal == RegularFile::Refusal::TooLarge)
         throw DbError(QStringLiteral("Plik ustawień „%1” jest większy niż %2 KiB, a zwykle ma kilkaset bajtów: to "
                                      "nie jest plik ustawień serwera. Popraw go lub usuń.")
                           .arg(shownPath)
                           .arg(ServerSettings::maxBytes / 1024));
-    const ServerSettings::Read read = ServerSettings::parse(bytes);
+    if (!file.bytes)
+        throw DbError(QStringLiteral("Nie można odczytać pliku ustawień „%1”: plik %2. Popraw go lub usuń.")
+                          .arg(shownPath, RegularFile::reason(file, ServerSettings::maxBytes)));
+    const ServerSettings::Read read = ServerSettings::parse(*file.bytes);
     if (!read.problem.isEmpty())
         throw DbError(QStringLiteral("Plik ustawień „%1”: %2").arg(shownPath, read.problem));
     adSerwer.setParams(read.params);

@@ -357,14 +357,29 @@ std::optional<QString> PgBackend::run(const char* sql)
 std::optional<QString> PgBackend::commit()
 {
     m_uncertainCommit.clear();
-    if (PQtransactionStatus(m_conn) != PQTRANS_INTRANS) {
-        // Nothing of ours to ask about: no transaction, or one the server already failed.
+    switch (PQtransactionStatus(m_conn)) {
+    case PQTRANS_INTRANS:
+        break;
+    case PQTRANS_INERROR: {
+        // The server answers COMMIT with ROLLBACK here: nothing of the transaction is stored.
+        Result ended(PQexec(m_conn, "ROLLBACK"));
+        return rolledBack();
+    }
+    case PQTRANS_IDLE:
+        // No transaction: what ran is stored already, and COMMIT has nothing to do.
         try {
             query(QStringLiteral("commit"));
             return std::nullopt;
         } catch (const DbError& e) {
             return e.text();
         }
+    default:
+        // The connection went with the transaction, which the server then rolled back; a COMMIT over a new
+        // connection would find no transaction and answer as if it had stored it.
+        return PgMessages::withDetails(QStringLiteral("Utracono połączenie z serwerem baz danych %1 i serwer nie "
+                                                      "zapisał zmian: sprawdź połączenie i spróbuj ponownie.")
+                                           .arg(m_where),
+                                       serverText("brak odpowiedzi"));
     }
     QByteArray xid;
     try {
@@ -375,8 +390,11 @@ std::optional<QString> PgBackend::commit()
     }
     const int pid = PQbackendPID(m_conn);
     Result r(PQexec(m_conn, "COMMIT"));
-    if (PQresultStatus(r.res) == PGRES_COMMAND_OK)
+    if (PQresultStatus(r.res) == PGRES_COMMAND_OK) {
+        if (strcmp(PQcmdStatus(r.res), "ROLLBACK") == 0)
+            return rolledBack();
         return std::nullopt;
+    }
     if (PQstatus(m_conn) == CONNECTION_OK)
         return failure("błąd serwera", r.res).text(); // refused: rolled back
     const QString lost = serverText("brak odpowiedzi");
@@ -398,6 +416,13 @@ std::optional<QString> PgBackend::commit()
                                                   "ponownie.")
                                        .arg(m_where),
                                    lost);
+}
+
+QString PgBackend::rolledBack() const
+{
+    return QStringLiteral("Serwer baz danych %1 nie zapisał zmian: wcześniejsze polecenie tej samej transakcji nie "
+                          "powiodło się, więc serwer wycofał całą transakcję. Spróbuj ponownie.")
+        .arg(m_where);
 }
 
 Backend::Stored PgBackend::commitStored(const QString& token, QString* why)

@@ -69,8 +69,10 @@ private:
                                       bool ordered);
     std::unique_ptr<TableReader> copyTable(const QString& table, bool mayRetry);
     void reconnectIfLost();
-    // COMMIT; when its answer is lost, what the server did, asked on a new connection.
+    // COMMIT; when its answer is lost, what the server did, asked on a new connection. A transaction the server
+    // failed or lost with its connection is a failure, whatever a COMMIT would answer.
     std::optional<QString> commit();
+    QString rolledBack() const;
     enum class Outcome { Committed, RolledBack, Unknown };
     Outcome outcomeOf(const QByteArray& xid, int pid);
     void readNotifications();

@@ -62,8 +62,9 @@ Read parse(const QByteArray& bytes)
                 QStringLiteral("wiersz %1 („%2”) nie ma postaci Nazwa=wartość.").arg(number).arg(shown(line));
             break;
         }
-        for (const QChar c : value) {
-            if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter) {
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const QChar c = value.at(i);
+            if (c.category() == QChar::Other_Control || c == QChar::ReplacementCharacter || isLoneSurrogate(value, i)) {
                 read.problem = QStringLiteral("wiersz %1 („%2”) zawiera znak, którego nie ma w żadnym ustawieniu "
                                               "(%3).")
                                    .arg(number)

@@ -32,17 +32,37 @@ inline QString value(const QStringList& params, const QString& name)
     return {};
 }
 
-// A value from outside as a message may show it: control characters made visible, at most `max` characters.
+// Half of a UTF-16 pair without its other half: no character, which written out becomes "?".
+inline bool isLoneSurrogate(QStringView text, qsizetype i)
+{
+    const QChar c = text.at(i);
+    if (c.isHighSurrogate())
+        return i + 1 == text.size() || !text.at(i + 1).isLowSurrogate();
+    if (c.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+
+// A value from outside as a message may show it: control characters and halves of pairs made visible, at most
+// `max` characters.
 inline QString shown(QStringView value, qsizetype max = 60)
 {
     QString out;
-    for (const QChar c : value.first(std::min(value.size(), max + 1))) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+    const QStringView part = value.first(std::min(value.size(), max + 1));
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        const QChar c = part.at(i);
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || isLoneSurrogate(value, i))
             out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
         else
             out += c;
     }
-    return out.size() > max ? out.left(max - 1) + QChar(0x2026) : out;
+    if (out.size() > max) {
+        out.truncate(max - 1);
+        if (out.back().isHighSurrogate()) // never half a pair
+            out.chop(1);
+        out += QChar(0x2026);
+    }
+    return out;
 }
 
 } // namespace ServerSettings

@@ -248,9 +248,12 @@ void DBGrid::restoreWidths()
     QSettings* settings = UserSettings::store();
     if (!settings || objectName().isEmpty() || !m_model)
         return;
-    const QVariantMap widths = settings->value(settingsGroup() + QStringLiteral("/widths")).toMap();
+    // "field:width" each, plain text in the file.
+    QHash<QString, int> widths;
+    for (const QString& entry : settings->value(settingsGroup() + QStringLiteral("/widths")).toStringList())
+        widths.insert(entry.section(QLatin1Char(':'), 0, -2), entry.section(QLatin1Char(':'), -1).toInt());
     for (const GridColumn& column : m_model->columns()) {
-        const int width = widths.value(column.field).toInt();
+        const int width = widths.value(column.field);
         if (width > 0)
             m_userWidths.insert(column.field, std::clamp(width, 16, 4000));
     }
@@ -275,9 +278,10 @@ void DBGrid::saveWidths() const
     QSettings* settings = UserSettings::store();
     if (!settings || objectName().isEmpty())
         return;
-    QVariantMap widths;
+    QStringList widths;
     for (auto w = m_userWidths.constBegin(); w != m_userWidths.constEnd(); ++w)
-        widths.insert(w.key(), w.value());
+        widths << w.key() + QLatin1Char(':') + QString::number(w.value());
+    widths.sort();
     settings->setValue(settingsGroup() + QStringLiteral("/widths"), widths);
 }
 

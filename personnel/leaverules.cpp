@@ -165,7 +165,8 @@ School schoolOf(const QString& education, const QString& title, const QString& d
         return School::University;
     if (e.contains(QLatin1String("policealn")))
         return School::PostSecondary;
-    if (e.contains(QLatin1String("technikum")) || (e.contains(QLatin1String("sredni")) && e.contains(QLatin1String("zawod"))))
+    if (e.contains(QLatin1String("technikum")) ||
+        (e.contains(QLatin1String("sredni")) && e.contains(QLatin1String("zawod"))))
         return School::SecondaryVocational;
     if (e.contains(QLatin1String("sredni")) || e.contains(QLatin1String("liceum")))
         return School::SecondaryGeneral; // plain "średnie": the shorter of the two secondary schools
@@ -214,7 +215,8 @@ std::optional<Fraction> parseFraction(const QString& typed)
         if (t == sign)
             return f;
     long long num = 0, den = 1;
-    static const QRegularExpression ratio(QStringLiteral("^(\\d{1,4})\\s*/\\s*(\\d{1,4})$"));
+    // Up to five digits: a decimal of four places is shown as n/10000, which must read back.
+    static const QRegularExpression ratio(QStringLiteral("^(\\d{1,5})\\s*/\\s*(\\d{1,5})$"));
     static const QRegularExpression decimal(QStringLiteral("^(\\d)(?:[.,](\\d{1,4}))?$"));
     if (const auto m = ratio.match(t); m.hasMatch()) {
         num = m.captured(1).toLongLong();
@@ -339,7 +341,9 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     a.base = t.day.isValid() && t.day <= yearFirst ? higherAllowance : lowerAllowance;
     const bool rises = t.day.isValid() && t.day > yearFirst && t.day <= end;
     if (t.day.isValid() && t.day <= yearFirst)
-        a.how << QStringLiteral("10 lat stażu przed %1 r. (od %2): %3 (art. 154)").arg(year).arg(dated(t.day), days(a.base));
+        a.how << QStringLiteral("10 lat stażu przed %1 r. (od %2): %3 (art. 154)")
+                     .arg(year)
+                     .arg(dated(t.day), days(a.base));
     else if (rises)
         a.how << QStringLiteral("10 lat stażu od %1: od tego dnia 26 dni zamiast 20 (art. 154, 158)").arg(dated(t.day));
     else
@@ -379,8 +383,10 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
                      .arg(months)
                      .arg(year);
     if (!f.isFull() || months < 12) {
-        QString sum = QStringLiteral("%1%2%3 = %4").arg(full).arg(part).arg(
-            months < 12 ? QStringLiteral(" × %1/12").arg(months) : QString(), days(a.days));
+        QString sum = QStringLiteral("%1%2%3 = %4")
+                          .arg(full)
+                          .arg(part)
+                          .arg(months < 12 ? QStringLiteral(" × %1/12").arg(months) : QString(), days(a.days));
         if (rises)
             sum += QStringLiteral(" (przed %1: %2%3%4 = %5)")
                        .arg(dated(t.day))
@@ -471,12 +477,12 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
     result.allowance = allowance(employee, y, today);
     result.taken = taken(leave, sick, y);
     const QDate before(y - 1, 1, 1), beforeEnd(y - 1, 12, 31);
-    const bool recorded =
-        (employee.joined.isValid() && employee.joined.year() == y - 1) ||
-        std::any_of(leave.begin(), leave.end(), [&](const Entry& e) {
-            const QDate first = e.first.isValid() ? e.first : e.last, last = e.last.isValid() ? e.last : e.first;
-            return first.isValid() && last >= first && first <= beforeEnd && last >= before;
-        });
+    const bool recorded = (employee.joined.isValid() && employee.joined.year() == y - 1) ||
+                          std::any_of(leave.begin(), leave.end(), [&](const Entry& e) {
+                              const QDate first = e.first.isValid() ? e.first : e.last,
+                                          last = e.last.isValid() ? e.last : e.first;
+                              return first.isValid() && last >= first && first <= beforeEnd && last >= before;
+                          });
     if (recorded) {
         const Allowance previous = allowance(employee, y - 1, beforeEnd);
         result.carried = std::max(0, previous.days - taken(leave, sick, y - 1).days);

@@ -1,12 +1,13 @@
 #include "desktopassociations.h"
 
+#include "regularfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 namespace
 {
@@ -58,45 +59,26 @@ QStringList listFiles()
     return files;
 }
 
-// Reads "type=a.desktop;b.desktop;" lines of the named groups of a desktop-style file.
-void readGroups(const QString& path, const QSet<QString>& groups,
-                const std::function<void(const QString& group, const QString& type, const QStringList& ids)>& each)
+// The "type=a.desktop;b.desktop;" lines of the named groups of a file, when it is a regular file of a fair size.
+void readGroupsOf(const QString& path, const QSet<QString>& groups,
+                  const std::function<void(const QString& group, const QString& type, const QStringList& ids)>& each)
 {
-    QFile file(path);
-    if (file.size() > 4 * 1024 * 1024 || !file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
-    QTextStream in(&file);
-    QString group;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('['))) {
-            group = line.mid(1, line.indexOf(QLatin1Char(']')) - 1);
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!groups.contains(group) || equals <= 0 || line.startsWith(QLatin1Char('#')))
-            continue;
-        each(group, line.left(equals).trimmed(), line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts));
-    }
+    const RegularFile::Read read = RegularFile::read(path, DesktopAssociations::maxBytes);
+    if (read.bytes)
+        DesktopAssociations::readGroups(*read.bytes, groups, each);
 }
 
-// The desktop entry of an id ("org.kde.okular.desktop"; "kde-okular.desktop" may live in "kde/okular.desktop"),
-// when it is installed and not hidden.
+// The desktop entry of an id, when it is installed and not hidden. The first folder that has the entry decides:
+// one that cannot be read (a FIFO, a file past the bound) counts as no program.
 bool installed(const QString& id)
 {
-    QStringList names{id};
-    for (qsizetype dash = id.indexOf(QLatin1Char('-')); dash > 0; dash = id.indexOf(QLatin1Char('-'), dash + 1)) {
-        QString nested = id;
-        nested[dash] = QLatin1Char('/');
-        names << nested;
-    }
+    const QStringList names = DesktopAssociations::entryPaths(id);
     for (const QString& dir : applicationDirs())
         for (const QString& name : names) {
-            QFile entry(QDir(dir).filePath(name));
-            if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+            const RegularFile::Read entry = RegularFile::read(QDir(dir).filePath(name), DesktopAssociations::maxBytes);
+            if (entry.refusal == RegularFile::Refusal::Missing && !entry.bytes)
                 continue;
-            // Hidden=true in the first folder that has the entry removes it everywhere.
-            return !QString::fromUtf8(entry.read(256 * 1024)).contains(QLatin1String("\nHidden=true"));
+            return entry.bytes && !DesktopAssociations::isHidden(*entry.bytes);
         }
     return false;
 }
@@ -105,6 +87,56 @@ bool installed(const QString& id)
 
 namespace DesktopAssociations
 {
+
+void readGroups(const QByteArray& text, const QSet<QString>& groups,
+                const std::function<void(const QString& group, const QString& key, const QStringList& values)>& each)
+{
+    QString group;
+    const QString whole = QString::fromUtf8(text); // the lines are views into it
+    for (QStringView line : QStringView(whole).split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            const qsizetype end = line.indexOf(QLatin1Char(']'));
+            group = (end < 0 ? line.sliced(1) : line.sliced(1, end - 1)).toString();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!groups.contains(group) || equals <= 0 || line.startsWith(QLatin1Char('#')))
+            continue;
+        QStringList values;
+        for (QStringView value : line.sliced(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!value.trimmed().isEmpty())
+                values << value.trimmed().toString();
+        each(group, line.first(equals).trimmed().toString(), values);
+    }
+}
+
+bool isHidden(const QByteArray& entry)
+{
+    bool hidden = false;
+    readGroups(entry, {QStringLiteral("Desktop Entry")},
+               [&hidden](const QString&, const QString& key, const QStringList& values) {
+                   if (key == QLatin1String("Hidden"))
+                       hidden = values == QStringList{QStringLiteral("true")};
+               });
+    return hidden;
+}
+
+QStringList entryPaths(const QString& id)
+{
+    // A file name, no path: ".", "..", a slash or a zero would lead elsewhere.
+    const auto plain = [](QStringView name) {
+        return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+               !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    };
+    if (!plain(id))
+        return {};
+    QStringList names{id};
+    for (qsizetype dash = id.indexOf(QLatin1Char('-')); dash > 0; dash = id.indexOf(QLatin1Char('-'), dash + 1))
+        if (plain(QStringView(id).first(dash)) && plain(QStringView(id).sliced(dash + 1)))
+            names << id.first(dash) + QLatin1Char('/') + id.sliced(dash + 1);
+    return names;
+}
 
 QStringList typesOf(const QString& file)
 {
@@ -127,47 +159,47 @@ bool hasHandlerFor(const QStringList& types)
     QSet<QString> removed;
     QStringList candidates;
     for (const QString& list : listFiles())
-        readGroups(list,
-                   {QStringLiteral("Default Applications"), QStringLiteral("Added Associations"),
-                    QStringLiteral("Removed Associations")},
-                   [&](const QString& group, const QString& name, const QStringList& ids) {
-                       if (!wanted.contains(name))
-                           return;
-                       if (group == QLatin1String("Removed Associations")) {
-                           for (const QString& id : ids)
-                               removed.insert(id);
-                       } else {
-                           for (const QString& id : ids)
-                               if (!removed.contains(id))
-                                   candidates << id;
-                       }
-                   });
+        readGroupsOf(list,
+                     {QStringLiteral("Default Applications"), QStringLiteral("Added Associations"),
+                      QStringLiteral("Removed Associations")},
+                     [&](const QString& group, const QString& name, const QStringList& ids) {
+                         if (!wanted.contains(name))
+                             return;
+                         if (group == QLatin1String("Removed Associations")) {
+                             for (const QString& id : ids)
+                                 removed.insert(id);
+                         } else {
+                             for (const QString& id : ids)
+                                 if (!removed.contains(id))
+                                     candidates << id;
+                         }
+                     });
     for (const QString& dir : applicationDirs()) {
         const QString cache = QDir(dir).filePath(QStringLiteral("mimeinfo.cache"));
         if (QFileInfo::exists(cache)) {
-            readGroups(cache, {QStringLiteral("MIME Cache")},
-                       [&](const QString&, const QString& name, const QStringList& ids) {
-                           if (wanted.contains(name))
-                               for (const QString& id : ids)
-                                   if (!removed.contains(id))
-                                       candidates << id;
-                       });
+            readGroupsOf(cache, {QStringLiteral("MIME Cache")},
+                         [&](const QString&, const QString& name, const QStringList& ids) {
+                             if (wanted.contains(name))
+                                 for (const QString& id : ids)
+                                     if (!removed.contains(id))
+                                         candidates << id;
+                         });
             continue;
         }
         // No cache made for this folder: the entries themselves say which types they take.
         for (const QFileInfo& entry : QDir(dir).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files)) {
-            readGroups(entry.filePath(), {QStringLiteral("Desktop Entry")},
-                       [&](const QString&, const QString& key, const QStringList& values) {
-                           if (key != QLatin1String("MimeType") || removed.contains(entry.fileName()))
-                               return;
-                           for (const QString& value : values)
-                               if (wanted.contains(value.trimmed()))
-                                   candidates << entry.fileName();
-                       });
+            readGroupsOf(entry.filePath(), {QStringLiteral("Desktop Entry")},
+                         [&](const QString&, const QString& key, const QStringList& values) {
+                             if (key != QLatin1String("MimeType") || removed.contains(entry.fileName()))
+                                 return;
+                             for (const QString& value : values)
+                                 if (wanted.contains(value))
+                                     candidates << entry.fileName();
+                         });
         }
     }
     for (const QString& id : std::as_const(candidates))
-        if (installed(id.trimmed()))
+        if (installed(id))
             return true;
     return false;
 }

@@ -50,9 +50,54 @@ std::optional<struct stat> lstatOf(const QString& path)
     return st;
 }
 
+// A file as the journal knows it again: its inode, and its size and time of writing, which neither a link nor a
+// move changes. A number the system has given to another file since (a file removed, another written) differs in
+// those.
 QString identityOf(const struct stat& st)
 {
-    return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    if (S_ISDIR(st.st_mode)) // a folder's time changes with every move into it
+        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(quint64(st.st_dev))
+        .arg(quint64(st.st_ino))
+        .arg(qint64(st.st_size))
+        .arg(qint64(st.st_mtim.tv_sec))
+        .arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
+// Whether a file is the one recorded; a journal of an earlier version recorded the inode alone.
+bool isRecorded(const struct stat& st, const QString& recorded)
+{
+    if (recorded.isEmpty())
+        return false;
+    if (recorded.count(QLatin1Char(':')) == 1)
+        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino)) == recorded;
+    return identityOf(st) == recorded;
+}
+
+bool sameInode(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A file the replacement may move into the installation or remove: a regular file of this user with no other name.
+// A second name (a hard link) would make the installation's file another file outside it, or keep a file the move
+// cannot reach.
+bool ownPlainFile(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid();
+}
+
+// Why a file is not one the replacement may take; empty when it is.
+QString notPlain(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("nie jest zwykłym plikiem");
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("należy do innego użytkownika");
+    if (st.st_nlink != 1)
+        return QStringLiteral("ma także inną nazwę (dowiązanie twarde), poza tym folderem lub w nim");
+    return {};
 }
 
 // The same file under two names, or (in a copy of the folder, where a link became two files) the same bytes.
@@ -114,6 +159,7 @@ RenameFunction plainRename(const RenameFunction& rename)
 
 struct Journal {
     QString staging;
+    QString stagingIdentity; // of the staging folder: another is a copy of the installation, whose files are new inodes
     enum class State { Replacing, Complete, Undone } state = State::Replacing;
     struct File {
         QString name;
@@ -121,6 +167,7 @@ struct Journal {
         bool staged = false;
         QString identity;  // of the new file, which a rename keeps
         QByteArray sha256; // of the new file, hex: it is known again in a copy of the folder
+        QString kept;      // of the old file, which its kept copy is (a link or a rename keeps it)
     };
     std::vector<File> files;
     QJsonObject extra;
@@ -136,12 +183,16 @@ struct Journal {
                 o.insert(QStringLiteral("identity"), f.identity);
             if (!f.sha256.isEmpty())
                 o.insert(QStringLiteral("sha256"), QString::fromLatin1(f.sha256));
+            if (!f.kept.isEmpty())
+                o.insert(QStringLiteral("kept"), f.kept);
             list.append(o);
         }
         const char* names[] = {"replacing", "complete", "undone"};
         QJsonObject root{{QStringLiteral("staging"), staging},
                          {QStringLiteral("state"), QLatin1String(names[int(state)])},
                          {QStringLiteral("files"), list}};
+        if (!stagingIdentity.isEmpty())
+            root.insert(QStringLiteral("stagingIdentity"), stagingIdentity);
         if (!extra.isEmpty())
             root.insert(QStringLiteral("extra"), extra);
         return QJsonDocument(root).toJson();
@@ -154,6 +205,7 @@ struct Journal {
         const QJsonObject root = document.object();
         Journal journal;
         journal.staging = root.value(QLatin1String("staging")).toString();
+        journal.stagingIdentity = root.value(QLatin1String("stagingIdentity")).toString();
         const QString state = root.value(QLatin1String("state")).toString();
         if (state == QLatin1String("complete"))
             journal.state = State::Complete;
@@ -161,15 +213,17 @@ struct Journal {
             journal.state = State::Undone;
         else if (state != QLatin1String("replacing"))
             return std::nullopt;
+        // A zero would cut the name short where the system reads it: another folder than the one checked.
         if (error.error != QJsonParseError::NoError || !document.isObject() || !journal.staging.startsWith(prefix) ||
-            journal.staging.contains(QLatin1Char('/')) || journal.staging.contains(QLatin1Char('\\')))
+            journal.staging.contains(QLatin1Char('/')) || journal.staging.contains(QLatin1Char('\\')) ||
+            journal.staging.contains(QChar(0)))
             return std::nullopt;
         for (const QJsonValue& value : root.value(QLatin1String("files")).toArray()) {
             const QJsonObject f = value.toObject();
-            journal.files.push_back({f.value(QLatin1String("name")).toString(), f.value(QLatin1String("old")).toBool(),
-                                     f.value(QLatin1String("staged")).toBool(),
-                                     f.value(QLatin1String("identity")).toString(),
-                                     f.value(QLatin1String("sha256")).toString().toLatin1()});
+            journal.files.push_back(
+                {f.value(QLatin1String("name")).toString(), f.value(QLatin1String("old")).toBool(),
+                 f.value(QLatin1String("staged")).toBool(), f.value(QLatin1String("identity")).toString(),
+                 f.value(QLatin1String("sha256")).toString().toLatin1(), f.value(QLatin1String("kept")).toString()});
         }
         journal.extra = root.value(QLatin1String("extra")).toObject();
         return journal;
@@ -181,7 +235,7 @@ bool isNewFile(const QString& path, const struct stat& st, const Journal::File& 
 {
     if (!S_ISREG(st.st_mode))
         return false;
-    if (!f.identity.isEmpty() && identityOf(st) == f.identity)
+    if (isRecorded(st, f.identity))
         return true;
     if (f.sha256.size() != 64)
         return false;
@@ -249,10 +303,22 @@ void sweep(const Place& place, const RenameFunction& rename, Recovery& recovery)
         const std::optional<struct stat> keptFolder = lstatOf(keptPath);
         const QStringList kept = keptFolder && S_ISDIR(keptFolder->st_mode) ? filesIn(keptPath) : QStringList();
         if (kept.isEmpty() && (!keptFolder || S_ISDIR(keptFolder->st_mode))) {
-            QDir(path).removeRecursively();
-            if (!strayNoted && !place.strayNote.isEmpty())
+            // What the program staged goes; a file with another name, or another user's, it did not make.
+            QStringList foreign;
+            for (const QString& file : filesIn(path)) {
+                const QString filePath = QDir(path).filePath(file);
+                const std::optional<struct stat> st = lstatOf(filePath);
+                if (st && (ownPlainFile(*st) || S_ISLNK(st->st_mode)))
+                    ::unlink(QFile::encodeName(filePath).constData());
+                else
+                    foreign << QStringLiteral("„%1”").arg(shown(file));
+            }
+            removeEmptyFolders(path);
+            if (!foreign.isEmpty())
+                recovery.notes << keptNote(path, foreign);
+            else if (!strayNoted && !place.strayNote.isEmpty())
                 recovery.notes << place.strayNote;
-            strayNoted = true;
+            strayNoted = strayNoted || foreign.isEmpty();
             continue;
         }
         QStringList left, putBack;
@@ -273,7 +339,7 @@ void sweep(const Place& place, const RenameFunction& rename, Recovery& recovery)
             const std::optional<struct stat> st = lstatOf(from);
             if (safeRelativePath(file) && place.allowed && place.allowed(file) && !lstatOf(target) &&
                 (owner.isEmpty() || putBack.contains(owner)) && reallyInside(place.folder, file, false) && st &&
-                S_ISREG(st->st_mode) && rename(from, target)) {
+                ownPlainFile(*st) && rename(from, target)) {
                 putBack << file;
                 recovery.notes << QStringLiteral("Brakowało pliku „%1”: przywrócono go z folderu „%2”.")
                                       .arg(shown(file), native(keptPath));
@@ -359,6 +425,8 @@ void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planne
 
     Journal record;
     record.staging = stagingDir.dirName();
+    if (const std::optional<struct stat> st = lstatOf(stagingPath))
+        record.stagingIdentity = identityOf(*st);
     record.extra = extra;
     QSet<QString> folders{stagingPath, kept.path(), place.folder};
     mode_t mask = ::umask(0);
@@ -376,26 +444,40 @@ void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planne
         const std::optional<struct stat> old = lstatOf(target);
         if (!old && !p.staged)
             continue;
+        // Its kept copy is this file under another name: one the recovery can tell for the program's own.
+        if (const QString why = old ? notPlain(*old) : QString(); !why.isEmpty())
+            throw Failed(
+                QStringLiteral("plik „%1” %2, więc nie można go bezpiecznie zastąpić").arg(native(target), why), {});
         const QString keptPath = kept.filePath(p.name);
         if (!QDir().mkpath(QFileInfo(keptPath).absolutePath()) || !QDir().mkpath(QFileInfo(target).absolutePath()))
             throw cannotPrepare(keptPath);
         folders << QFileInfo(keptPath).absolutePath() << QFileInfo(target).absolutePath();
-        Journal::File file{p.name, old.has_value(), p.staged, {}, {}};
+        Journal::File file{p.name, old.has_value(), p.staged, {}, {}, {}};
         if (p.staged) {
             const QString stagedPath = stagingDir.filePath(p.name);
             const std::optional<struct stat> st = lstatOf(stagedPath);
             if (!st || !S_ISREG(st->st_mode))
                 throw cannotPrepare(stagedPath);
+            // Only a file the program made: a hard link to a file elsewhere would have that file's mode changed
+            // and become the installation's file.
+            if (const QString why = notPlain(*st); !why.isEmpty())
+                throw Failed(QStringLiteral("plik „%1” przygotowany do umieszczenia w folderze programu %2")
+                                 .arg(native(stagedPath), why),
+                             {});
             // The new file takes the place of the old one with its permissions: a program stays runnable. The
             // user's data keep only the owner's, so a restore never hands another account what an old file allowed.
             const mode_t kept = old ? (old->st_mode & 07777) : p.executable ? (0777 & ~mask) : (st->st_mode & 07777);
             const mode_t mode = !place.personal ? kept : old ? (kept & 0700) : (S_IRUSR | S_IWUSR);
             if (::chmod(QFile::encodeName(stagedPath).constData(), mode) != 0 || !DurableFiles::syncFile(stagedPath))
                 throw cannotPrepare(stagedPath);
+            if (const std::optional<struct stat> now = lstatOf(stagedPath); !now || !sameInode(*now, *st))
+                throw cannotPrepare(stagedPath); // another file took its name meanwhile
             file.identity = identityOf(*st);
             file.sha256 = p.sha256;
             folders << QFileInfo(stagedPath).absolutePath();
         }
+        if (old)
+            file.kept = identityOf(*old);
         record.files.push_back(file);
     }
     for (const QString& path : std::as_const(folders))
@@ -452,6 +534,13 @@ void commit(const Place& place, QTemporaryDir& staging, const std::vector<Planne
                 settle(QStringLiteral("nie można przenieść pliku „%1”").arg(native(target)));
                 return;
             }
+        }
+        // The name is moved, whatever file it has: it must still be the one checked.
+        const std::optional<struct stat> now = f.staged ? lstatOf(stagingDir.filePath(f.name)) : std::nullopt;
+        if (f.staged && (!now || !isRecorded(*now, f.identity) || !ownPlainFile(*now))) {
+            settle(QStringLiteral("plik „%1” przygotowany do umieszczenia w folderze programu zmienił się")
+                       .arg(native(stagingDir.filePath(f.name))));
+            return;
         }
         if (f.staged && !rename(stagingDir.filePath(f.name), target)) {
             settle(QStringLiteral("nie można umieścić pliku „%1” w folderze „%2”")
@@ -534,6 +623,37 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
                          })))
         return untrusted(place, QStringLiteral("wskazuje pliki poza folderem „%1”").arg(native(stagingPath)), rename);
 
+    // In the folder the journal was written in, its files are the inodes it recorded; in a copy of the installation
+    // they are new inodes, and the new files are known by their contents.
+    const bool original =
+        !stagingGone && !journal->stagingIdentity.isEmpty() && identityOf(*stagingStat) == journal->stagingIdentity;
+    // The new file the journal staged: this user's regular file, the one recorded.
+    const auto isOurNew = [&](const QString& path, const struct stat& st, const Journal::File& f) {
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            return false;
+        return original ? isRecorded(st, f.identity) : isNewFile(path, st, f);
+    };
+    // The kept copy of an old file: this user's regular file with no other name but the file in the installation it
+    // still is between the link and the move, and here the very file the journal recorded. Nothing else is moved
+    // into the installation or removed.
+    const auto isOurKept = [&](const struct stat& k, const std::optional<struct stat>& t, const Journal::File& f) {
+        if (!S_ISREG(k.st_mode) || k.st_uid != ::geteuid())
+            return false;
+        if (k.st_nlink != (t && sameInode(k, *t) ? 2u : 1u))
+            return false;
+        return !original || isRecorded(k, f.kept);
+    };
+    // A file that only went aside is a companion (a database's own journal) of a file that was replaced: beside the
+    // new file it would spoil it.
+    const auto companionOfReplaced = [&](const QString& name) {
+        for (const QString& suffix : place.companionSuffixes)
+            if (name.endsWith(suffix))
+                for (const Journal::File& other : journal->files)
+                    if (other.staged && other.name == name.chopped(suffix.size()))
+                        return true;
+        return false;
+    };
+
     QStringList stuck;
     QStringList left;
     Journal::State state = journal->state;
@@ -546,6 +666,10 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
             const std::optional<struct stat> k = lstatOf(keptPath), t = lstatOf(target), s = lstatOf(stagedPath);
             if (f.staged && !s)
                 continue; // in place already
+            if (f.staged && (!isOurNew(stagedPath, *s, f) || !ownPlainFile(*s))) {
+                stuck << shown(f.name); // not the file staged: the old one stays where it is
+                continue;
+            }
             if (f.hadOld && t && !k) {
                 const bool linked = f.staged && ::link(QFile::encodeName(target).constData(),
                                                        QFile::encodeName(keptPath).constData()) == 0;
@@ -577,7 +701,10 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
             const std::optional<struct stat> k = lstatOf(keptPath), t = lstatOf(target);
             if (!k)
                 continue;
-            if (!f.staged || (t && (isNewFile(target, *t, f) || sameFile(keptPath, *k, target, *t)))) {
+            if (!isOurKept(*k, t, f)) {
+                left << QStringLiteral("„%1”").arg(shown(f.name));
+            } else if (f.staged ? t && (isOurNew(target, *t, f) || sameFile(keptPath, *k, target, *t))
+                                : companionOfReplaced(f.name)) {
                 ::unlink(QFile::encodeName(keptPath).constData()); // the new file stands
             } else if (!t && rename(keptPath, target)) {
                 recovery.notes
@@ -594,8 +721,10 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
             const QString target = installation.filePath(f.name);
             const QString stagedPath = staging.filePath(f.name);
             const std::optional<struct stat> k = lstatOf(keptPath), t = lstatOf(target);
-            const bool ours = t && f.staged && isNewFile(target, *t, f);
-            if (k && S_ISREG(k->st_mode)) {
+            const bool ours = t && f.staged && isOurNew(target, *t, f);
+            if (k && !isOurKept(*k, t, f)) {
+                left << QStringLiteral("„%1”").arg(shown(f.name)); // not the copy kept: it stays, and so does the file
+            } else if (k) {
                 if (t && sameFile(keptPath, *k, target, *t))
                     ::unlink(QFile::encodeName(keptPath).constData()); // the old file never left
                 else if ((!t || ours) && !rename(keptPath, target))
@@ -628,7 +757,9 @@ Recovery recover(const Place& place, const RenameFunction& renameFunction)
         // Only what the journal names: the copies of the new files, which the archive or the server still holds.
         for (const Journal::File& f : journal->files)
             if (f.staged)
-                if (const auto st = lstatOf(staging.filePath(f.name)); st && S_ISREG(st->st_mode))
+                if (const auto st = lstatOf(staging.filePath(f.name));
+                    st && (isOurNew(staging.filePath(f.name), *st, f) ||
+                           (!original && f.sha256.isEmpty() && ownPlainFile(*st)))) // a copy tells no more
                     ::unlink(QFile::encodeName(staging.filePath(f.name)).constData());
         removeEmptyFolders(stagingPath);
         if (lstatOf(stagingPath) && left.isEmpty()) {

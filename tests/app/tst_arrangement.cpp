@@ -1,6 +1,7 @@
 // What a user arranged comes back at the next start, and "O programie" tells where the program keeps its data.
 #include "aboutbox.h"
 #include "appearance.h"
+#include "boundedcall.h"
 #include "contractorsarea.h"
 #include "dbgrid.h"
 #include "demoinstallation.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <sys/stat.h>
 
 namespace
 {
@@ -98,6 +101,9 @@ private slots:
     void init();
     void cleanup() { UserSettings::use({}); }
     void arrangementOutlivesARestart();
+    void settingsFileThatIsNoArrangementIsLeftAlone_data();
+    void settingsFileThatIsNoArrangementIsLeftAlone();
+    void serializedValueIsDroppedNotRead();
     void previewShowsEveryButton_data();
     void previewShowsEveryButton();
     void aboutBoxTellsWhereTheDataIs();
@@ -182,6 +188,104 @@ void TestArrangement::arrangementOutlivesARestart()
     QVERIFY(QTest::qWaitForWindowExposed(preview));
     QCOMPARE(preview->size(), QSize(640, 500));
     preview->close();
+}
+
+void TestArrangement::settingsFileThatIsNoArrangementIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a file of 2 MB") << "large"
+                                    << "jest większy niż 1 MiB";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "nie jest zwykłym plikiem";
+}
+
+// A settings file larger than an arrangement can be, or a FIFO in its place, is neither read (at once, whatever is
+// there) nor written: the window starts as it does the first time, the user is told which file and what to do, and
+// the file is as it was.
+void TestArrangement::settingsFileThatIsNoArrangementIsLeftAlone()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString path = m_home->filePath("Rendo2/MIRVOS 2015.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QByteArray digest;
+    if (kind == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray block = "[DBGrid3]\n";
+        for (int i = 0; block.size() < (2 << 20); ++i)
+            block += "szerokosc" + QByteArray::number(i) + "=100\n";
+        file.write(block);
+        file.close();
+        digest = QCryptographicHash::hash(block, QCryptographicHash::Sha256);
+    } else {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    }
+    QVERIFY2(endsWithin(60, [&] { UserSettings::use(path); }, {path}), "the settings file blocked the start");
+    QVERIFY(!UserSettings::store());
+    QCOMPARE(UserSettings::refusal(),
+             "Plik ustawień układu okien „" + path + "” " + reason +
+                 ", więc program go nie odczytał: szerokości kolumn, porządek list i rozmiary okien wracają do "
+                 "domyślnych i nie zostaną zapamiętane. Usuń ten plik lub przenieś go w inne miejsce, a program "
+                 "utworzy nowy.");
+    {
+        Program p;
+        QVERIFY(!p.restored);
+        p.gl.showWorkArea(2);
+        dragEdge(p.contractors(), columnOf(p.contractors(), "NAZWA"), 70);
+    }
+    const QFileInfo after(path);
+    if (kind == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256), digest);
+    } else {
+        QVERIFY(!after.isFile() && after.exists());
+    }
+}
+
+// A file of a few hundred bytes whose width entry, a serialized value, says it holds a list of four thousand million
+// entries (memory the start would ask for before failing): that line is dropped unread and the rest of the
+// arrangement is taken, the widths the user drags written as plain text afterwards.
+void TestArrangement::serializedValueIsDroppedNotRead()
+{
+    const QString path = m_home->filePath("Rendo2/MIRVOS 2015.conf");
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[grids]\nDBGrid3\\sort=MIASTO\nDBGrid3\\descending=true\n"
+                   "DBGrid3\\widths=@Variant(\\0\\0\\0\\b\\0\\0\\0\\x1\\0\\0\\0\\n\\0N\\0\\x41\\0Z\\0W\\0\\x41"
+                   "\\0\\0\\0\\v\\x7f\\xff\\xff\\xff)\n");
+    }
+    QVERIFY2(endsWithin(60, [&] { UserSettings::use(path); }), "the settings file blocked the start");
+    QVERIFY(UserSettings::store());
+    QCOMPARE(UserSettings::refusal(), QString());
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(!text.contains("@Variant") && text.contains("DBGrid3\\sort=MIASTO"), text.constData());
+    }
+    int width = 0;
+    {
+        Program p;
+        p.gl.showWorkArea(2);
+        DBGrid* grid = p.contractors();
+        QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
+        QCOMPARE(grid->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+        dragEdge(grid, columnOf(grid, "NAZWA"), 70);
+        width = grid->columnWidth(columnOf(grid, "NAZWA"));
+    }
+    UserSettings::use(path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("DBGrid3\\widths=NAZWA:" + QByteArray::number(width)), text.constData());
+    Program p;
+    p.gl.showWorkArea(2);
+    QCOMPARE(p.contractors()->columnWidth(columnOf(p.contractors(), "NAZWA")), width);
 }
 
 void TestArrangement::previewShowsEveryButton_data()

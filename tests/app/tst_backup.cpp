@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -316,6 +317,7 @@ private slots:
     void leftoverOfAnOlderVersionIsPutBack();
     void brokenInstallationIsRepairedByARestore();
     void linkedDatabaseIsRefused();
+    void linkedStagedDatabaseIsRefused();
     void untrustedRecordChangesNothing_data();
     void untrustedRecordChangesNothing();
     void fullDiskStopsTheRestore_data();
@@ -919,6 +921,47 @@ void TestBackup::linkedDatabaseIsRefused()
     QCOMPARE(folderState(app.dir.path()), before);
     QCOMPARE(app.tables(), tables);
     QVERIFY(QFileInfo(app.dir.filePath("auta.db")).isSymLink());
+}
+
+// A database checked and staged, then replaced by a hard link to a file outside the installation before it is put
+// in place: the restore takes nothing, the file outside keeps its mode and bytes, the registers are as they were.
+void TestBackup::linkedStagedDatabaseIsRefused()
+{
+    RecordingMessages messages;
+    QTemporaryDir out, elsewhere(QDir::temp().filePath("elsewhere-XXXXXX"));
+    const QString archive = out.filePath("kopia.zip");
+    Installation app(true);
+    QVERIFY(app.backup().backUpTo(archive));
+    app.fdb->adConnection1.exec("INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (4, 'Kowalczyk Jan')");
+    const QByteArray tables = app.tables();
+    const QString outside = elsewhere.filePath("prywatne.db");
+    {
+        QFile file(outside);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("cudze dane");
+    }
+    QVERIFY(::chmod(QFile::encodeName(outside).constData(), 0600) == 0);
+    const auto before = folderState(app.dir.path());
+
+    Backup::Restore restore(archive, app.dir.path(), Editions::halvik, expectedOfHalvik());
+    const QString staged = restore.stagedPath("halvik.db");
+    QVERIFY(QFile::remove(staged));
+    QVERIFY(::link(QFile::encodeName(outside).constData(), QFile::encodeName(staged).constData()) == 0);
+    try {
+        restore.commit();
+        QFAIL("a linked file was put in place");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().contains("ma także inną nazwę (dowiązanie twarde)") &&
+                     e.text().endsWith("Obecne dane pozostały bez zmian."),
+                 qPrintable(e.text()));
+    }
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(outside).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_nlink, nlink_t(1));
+    QCOMPARE(folderState(app.dir.path()), before);
+    QVERIFY(!Backup::restorePending(app.dir.path()));
+    QCOMPARE(app.tables(), tables);
 }
 
 void TestBackup::untrustedRecordChangesNothing_data()

@@ -213,6 +213,14 @@ void TestPrint::csvField_data()
                                               << "'''-5";
     QTest::newRow("apostrophe and text") << "'t Hooft"
                                          << "'t Hooft";
+    // Quoted, a control character is read back as text.
+    QTest::newRow("a control character") << "Firma\x01"
+                                            "Bajt"
+                                         << "\"Firma\x01"
+                                            "Bajt\"";
+    QTest::newRow("a C1 control") << QStringLiteral("a\u0085b") << QStringLiteral("\"a\u0085b\"");
+    QTest::newRow("a tab stays unquoted") << "a\tb"
+                                          << "a\tb";
 }
 
 void TestPrint::csvField()

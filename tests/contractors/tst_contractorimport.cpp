@@ -1,5 +1,6 @@
 // The contractor register's extended features: NIP, REGON and the account number checked in the dialog, and the
 // import from a CSV file; and neither with the option off.
+#include "boundedcall.h"
 #include "chosenfiles.h"
 #include "contractorcsv.h"
 #include "contractorimportdialog.h"
@@ -7,6 +8,7 @@
 #include "contractorswindow.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
+#include "error.h"
 #include "fdkontr.h"
 #include "fieldlinks.h"
 #include "recordingmessages.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QStringEncoder>
 #include <QTableWidget>
+#include <sys/stat.h>
 
 namespace
 {
@@ -157,12 +160,14 @@ private slots:
     void onlyTextIsImported_data();
     void onlyTextIsImported();
     void encodingThatReadsNoTextIsRefused();
+    void fileThatIsNoFileIsRefusedAtOnce();
     void progressAndCancel_data();
     void progressAndCancel();
     void previewIsChangeable();
     void previewKeys_data();
     void previewKeys();
     void exportedFileImportsBack();
+    void exportedControlCharactersImportBack();
     void tenThousandRows();
     void refusedImportChangesNothing();
     void optionOffLeavesTheRegisterAlone();
@@ -425,6 +430,27 @@ void TestContractorImport::onlyTextIsImported()
     QCOMPARE(gridRows(f.area().DBGrid3), f.fileAsGrid());
 }
 
+// A FIFO chosen in the file dialog is refused at once, named, rather than read for ever.
+void TestContractorImport::fileThatIsNoFileIsRefusedAtOnce()
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("kontrahenci.csv");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    ContractorImport import;
+    QString said;
+    QVERIFY2(endsWithin(60,
+                        [&] {
+                            try {
+                                import.load(fifo);
+                            } catch (const Error& e) {
+                                said = e.text();
+                            }
+                        },
+                        {fifo}),
+             "the import waited on a FIFO");
+    QCOMPARE(said, QStringLiteral("Nie zaimportowano pliku kontrahenci.csv: to nie jest zwykły plik."));
+}
+
 // Another encoding chosen in the preview that does not read the file as text: the preview says where and why,
 // and "Importuj" waits until an encoding that reads it is chosen again.
 void TestContractorImport::encodingThatReadsNoTextIsRefused()
@@ -632,6 +658,50 @@ void TestContractorImport::exportedFileImportsBack()
     QCOMPARE(gridRows(to.area().DBGrid3), exported);
     QCOMPARE(to.fileAsGrid(), exported);
     QVERIFY2(messages.last().startsWith("Zaimportowano 3 kontrahentów"), qPrintable(messages.last()));
+}
+
+// A register whose texts hold every control character a text can (U+0000–U+001F but the tab and the line breaks,
+// U+007F–U+009F), exported and imported into an empty one: the file is taken whole and the stored texts are the
+// same, byte for byte as sqlite3 reads them.
+void TestContractorImport::exportedControlCharactersImportBack()
+{
+    RecordingMessages messages;
+    QStringList values;
+    int controls = 0;
+    for (int c = 0; c < 0xA0; ++c) {
+        if ((c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        ++controls;
+        values << QStringLiteral("('Firma ' || char(%1) || ' nr %1', char(%1), char(%1) || 'Łódź', '%2')")
+                      .arg(c)
+                      .arg(c % 2 ? QStringLiteral("00-950") : QStringLiteral("45-001"));
+    }
+    const QString rows = "INSERT INTO kontrahenci (NAZWA, ULICA, MIASTO, KOD) VALUES " + values.join(", ");
+    const QString stored = QStringLiteral("select hex(NAZWA), hex(ULICA), hex(MIASTO), KOD from kontrahenci order by "
+                                          "rowid");
+    QTemporaryDir out;
+    const QString path = out.filePath("kontrahenci.csv");
+    QStringList exported, grid;
+    {
+        Contractors from(true, rows);
+        exported = from.rows(stored);
+        QCOMPARE(exported.size(), controls);
+        grid = gridRows(from.area().DBGrid3);
+        ReportPreview* preview = from.area().DBGrid3->printPreview();
+        QVERIFY(preview);
+        ChosenFiles files({path});
+        preview->csvAction->trigger();
+        preview->close();
+    }
+    Contractors to(true, QString());
+    ChosenFiles files({path});
+    PreviewAnswer preview([](ContractorImportDialog& d) { d.okButton()->click(); });
+    QTest::mouseClick(to.area().ImportCsvButton, Qt::LeftButton);
+    QCOMPARE(preview.shown, 1);
+    QCOMPARE(messages.texts(),
+             QStringList{QStringLiteral("Zaimportowano %1 kontrahentów z pliku kontrahenci.csv.").arg(controls)});
+    QCOMPARE(to.rows(stored), exported);
+    QCOMPARE(gridRows(to.area().DBGrid3), grid);
 }
 
 void TestContractorImport::tenThousandRows()

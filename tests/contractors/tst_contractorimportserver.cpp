@@ -103,6 +103,8 @@ private slots:
     void refusedImportLeavesTheServerAsItWas();
     void lostCommitIsNeverStoredTwice_data();
     void lostCommitIsNeverStoredTwice();
+    void importAfterAnUnknownOutcomeStoresOnce_data();
+    void importAfterAnUnknownOutcomeStoresOnce();
     void cancelledImportLeavesTheServerAsItWas();
 
 private:
@@ -232,7 +234,8 @@ void TestContractorImportServer::lostCommitIsNeverStoredTwice_data()
     QTest::addColumn<bool>("import"); // the import rather than the dialog
     QTest::addColumn<int>("loss");
     QTest::addColumn<bool>("cut"); // the network stays down after the loss
-    const int answer = static_cast<int>(CommitProxy::Loss::Answer), commit = static_cast<int>(CommitProxy::Loss::Commit);
+    const int answer = static_cast<int>(CommitProxy::Loss::Answer),
+              commit = static_cast<int>(CommitProxy::Loss::Commit);
     QTest::newRow("dialog, the answer lost") << false << answer << false;
     QTest::newRow("dialog, the COMMIT lost") << false << commit << false;
     QTest::newRow("dialog, the answer lost, the network down") << false << answer << true;
@@ -263,7 +266,8 @@ void TestContractorImportServer::lostCommitIsNeverStoredTwice()
     const QStringList after = before + QStringList{added};
     RecordingMessages messages;
     const auto importFile = [&] {
-        ChosenFiles files({f.write("kontrahent.csv", "Nazwa;Ulica;Miasto\r\nPiekarnia „Żurek”;ul. Długa 5;Gdańsk\r\n")});
+        ChosenFiles files(
+            {f.write("kontrahent.csv", "Nazwa;Ulica;Miasto\r\nPiekarnia „Żurek”;ul. Długa 5;Gdańsk\r\n")});
         ContractorImportDialog::setAnswerer([](ContractorImportDialog& d) { d.okButton()->click(); });
         QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
         ContractorImportDialog::setAnswerer({});
@@ -283,7 +287,8 @@ void TestContractorImportServer::lostCommitIsNeverStoredTwice()
             return; // the user is told to look before importing again
         } else if (!committed) {
             QCOMPARE(messages.shown.size(), 1);
-            QVERIFY2(messages.last().contains("serwer nie zapisał zmian") && messages.last().contains("spróbuj ponownie"),
+            QVERIFY2(messages.last().contains("serwer nie zapisał zmian") &&
+                         messages.last().contains("spróbuj ponownie"),
                      qPrintable(messages.last()));
             QCOMPARE(psql(gridColumns).split('\n'), before);
             messages.clear();
@@ -330,6 +335,101 @@ void TestContractorImportServer::lostCommitIsNeverStoredTwice()
     QCOMPARE(sorted(gridRows(f.area().DBGrid3)), sorted(after)); // a row added in the dialog stands where it was added
     QCOMPARE(f.fdb->adkontr.pendingCount(), 0);
     QCOMPARE(f.fdb->adkontr.recordCount(), static_cast<int>(after.size()));
+}
+
+void TestContractorImportServer::importAfterAnUnknownOutcomeStoresOnce_data()
+{
+    QTest::addColumn<int>("loss");
+    QTest::addColumn<QString>("next"); // the file imported once the network is back
+    const int answer = static_cast<int>(CommitProxy::Loss::Answer),
+              commit = static_cast<int>(CommitProxy::Loss::Commit);
+    QTest::newRow("stored, the same file again") << answer << "same";
+    QTest::newRow("stored, another file with one of its NIPs") << answer << "another";
+    QTest::newRow("not stored, the same file again") << commit << "same";
+    QTest::newRow("not stored, another file with one of its NIPs") << commit << "another";
+}
+
+// An import whose COMMIT or its answer is lost with the network staying down is told that nobody knows whether it
+// is stored. While the network is down, importing again writes nothing. Once it is back, the import first learns
+// what the server did and reads the register again: a file the server stored is not stored a second time (neither
+// its contractor with a NIP nor the one without), and another file is checked against what the server holds. psql
+// and the grid show one of each.
+void TestContractorImportServer::importAfterAnUnknownOutcomeStoresOnce()
+{
+    QFETCH(int, loss);
+    QFETCH(QString, next);
+    const bool stored = loss == static_cast<int>(CommitProxy::Loss::Answer);
+    CommitProxy proxy(m_server.port());
+    QString error;
+    QVERIFY2(proxy.start(&error), qPrintable(error));
+    QStringList params = m_server.params(m_database);
+    params.replaceInStrings(QRegularExpression("^Port=.*"), "Port=" + QString::number(proxy.port()));
+    ServerInstallation f(params);
+    QVERIFY(f.fdb->usesServer());
+    const QStringList before = psql(gridColumns).split('\n');
+    const QString baker = "Piekarnia „Żurek”|||Gdańsk||||||", wholesaler = "Hurtownia Bąk|||Łódź|5252248481|||||",
+                  locksmith = "Zakład Ślusarski|||Radom||||||";
+    const QString first = f.write("kontrahenci.csv", "Nazwa;Miasto;NIP\r\nPiekarnia „Żurek”;Gdańsk;\r\n"
+                                                     "Hurtownia Bąk;Łódź;5252248481\r\n");
+    RecordingMessages messages;
+    const auto importFile = [&](const QString& path) {
+        messages.clear();
+        ChosenFiles files({path});
+        ContractorImportDialog::setAnswerer([](ContractorImportDialog& d) { d.okButton()->click(); });
+        QTest::mouseClick(f.area().ImportCsvButton, Qt::LeftButton);
+        ContractorImportDialog::setAnswerer({});
+    };
+
+    proxy.loseNextCommit(static_cast<CommitProxy::Loss>(loss));
+    proxy.setCut(true);
+    importFile(first);
+    QVERIFY(proxy.lost());
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().contains("nie wiadomo, czy serwer je zapisał"), qPrintable(messages.last()));
+    QCOMPARE(gridRows(f.area().DBGrid3), before);
+    const QStringList afterFirst = stored ? before + QStringList{baker, wholesaler} : before;
+    QCOMPARE(psql(gridColumns).split('\n'), afterFirst);
+
+    // Still down: nothing is written, and the user is told why.
+    importFile(first);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().startsWith("Nadal nie wiadomo, czy serwer baz danych"), qPrintable(messages.last()));
+    QCOMPARE(psql(gridColumns).split('\n'), afterFirst);
+
+    proxy.setCut(false);
+    QStringList expected = before + QStringList{baker, wholesaler};
+    if (next == "same") {
+        importFile(first);
+        QCOMPARE(messages.texts(),
+                 QStringList{stored ? "Serwer zapisał kontrahentów z pliku kontrahenci.csv już przy poprzednim "
+                                      "imporcie, którego wynik nie był wtedy znany: lista pokazuje ich teraz. Nie "
+                                      "zaimportowano ich drugi raz."
+                                    : "Zaimportowano 2 kontrahentów z pliku kontrahenci.csv."});
+    } else {
+        importFile(f.write("drugi.csv", "Nazwa;Miasto;NIP\r\nHurtownia Bąk;Łódź;525-224-84-81\r\n"
+                                        "Zakład Ślusarski;Radom;\r\n"));
+        const QString imported =
+            "Zaimportowano 1 kontrahenta z pliku drugi.csv. Pominięto 1 wiersz (błędny identyfikator: 0, NIP już w "
+            "rejestrze lub powtórzony w pliku: 1, bez danych: 0).\n\nPominięte wiersze pliku:\nwiersz 2 — NIP jest "
+            "już w rejestrze: Hurtownia Bąk";
+        if (stored) {
+            QCOMPARE(messages.texts(), (QStringList{"Serwer zapisał poprzedni import z pliku kontrahenci.csv, którego "
+                                                    "wynik nie był wtedy znany: lista pokazuje teraz jego "
+                                                    "kontrahentów.",
+                                                    imported}));
+            expected << locksmith;
+        } else {
+            QCOMPARE(messages.texts(), QStringList{"Zaimportowano 2 kontrahentów z pliku drugi.csv."});
+            expected = before + QStringList{wholesaler, locksmith};
+            expected[before.size()].replace("5252248481", "525-224-84-81");
+        }
+    }
+    QCOMPARE(psql(gridColumns).split('\n'), expected);
+    QCOMPARE(psql("select count(*) from kontrahenci where \"NAZWA\" in ('Piekarnia „Żurek”', 'Hurtownia Bąk') "
+                  "group by \"NAZWA\""),
+             next == "same" || stored ? QStringLiteral("1\n1") : QStringLiteral("1"));
+    QCOMPARE(sorted(gridRows(f.area().DBGrid3)), sorted(expected));
+    QCOMPARE(f.fdb->adkontr.recordCount(), static_cast<int>(expected.size()));
 }
 
 // "Anuluj" while the rows stream to the server: the server keeps none of them, and the connection takes the

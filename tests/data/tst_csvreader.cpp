@@ -1,4 +1,5 @@
 #include "csvreader.h"
+#include "csvwriter.h"
 
 #include <QBuffer>
 #include <QStringEncoder>
@@ -46,6 +47,12 @@ private slots:
     void limits();
     void readInPieces_data();
     void readInPieces();
+    void markDecidesTheEncoding_data();
+    void markDecidesTheEncoding();
+    void controlCharactersComeBack_data();
+    void controlCharactersComeBack();
+    void quotedControlsAreTextElsewhereRefused_data();
+    void quotedControlsAreTextElsewhereRefused();
 };
 
 void TestCsvReader::encodings_data()
@@ -336,6 +343,143 @@ void TestCsvReader::readInPieces()
                  QStringLiteral("W wierszu 4322 pliku jest bajt 0x98, który w kodowaniu Windows-1250 nie "
                                 "jest znakiem. Wybierz inne kodowanie."));
     }
+}
+
+// A file that begins with UTF-8's byte-order mark is UTF-8, whatever the code pages would make of its letters;
+// fed whole or a few bytes at a time, the answer is the same.
+void TestCsvReader::markDecidesTheEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("refusal");
+    const QByteArray mark("\xEF\xBB\xBF");
+    // Ó, Ź and ó's second bytes are Polish letters in Windows-1250, and the non-Polish letters are no code page's.
+    QTest::newRow("Polish and non-Polish letters")
+        << mark + QStringLiteral("NAZWA;MIASTO\r\nŻółć;Bór\r\nGöteborg;Ǆemal Bijedić\r\n").toUtf8() << QString();
+    QTest::newRow("Polish letters and Cyrillic")
+        << mark + QStringLiteral("Żółć;Ołówek;Źródło\r\nОбувь;Ногой\r\n").toUtf8() << QString();
+    QTest::newRow("the export's own file")
+        << mark + QStringLiteral("Nazwa;Ulica\r\nŻółć;ul. Ógrodowa\r\nǅ;Ǳ\r\n").toUtf8() << QString();
+    QTest::newRow("a mark, then the zero bytes of UTF-16's letters")
+        << mark + QByteArray("N\0A\0Z\0W\0A\0;\0N\0I\0P\0\r\0\n\0", 22)
+        << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 1 ma bajty zerowe, jakich tekst nie zawiera. Nic nie "
+           "zaimportowano. Zapisz dane w arkuszu jako plik CSV i wybierz ten plik.";
+    QTest::newRow("a mark, then bytes of a code page")
+        << mark + QByteArray("NAZWA\r\nZak\xB3\x61\x64 \xA3\xB9ka\r\n")
+        << "Pliku plik.csv nie da się odczytać jako tekstu UTF-8, choć zaczyna się znacznikiem tego kodowania (BOM): "
+           "wiersz 2 ma bajty, które w nim nie są znakami. Nic nie zaimportowano. Zapisz dane w arkuszu jako plik CSV "
+           "i wybierz ten plik.";
+}
+
+void TestCsvReader::markDecidesTheEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    for (const qsizetype piece : {bytes.size(), qsizetype(1), qsizetype(2), qsizetype(5)}) {
+        Csv::Sniffer sniffer;
+        for (qsizetype at = 0; at < bytes.size(); at += piece)
+            sniffer.feed(QByteArrayView(bytes).sliced(at, std::min(piece, bytes.size() - at)));
+        QCOMPARE(sniffer.encoding(), Csv::Encoding::Utf8Bom);
+        QCOMPARE(sniffer.refusal(QStringLiteral("plik.csv")), refusal);
+    }
+    if (refusal.isEmpty()) {
+        const Csv::Decoded decoded = Csv::decode(bytes);
+        QCOMPARE(decoded.encoding, Csv::Encoding::Utf8Bom);
+        QCOMPARE(decoded.text, QString::fromUtf8(bytes.sliced(3)));
+    }
+}
+
+// Every control character a text can hold (U+0000–U+001F but the tab and the line breaks, U+007F–U+009F), alone,
+// inside, first and last in a field, written as the program exports and read back as its import reads: the file
+// is text and every field comes back as it was.
+void TestCsvReader::controlCharactersComeBack_data()
+{
+    QTest::addColumn<QString>("control");
+    for (char16_t c = 0; c < 0xA0; ++c) {
+        if ((c >= 0x20 && c < 0x7F) || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        QTest::addRow("U+%04X", unsigned(c)) << QString(QChar(c));
+    }
+}
+
+void TestCsvReader::controlCharactersComeBack()
+{
+    QFETCH(QString, control);
+    const QList<QStringList> rows{{QStringLiteral("NAZWA"), QStringLiteral("ULICA"), QStringLiteral("NOTATKI")},
+                                  {control, QStringLiteral("Żółć") + control + QStringLiteral("x"), QString()},
+                                  {control + QStringLiteral("=A1"), QStringLiteral("ul. Długa ") + control,
+                                   QStringLiteral("\"") + control + QStringLiteral(";\r\n")},
+                                  {QStringLiteral("Bajt"), QString(3, control.at(0)), QStringLiteral("koniec")}};
+    QString text;
+    for (const QStringList& row : rows) {
+        QStringList fields;
+        for (const QString& value : row)
+            fields << Csv::writtenField(value);
+        text += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    Csv::Sniffer sniffer;
+    for (qsizetype at = 0; at < bytes.size(); at += 3)
+        sniffer.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(3, bytes.size() - at)));
+    QCOMPARE(sniffer.refusal(QStringLiteral("kontrahenci.csv")), QString());
+    QCOMPARE(sniffer.encoding(), Csv::Encoding::Utf8Bom);
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    Csv::Reader reader(device, sniffer.encoding(), Csv::detectSeparator(Csv::decodeAs(bytes, sniffer.encoding())));
+    QList<QStringList> read;
+    while (reader.next()) {
+        QStringList fields;
+        for (qsizetype c = 0; c < reader.fieldCount(); ++c)
+            fields << Csv::withoutFormulaGuard(reader.field(c)).toString();
+        read << fields;
+    }
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(reader.warning(), QString());
+    QCOMPARE(read, rows);
+}
+
+// Inside quotes a control character is part of the text, as the export writes it; outside quotes it still says the
+// file is no text.
+void TestCsvReader::quotedControlsAreTextElsewhereRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a bell in quotes") << QByteArray("NAZWA;NIP\r\n\"Alfa\a\";1\r\n")
+                                      << QStringList{"NAZWA|NIP", "Alfa\a|1"} << QString();
+    QTest::newRow("a zero in quotes") << QByteArray("NAZWA;NIP\r\n\"Al\0fa\";1\r\n", 22)
+                                      << QStringList{"NAZWA|NIP", QStringLiteral("Al") + QChar(0) + "fa|1"}
+                                      << QString();
+    QTest::newRow("a doubled quote, then a bell in quotes")
+        << QByteArray("\"a\"\"b\";\"c\x1F\"\r\n") << QStringList{"a\"b|c\x1F"} << QString();
+    QTest::newRow("a bell after the quotes closed")
+        << QByteArray("\"a\";b\a\r\n") << QStringList{}
+        << "Plik plik.csv nie jest plikiem tekstowym: w wierszu 1 ma znak sterujący (kod 0x07). Nic nie "
+           "zaimportowano. Zapisz dane w arkuszu jako plik CSV i wybierz ten plik.";
+    QTest::newRow("C1 in quotes, UTF-8") << QStringLiteral("a;\"b\u0085c\"\r\n").toUtf8()
+                                         << QStringList{QStringLiteral("a|b\u0085c")} << QString();
+    QTest::newRow("a bell in quotes, UTF-16")
+        << QByteArray("\xFF\xFE") + encoded("UTF-16LE", QStringLiteral("Żółć;\"x\ay\"\r\n"))
+        << QStringList{QStringLiteral("Żółć|x\ay")} << QString();
+}
+
+void TestCsvReader::quotedControlsAreTextElsewhereRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, records);
+    QFETCH(QString, refusal);
+    Csv::Sniffer sniffer;
+    sniffer.feed(bytes);
+    QCOMPARE(sniffer.refusal(QStringLiteral("plik.csv")), refusal);
+    if (!refusal.isEmpty())
+        return;
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    Csv::Reader reader(device, sniffer.encoding(), QLatin1Char(';'));
+    QStringList read;
+    while (reader.next())
+        read << reader.record().join(QLatin1Char('|'));
+    QCOMPARE(reader.error(), QString());
+    QCOMPARE(read, records);
 }
 
 QTEST_GUILESS_MAIN(TestCsvReader)

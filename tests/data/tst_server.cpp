@@ -1,5 +1,6 @@
 // The registers on a PostgreSQL server shared by several desks, read back with psql.
 #include "backend.h"
+#include "boundedcall.h"
 #include "commitproxy.h"
 #include "connection.h"
 #include "dataset.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,12 +73,15 @@ private slots:
     void settingFileAsAPersonWritesIt();
     void settingFileProblemIsSaid_data();
     void settingFileProblemIsSaid();
+    void settingFileThatIsNoFileIsRefusedAtOnce();
     void filesMoveToAnEmptyServerOnly();
     void registersComeBackFromFiles();
     void changesWaitForALostServer();
     void failedRefreshKeepsTheRows();
     void lostAnswerToCommitIsAskedAbout_data();
     void lostAnswerToCommitIsAskedAbout();
+    void failedTransactionIsNeverReportedCommitted_data();
+    void failedTransactionIsNeverReportedCommitted();
     void valuesArriveAsTheServerWritesThem_data();
     void valuesArriveAsTheServerWritesThem();
 
@@ -466,6 +471,15 @@ void TestServer::settingFileProblemIsSaid_data()
     QTest::newRow("another driver") << QByteArray("DriverID = MSSQL\n")
                                     << "wskazuje sterownik „MSSQL”, a program łączy się z serwerem PostgreSQL";
     QTest::newRow("no driver") << QByteArray("Server=127.0.0.1\n") << "brak wiersza „DriverID=PG”";
+    // Written out, half a pair would become "?": another server's name, silently.
+    const QString halfAPair = QStringLiteral("DriverID=PG\r\nServer=serwer") + QChar(0xD800) + QStringLiteral("x\r\n");
+    QTest::newRow("UTF-16, half of a pair in a value")
+        << QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(halfAPair.utf16()), halfAPair.size() * 2)
+        << "wiersz 2 („Server=serwer\\ud800x”) zawiera znak, którego nie ma w żadnym ustawieniu (\\ud800).";
+    const QString secondHalf = QStringLiteral("DriverID=PG\nUser_Name=") + QChar(0xDC00) + QStringLiteral("anna\n");
+    QTest::newRow("UTF-16 without a mark, the second half alone")
+        << QByteArray(reinterpret_cast<const char*>(secondHalf.utf16()), secondHalf.size() * 2)
+        << "wiersz 2 („User_Name=\\udc00anna”) zawiera znak";
     QTest::newRow("a database name of 60,000 letters")
         << "DriverID=PG\nServer=127.0.0.1\nPort=1\nUser_Name=rendo\nDatabase=" + QByteArray(60000, 'b') + '\n'
         << "Nie można połączyć się z serwerem baz danych 127.0.0.1:1/" + QString(59, 'b') + "…";
@@ -489,6 +503,29 @@ void TestServer::settingFileProblemIsSaid()
         QVERIFY2(e.text().contains(said), qPrintable(e.text()));
         QVERIFY2(e.text().size() < 700, qPrintable(QString::number(e.text().size())));
     }
+    QVERIFY(!fdb.usesServer());
+}
+
+// A FIFO where the setting file belongs is refused at once, named, rather than waited on for ever.
+void TestServer::settingFileThatIsNoFileIsRefusedAtOnce()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(Tfdb::serverSettingsFile());
+    QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    Tfdb fdb(folder.path());
+    QString said;
+    QVERIFY2(endsWithin(60,
+                        [&] {
+                            try {
+                                fdb.setUpServer();
+                            } catch (const DbError& e) {
+                                said = e.text();
+                            }
+                        },
+                        {path}),
+             "the setting file blocked the start");
+    QCOMPARE(said,
+             "Nie można odczytać pliku ustawień „" + path + "”: plik nie jest zwykłym plikiem. Popraw go lub usuń.");
     QVERIFY(!fdb.usesServer());
 }
 
@@ -649,6 +686,67 @@ void TestServer::failedRefreshKeepsTheRows()
     QCOMPARE(adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Wiśniewski Łukasz"));
 }
 
+void TestServer::failedTransactionIsNeverReportedCommitted_data()
+{
+    QTest::addColumn<QString>("failure"); // what happens inside the transaction after its first row
+    QTest::addColumn<QString>("commit");  // how COMMIT is sent: exec (raises) or run (returns the reason)
+    QTest::addColumn<QString>("told");
+    const QString refused = "nie zapisał zmian: wcześniejsze polecenie tej samej transakcji nie powiodło się, więc "
+                            "serwer wycofał całą transakcję. Spróbuj ponownie.";
+    const QString lost = "serwer nie zapisał zmian";
+    QTest::newRow("a statement refused, COMMIT by exec") << "refused"
+                                                         << "exec" << refused;
+    QTest::newRow("a statement refused, COMMIT by run") << "refused"
+                                                        << "run" << refused;
+    QTest::newRow("the connection lost, COMMIT by exec") << "lost"
+                                                         << "exec" << lost;
+    QTest::newRow("the connection lost, COMMIT by run") << "lost"
+                                                        << "run" << lost;
+}
+
+// A COMMIT of a transaction the server already failed (it answers ROLLBACK), or of one whose connection is gone
+// (never sent over a new one, where it would find no transaction and answer COMMIT), is a failure: said so, nothing
+// stored, and the connection takes the next statement.
+void TestServer::failedTransactionIsNeverReportedCommitted()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, commit);
+    QFETCH(QString, told);
+    Desk desk(m_server.params(m_database));
+    Backend& backend = desk.connection.backend();
+    backend.exec("begin");
+    backend.exec("INSERT INTO kontrahenci (\"NAZWA\") VALUES ('Piekarnia Żurek')");
+    try {
+        if (failure == "refused") {
+            backend.exec("INSERT INTO kontrahenci (\"NIEMA\") VALUES (1)");
+        } else {
+            m_server.psql(m_database, "select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+                                      "current_database() and pid <> pg_backend_pid()");
+            backend.exec("INSERT INTO kontrahenci (\"NAZWA\") VALUES ('Hurtownia Bąk')");
+        }
+        QFAIL("the statement went through");
+    } catch (const DbError&) {
+    }
+    QString said;
+    if (commit == "exec") {
+        try {
+            backend.exec("COMMIT");
+        } catch (const DbError& e) {
+            said = e.text();
+        }
+    } else {
+        said = backend.run("COMMIT").value_or(QString());
+    }
+    QVERIFY2(!said.isEmpty(), "the COMMIT was reported as stored");
+    QVERIFY2(said.startsWith("Serwer baz danych 127.0.0.1:") || said.startsWith("Utracono połączenie"),
+             qPrintable(said));
+    QVERIFY2(said.contains(told), qPrintable(said));
+    QVERIFY(!backend.inTransaction());
+    QCOMPARE(m_server.psql(m_database, "select count(*) from kontrahenci"), QStringLiteral("0"));
+    backend.exec("INSERT INTO kontrahenci (\"NAZWA\") VALUES ('Zakład Ślusarski')");
+    QCOMPARE(m_server.psql(m_database, "select \"NAZWA\" from kontrahenci"), QStringLiteral("Zakład Ślusarski"));
+}
+
 void TestServer::lostAnswerToCommitIsAskedAbout_data()
 {
     QTest::addColumn<int>("loss");
@@ -726,7 +824,8 @@ void TestServer::lostAnswerToCommitIsAskedAbout()
     } else {
         QCOMPARE(refused, 2);
         const QString message = adkontr.pendingErrors().value(0);
-        QVERIFY2(message.contains("serwer nie zapisał zmian") && message.contains("spróbuj ponownie"), qPrintable(message));
+        QVERIFY2(message.contains("serwer nie zapisał zmian") && message.contains("spróbuj ponownie"),
+                 qPrintable(message));
         QCOMPARE(adkontr.pendingCount(), 2);
         QCOMPARE(onServer(), before);
         QCOMPARE(adkontr.applyUpdates(), 0);

@@ -1,6 +1,6 @@
 // CSV files: the raw bytes through the reader (encoding, separator, records); then the bytes taken as a grid of
 // cells (U+0001 between cells, the first byte the number of columns), written as the program exports a grid and
-// read back: every cell must come back as it was.
+// read back: every cell must come back as it was, control characters too.
 #include "csvreader.h"
 #include "csvwriter.h"
 
@@ -26,11 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Csv::Decoded decoded = Csv::decode(bytes);
         const QChar separator = Csv::detectSeparator(decoded.text);
         const Csv::Table table = Csv::parse(decoded.text, separator);
-        for (qsizetype r = 0; r < table.recordCount(); ++r) {
-            table.isBlank(r);
-            for (qsizetype c = 0; c <= table.fieldCount(r); ++c)
-                Csv::withoutFormulaGuard(table.field(r, c));
-        }
+        for (const QStringList& record : table.records)
+            for (const QString& field : record)
+                Csv::withoutFormulaGuard(QStringView(field));
     }
     if (size < 1)
         return 0;
@@ -56,14 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Csv::Table table = Csv::parse(decoded.text, QLatin1Char(';'));
     if (!table.problem.isEmpty())
         fail("a problem", QString(), table.problem);
-    if (table.recordCount() != static_cast<qsizetype>(rows.size()))
-        fail("records", QString::number(rows.size()), QString::number(table.recordCount()));
+    if (table.records.size() != static_cast<qsizetype>(rows.size()))
+        fail("records", QString::number(rows.size()), QString::number(table.records.size()));
     for (size_t r = 0; r < rows.size(); ++r) {
-        const auto record = static_cast<qsizetype>(r);
-        if (table.fieldCount(record) != columns)
-            fail("fields", QString::number(columns), QString::number(table.fieldCount(record)));
+        const QStringList& record = table.records[static_cast<qsizetype>(r)];
+        if (record.size() != columns)
+            fail("fields", QString::number(columns), QString::number(record.size()));
         for (int c = 0; c < columns; ++c) {
-            const QString back = Csv::withoutFormulaGuard(table.field(record, c).toString());
+            const QString back = Csv::withoutFormulaGuard(record[c]);
             if (back != rows[r][c])
                 fail("a cell", rows[r][c], back);
         }

@@ -1,4 +1,5 @@
 #include "appearance.h"
+#include "boundedcall.h"
 #include "chosenfiles.h"
 #include "connectioncheck.h"
 #include "desktopassociations.h"
@@ -16,6 +17,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestPlatform : public QObject
 {
@@ -34,6 +36,8 @@ private slots:
     void internetRoute();
     void desktopPrograms_data();
     void desktopPrograms();
+    void desktopFilesThatAreNoFilesNeverBlock_data();
+    void desktopFilesThatAreNoFilesNeverBlock();
     void typesOfAFile();
 };
 
@@ -353,6 +357,68 @@ void TestPlatform::desktopPrograms_data()
         << QStringList{cache + "application/rtf=writer.desktop;\n", "usr/share/applications/writer.desktop=" + writer,
                        "home/.local/share/applications/writer.desktop=[Desktop Entry]\nHidden=true\n"}
         << QStringList{"application/rtf"} << false;
+    QTest::newRow("hidden, spaces around =")
+        << QStringList{cache + "application/rtf=writer.desktop;\n", "usr/share/applications/writer.desktop=" + writer,
+                       "home/.local/share/applications/writer.desktop=[Desktop Entry]\nName=W\nHidden = true \n"}
+        << QStringList{"application/rtf"} << false;
+    QTest::newRow("Hidden=true of an action hides nothing")
+        << QStringList{cache + "application/rtf=writer.desktop;\n",
+                       "usr/share/applications/writer.desktop=" + writer + "[Desktop Action nowy]\nHidden=true\n"}
+        << QStringList{"application/rtf"} << true;
+    // The ids lead out of the applications folders to an entry that would take the type.
+    QTest::newRow("an id with ../")
+        << QStringList{"home/.config/mimeapps.list=[Default "
+                       "Applications]\napplication/rtf=../../../outside/w.desktop\n",
+                       "usr/share/applications/inny.desktop=[Desktop Entry]\nType=Application\n",
+                       "outside/w.desktop=" + writer}
+        << QStringList{"application/rtf"} << false;
+    QTest::newRow("an id whose dash makes ../")
+        << QStringList{cache + "application/rtf=..-outside-w.desktop;\n", "usr/share/outside-w.desktop=" + writer}
+        << QStringList{"application/rtf"} << false;
+}
+
+void TestPlatform::desktopFilesThatAreNoFilesNeverBlock_data()
+{
+    QTest::addColumn<QStringList>("files"); // "path=content" below the desktop's root
+    QTest::addColumn<QStringList>("fifos"); // below the desktop's root
+    QTest::addColumn<bool>("handled");
+    const QString cache = "usr/share/applications/mimeinfo.cache=[MIME Cache]\napplication/rtf=writer.desktop;\n";
+    QTest::newRow("a FIFO for the user's mimeapps.list")
+        << QStringList{cache, "usr/share/applications/writer.desktop=" + writer}
+        << QStringList{"home/.config/mimeapps.list"} << true;
+    QTest::newRow("a FIFO for the desktop's own list")
+        << QStringList{cache, "usr/share/applications/writer.desktop=" + writer}
+        << QStringList{"home/.config/kde-mimeapps.list", "etc/xdg/mimeapps.list"} << true;
+    QTest::newRow("a FIFO for the entry an association names")
+        << QStringList{cache} << QStringList{"usr/share/applications/writer.desktop"} << false;
+    QTest::newRow("a FIFO for the cache") << QStringList{"usr/share/applications/writer.desktop=" + writer}
+                                          << QStringList{"usr/share/applications/mimeinfo.cache"} << false;
+    QTest::newRow("a FIFO among the entries of a folder without a cache")
+        << QStringList{"home/.local/share/applications/writer.desktop=" + writer}
+        << QStringList{"home/.local/share/applications/zzz.desktop"} << true;
+}
+
+// A FIFO where the desktop's lists or entries lie is passed over at once; the answer comes within the bound, or the
+// test fails (the FIFOs are then opened for it, so it never hangs).
+void TestPlatform::desktopFilesThatAreNoFilesNeverBlock()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, fifos);
+    QFETCH(bool, handled);
+    Desktop desktop;
+    for (const QString& file : files)
+        desktop.write(file.section(QLatin1Char('='), 0, 0), file.section(QLatin1Char('='), 1).toUtf8());
+    QStringList paths;
+    for (const QString& fifo : fifos) {
+        paths << desktop.root.filePath(fifo);
+        QVERIFY(QDir().mkpath(QFileInfo(paths.last()).path()));
+        QVERIFY(::mkfifo(QFile::encodeName(paths.last()).constData(), 0600) == 0);
+    }
+    bool answer = !handled;
+    QVERIFY2(endsWithin(
+                 60, [&] { answer = DesktopAssociations::hasHandlerFor({"application/rtf"}); }, paths),
+             "a FIFO blocked the answer");
+    QCOMPARE(answer, handled);
 }
 
 // Whether the desktop has a program for a type, read from its own lists as the desktop reads them.

@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,7 @@ private slots:
     void versions_data();
     void versions();
     void failedRollBackKeepsTheOldFile();
+    void linkedStagedFileReplacesNothing();
     void updatedProgramStarts();
     void killedUpdateRunsOldOrNewProgram();
     void versionThatCannotBeRecorded();
@@ -402,6 +404,35 @@ void TestUpdate::failedRollBackKeepsTheOldFile()
     const QString log = QString::fromUtf8(readFile(dir.filePath("WUPDATE.LOG")));
     QVERIFY2(log.contains(QDir::toNativeSeparators(dir.filePath(kept.at(0)))), qPrintable(log));
     QVERIFY(!QFile::exists(dir.filePath("WUPDATE.VER")));
+}
+
+// A downloaded file that is, by the time it is put in place, a hard link to a file outside the installation: the
+// update takes nothing, the file outside keeps its mode, and the program is the old one.
+void TestUpdate::linkedStagedFileReplacesNothing()
+{
+    QTemporaryDir dir, elsewhere(QDir::temp().filePath("elsewhere-XXXXXX"));
+    writeFile(dir.filePath("Rendo2"), "#!/bin/sh\necho 1.0\n");
+    ::chmod(QFile::encodeName(dir.filePath("Rendo2")).constData(), 0755);
+    const QString outside = elsewhere.filePath("notatki.txt");
+    writeFile(outside, "#!/bin/sh\necho cudzy\n");
+    ::chmod(QFile::encodeName(outside).constData(), 0600);
+    QTemporaryDir staging(dir.filePath(".aktualizacja-XXXXXX"));
+    QVERIFY(::link(QFile::encodeName(outside).constData(), QFile::encodeName(staging.filePath("Rendo2")).constData()) ==
+            0);
+    try {
+        WebUpdate::replace(dir.path(), staging, {"Rendo2"});
+        QFAIL("a linked file was put in place");
+    } catch (const JournaledReplacement::Failed& failed) {
+        QVERIFY2(failed.cause.contains("ma także inną nazwę (dowiązanie twarde)"), qPrintable(failed.cause));
+    }
+    struct stat st;
+    QVERIFY(::stat(QFile::encodeName(outside).constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(readFile(dir.filePath("Rendo2")), QByteArray("#!/bin/sh\necho 1.0\n"));
+    struct stat program;
+    QVERIFY(::stat(QFile::encodeName(dir.filePath("Rendo2")).constData(), &program) == 0);
+    QVERIFY(program.st_ino != st.st_ino);
+    QVERIFY(!QFile::exists(dir.filePath(".aktualizacja.json")));
 }
 
 namespace
