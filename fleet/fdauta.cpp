@@ -3,6 +3,7 @@
 #include "appearance.h"
 #include "applyreport.h"
 #include "clock.h"
+#include "costlist.h"
 #include "dbgrid.h"
 #include "deadlines.h"
 #include "ffdb.h"
@@ -115,7 +116,8 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     WindowMemory::rememberSize(this, QStringLiteral("dauta"));
     DataSource& source = fdb.Dataauta;
     // The vehicle and its policies, whose changes wait for the card's "Ok".
-    new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin});
+    new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin, &fdb.adkoszty, &fdb.adserwisy,
+                        &fdb.adewid, &fdb.adprzejazdy, &fdb.adokresy});
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
@@ -192,8 +194,15 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb)
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Wyposażenie"));
     PageControl1->addTab(insurance, QStringLiteral("Ubezpieczenia/Winiety"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Kolizje"));
+    // The extended features' pages, filled when they are on.
+    m_costsPage = new QWidget(PageControl1);
+    m_servicePage = new QWidget(PageControl1);
+    m_logPage = new QWidget(PageControl1);
+    PageControl1->addTab(m_costsPage, QStringLiteral("Koszty"));
+    PageControl1->addTab(m_servicePage, QStringLiteral("Serwis"));
+    PageControl1->addTab(m_logPage, QStringLiteral("Ewidencja przebiegu"));
     PageControl1->addTab(remarks, QStringLiteral("Uwagi"));
-    for (int hidden : {2, 3, 4, 5, 6})
+    for (int hidden : {2, 3, 4, 5, 6, costsPage, servicePage, logPage})
         PageControl1->setTabVisible(hidden, false);
     PageControl1->setCurrentIndex(0);
     // On a screen smaller than the card (a laptop scaled 2×) its pages scroll, and Ok and Anuluj stay in sight.
@@ -247,8 +256,11 @@ void Tdauta::setExtended(bool on)
             return plate.isEmpty() ? vehicleName() : plate;
         },
         this);
-    PageControl1->setTabVisible(2, true);
-    PageControl1->setTabVisible(5, true);
+    m_costs = new CostList(
+        m_fdb, m_costsPage, [this] { return vehicleName(); }, this);
+    PageControl1->setTabVisible(usePage, true);
+    PageControl1->setTabVisible(insurancePage, true);
+    PageControl1->setTabVisible(costsPage, true);
 }
 
 QString Tdauta::vehicleName() const
@@ -301,15 +313,17 @@ void Tdauta::AdvGlowButton25Click()
     if (applyReported(m_fdb.adauta, this) > 0)
         return;
     m_fdb.advanceId();
-    // Policies of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
-    if (m_policies && m_policies->pendingCount() > 0 && !m_fdb.adauta.isCurrentStored()) {
-        Messages::error(this, QStringLiteral("Nie zapisano zmian (%1): %2")
-                                  .arg(m_policies->pendingCount())
-                                  .arg(Dataset::deletedWhileHeld()));
+    // Policies and costs of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
+    const int dependent = m_policies ? m_policies->pendingCount() + m_costs->pendingCount() : 0;
+    if (dependent > 0 && !m_fdb.adauta.isCurrentStored()) {
+        Messages::error(this,
+                        QStringLiteral("Nie zapisano zmian (%1): %2").arg(dependent).arg(Dataset::deletedWhileHeld()));
         return;
     }
-    // The vehicle is stored; a policy the database refuses keeps the card open for another "Ok" or "Anuluj".
+    // The vehicle is stored; a policy or cost the database refuses keeps the card open for another "Ok" or "Anuluj".
     if (m_policies && m_policies->apply() > 0)
+        return;
+    if (m_costs && m_costs->apply() > 0)
         return;
     accept();
 }
@@ -319,6 +333,8 @@ void Tdauta::AdvGlowButton26Click()
     m_fdb.adauta.cancelUpdates();
     if (m_policies)
         m_policies->cancel();
+    if (m_costs)
+        m_costs->cancel();
     QDialog::reject();
 }
 
@@ -326,6 +342,8 @@ void Tdauta::done(int result)
 {
     if (m_policies)
         m_policies->release();
+    if (m_costs)
+        m_costs->release();
     QDialog::done(result);
 }
 
@@ -345,6 +363,7 @@ void Tdauta::showEvent(QShowEvent* event)
             if (auto* input = m_usePage->findChild<QWidget*>(QLatin1String(column)))
                 input->setEnabled(cars.columnIndex(QLatin1String(column)) >= 0); // a file that refused the column
         m_policies->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+        m_costs->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
     }
     QDialog::showEvent(event);
     focusFirstInput(PageControl1->currentWidget());

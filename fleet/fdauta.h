@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <array>
 
+class CostList;
 class DBGrid;
 class PolicyLists;
 class QPushButton;
@@ -34,8 +35,13 @@ public:
     // The program's extended features, once, before the first show: the pages "Eksploatacja" (mileage, its
     // reading date, the technical inspection) and "Ubezpieczenia/Winiety" (the open vehicle's policies, added,
     // edited and deleted with the card) are shown.
+    // The pages "Koszty" (the vehicle's cost entries and what it cost so far), "Serwis" (its service intervals and
+    // when each falls due) and "Ewidencja przebiegu" (the mileage log of art. 86a ust. 7 of the VAT act) too.
     void setExtended(bool on);
     PolicyLists* policies() const { return m_policies; }
+    CostList* costs() const { return m_costs; }
+    // The pages a deadline of the vehicle opens on.
+    static constexpr int usePage = 2, insurancePage = 5, costsPage = 7, servicePage = 8, logPage = 9;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +56,10 @@ private:
     QWidget* m_usePage = nullptr;
     std::array<std::array<QToolButton*, 3>, 4> m_policyButtons{};
     PolicyLists* m_policies = nullptr;
+    CostList* m_costs = nullptr;
+    QWidget* m_costsPage = nullptr;
+    QWidget* m_servicePage = nullptr;
+    QWidget* m_logPage = nullptr;
     QVariant m_storedMileage;
     bool m_readingTouched = false;
 };
