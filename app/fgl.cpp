@@ -367,6 +367,7 @@ void Tgl::FormShow()
     if (m_features.extended) {
         m_employees->setExtended(true);
         m_contractors->setExtended(true);
+        m_fleet->setExtended(true);
         m_dialogs.akta.whenMade([](Takta& akta) {
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);

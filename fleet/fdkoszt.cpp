@@ -21,30 +21,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-std::optional<qint64> parseKilometres(QString text)
-{
-    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
-    if (text.endsWith(QStringLiteral("km"), Qt::CaseInsensitive))
-        text.chop(2);
-    if (text.isEmpty())
-        return -1;
-    bool ok = false;
-    const qint64 km = text.toLongLong(&ok);
-    return ok && km >= 0 ? std::optional(km) : std::nullopt;
-}
-
-std::optional<QVariant> parseDecimal(QString text)
-{
-    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
-    if (text.isEmpty())
-        return QVariant();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d{0,3})?$"));
-    if (!number.match(text).hasMatch())
-        return std::nullopt;
-    return QVariant(text.toDouble());
-}
-
 namespace
 {
 

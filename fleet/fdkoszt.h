@@ -73,8 +73,3 @@ private:
     bool m_inserting = false;
     std::function<void()> m_posted;
 };
-
-// Kilometres as people write them: "184200", "184 200", "184 200 km"; nothing for anything else (empty: -1).
-std::optional<qint64> parseKilometres(QString text);
-// A decimal as a Polish reader writes it ("45,5", "45.5"); nothing for anything else (empty: a null QVariant).
-std::optional<QVariant> parseDecimal(QString text);

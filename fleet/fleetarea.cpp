@@ -5,6 +5,7 @@
 #include "dbgrid.h"
 #include "fdauta.h"
 #include "ffdb.h"
+#include "fkosztyfloty.h"
 #include "messages.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,9 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     AdvGlowButton41 = glowButton(QStringLiteral("AdvGlowButton41"), QStringLiteral("Usuń "), Panel);
     AdvGlowButton43 = glowButton(QStringLiteral("AdvGlowButton43"), QStringLiteral("Dokumenty"), Panel);
     AdvGlowButton44 = glowButton(QStringLiteral("AdvGlowButton44"), QStringLiteral("Drukuj"), Panel);
-    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41})
+    ButtonKosztyFloty = glowButton(QStringLiteral("ButtonKosztyFloty"), QStringLiteral("Koszty floty"), Panel);
+    ButtonKosztyFloty->hide();
+    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41, ButtonKosztyFloty})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(AdvGlowButton43);
@@ -51,8 +54,25 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     connectGuarded(AdvGlowButton40, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton40Click(); });
     connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton42Click(); });
     connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton41Click(); });
+    connectGuarded(ButtonKosztyFloty, &QPushButton::clicked, m_sheet, [this] { ButtonKosztyFlotyClick(); });
     connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid6DeleteKey(); });
     DBGrid6->setReportTitle([] { return QStringLiteral("Samochody"); });
+}
+
+void FleetArea::setExtended(bool on)
+{
+    ButtonKosztyFloty->setVisible(on);
+}
+
+Tkosztyfloty* FleetArea::ButtonKosztyFlotyClick()
+{
+    if (!m_costs)
+        m_costs = new Tkosztyfloty(m_fdb, m_sheet->window());
+    m_costs->show();
+    m_costs->raise();
+    m_costs->activateWindow();
+    m_costs->refresh();
+    return m_costs;
 }
 
 void FleetArea::AdvGlowButton40Click()

@@ -9,6 +9,7 @@ class QPushButton;
 class Tdauta;
 class Tfdb;
 class Tgl;
+class Tkosztyfloty;
 
 // Work area 7: the vehicle register.
 class FleetArea : public QObject
@@ -20,11 +21,17 @@ public:
 
     DBGrid* DBGrid6;
     QWidget* Panel;
-    QPushButton* AdvGlowButton40; // "Dodaj "
-    QPushButton* AdvGlowButton42; // "Edytuj"
-    QPushButton* AdvGlowButton41; // "Usuń "
-    QPushButton* AdvGlowButton43; // "Dokumenty", hidden
-    QPushButton* AdvGlowButton44; // "Drukuj", hidden
+    QPushButton* AdvGlowButton40;   // "Dodaj "
+    QPushButton* AdvGlowButton42;   // "Edytuj"
+    QPushButton* AdvGlowButton41;   // "Usuń "
+    QPushButton* AdvGlowButton43;   // "Dokumenty", hidden
+    QPushButton* AdvGlowButton44;   // "Drukuj", hidden
+    QPushButton* ButtonKosztyFloty; // "Koszty floty", with the extended features
+
+    // The program's extended features: "Koszty floty" is shown.
+    void setExtended(bool on);
+    // "Koszty floty": the fleet's figures and charts, made on first use; it does not block the main window.
+    Tkosztyfloty* ButtonKosztyFlotyClick();
 
     void AdvGlowButton40Click();
     void AdvGlowButton42Click();
@@ -39,4 +46,5 @@ private:
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Tdauta> m_card;
+    Tkosztyfloty* m_costs = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "schema.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,30 @@ const QStringList& kinds()
                                  QStringLiteral("opony"),         QStringLiteral("myjnia"),  QStringLiteral("opłaty"),
                                  QStringLiteral("ubezpieczenie"), QStringLiteral("leasing"), QStringLiteral("inne")};
     return all;
+}
+
+std::optional<qint64> parseKilometresText(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
+    if (text.endsWith(QStringLiteral("km"), Qt::CaseInsensitive))
+        text.chop(2);
+    if (text.isEmpty())
+        return -1;
+    bool ok = false;
+    const qint64 km = text.toLongLong(&ok);
+    return ok && km >= 0 ? std::optional(km) : std::nullopt;
+}
+
+std::optional<QVariant> parseDecimalText(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
+    if (text.isEmpty())
+        return QVariant();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d{0,3})?$"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    return QVariant(text.toDouble());
 }
 
 qint64 grosze(double zloty)
@@ -133,27 +158,36 @@ std::vector<Span> fuelSpans(std::vector<Entry> fuel)
     return spans;
 }
 
-qint64 distance(std::vector<Reading> readings, const QDate& from, const QDate& to)
+Odometer::Odometer(std::vector<Reading> readings)
 {
+    std::erase_if(readings, [](const Reading& r) { return !r.date.isValid(); });
     std::stable_sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) {
         return a.date != b.date ? a.date < b.date : a.km < b.km;
     });
-    std::optional<qint64> before, first, last;
-    for (const Reading& r : readings) {
-        if (!r.date.isValid())
-            continue;
-        if (r.date < from)
-            before = before ? std::max(*before, r.km) : r.km;
-        else if (r.date <= to) {
-            if (!first)
-                first = r.km;
-            last = last ? std::max(*last, r.km) : r.km;
-        }
-    }
-    if (!last)
+    m_sorted = std::move(readings);
+    m_highest.reserve(m_sorted.size());
+    for (const Reading& r : m_sorted)
+        m_highest.push_back(m_highest.empty() ? r.km : std::max(m_highest.back(), r.km));
+}
+
+qint64 Odometer::distance(const QDate& from, const QDate& to) const
+{
+    const auto first = std::lower_bound(m_sorted.begin(), m_sorted.end(), from,
+                                        [](const Reading& r, const QDate& d) { return r.date < d; });
+    const auto end =
+        std::upper_bound(first, m_sorted.end(), to, [](const QDate& d, const Reading& r) { return d < r.date; });
+    if (first == end)
         return 0;
-    const qint64 start = before ? *before : *first;
-    return std::max<qint64>(0, *last - start);
+    const auto at = static_cast<size_t>(first - m_sorted.begin());
+    const qint64 start = at > 0 ? m_highest[at - 1] : first->km;
+    // The highest up to the last day: a reading lower than one before it (questioned when typed) adds nothing.
+    const qint64 last = m_highest[static_cast<size_t>(end - m_sorted.begin()) - 1];
+    return std::max<qint64>(0, last - start);
+}
+
+qint64 distance(std::vector<Reading> readings, const QDate& from, const QDate& to)
+{
+    return Odometer(std::move(readings)).distance(from, to);
 }
 
 std::vector<Reading> readingsOf(const std::vector<Entry>& vehicleEntries)
@@ -203,13 +237,21 @@ Figures& Figures::operator+=(const Figures& other)
 Figures figures(const std::vector<Entry>& vehicleEntries, std::vector<Reading> readings, const QDate& from,
                 const QDate& to)
 {
-    Figures f;
     std::vector<Entry> fuel;
     for (const Entry& e : vehicleEntries) {
         if (e.kind == fuelKind())
             fuel.push_back(e);
         if (e.odometer >= 0 && e.date.isValid())
             readings.push_back({e.date, e.odometer});
+    }
+    return figures(vehicleEntries, Odometer(std::move(readings)), fuelSpans(std::move(fuel)), from, to);
+}
+
+Figures figures(const std::vector<Entry>& vehicleEntries, const Odometer& odometer, const std::vector<Span>& spans,
+                const QDate& from, const QDate& to)
+{
+    Figures f;
+    for (const Entry& e : vehicleEntries) {
         if (!e.date.isValid() || e.date < from || e.date > to)
             continue;
         f.net += e.net;
@@ -219,12 +261,12 @@ Figures figures(const std::vector<Entry>& vehicleEntries, std::vector<Reading> r
         if (e.kind == fuelKind())
             f.litres += e.litres;
     }
-    for (const Span& s : fuelSpans(std::move(fuel)))
+    for (const Span& s : spans)
         if (s.to >= from && s.to <= to) {
             f.spanLitres += s.litres;
             f.spanKm += s.km();
         }
-    f.km = distance(std::move(readings), from, to);
+    f.km = odometer.distance(from, to);
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
 #include <optional>
 #include <vector>
@@ -73,6 +74,19 @@ struct Reading {
 // Readings may come in any order; none within the days: 0.
 qint64 distance(std::vector<Reading> readings, const QDate& from, const QDate& to);
 
+// A vehicle's readings in the order of the days, for many distances asked of the same readings.
+class Odometer
+{
+public:
+    explicit Odometer(std::vector<Reading> readings);
+    // As distance() above.
+    qint64 distance(const QDate& from, const QDate& to) const;
+
+private:
+    std::vector<Reading> m_sorted;
+    std::vector<qint64> m_highest; // the highest reading up to each one
+};
+
 // What one vehicle, or several together, cost within some days.
 struct Figures {
     qint64 net = 0, vat = 0, gross = 0; // grosze
@@ -95,11 +109,31 @@ struct Figures {
 Figures figures(const std::vector<Entry>& vehicleEntries, std::vector<Reading> readings, const QDate& from,
                 const QDate& to);
 
+// The same from what was reckoned of the vehicle once: its odometer and its full-to-full spans.
+Figures figures(const std::vector<Entry>& vehicleEntries, const Odometer& odometer, const std::vector<Span>& spans,
+                const QDate& from, const QDate& to);
+
 // The readings the entries hold.
 std::vector<Reading> readingsOf(const std::vector<Entry>& vehicleEntries);
+
+// Kilometres as people write them: "184200", "184 200", "184 200 km"; -1 for nothing typed; nothing for anything
+// else.
+std::optional<qint64> parseKilometresText(QString text);
+// A decimal as a Polish reader writes it ("45,5", "45.5"), at most three places; a null QVariant for nothing typed;
+// nothing for anything else.
+std::optional<QVariant> parseDecimalText(QString text);
 
 // Złoty in grosze from a stored amount; and back, for a field.
 qint64 grosze(double zloty);
 QString zloty(qint64 grosze); // "1 234,50 zł"
 
 } // namespace VehicleCosts
+
+inline std::optional<qint64> parseKilometres(const QString& text)
+{
+    return VehicleCosts::parseKilometresText(text);
+}
+inline std::optional<QVariant> parseDecimal(const QString& text)
+{
+    return VehicleCosts::parseDecimalText(text);
+}
