@@ -3,6 +3,7 @@
 #include "accessibletabs.h"
 #include "appearance.h"
 #include "browserplugin.h"
+#include "clock.h"
 #include "connectioncheck.h"
 #include "contractorsarea.h"
 #include "databackup.h"
@@ -28,10 +29,9 @@
 #include "fzatrud.h"
 #include "gridfilter.h"
 #include "icons.h"
+#include "leaveregister.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
-#include "clock.h"
-#include "leaveregister.h"
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
@@ -145,8 +145,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
-            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin,
-                               &m_fdb->adprac, &m_fdb->adurlopy, &m_fdb->adakta}) {
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin, &m_fdb->adprac,
+                               &m_fdb->adurlopy, &m_fdb->adakta}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
             }
@@ -679,6 +679,10 @@ Tterminy* Tgl::deadlines()
     if (!m_deadlines && m_fdb) {
         m_deadlines = new Tterminy(*m_fdb, this);
         m_deadlines->setOpener([this](const Deadline& d) { openDeadline(d); });
+        m_deadlines->setDoneOpener([this](const Deadline& d) {
+            if (!m_fleet->recordService(d.id, d.service))
+                Messages::information(m_deadlines, QStringLiteral("Tego pojazdu nie ma już w ewidencji."));
+        });
     }
     return m_deadlines;
 }
@@ -702,7 +706,9 @@ void Tgl::openDeadline(const Deadline& d)
     }
     if (!d.isEmployee()) {
         // The page of the card the deadline is on.
-        const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;
+        const int page = d.kind == Deadline::Kind::Inspection ? 2
+                         : d.kind == Deadline::Kind::Service  ? Tdauta::servicePage
+                                                              : 5;
         if (!m_fleet->editVehicle(d.id, page))
             Messages::information(m_deadlines, QStringLiteral("Tego pojazdu nie ma już w ewidencji."));
         return;

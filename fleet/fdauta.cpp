@@ -14,6 +14,7 @@
 #include "policylists.h"
 #include "policytables.h"
 #include "screenfit.h"
+#include "servicelist.h"
 #include "windowmemory.h"
 
 #include <QFormLayout>
@@ -258,9 +259,18 @@ void Tdauta::setExtended(bool on)
         this);
     m_costs = new CostList(
         m_fdb, m_costsPage, [this] { return vehicleName(); }, this);
+    m_services = new ServiceList(
+        m_fdb, m_servicePage, *m_costs, [this] { return vehicleName(); },
+        [this] { PageControl1->setCurrentWidget(m_costsPage); }, this);
+    // What the cost entries change, the due points follow.
+    m_costs->dialog()->setPosted([this] {
+        m_costs->updateTotals();
+        m_services->updateDue();
+    });
     PageControl1->setTabVisible(usePage, true);
     PageControl1->setTabVisible(insurancePage, true);
     PageControl1->setTabVisible(costsPage, true);
+    PageControl1->setTabVisible(servicePage, true);
 }
 
 QString Tdauta::vehicleName() const
@@ -314,7 +324,8 @@ void Tdauta::AdvGlowButton25Click()
         return;
     m_fdb.advanceId();
     // Policies and costs of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
-    const int dependent = m_policies ? m_policies->pendingCount() + m_costs->pendingCount() : 0;
+    const int dependent =
+        m_policies ? m_policies->pendingCount() + m_costs->pendingCount() + m_services->pendingCount() : 0;
     if (dependent > 0 && !m_fdb.adauta.isCurrentStored()) {
         Messages::error(this,
                         QStringLiteral("Nie zapisano zmian (%1): %2").arg(dependent).arg(Dataset::deletedWhileHeld()));
@@ -324,6 +335,8 @@ void Tdauta::AdvGlowButton25Click()
     if (m_policies && m_policies->apply() > 0)
         return;
     if (m_costs && m_costs->apply() > 0)
+        return;
+    if (m_services && m_services->apply() > 0)
         return;
     accept();
 }
@@ -335,6 +348,8 @@ void Tdauta::AdvGlowButton26Click()
         m_policies->cancel();
     if (m_costs)
         m_costs->cancel();
+    if (m_services)
+        m_services->cancel();
     QDialog::reject();
 }
 
@@ -344,6 +359,9 @@ void Tdauta::done(int result)
         m_policies->release();
     if (m_costs)
         m_costs->release();
+    if (m_services)
+        m_services->release();
+    m_pendingService.clear();
     QDialog::done(result);
 }
 
@@ -364,9 +382,15 @@ void Tdauta::showEvent(QShowEvent* event)
                 input->setEnabled(cars.columnIndex(QLatin1String(column)) >= 0); // a file that refused the column
         m_policies->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
         m_costs->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+        m_services->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
     }
     QDialog::showEvent(event);
     focusFirstInput(PageControl1->currentWidget());
+    if (m_costs && !m_pendingService.isEmpty()) {
+        const QString service = std::exchange(m_pendingService, QString());
+        PageControl1->setCurrentWidget(m_costsPage);
+        m_costs->add(service);
+    }
 }
 
 void Tdauta::keyPressEvent(QKeyEvent* event)

@@ -5,6 +5,7 @@
 #include <array>
 
 class CostList;
+class ServiceList;
 class DBGrid;
 class PolicyLists;
 class QPushButton;
@@ -40,6 +41,10 @@ public:
     void setExtended(bool on);
     PolicyLists* policies() const { return m_policies; }
     CostList* costs() const { return m_costs; }
+    ServiceList* services() const { return m_services; }
+    // Once the card shows, a new cost entry of that service is opened on the page "Koszty" ("Wykonano" in
+    // "Terminy").
+    void setPendingService(const QString& name) { m_pendingService = name; }
     // The pages a deadline of the vehicle opens on.
     static constexpr int usePage = 2, insurancePage = 5, costsPage = 7, servicePage = 8, logPage = 9;
 
@@ -57,6 +62,8 @@ private:
     std::array<std::array<QToolButton*, 3>, 4> m_policyButtons{};
     PolicyLists* m_policies = nullptr;
     CostList* m_costs = nullptr;
+    ServiceList* m_services = nullptr;
+    QString m_pendingService;
     QWidget* m_costsPage = nullptr;
     QWidget* m_servicePage = nullptr;
     QWidget* m_logPage = nullptr;

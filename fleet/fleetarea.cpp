@@ -110,6 +110,14 @@ void FleetArea::DBGrid6DeleteKey()
     removeApplied(m_fdb.adauta, m_sheet, DBGrid6->datasetModel());
 }
 
+bool FleetArea::recordService(qint64 id, const QString& service)
+{
+    m_card->setPendingService(service);
+    const bool found = editVehicle(id, Tdauta::costsPage);
+    m_card->setPendingService(QString());
+    return found;
+}
+
 bool FleetArea::editVehicle(qint64 id, int page)
 {
     Dataset& cars = m_fdb.adauta;

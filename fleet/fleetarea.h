@@ -41,6 +41,8 @@ public:
     // Opens the card on a vehicle found by its number, on the given page of the card, as "Edytuj" does; false
     // when the register no longer holds it.
     bool editVehicle(qint64 id, int page);
+    // The same, with a new cost entry of the named service open on the card's page "Koszty" ("Wykonano").
+    bool recordService(qint64 id, const QString& service);
 
 private:
     QWidget* m_sheet;
