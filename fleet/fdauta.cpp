@@ -10,6 +10,7 @@
 #include "fieldlinks.h"
 #include "heldrows.h"
 #include "messages.h"
+#include "mileagepage.h"
 #include "okcanceldialog.h"
 #include "policylists.h"
 #include "policytables.h"
@@ -262,6 +263,9 @@ void Tdauta::setExtended(bool on)
     m_services = new ServiceList(
         m_fdb, m_servicePage, *m_costs, [this] { return vehicleName(); },
         [this] { PageControl1->setCurrentWidget(m_costsPage); }, this);
+    m_log = new MileageLogPage(
+        m_fdb, m_logPage, [this] { return vehicleName(); },
+        [this] { return findChild<DBEdit*>(QStringLiteral("NRREJ"))->text().trimmed(); }, this);
     // What the cost entries change, the due points follow.
     m_costs->dialog()->setPosted([this] {
         m_costs->updateTotals();
@@ -271,6 +275,7 @@ void Tdauta::setExtended(bool on)
     PageControl1->setTabVisible(insurancePage, true);
     PageControl1->setTabVisible(costsPage, true);
     PageControl1->setTabVisible(servicePage, true);
+    PageControl1->setTabVisible(logPage, true);
 }
 
 QString Tdauta::vehicleName() const
@@ -324,8 +329,9 @@ void Tdauta::AdvGlowButton25Click()
         return;
     m_fdb.advanceId();
     // Policies and costs of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
-    const int dependent =
-        m_policies ? m_policies->pendingCount() + m_costs->pendingCount() + m_services->pendingCount() : 0;
+    const int dependent = m_policies ? m_policies->pendingCount() + m_costs->pendingCount() +
+                                           m_services->pendingCount() + m_log->pendingCount()
+                                     : 0;
     if (dependent > 0 && !m_fdb.adauta.isCurrentStored()) {
         Messages::error(this,
                         QStringLiteral("Nie zapisano zmian (%1): %2").arg(dependent).arg(Dataset::deletedWhileHeld()));
@@ -337,6 +343,8 @@ void Tdauta::AdvGlowButton25Click()
     if (m_costs && m_costs->apply() > 0)
         return;
     if (m_services && m_services->apply() > 0)
+        return;
+    if (m_log && !m_log->apply())
         return;
     accept();
 }
@@ -350,6 +358,8 @@ void Tdauta::AdvGlowButton26Click()
         m_costs->cancel();
     if (m_services)
         m_services->cancel();
+    if (m_log)
+        m_log->cancel();
     QDialog::reject();
 }
 
@@ -361,6 +371,8 @@ void Tdauta::done(int result)
         m_costs->release();
     if (m_services)
         m_services->release();
+    if (m_log)
+        m_log->release();
     m_pendingService.clear();
     QDialog::done(result);
 }
@@ -383,6 +395,7 @@ void Tdauta::showEvent(QShowEvent* event)
         m_policies->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
         m_costs->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
         m_services->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+        m_log->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
     }
     QDialog::showEvent(event);
     focusFirstInput(PageControl1->currentWidget());

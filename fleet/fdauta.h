@@ -5,6 +5,7 @@
 #include <array>
 
 class CostList;
+class MileageLogPage;
 class ServiceList;
 class DBGrid;
 class PolicyLists;
@@ -42,6 +43,7 @@ public:
     PolicyLists* policies() const { return m_policies; }
     CostList* costs() const { return m_costs; }
     ServiceList* services() const { return m_services; }
+    MileageLogPage* mileageLog() const { return m_log; }
     // Once the card shows, a new cost entry of that service is opened on the page "Koszty" ("Wykonano" in
     // "Terminy").
     void setPendingService(const QString& name) { m_pendingService = name; }
@@ -63,6 +65,7 @@ private:
     PolicyLists* m_policies = nullptr;
     CostList* m_costs = nullptr;
     ServiceList* m_services = nullptr;
+    MileageLogPage* m_log = nullptr;
     QString m_pendingService;
     QWidget* m_costsPage = nullptr;
     QWidget* m_servicePage = nullptr;
