@@ -5,6 +5,7 @@
 #include "dbgrid.h"
 #include "fdauta.h"
 #include "ffdb.h"
+#include "fkilometrowka.h"
 #include "fkosztyfloty.h"
 #include "messages.h"
 
@@ -42,7 +43,9 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     AdvGlowButton44 = glowButton(QStringLiteral("AdvGlowButton44"), QStringLiteral("Drukuj"), Panel);
     ButtonKosztyFloty = glowButton(QStringLiteral("ButtonKosztyFloty"), QStringLiteral("Koszty floty"), Panel);
     ButtonKosztyFloty->hide();
-    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41, ButtonKosztyFloty})
+    ButtonKilometrowka = glowButton(QStringLiteral("ButtonKilometrowka"), QStringLiteral("Kilometrówka"), Panel);
+    ButtonKilometrowka->hide();
+    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41, ButtonKosztyFloty, ButtonKilometrowka})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(AdvGlowButton43);
@@ -55,6 +58,7 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton42Click(); });
     connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { AdvGlowButton41Click(); });
     connectGuarded(ButtonKosztyFloty, &QPushButton::clicked, m_sheet, [this] { ButtonKosztyFlotyClick(); });
+    connectGuarded(ButtonKilometrowka, &QPushButton::clicked, m_sheet, [this] { ButtonKilometrowkaClick(); });
     connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { DBGrid6DeleteKey(); });
     DBGrid6->setReportTitle([] { return QStringLiteral("Samochody"); });
 }
@@ -62,6 +66,18 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
 void FleetArea::setExtended(bool on)
 {
     ButtonKosztyFloty->setVisible(on);
+    ButtonKilometrowka->setVisible(on);
+}
+
+Tkilometrowka* FleetArea::ButtonKilometrowkaClick()
+{
+    if (!m_privateTrips)
+        m_privateTrips = new Tkilometrowka(m_fdb, m_sheet->window());
+    m_privateTrips->show();
+    m_privateTrips->raise();
+    m_privateTrips->activateWindow();
+    m_privateTrips->refresh();
+    return m_privateTrips;
 }
 
 Tkosztyfloty* FleetArea::ButtonKosztyFlotyClick()

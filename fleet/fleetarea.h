@@ -9,6 +9,7 @@ class QPushButton;
 class Tdauta;
 class Tfdb;
 class Tgl;
+class Tkilometrowka;
 class Tkosztyfloty;
 
 // Work area 7: the vehicle register.
@@ -21,17 +22,20 @@ public:
 
     DBGrid* DBGrid6;
     QWidget* Panel;
-    QPushButton* AdvGlowButton40;   // "Dodaj "
-    QPushButton* AdvGlowButton42;   // "Edytuj"
-    QPushButton* AdvGlowButton41;   // "Usuń "
-    QPushButton* AdvGlowButton43;   // "Dokumenty", hidden
-    QPushButton* AdvGlowButton44;   // "Drukuj", hidden
-    QPushButton* ButtonKosztyFloty; // "Koszty floty", with the extended features
+    QPushButton* AdvGlowButton40;    // "Dodaj "
+    QPushButton* AdvGlowButton42;    // "Edytuj"
+    QPushButton* AdvGlowButton41;    // "Usuń "
+    QPushButton* AdvGlowButton43;    // "Dokumenty", hidden
+    QPushButton* AdvGlowButton44;    // "Drukuj", hidden
+    QPushButton* ButtonKosztyFloty;  // "Koszty floty", with the extended features
+    QPushButton* ButtonKilometrowka; // "Kilometrówka", with the extended features
 
     // The program's extended features: "Koszty floty" is shown.
     void setExtended(bool on);
     // "Koszty floty": the fleet's figures and charts, made on first use; it does not block the main window.
     Tkosztyfloty* ButtonKosztyFlotyClick();
+    // "Kilometrówka": the employees' business trips in their own vehicles, made on first use, not blocking.
+    Tkilometrowka* ButtonKilometrowkaClick();
 
     void AdvGlowButton40Click();
     void AdvGlowButton42Click();
@@ -49,4 +53,5 @@ private:
     Tfdb& m_fdb;
     FirstUse<Tdauta> m_card;
     Tkosztyfloty* m_costs = nullptr;
+    Tkilometrowka* m_privateTrips = nullptr;
 };
