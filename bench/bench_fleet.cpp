@@ -5,6 +5,12 @@
 #include "dataset.h"
 #include "fleetcharts.h"
 #include "fleetfigures.h"
+#include "gridreport.h"
+#include "mileagelogpdf.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
 
 #include <QImage>
 #include <QPainter>
@@ -59,7 +65,75 @@ void sqliteFigures(sqlite3* db)
         qFatal("no sums");
 }
 
+// A year's log of that many trips, closed month by month.
+MileageLogPdf::Document logOf(int trips)
+{
+    MileageLogPdf::Document d;
+    d.vehicle = QStringLiteral("Škoda Octavia Combi (KR 77ZX1)");
+    d.header = {QStringLiteral("KR 77ZX1"), QDate(2025, 1, 1), 50000, QDate(), -1};
+    qint64 km = 50000;
+    for (int i = 0; i < trips; ++i) {
+        MileageLog::Entry e;
+        e.number = i + 1;
+        e.date = QDate(2025, 1, 1).addDays(i * 365 / trips);
+        e.purpose = QStringLiteral("Spotkanie z klientem w sprawie dostawy nr %1").arg(i);
+        e.from = QStringLiteral("Kraków, ul. Wielicka %1").arg(i % 90);
+        e.to = QStringLiteral("Wieliczka, ul. Narutowicza %1").arg(i % 40);
+        e.km = 10 + i % 37;
+        e.driver = i % 3 ? QStringLiteral("Kowalski Jan") : QStringLiteral("Wiśniewska Małgorzata");
+        km += e.km;
+        d.entries.push_back(e);
+    }
+    qint64 at = 50000;
+    for (int m = 1; m <= 12; ++m) {
+        const QString month = QStringLiteral("2025-%1").arg(m, 2, 10, QLatin1Char('0'));
+        const qint64 driven = MileageLog::monthKm(d.entries, month);
+        at += driven;
+        d.periods.push_back({month, at, driven, QDate(2025, m, 1).addMonths(1), QStringLiteral("Jan Kowalski")});
+    }
+    return d;
+}
+
 } // namespace
+
+void benchMileageLog(QTextStream& out)
+{
+    QTemporaryDir dir;
+    const auto logTime = [&](int trips) {
+        const MileageLogPdf::Document d = logOf(trips);
+        return medianMs([&] { MileageLogPdf::write(dir.filePath(QStringLiteral("log.pdf")), d); }, 3);
+    };
+    // The same rows as the register printout prints a grid.
+    const MileageLogPdf::Document d = logOf(2000);
+    QStandardItemModel model(static_cast<int>(d.entries.size()), 6);
+    model.setHorizontalHeaderLabels({QStringLiteral("Nr wpisu"), QStringLiteral("Data wyjazdu"),
+                                     QStringLiteral("Cel wyjazdu"), QStringLiteral("Opis trasy (skąd – dokąd)"),
+                                     QStringLiteral("Km"), QStringLiteral("Kierowca")});
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const MileageLog::Entry& e = d.entries[static_cast<size_t>(r)];
+        const QStringList cells{QString::number(e.number), e.date.toString(QStringLiteral("dd.MM.yyyy")), e.purpose,
+                                e.from + QStringLiteral(" – ") + e.to, QString::number(e.km), e.driver};
+        for (int c = 0; c < 6; ++c)
+            model.setItem(r, c, new QStandardItem(cells[c]));
+    }
+    QTableView grid;
+    grid.setModel(&model);
+    grid.resize(1200, 600);
+    const auto [ours, register_] = sideBySide(
+        [&] { MileageLogPdf::write(dir.filePath(QStringLiteral("log.pdf")), d); },
+        [&] { GridReport(grid, QStringLiteral("Ewidencja")).writePdf(dir.filePath(QStringLiteral("grid.pdf"))); }, 3);
+    printRatio(out, QStringLiteral("A year's mileage log of 2,000 trips to PDF vs the register printout of the same "
+                                   "rows"),
+               ours, register_, 0);
+    const double small = logTime(2000), large = logTime(8000);
+    out << QStringLiteral("Mileage log PDF, 8,000 trips against 4 × 2,000: %1 ms vs %2 ms → ratio %3 (target ≤ 1.25, "
+                          "linear)%4\n")
+               .arg(large, 0, 'f', 1)
+               .arg(4 * small, 0, 'f', 1)
+               .arg(large / (4 * small), 0, 'f', 2)
+               .arg(verdict(large / (4 * small) <= 1.25));
+    out.flush();
+}
 
 void benchFleet(QTextStream& out, const QString& folder)
 {

@@ -18,6 +18,7 @@ void benchStartUp(QTextStream& out, int rows, int treeLines);
 int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
 void benchFleet(QTextStream& out, const QString& folder);
+void benchMileageLog(QTextStream& out);
 
 size_t statusField(const char* field)
 {
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     }
     if (args.contains(QStringLiteral("--fleet-only"))) {
         benchFleet(out, dir.path());
+        benchMileageLog(out);
         return 0;
     }
     if (args.contains(QStringLiteral("--idle-only"))) {
@@ -116,5 +118,6 @@ int main(int argc, char** argv)
     benchImport(out, dir.path(), 1000000, 3);
     QTemporaryDir fleet;
     benchFleet(out, fleet.path());
+    benchMileageLog(out);
     return 0;
 }
