@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "costlist.h"
 #include "dbgrid.h"
+#include "demoinstallation.h"
 #include "editionprofile.h"
 #include "fdauta.h"
 #include "fdkoszt.h"
@@ -113,6 +114,7 @@ private slots:
     void whicheverFirst_data();
     void whicheverFirst();
     void dueInTerminyAndTheCalendar();
+    void demoHasServicesDue();
 };
 
 // Worked out by hand from an interval of 15 000 km or 12 months counted from 1 March 2025 at 100 000 km.
@@ -276,6 +278,24 @@ void TestService::dueInTerminyAndTheCalendar()
     QCOMPARE(next->kmLeft, qint64(15000));
     QCOMPARE(messages.texts().size(), 1); // the calendar's "Zapisano terminy (2) w pliku …"
     QVERIFY(messages.texts()[0].startsWith(QStringLiteral("Zapisano terminy (2)")));
+}
+
+// The demo installation shows a service due by kilometres (600 km left at about 58 a day) and one by date.
+void TestService::demoHasServicesDue()
+{
+    QTemporaryDir dir;
+    buildDemoInstallation(QStringLiteral(RENDO_DEMO_SOURCES), dir.path());
+    Tfdb fdb(dir.path());
+    fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+    fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+    const QDate today = Clock::today();
+    QStringList rows;
+    for (const Deadline& d : Deadlines::due(Deadlines::read(fdb).all, today))
+        if (d.kind == Deadline::Kind::Service)
+            rows << QStringList{d.what(), d.subject, QString::number(today.daysTo(d.date)), Deadlines::remaining(d, today)}
+                        .join('|');
+    QCOMPARE(rows, QStringList({"Serwis: Przegląd okresowy|Škoda Octavia Combi (KR 77ZX1)|11|za 11 dni, ok. 600 km",
+                                "Serwis: Tachograf – legalizacja|MAN TGX 18.470 (PO 5H802)|20|za 20 dni"}));
 }
 
 QTEST_MAIN(TestService)
