@@ -100,6 +100,7 @@ CostList::CostList(Tfdb& fdb, QWidget* page, std::function<QString()> vehicleNam
     LabelKoszty = new QLabel(page);
     LabelKoszty->setObjectName(QStringLiteral("LabelKoszty"));
     LabelKoszty->setWordWrap(true);
+    LabelKoszty->setMinimumHeight(LabelKoszty->fontMetrics().lineSpacing() * 2); // wrapped lines stay in sight
     LabelKoszty->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     LabelKoszty->setFocusPolicy(Qt::NoFocus);
     column->addWidget(LabelKoszty);

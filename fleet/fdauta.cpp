@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -276,6 +277,8 @@ void Tdauta::setExtended(bool on)
     PageControl1->setTabVisible(costsPage, true);
     PageControl1->setTabVisible(servicePage, true);
     PageControl1->setTabVisible(logPage, true);
+    // Room for the tabs of every page and the lists of the new ones; a smaller screen scrolls the pages.
+    resize(std::max(width(), 960), std::max(height(), 640));
 }
 
 QString Tdauta::vehicleName() const

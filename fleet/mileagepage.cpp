@@ -166,6 +166,7 @@ MileageLogPage::MileageLogPage(Tfdb& fdb, QWidget* page, std::function<QString()
     LabelOkresy = new QLabel(page);
     LabelOkresy->setObjectName(QStringLiteral("LabelOkresy"));
     LabelOkresy->setWordWrap(true);
+    LabelOkresy->setMinimumHeight(LabelOkresy->fontMetrics().lineSpacing() * 4); // wrapped lines stay in sight
     column->addWidget(LabelOkresy);
 
     connectGuarded(przejazdyAdd, &QToolButton::clicked, m_card, [this] { add(); });

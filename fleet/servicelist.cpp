@@ -56,6 +56,7 @@ ServiceList::ServiceList(Tfdb& fdb, QWidget* page, CostList& costs, std::functio
     LabelSerwis = new QLabel(page);
     LabelSerwis->setObjectName(QStringLiteral("LabelSerwis"));
     LabelSerwis->setWordWrap(true);
+    LabelSerwis->setMinimumHeight(LabelSerwis->fontMetrics().lineSpacing() * 3); // wrapped lines stay in sight
     LabelSerwis->setTextFormat(Qt::PlainText);
     column->addWidget(LabelSerwis);
 

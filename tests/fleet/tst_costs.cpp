@@ -256,6 +256,8 @@ void TestCosts::typedThroughTheCard()
         QCOMPARE(f.costs().LabelKoszty->text(),
                  QStringLiteral("Razem 2385,50 zł brutto (2232,73 zł netto) · w tym polisy i winiety 1250,00 zł · "
                                 "900 km · 2,65 zł/km brutto · 7,0 l/100 km"));
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+            f.card->grab().save(QDir(shots).filePath("karta-koszty.png"));
         f.card->AdvGlowButton25->click();
     });
     QVERIFY2(!f.card->isVisible(), qPrintable(messages.texts().join('\n')));

@@ -242,6 +242,8 @@ void TestMileageLog::aMonthTypedClosedAndCorrected()
         retype(closing.EditZatwierdzil, "Jan Kowalski, prezes zarządu");
         closing.okButton()->click();
         QVERIFY(!closing.isVisible());
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+            f.card->grab().save(QDir(shots).filePath("karta-ewidencja.png"));
         f.card->AdvGlowButton25->click();
     });
     QVERIFY(!f.card->isVisible());

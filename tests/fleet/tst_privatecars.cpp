@@ -182,6 +182,8 @@ void TestPrivateCars::typedAndPrinted()
     type("02022026", "Warszawa", "Ząbki", "Zakupy", "20", "", "");
     QCOMPARE(k->LabelSuma->text(),
              QStringLiteral("styczeń 2026: 412 km, do zwrotu 473,80 zł (412 km × 1,15 zł = 473,80 zł)"));
+    if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+        k->grab().save(QDir(shots).filePath("kilometrowka.png"));
     QCOMPARE(w.stored(w.fdb->aDConnection4, "select IDPRAC, PRACOWNIK, NRREJ, POJAZD, POJEMNOSC, DATA, SKAD, DOKAD, "
                                             "CEL, KM from kilometrowka order by DATA"),
              QStringList({"501|Kowalski Jan|WI 12345|samochód|1598|2026-01-05|Warszawa|Radom|Spotkanie z klientem|120",

@@ -221,6 +221,8 @@ void TestService::dueInTerminyAndTheCalendar()
         QCOMPARE(list.LabelSerwis->text(), QStringLiteral("Olej (co 15\u00A0000 km lub 12 mies.): następny przy "
                                                           "128\u00A0200 km lub 10.09.2026, spodziewany 19.03.2026, "
                                                           "pozostało 1200 km."));
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+            f.card->grab().save(QDir(shots).filePath("karta-serwis.png"));
         f.card->AdvGlowButton25->click();
     });
     QCOMPARE(f.stored(f.fdb->aDConnection4, "select IDAUTA, NAZWA, COKM, COMIES, STALY, ODDATA, ODKM from serwisy "
@@ -292,7 +294,8 @@ void TestService::demoHasServicesDue()
     QStringList rows;
     for (const Deadline& d : Deadlines::due(Deadlines::read(fdb).all, today))
         if (d.kind == Deadline::Kind::Service)
-            rows << QStringList{d.what(), d.subject, QString::number(today.daysTo(d.date)), Deadlines::remaining(d, today)}
+            rows << QStringList{d.what(), d.subject, QString::number(today.daysTo(d.date)),
+                                Deadlines::remaining(d, today)}
                         .join('|');
     QCOMPARE(rows, QStringList({"Serwis: Przegląd okresowy|Škoda Octavia Combi (KR 77ZX1)|11|za 11 dni, ok. 600 km",
                                 "Serwis: Tachograf – legalizacja|MAN TGX 18.470 (PO 5H802)|20|za 20 dni"}));
