@@ -1,6 +1,7 @@
 #include "appfixture.h"
 #include "clock.h"
 #include "costlist.h"
+#include "databackup.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
 #include "fdauta.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QProcess>
 #include <QToolButton>
 
 namespace
@@ -155,6 +157,7 @@ private slots:
     void typedThroughTheCard();
     void lowerOdometerIsQuestioned();
     void cancelDropsEntries();
+    void olderBackupWithoutTheTablesRestores();
 };
 
 // Full-to-full spans worked out by hand: "km:litres:flags" per fill in the order driven, F a full tank, P a
@@ -346,6 +349,51 @@ void TestCosts::cancelDropsEntries()
     QCOMPARE(f.AppFixture::stored(f.fdb->aDConnection4, "select count(*) from koszty"), QStringList{"0"});
     QCOMPARE(f.fdb->adkoszty.recordCount(), 0);
     QVERIFY(!f.fdb->adkoszty.isFiltered()); // the card gives the whole table back
+}
+
+// A backup made before the fleet had its cost and log tables: its auta.db lacks them, as python's zipfile and
+// sqlite3 make it from a backup of now. It restores (the registers it holds come back), and the tables come back
+// empty where the program keeps them.
+void TestCosts::olderBackupWithoutTheTablesRestores()
+{
+    RecordingMessages messages;
+    Fleet f;
+    f.withVehicle(11, [&] {
+        f.add({"05012026", "120000", "", "", "", "", "", "325", "50", ""});
+        f.card->AdvGlowButton25->click();
+    });
+    const QString archive = f.dir.filePath("kopia.zip"), older = f.dir.filePath("starsza.zip");
+    QVERIFY(f.gl->dataBackup()->backUpTo(archive));
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral(R"(
+import hashlib, json, sqlite3, sys, tempfile, os, zipfile
+src, dst = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(src) as z, tempfile.TemporaryDirectory() as t:
+    z.extractall(t)
+    db = sqlite3.connect(os.path.join(t, 'auta.db'))
+    for table in ('koszty', 'serwisy', 'ewidencje', 'przejazdy', 'okresy', 'kilometrowka'):
+        db.execute('drop table ' + table)
+    db.commit(); db.execute('vacuum'); db.close()
+    manifest = json.load(open(os.path.join(t, 'manifest.json'), encoding='utf-8'))
+    for f in manifest['files']:
+        data = open(os.path.join(t, f['name']), 'rb').read()
+        f['size'], f['sha256'] = len(data), hashlib.sha256(data).hexdigest()
+    with zipfile.ZipFile(dst, 'w', zipfile.ZIP_DEFLATED) as out:
+        out.writestr('manifest.json', json.dumps(manifest, ensure_ascii=False))
+        for f in manifest['files']:
+            out.write(os.path.join(t, f['name']), f['name'])
+)"),
+                  archive, older});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QCOMPARE(f.AppFixture::stored(f.fdb->aDConnection4, "select count(*) from koszty"), QStringList{"1"});
+    messages.clear();
+    QVERIFY2(f.gl->dataBackup()->restoreFrom(older), qPrintable(messages.texts().join('\n')));
+    QCOMPARE(f.AppFixture::stored(f.fdb->aDConnection4, "select count(*) from auta"), QStringList{"3"});
+    QCOMPARE(f.AppFixture::stored(f.fdb->aDConnection4, "select count(*) from koszty"), QStringList{"0"});
+    QVERIFY(f.fdb->adkoszty.isActive());
+    QCOMPARE(f.fdb->adkoszty.recordCount(), 0);
 }
 
 QTEST_MAIN(TestCosts)
