@@ -14,6 +14,7 @@
 #include <QAbstractTableModel>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -506,6 +507,14 @@ void Tkosztyfloty::showEvent(QShowEvent* event)
         if (!m_chartPages[0]->property("made").toBool())
             makeCharts(); // the plugin is loaded here, the first time the window opens
     });
+}
+
+bool Tkosztyfloty::event(QEvent* event)
+{
+    // What the cards stored meanwhile shows; the figures of the days chosen stay chosen.
+    if (event->type() == QEvent::WindowActivate && m_chartPages[0]->property("made").toBool())
+        runGuarded(this, [this] { refresh(); });
+    return QDialog::event(event);
 }
 
 ReportPreview* Tkosztyfloty::ButtonDrukujClick()

@@ -48,6 +48,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override; // read again whenever the window comes back to the front
 
 private:
     void periodChosen();

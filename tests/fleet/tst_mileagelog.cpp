@@ -144,6 +144,8 @@ private slots:
     void cleanup() { Clock::setToday({}); }
     void closingAPeriod_data();
     void closingAPeriod();
+    void endingTheLog_data();
+    void endingTheLog();
     void aMonthTypedClosedAndCorrected();
 };
 
@@ -203,6 +205,46 @@ void TestMileageLog::closingAPeriod()
     // A difference is told with what to do about it.
     const QString advice = QStringLiteral(" Dopisz brakujące przejazdy albo popraw wpisy lub stan licznika.");
     QCOMPARE(c.problem, problem.contains("km): ") ? problem + advice : problem);
+}
+
+// art. 86a ust. 7 pkt 2, 3 and 5: the day the log ends and the odometer on it, which is its last period's end.
+void TestMileageLog::endingTheLog_data()
+{
+    QTest::addColumn<QDate>("end");
+    QTest::addColumn<qint64>("endKm");
+    QTest::addColumn<bool>("januaryClosed");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the last period closed at that reading") << QDate(2026, 1, 31) << qint64(120430) << true << "";
+    QTest::newRow("ended within the month") << QDate(2026, 1, 29) << qint64(120430) << true << "";
+    QTest::newRow("no reading") << QDate(2026, 1, 31) << qint64(-1) << true
+                                << "Wpisz stan licznika na dzień zakończenia ewidencji.";
+    QTest::newRow("the last period open") << QDate(2026, 1, 31) << qint64(120430) << false
+                                          << "Przed zakończeniem ewidencji zamknij jej ostatni okres (01.2026) ze "
+                                             "stanem licznika na dzień zakończenia.";
+    QTest::newRow("another reading than the period's end")
+        << QDate(2026, 1, 31) << qint64(120500) << true
+        << "Stan licznika na dzień zakończenia (120\u00A0500 km) różni się od stanu na koniec ostatniego okresu "
+           "(120\u00A0430 km).";
+    QTest::newRow("an entry after the end")
+        << QDate(2026, 1, 20) << qint64(120430) << true
+        << "Wpis nr 3 (28.01.2026) jest późniejszy niż dzień zakończenia ewidencji.";
+    QTest::newRow("before the start") << QDate(2025, 12, 31) << qint64(120000) << true
+                                      << "Dzień zakończenia ewidencji jest wcześniejszy niż dzień jej rozpoczęcia.";
+}
+
+void TestMileageLog::endingTheLog()
+{
+    QFETCH(QDate, end);
+    QFETCH(qint64, endKm);
+    QFETCH(bool, januaryClosed);
+    QFETCH(QString, problem);
+    const MileageLog::Header header{"WE 111", QDate(2026, 1, 1), 120000, end, endKm};
+    const std::vector<MileageLog::Entry> entries{trip(1, QDate(2026, 1, 5), 105), trip(2, QDate(2026, 1, 12), 80),
+                                                 trip(3, QDate(2026, 1, 28), 245)};
+    std::vector<MileageLog::Period> periods;
+    if (januaryClosed)
+        periods.push_back({"2026-01", 120430, 430, QDate(2026, 2, 1), "J. K."});
+    QCOMPARE(MileageLog::endProblem(header, entries, periods), problem);
 }
 
 // A month of trips typed on the card (one of them a lent vehicle, one with a driver from outside the staff), the
