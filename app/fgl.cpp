@@ -3,7 +3,6 @@
 #include "accessibletabs.h"
 #include "appearance.h"
 #include "browserplugin.h"
-#include "clock.h"
 #include "connectioncheck.h"
 #include "contractorsarea.h"
 #include "databackup.h"
@@ -29,9 +28,10 @@
 #include "fzatrud.h"
 #include "gridfilter.h"
 #include "icons.h"
-#include "leaveregister.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
+#include "clock.h"
+#include "leaveregister.h"
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
@@ -145,8 +145,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
-            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin, &m_fdb->adprac,
-                               &m_fdb->adurlopy, &m_fdb->adakta}) {
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin,
+                               &m_fdb->adprac, &m_fdb->adurlopy, &m_fdb->adakta}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
             }

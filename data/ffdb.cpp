@@ -1,8 +1,8 @@
 #include "ffdb.h"
 
-#include "backend.h"
 #include "backup.h"
 #include "dberror.h"
+#include "backend.h"
 #include "schema.h"
 #include "serversettings.h"
 
@@ -73,8 +73,8 @@ Tfdb::~Tfdb()
 
 std::vector<Dataset*> Tfdb::registers()
 {
-    return {&adprac, &adspoz, &adl4,  &adurlopy, &adakta,    &adzatr, &adkontr,     &adid,     &adauta, &adac,
-            &adoc,   &adnw,   &adwin, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
+    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr, &adid, &adauta, &adac, &adoc, &adnw, &adwin,
+            &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
 }
 
 void Tfdb::setUpServer()
@@ -171,9 +171,8 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
 
 void Tfdb::openDatasets()
 {
-    for (Dataset* d : {&addok,   &addekl,   &adprac,    &adid,   &adauta,      &adac,     &adoc,
-                       &adnw,    &adwin,    &adspoz,    &adl4,   &adurlopy,    &adakta,   &adzatr,
-                       &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
+    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
+                       &adakta, &adzatr, &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
         d->open();
 }
 
