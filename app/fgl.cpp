@@ -375,6 +375,7 @@ void Tgl::FormShow()
     if (m_features.extended) {
         m_employees->setExtended(true);
         m_contractors->setExtended(true);
+        m_fleet->setExtended(true);
         m_dialogs.akta.whenMade([](Takta& akta) {
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);
@@ -784,6 +785,10 @@ Tterminy* Tgl::deadlines()
     if (!m_deadlines && m_fdb) {
         m_deadlines = new Tterminy(*m_fdb, this);
         m_deadlines->setOpener([this](const Deadline& d) { openDeadline(d); });
+        m_deadlines->setDoneOpener([this](const Deadline& d) {
+            if (!m_fleet->recordService(d.id, d.service))
+                Messages::information(m_deadlines, QStringLiteral("Tego pojazdu nie ma już w ewidencji."));
+        });
     }
     return m_deadlines;
 }
@@ -807,7 +812,9 @@ void Tgl::openDeadline(const Deadline& d)
     }
     if (!d.isEmployee()) {
         // The page of the card the deadline is on, and of a policy the very row the deadline names.
-        const int page = d.kind == Deadline::Kind::Inspection ? 2 : 5;
+        const int page = d.kind == Deadline::Kind::Inspection ? 2
+                         : d.kind == Deadline::Kind::Service  ? Tdauta::servicePage
+                                                              : 5;
         switch (m_fleet->editVehicle(d.id, page, d.policyList(), d.policy)) {
         case FleetArea::Opened::Card:
             break;

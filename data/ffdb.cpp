@@ -40,10 +40,17 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
       adurlopy(adConnection1, QStringLiteral("adurlopy"), all(Tables::vacations), true, this),
       adakta(adConnection1, QStringLiteral("adakta"), all(Tables::personnelFiles), true, this),
       adzatr(adConnection1, QStringLiteral("adzatr"), all(Tables::employment), true, this),
-      adkontr(adConnection1, QStringLiteral("adkontr"), all(Tables::contractors), true, this), Datadok(addok),
+      adkontr(adConnection1, QStringLiteral("adkontr"), all(Tables::contractors), true, this),
+      adkoszty(aDConnection4, QStringLiteral("adkoszty"), all(FleetTables::costs), true, this),
+      adserwisy(aDConnection4, QStringLiteral("adserwisy"), all(FleetTables::services), true, this),
+      adewid(aDConnection4, QStringLiteral("adewid"), all(FleetTables::logs), true, this),
+      adprzejazdy(aDConnection4, QStringLiteral("adprzejazdy"), all(FleetTables::trips), true, this),
+      adokresy(aDConnection4, QStringLiteral("adokresy"), all(FleetTables::periods), true, this),
+      adkilom(aDConnection4, QStringLiteral("adkilom"), all(FleetTables::privateTrips), true, this), Datadok(addok),
       Datadekl(addekl), Dataprac(adprac), Dataauta(adauta), Dataac(adac), Dataoc(adoc), Datanw(adnw), Datawin(adwin),
       Dataspoz(adspoz), Datal4(adl4), Dataurlopy(adurlopy), Datakta(adakta), Datazatr(adzatr), DataKONTR(adkontr),
-      m_folder(executableFolder)
+      Datakoszty(adkoszty), Dataserwisy(adserwisy), Dataewid(adewid), Dataprzejazdy(adprzejazdy), Dataokresy(adokresy),
+      Datakilom(adkilom), m_folder(executableFolder)
 {
     setObjectName(QStringLiteral("fdb"));
     // Another desk's change reaches the datasets of that table.
@@ -68,8 +75,8 @@ Tfdb::~Tfdb()
 
 std::vector<Dataset*> Tfdb::registers()
 {
-    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr,
-            &adid,   &adauta, &adac, &adoc,     &adnw,   &adwin};
+    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr, &adid, &adauta, &adac, &adoc, &adnw, &adwin,
+            &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
 }
 
 void Tfdb::setUpServer()
@@ -169,7 +176,7 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
 void Tfdb::openDatasets()
 {
     for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
-                       &adakta, &adzatr, &adkontr})
+                       &adakta, &adzatr, &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
         d->open();
 }
 

@@ -36,9 +36,13 @@ public:
 
     Dataset addok, addekl, adprac, adid, adauta, adac, adoc, adnw, adwin, adspoz, adl4, adurlopy, adakta, adzatr,
         adkontr;
+    // The extended fleet registers: costs, service intervals, the mileage log (its start and end, entries, closed
+    // periods), and the business trips in the employees' own vehicles.
+    Dataset adkoszty, adserwisy, adewid, adprzejazdy, adokresy, adkilom;
 
     DataSource Datadok, Datadekl, Dataprac, Dataauta, Dataac, Dataoc, Datanw, Datawin, Dataspoz, Datal4, Dataurlopy,
         Datakta, Datazatr, DataKONTR;
+    DataSource Datakoszty, Dataserwisy, Dataewid, Dataprzejazdy, Dataokresy, Datakilom;
 
     // Start-up work, in the order the main window's first show calls it.
     void replaceDeclarations(); // "deklaracje.db.NEW" → "deklaracje.db"

@@ -48,10 +48,12 @@ template <typename Work> void inTransaction(Backend& backend, Work work)
     }
 }
 
-// A file opened on its own for the copy, closed however the copy ends.
+// A file opened on its own for the copy, closed however the copy ends. It is read as it is: a file of an older
+// version lacks tables of a newer one, and opening it must not change it (a staged restore's file is checked to be
+// the one staged).
 struct OpenFile {
     Connection connection;
-    OpenFile(const File& file) : connection(QStringLiteral("kopia-rejestrow"), file.schema)
+    OpenFile(const File& file) : connection(QStringLiteral("kopia-rejestrow"), Connection::Schema::None)
     {
         connection.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + file.path});
         connection.connect();
@@ -68,9 +70,27 @@ QStringList registerTables(Connection::Schema schema)
     return tables;
 }
 
+namespace
+{
+bool holdsTable(Backend& backend, const QString& table)
+{
+    try {
+        backend.readRow(table, -1);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+} // namespace
+
 void copyTables(Backend& from, Backend& to, const QStringList& tables)
 {
     for (const QString& table : tables) {
+        if (!holdsTable(from, table)) {
+            // A table the source's version did not have yet: the target's is left empty, as the source had none.
+            to.exec(QStringLiteral("delete from %1").arg(quotedIdentifier(table)));
+            continue;
+        }
         const std::unique_ptr<TableReader> rows = from.readTable(table);
         QStringList names;
         for (const TableColumn& column : rows->columns())

@@ -12,11 +12,17 @@ namespace
 struct Table {
     const char* name;
     const char* columns;
+    bool required = true; // false: a table added later, which files and backups made before it lack
 };
 
 Table table(const char* name, const char* columns)
 {
     return {name, columns};
+}
+
+Table later(const char* name, const char* columns)
+{
+    return {name, columns, false};
 }
 
 std::vector<Table> tablesOf(Connection::Schema schema)
@@ -72,6 +78,23 @@ std::vector<Table> tablesOf(Connection::Schema schema)
             table("ac", "\"WAZNA\" DATE, \"UBEZP\" TEXT, \"NR\" TEXT, \"WART\" REAL"),
             table("nw", "\"WAZNA\" DATE, \"UBEZP\" TEXT, \"NRPOLISY\" TEXT, \"WARTOSC\" REAL"),
             table("wineta", "\"WAZNA\" DATE, \"UBEZP\" TEXT, \"NRPOLISY\" TEXT, \"WARTOSC\" REAL"),
+            later(FleetTables::costs,
+                  "\"IDAUTA\" INTEGER, \"DATA\" DATE, \"PRZEBIEG\" INTEGER, \"RODZAJ\" TEXT, \"ZAKRES\" TEXT, "
+                  "\"NETTO\" REAL, \"VAT\" REAL, \"BRUTTO\" REAL, \"DOSTAWCA\" TEXT, \"NIPDOSTAWCY\" TEXT, "
+                  "\"OPIS\" TEXT, \"LITRY\" REAL, \"CENALITRA\" REAL, \"PELNYBAK\" INTEGER, \"POMINIETE\" INTEGER"),
+            later(FleetTables::services, "\"IDAUTA\" INTEGER, \"NAZWA\" TEXT, \"COKM\" INTEGER, \"COMIES\" INTEGER, "
+                                         "\"STALY\" INTEGER, \"ODDATA\" DATE, \"ODKM\" INTEGER"),
+            later(FleetTables::logs, "\"IDAUTA\" INTEGER, \"NRREJ\" TEXT, \"DATAOD\" DATE, \"LICZNIKOD\" INTEGER, "
+                                     "\"DATADO\" DATE, \"LICZNIKDO\" INTEGER"),
+            later(FleetTables::trips,
+                  "\"IDAUTA\" INTEGER, \"LP\" INTEGER, \"DATA\" DATE, \"CEL\" TEXT, \"SKAD\" TEXT, \"DOKAD\" TEXT, "
+                  "\"KM\" INTEGER, \"KIEROWCA\" TEXT, \"IDPRAC\" INTEGER, \"UDOSTEPNIENIE\" INTEGER, "
+                  "\"LICZNIKWYD\" INTEGER, \"LICZNIKZWR\" INTEGER, \"KORYGUJE\" INTEGER, \"UWAGI\" TEXT"),
+            later(FleetTables::periods, "\"IDAUTA\" INTEGER, \"OKRES\" TEXT, \"LICZNIK\" INTEGER, \"KM\" INTEGER, "
+                                        "\"ZAMKNIETO\" DATE, \"ZATWIERDZIL\" TEXT"),
+            later(FleetTables::privateTrips,
+                  "\"IDPRAC\" INTEGER, \"PRACOWNIK\" TEXT, \"NRREJ\" TEXT, \"POJAZD\" TEXT, \"POJEMNOSC\" INTEGER, "
+                  "\"DATA\" DATE, \"SKAD\" TEXT, \"DOKAD\" TEXT, \"CEL\" TEXT, \"KM\" INTEGER"),
         };
     }
     return {};
@@ -92,7 +115,8 @@ QStringList schemaTables(Connection::Schema schema)
 {
     QStringList names;
     for (const Table& t : tablesOf(schema))
-        names << QLatin1String(t.name);
+        if (t.required)
+            names << QLatin1String(t.name);
     return names;
 }
 

@@ -29,6 +29,18 @@ inline constexpr const char* reading = "DATAPRZEBIEGU"; // in auta: the day the 
 inline constexpr const char* mileage = "PRZEBIEG";      // in auta, there from the start
 } // namespace FleetColumns
 
+// Tables the extended fleet features keep in the fleet's file (and on the server beside the other registers). A
+// file made before them gains them when it is opened; an older backup without them is restored all the same.
+namespace FleetTables
+{
+inline constexpr const char* costs = "koszty";              // what a vehicle cost: fuel, service, repairs, fees
+inline constexpr const char* services = "serwisy";          // a vehicle's service intervals, by kilometres or months
+inline constexpr const char* logs = "ewidencje";            // a vehicle's mileage log: its start and its end
+inline constexpr const char* trips = "przejazdy";           // the log's entries
+inline constexpr const char* periods = "okresy";            // the log's closed settlement periods
+inline constexpr const char* privateTrips = "kilometrowka"; // business trips in the employees' own vehicles
+} // namespace FleetTables
+
 // Columns the extended features add to the personnel tables.
 namespace PersonnelColumns
 {

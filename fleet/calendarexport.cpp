@@ -128,8 +128,9 @@ QByteArray calendar(const std::vector<Deadline>& deadlines, const QDateTime& sta
         add(event, icalproperty_new_dtend(day(d.date.addDays(1))));
         add(event, icalproperty_new_summary(text(summary).constData()));
         add(event, icalproperty_new_description(
-                       text(QStringLiteral("%1 – %2, termin %3.")
-                                .arg(d.what(), d.subject, d.date.toString(QStringLiteral("dd.MM.yyyy"))))
+                       text(QStringLiteral("%1 – %2, termin %3.%4")
+                                .arg(d.what(), d.subject, d.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                     d.note.isEmpty() ? QString() : QStringLiteral(" ") + d.note + QLatin1Char('.')))
                            .constData()));
         add(event, icalproperty_new_categories(d.isVehicle() ? "Flota" : "Kadry"));
         add(event, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

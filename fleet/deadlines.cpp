@@ -2,10 +2,15 @@
 
 #include "clock.h"
 #include "dataset.h"
+#include "dberror.h"
 #include "ffdb.h"
 #include "fieldformat.h"
 #include "policytables.h"
 #include "schema.h"
+#include "serviceplan.h"
+
+#include <QCryptographicHash>
+#include <QLocale>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -60,6 +65,8 @@ QString Deadline::what() const
         return QStringLiteral("Prawo jazdy");
     case Kind::Qualification:
         return QStringLiteral("Karta kwalifikacji");
+    case Kind::Service:
+        return QStringLiteral("Serwis: %1").arg(service);
     }
     return {};
 }
@@ -67,10 +74,18 @@ QString Deadline::what() const
 QString Deadline::uid() const
 {
     static const char* const names[] = {"oc",           "ac",         "nw",  "winieta",     "badanie",     "umowa",
-                                        "urlop-zalegly", "badania-lekarskie", "bhp", "prawo-jazdy", "kwalifikacja"};
+                                        "urlop-zalegly", "badania-lekarskie", "bhp", "prawo-jazdy", "kwalifikacja",
+                                        "serwis"};
     const QString whose = isEmployee()        ? QStringLiteral("pracownik")
                           : isPersonnelFile() ? QStringLiteral("akta")
                                               : QStringLiteral("pojazd");
+    if (kind == Kind::Service) // one per interval: its name, whatever characters it holds, as a short digest
+        return QStringLiteral("serwis-%1-pojazd-%2@rendo2")
+            .arg(QString::fromLatin1(QCryptographicHash::hash(service.simplified().toLower().toUtf8(),
+                                                              QCryptographicHash::Sha1)
+                                         .toHex()
+                                         .left(12)))
+            .arg(id);
     return QStringLiteral("%1-%2-%3@rendo2").arg(QLatin1String(names[static_cast<int>(kind)]), whose).arg(id);
 }
 
@@ -99,6 +114,67 @@ QString vehicleName(const QString& make, const QString& type, const QString& pla
     if (!plate.trimmed().isEmpty())
         return model.isEmpty() ? plate.trimmed() : QStringLiteral("%1 (%2)").arg(model, plate.trimmed());
     return model.isEmpty() ? QStringLiteral("pojazd nr %1").arg(id) : model;
+}
+
+// Each service interval's next due point, whichever comes first of its kilometres (the day expected from the
+// recent distance a day) and its date. The cost entries are read only where an interval is kept.
+static void addServices(Connection& fleet, const QHash<qint64, QString>& vehicles,
+                        const QHash<qint64, std::vector<VehicleCosts::Reading>>& cards, Found& found)
+{
+    std::vector<ServicePlan::Interval> intervals;
+    QHash<qint64, std::vector<VehicleCosts::Entry>> entries;
+    try {
+        Table services(fleet, QLatin1String(FleetTables::services));
+        intervals = ServicePlan::intervals(services.rows);
+        if (intervals.empty())
+            return;
+        Table costs(fleet, QLatin1String(FleetTables::costs));
+        for (VehicleCosts::Entry& e : VehicleCosts::entries(costs.rows))
+            entries[e.vehicle].push_back(std::move(e));
+    } catch (const DbError&) {
+        return; // a store that has not the tables yet has no intervals either
+    }
+    const QDate today = Clock::today();
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    for (const ServicePlan::Interval& interval : intervals) {
+        if (!vehicles.contains(interval.vehicle))
+            continue; // a deleted vehicle's
+        const std::vector<VehicleCosts::Entry> mine = entries.value(interval.vehicle);
+        const ServicePlan::Due due = ServicePlan::next(interval, ServicePlan::doneOf(mine, interval.name));
+        if (!due.known())
+            continue;
+        std::vector<VehicleCosts::Reading> readings = VehicleCosts::readingsOf(mine);
+        const auto card = cards.constFind(interval.vehicle);
+        if (card != cards.cend())
+            readings.insert(readings.end(), card->begin(), card->end());
+        if (interval.startKm >= 0 && interval.startDate.isValid())
+            readings.push_back({interval.startDate, interval.startKm});
+        qint64 current = -1;
+        for (const VehicleCosts::Reading& r : readings)
+            current = std::max(current, r.km);
+        const std::optional<double> perDay = ServicePlan::kmPerDay(readings, today);
+        const ServicePlan::Estimate e = ServicePlan::estimate(due, current, perDay, today);
+        if (!e.date.isValid())
+            continue; // by kilometres alone, with no distance a day to tell when
+        Deadline d{Deadline::Kind::Service, interval.vehicle, vehicles.value(interval.vehicle), e.date};
+        d.service = interval.name;
+        d.kmLeft = e.kmLeft;
+        QStringList note{ServicePlan::describe(interval)};
+        QStringList until;
+        if (due.km >= 0)
+            until << QStringLiteral("%1 km").arg(polish.toString(due.km));
+        if (due.date.isValid())
+            until << due.date.toString(QStringLiteral("dd.MM.yyyy"));
+        note << QStringLiteral("do %1").arg(until.join(QStringLiteral(" lub ")));
+        if (e.kmLeft >= 0)
+            note << QStringLiteral("pozostało ok. %1 km").arg(polish.toString(e.kmLeft));
+        else if (due.km >= 0 && current >= 0)
+            note << QStringLiteral("przekroczono o %1 km").arg(polish.toString(-e.kmLeft));
+        if (perDay && due.km >= 0)
+            note << QStringLiteral("średnio %1 km dziennie").arg(polish.toString(*perDay, 'f', 0));
+        d.note = note.join(QStringLiteral("; "));
+        found.all.push_back(std::move(d));
+    }
 }
 
 Found read(Tfdb& fdb)
@@ -149,6 +225,15 @@ Found read(Tfdb& fdb)
                 found.all.push_back(
                     {policyKinds[k], it.key(), vehicles.value(it.key()), it.value().first, it.value().second});
         }
+        const int mileage = cars.column(FleetColumns::mileage), read = cars.column(FleetColumns::reading);
+        QHash<qint64, std::vector<VehicleCosts::Reading>> cards;
+        for (int r = 0; r < cars.rows.recordCount() && id >= 0 && mileage >= 0 && read >= 0; ++r) {
+            const std::optional<qint64> km = parseKilometres(cars.rows.value(r, mileage).toString());
+            const QDate day = dateOf(cars.rows.value(r, read));
+            if (km && *km >= 0 && day.isValid() && !cars.rows.value(r, id).isNull())
+                cards[cars.rows.value(r, id).toLongLong()].push_back({day, *km});
+        }
+        addServices(fleet, vehicles, cards, found);
     }
     if (staffRegister.isConnected()) {
         Table staff(staffRegister, QLatin1String(Tables::employees));
@@ -239,6 +324,16 @@ QString remaining(int daysLeft)
     if (daysLeft == -1)
         return QStringLiteral("od 1 dnia po terminie");
     return QStringLiteral("od %1 dni po terminie").arg(-daysLeft);
+}
+
+QString remaining(const Deadline& deadline, const QDate& today)
+{
+    const QString days = remaining(deadline.daysLeft(today));
+    if (deadline.kind != Deadline::Kind::Service || deadline.kmLeft == -1)
+        return days;
+    const QLocale polish(QLocale::Polish, QLocale::Poland);
+    return deadline.kmLeft >= 0 ? QStringLiteral("%1, ok. %2 km").arg(days, polish.toString(deadline.kmLeft))
+                                : QStringLiteral("%1, %2 km po terminie").arg(days, polish.toString(-deadline.kmLeft));
 }
 
 } // namespace Deadlines

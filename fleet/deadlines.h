@@ -24,17 +24,23 @@ struct Deadline {
         Medical,      // of a personnel file from here on
         Safety,
         Licence,
-        Qualification
+        Qualification,
+        Service // a vehicle's service interval, by kilometres or by date
     };
     Kind kind = Kind::Oc;
     qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
     QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
     QDate date;
     qint64 policy = 0; // of a policy or vignette: the key of the row the date is of (Dataset::rowKey); else 0
+    // Of a service: its name ("Olej"), the kilometres left to it (negative: past them; -1: not by kilometres) and
+    // what the date was reckoned from ("co 15 000 km lub 12 mies.; do 135 000 km, …").
+    QString service{};
+    qint64 kmLeft = -1;
+    QString note{};
 
     bool isEmployee() const { return kind == Kind::ContractEnd || kind == Kind::CarriedLeave; }
-    bool isPersonnelFile() const { return kind >= Kind::Medical; }
-    bool isVehicle() const { return kind <= Kind::Inspection; }
+    bool isPersonnelFile() const { return kind >= Kind::Medical && kind <= Kind::Qualification; }
+    bool isVehicle() const { return kind <= Kind::Inspection || kind == Kind::Service; }
     bool isPolicy() const { return kind < Kind::Inspection; }
     // Of a policy or vignette: its list on the vehicle card, in the order of policyTables().
     int policyList() const { return isPolicy() ? static_cast<int>(kind) : -1; }
@@ -74,6 +80,8 @@ bool anyUrgent(const std::vector<Deadline>& deadlines, const QDate& today);
 
 // "dziś", "za 1 dzień", "za 5 dni", "od 1 dnia po terminie", "od 3 dni po terminie".
 QString remaining(int daysLeft);
+// The same for a deadline; a service by kilometres also tells the kilometres: "za 12 dni, ok. 540 km".
+QString remaining(const Deadline& deadline, const QDate& today);
 // "Volkswagen Crafter (WE 4K217)"; a vehicle without make, type and plate is named by its number.
 QString vehicleName(const QString& make, const QString& type, const QString& plate, qint64 id);
 

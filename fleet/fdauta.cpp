@@ -3,15 +3,19 @@
 #include "appearance.h"
 #include "applyreport.h"
 #include "clock.h"
+#include "costlist.h"
 #include "dbgrid.h"
 #include "deadlines.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "heldrows.h"
 #include "messages.h"
+#include "mileagepage.h"
 #include "okcanceldialog.h"
 #include "policylists.h"
 #include "policytables.h"
+#include "screenfit.h"
+#include "servicelist.h"
 #include "windowmemory.h"
 
 #include <QScrollArea>
@@ -26,6 +30,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -114,7 +119,8 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent)
     WindowMemory::rememberSize(this, QStringLiteral("dauta"));
     DataSource& source = fdb.Dataauta;
     // The vehicle and its policies, whose changes wait for the card's "Ok".
-    new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin});
+    new HeldRows(this, {&fdb.adauta, &fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin, &fdb.adkoszty, &fdb.adserwisy,
+                        &fdb.adewid, &fdb.adprzejazdy, &fdb.adokresy});
 
     AdvGlowButton25 = okButton();
     AdvGlowButton26 = cancelButton();
@@ -193,8 +199,15 @@ Tdauta::Tdauta(Tfdb& fdb, QWidget* parent)
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Wyposażenie"));
     PageControl1->addTab(insurance, QStringLiteral("Ubezpieczenia/Winiety"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Kolizje"));
+    // The extended features' pages, filled when they are on.
+    m_costsPage = new QWidget(PageControl1);
+    m_servicePage = new QWidget(PageControl1);
+    m_logPage = new QWidget(PageControl1);
+    PageControl1->addTab(m_costsPage, QStringLiteral("Koszty"));
+    PageControl1->addTab(m_servicePage, QStringLiteral("Serwis"));
+    PageControl1->addTab(m_logPage, QStringLiteral("Ewidencja przebiegu"));
     PageControl1->addTab(remarks, QStringLiteral("Uwagi"));
-    for (int hidden : {2, 3, 4, 5, 6})
+    for (int hidden : {2, 3, 4, 5, 6, costsPage, servicePage, logPage})
         PageControl1->setTabVisible(hidden, false);
     PageControl1->setCurrentIndex(0);
     column->addWidget(PageControl1, 1);
@@ -236,8 +249,26 @@ void Tdauta::setExtended(bool on)
             return plate.isEmpty() ? vehicleName() : plate;
         },
         this);
-    PageControl1->setTabVisible(2, true);
-    PageControl1->setTabVisible(5, true);
+    m_costs = new CostList(
+        m_fdb, m_costsPage, [this] { return vehicleName(); }, this);
+    m_services = new ServiceList(
+        m_fdb, m_servicePage, *m_costs, [this] { return vehicleName(); },
+        [this] { PageControl1->setCurrentWidget(m_costsPage); }, this);
+    m_log = new MileageLogPage(
+        m_fdb, m_logPage, [this] { return vehicleName(); },
+        [this] { return findChild<DBEdit*>(QStringLiteral("NRREJ"))->text().trimmed(); }, this);
+    // What the cost entries change, the due points follow.
+    m_costs->dialog()->setPosted([this] {
+        m_costs->updateTotals();
+        m_services->updateDue();
+    });
+    PageControl1->setTabVisible(usePage, true);
+    PageControl1->setTabVisible(insurancePage, true);
+    PageControl1->setTabVisible(costsPage, true);
+    PageControl1->setTabVisible(servicePage, true);
+    PageControl1->setTabVisible(logPage, true);
+    // Room for the tabs of every page and the lists of the new ones; a smaller screen scrolls the pages.
+    resize(std::max(width(), 960), std::max(height(), 640));
 }
 
 QString Tdauta::vehicleName() const
@@ -290,15 +321,23 @@ void Tdauta::AdvGlowButton25Click()
     if (applyReported(m_fdb.adauta, this) > 0)
         return;
     m_fdb.advanceId();
-    // Policies of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
-    if (m_policies && m_policies->pendingCount() > 0 && !m_fdb.adauta.isCurrentStored()) {
-        Messages::error(this, QStringLiteral("Nie zapisano zmian (%1): %2")
-                                  .arg(m_policies->pendingCount())
-                                  .arg(Dataset::deletedWhileHeld()));
+    // Policies and costs of a vehicle another desk deleted would belong to nothing: they wait for "Anuluj".
+    const int dependent = m_policies ? m_policies->pendingCount() + m_costs->pendingCount() +
+                                           m_services->pendingCount() + m_log->pendingCount()
+                                     : 0;
+    if (dependent > 0 && !m_fdb.adauta.isCurrentStored()) {
+        Messages::error(this,
+                        QStringLiteral("Nie zapisano zmian (%1): %2").arg(dependent).arg(Dataset::deletedWhileHeld()));
         return;
     }
-    // The vehicle is stored; a policy the database refuses keeps the card open for another "Ok" or "Anuluj".
+    // The vehicle is stored; a policy or cost the database refuses keeps the card open for another "Ok" or "Anuluj".
     if (m_policies && m_policies->apply() > 0)
+        return;
+    if (m_costs && m_costs->apply() > 0)
+        return;
+    if (m_services && m_services->apply() > 0)
+        return;
+    if (m_log && !m_log->apply())
         return;
     accept();
 }
@@ -308,6 +347,12 @@ void Tdauta::AdvGlowButton26Click()
     m_fdb.adauta.cancelUpdates();
     if (m_policies)
         m_policies->cancel();
+    if (m_costs)
+        m_costs->cancel();
+    if (m_services)
+        m_services->cancel();
+    if (m_log)
+        m_log->cancel();
     QDialog::reject();
 }
 
@@ -315,6 +360,13 @@ void Tdauta::done(int result)
 {
     if (m_policies)
         m_policies->release();
+    if (m_costs)
+        m_costs->release();
+    if (m_services)
+        m_services->release();
+    if (m_log)
+        m_log->release();
+    m_pendingService.clear();
     QDialog::done(result);
 }
 
@@ -329,12 +381,20 @@ void Tdauta::showEvent(QShowEvent* event)
             if (auto* input = m_usePage->findChild<QWidget*>(QLatin1String(column)))
                 input->setEnabled(cars.columnIndex(QLatin1String(column)) >= 0); // a file that refused the column
         m_policies->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+        m_costs->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+        m_services->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
+        m_log->follow(cars.isEmpty() ? QVariant() : cars.fieldValue(QStringLiteral("id")));
     }
     OkCancelDialog::showEvent(event); // the focus goes to the first input of the page shown
     const auto [list, key] = std::exchange(m_shownPolicy, {-1, 0});
     if (m_policies && list >= 0 && m_policies->select(list, key))
         if (auto* area = findChild<QScrollArea*>(QStringLiteral("DialogContent"))) // a small screen's card scrolls
             area->ensureWidgetVisible(m_policies->list(list).grid);
+    if (m_costs && !m_pendingService.isEmpty()) {
+        const QString service = std::exchange(m_pendingService, QString());
+        PageControl1->setCurrentWidget(m_costsPage);
+        m_costs->add(service);
+    }
 }
 
 QString Tdauta::titleInWords() const

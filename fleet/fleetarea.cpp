@@ -6,6 +6,8 @@
 #include "undobar.h"
 #include "fdauta.h"
 #include "ffdb.h"
+#include "fkilometrowka.h"
+#include "fkosztyfloty.h"
 #include "messages.h"
 #include "schema.h"
 
@@ -41,7 +43,11 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     AdvGlowButton41 = glowButton(QStringLiteral("AdvGlowButton41"), QStringLiteral("Usuń "), Panel);
     AdvGlowButton43 = glowButton(QStringLiteral("AdvGlowButton43"), QStringLiteral("Dokumenty"), Panel);
     AdvGlowButton44 = glowButton(QStringLiteral("AdvGlowButton44"), QStringLiteral("Drukuj"), Panel);
-    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41})
+    ButtonKosztyFloty = glowButton(QStringLiteral("ButtonKosztyFloty"), QStringLiteral("Koszty floty"), Panel);
+    ButtonKosztyFloty->hide();
+    ButtonKilometrowka = glowButton(QStringLiteral("ButtonKilometrowka"), QStringLiteral("Kilometrówka"), Panel);
+    ButtonKilometrowka->hide();
+    for (QPushButton* b : {AdvGlowButton40, AdvGlowButton42, AdvGlowButton41, ButtonKosztyFloty, ButtonKilometrowka})
         bar->addWidget(b);
     bar->addStretch(1);
     bar->addWidget(AdvGlowButton43);
@@ -53,8 +59,38 @@ FleetArea::FleetArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), m_sheet(
     connectGuarded(AdvGlowButton40, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton40Click(); }); });
     connectGuarded(AdvGlowButton42, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton42Click(); }); });
     connectGuarded(AdvGlowButton41, &QPushButton::clicked, m_sheet, [this] { undoable([this] { AdvGlowButton41Click(); }); });
+    connectGuarded(ButtonKosztyFloty, &QPushButton::clicked, m_sheet, [this] { ButtonKosztyFlotyClick(); });
+    connectGuarded(ButtonKilometrowka, &QPushButton::clicked, m_sheet, [this] { undoable([this] { ButtonKilometrowkaClick(); }); });
     connectGuarded(DBGrid6, &DBGrid::deleteRequested, m_sheet, [this] { undoable([this] { DBGrid6DeleteKey(); }); });
     DBGrid6->setReportTitle([] { return QStringLiteral("Samochody"); });
+}
+
+void FleetArea::setExtended(bool on)
+{
+    ButtonKosztyFloty->setVisible(on);
+    ButtonKilometrowka->setVisible(on);
+}
+
+Tkilometrowka* FleetArea::ButtonKilometrowkaClick()
+{
+    if (!m_privateTrips)
+        m_privateTrips = new Tkilometrowka(m_fdb, m_sheet->window());
+    m_privateTrips->show();
+    m_privateTrips->raise();
+    m_privateTrips->activateWindow();
+    m_privateTrips->refresh();
+    return m_privateTrips;
+}
+
+Tkosztyfloty* FleetArea::ButtonKosztyFlotyClick()
+{
+    if (!m_costs)
+        m_costs = new Tkosztyfloty(m_fdb, m_sheet->window());
+    m_costs->show();
+    m_costs->raise();
+    m_costs->activateWindow();
+    m_costs->refresh();
+    return m_costs;
 }
 
 void FleetArea::AdvGlowButton40Click()
@@ -90,6 +126,14 @@ void FleetArea::DBGrid6DeleteKey()
     if (m_fdb.adauta.recordCount() < 1 || !Messages::confirm(m_sheet, QStringLiteral("Usunąć rekord?")))
         return;
     removeApplied(m_fdb.adauta, m_sheet, DBGrid6->datasetModel());
+}
+
+bool FleetArea::recordService(qint64 id, const QString& service)
+{
+    m_card->setPendingService(service);
+    const bool found = editVehicle(id, Tdauta::costsPage) == Opened::Card;
+    m_card->setPendingService(QString());
+    return found;
 }
 
 namespace

@@ -12,6 +12,8 @@ class QPushButton;
 class Tdauta;
 class Tfdb;
 class Tgl;
+class Tkilometrowka;
+class Tkosztyfloty;
 
 // Work area 7: the vehicle register.
 class FleetArea : public QObject
@@ -26,11 +28,20 @@ public:
 
     DBGrid* DBGrid6;
     QWidget* Panel;
-    QPushButton* AdvGlowButton40; // "Dodaj "
-    QPushButton* AdvGlowButton42; // "Edytuj"
-    QPushButton* AdvGlowButton41; // "Usuń "
-    QPushButton* AdvGlowButton43; // "Dokumenty", hidden
-    QPushButton* AdvGlowButton44; // "Drukuj", hidden
+    QPushButton* AdvGlowButton40;    // "Dodaj "
+    QPushButton* AdvGlowButton42;    // "Edytuj"
+    QPushButton* AdvGlowButton41;    // "Usuń "
+    QPushButton* AdvGlowButton43;    // "Dokumenty", hidden
+    QPushButton* AdvGlowButton44;    // "Drukuj", hidden
+    QPushButton* ButtonKosztyFloty;  // "Koszty floty", with the extended features
+    QPushButton* ButtonKilometrowka; // "Kilometrówka", with the extended features
+
+    // The program's extended features: "Koszty floty" is shown.
+    void setExtended(bool on);
+    // "Koszty floty": the fleet's figures and charts, made on first use; it does not block the main window.
+    Tkosztyfloty* ButtonKosztyFlotyClick();
+    // "Kilometrówka": the employees' business trips in their own vehicles, made on first use, not blocking.
+    Tkilometrowka* ButtonKilometrowkaClick();
 
     void AdvGlowButton40Click();
     void AdvGlowButton42Click();
@@ -42,6 +53,9 @@ public:
     // does not open when the vehicle no longer holds it.
     enum class Opened { Card, NoVehicle, NoPolicy };
     Opened editVehicle(qint64 id, int page, int policyList = -1, qint64 policyKey = 0);
+    // The same, with a new cost entry of the named service open on the card's page "Koszty" ("Wykonano"); false
+    // when the register no longer holds the vehicle.
+    bool recordService(qint64 id, const QString& service);
 
 private:
     QWidget* m_sheet;
@@ -50,4 +64,6 @@ private:
     // Runs a user's work on the register as one event of the history, offered for undo.
     void undoable(const std::function<void()>& work);
     UndoBar* m_undo = nullptr;
+    Tkosztyfloty* m_costs = nullptr;
+    Tkilometrowka* m_privateTrips = nullptr;
 };

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 class Tterminy::Model final : public QAbstractTableModel
 {
@@ -58,9 +59,11 @@ public:
             case Date:
                 return d.date.toString(shortDateFormat());
             case Left:
-                return Deadlines::remaining(left);
+                return Deadlines::remaining(d, m_today);
             }
             return {};
+        case Qt::ToolTipRole:
+            return d.note.isEmpty() ? QVariant() : QVariant(d.note);
         case DatasetModel::ValueRole:
             return index.column() == Date ? QVariant(d.date) : data(index, Qt::DisplayRole);
         case Qt::ForegroundRole:
@@ -165,14 +168,44 @@ Tterminy::Tterminy(Tfdb& fdb, QWidget* parent) : QDialog(parent), m_fdb(fdb), m_
     ButtonKalendarz->setToolTip(QStringLiteral("Zapisuje wszystkie znane terminy, także te dalsze niż 60 dni, z "
                                                "przypomnieniem na 7 dni przed każdym."));
     ButtonZamknij = glowButton(QStringLiteral("ButtonZamknij"), QStringLiteral("Zamknij"), this);
+    ButtonWykonano = glowButton(QStringLiteral("ButtonWykonano"), QStringLiteral("Wykonano"), this);
+    ButtonWykonano->setToolTip(
+        QStringLiteral("Zapisuje wykonany serwis jako koszt pojazdu; następny termin liczy się od "
+                       "niego."));
+    ButtonWykonano->hide(); // shown once a service is due
     bar->addWidget(ButtonDrukuj);
     bar->addWidget(ButtonKalendarz);
+    bar->addWidget(ButtonWykonano);
     bar->addStretch(1);
     bar->addWidget(ButtonZamknij);
     column->addLayout(bar);
     connectGuarded(ButtonDrukuj, &QPushButton::clicked, this, [this] { ButtonDrukujClick(); });
     connectGuarded(ButtonKalendarz, &QPushButton::clicked, this, [this] { ButtonKalendarzClick(); });
     connect(ButtonZamknij, &QPushButton::clicked, this, &QDialog::close);
+    connectGuarded(ButtonWykonano, &QPushButton::clicked, this, [this] { ButtonWykonanoClick(); });
+    connect(GridTerminy->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { updateDone(); });
+}
+
+void Tterminy::updateDone()
+{
+    const QModelIndex current = GridTerminy->currentIndex();
+    const bool service = current.isValid() && current.row() < static_cast<int>(m_listed.size()) &&
+                         m_listed[static_cast<size_t>(current.row())].kind == Deadline::Kind::Service;
+    ButtonWykonano->setVisible(std::any_of(m_listed.begin(), m_listed.end(),
+                                           [](const Deadline& d) { return d.kind == Deadline::Kind::Service; }));
+    ButtonWykonano->setEnabled(service && m_doneOpener);
+}
+
+void Tterminy::ButtonWykonanoClick()
+{
+    const QModelIndex current = GridTerminy->currentIndex();
+    if (!current.isValid() || current.row() >= static_cast<int>(m_listed.size()) || !m_doneOpener)
+        return;
+    const Deadline chosen = m_listed[static_cast<size_t>(current.row())];
+    if (chosen.kind != Deadline::Kind::Service)
+        return;
+    m_doneOpener(chosen);
+    refresh();
 }
 
 void Tterminy::refresh()
@@ -198,6 +231,7 @@ void Tterminy::refresh()
                            : QStringLiteral("Terminy po czasie i upływające w najbliższych %1 dniach, od "
                                             "najbliższego. Dwuklik otwiera pojazd, pracownika albo akta osobowe.")
                                  .arg(Deadlines::listedDays));
+    updateDone();
     LabelNieprzypisane->setVisible(m_found.untiedPolicies > 0);
     LabelNieprzypisane->setText(
         QStringLiteral("Polisy i winiety nieprzypisane do żadnego pojazdu (%1) nie mają tu terminów. Przypisz je na "

@@ -26,6 +26,7 @@ public:
     QPushButton* ButtonDrukuj;
     QPushButton* ButtonKalendarz;
     QPushButton* ButtonZamknij;
+    QPushButton* ButtonWykonano; // "Wykonano", on a due service
 
     // Reads the deadlines from the files again; the selected deadline stays selected.
     void refresh();
@@ -34,6 +35,9 @@ public:
     // What a double-click on a deadline does; the list is read again afterwards.
     void setOpener(std::function<void(const Deadline&)> opener) { m_opener = std::move(opener); }
     void openDeadline(int row);
+    // What "Wykonano" on a due service does (a new cost entry of that service); the list is read again afterwards.
+    void setDoneOpener(std::function<void(const Deadline&)> opener) { m_doneOpener = std::move(opener); }
+    void ButtonWykonanoClick();
 
     ReportPreview* ButtonDrukujClick();
     void ButtonKalendarzClick();
@@ -49,4 +53,6 @@ private:
     std::vector<Deadline> m_listed;
     QDate m_today;
     std::function<void(const Deadline&)> m_opener;
+    std::function<void(const Deadline&)> m_doneOpener;
+    void updateDone();
 };

@@ -71,6 +71,9 @@ void Walk::widget(QWidget* w)
     seen.insert(w);
     if (takesTab(w))
         order << w;
+    // A tab bar's scroll arrows are its own: the arrow keys move along its tabs.
+    if (qobject_cast<QTabBar*>(w))
+        return;
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         // Its tabs first, then its pages in the order of the tabs; it has no layout to say so.
         widget(tabs->tabBar());

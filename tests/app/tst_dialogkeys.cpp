@@ -678,7 +678,7 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << QStringList{tabs,      "DOPMASA",   "MASAWL",  "LADOWNOSC", "UDZWIG",  "RODZAJOPP",
                        "RODZOPT", "POJEMNOSC", "LICZPAS", "RODZPAL",   "SPALANIE"} +
                cardButtons;
-    QTest::newRow("vehicle, Uwagi") << "dauta" << false << 7 << QStringList{tabs, "UWAGI"} + cardButtons;
+    QTest::newRow("vehicle, Uwagi") << "dauta" << false << 10 << QStringList{tabs, "UWAGI"} + cardButtons;
     QTest::newRow("vehicle, Eksploatacja")
         << "dauta" << true << 2
         << QStringList{tabs, FleetColumns::mileage, FleetColumns::reading, FleetColumns::inspection, "HistoryButton"} +

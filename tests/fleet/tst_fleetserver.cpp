@@ -58,9 +58,11 @@ const char* const fileRowsTied =
     "456.3);";
 
 // The extended columns a server's database holds, "table.column type" in order.
+// The optional columns of the tables made before them (the extended tables are made with theirs).
 const char* const extendedColumnsSql =
     "select table_name || '.' || column_name || ' ' || data_type from information_schema.columns where "
-    "column_name in ('IDAUTA', 'BADANIEDO', 'DATAPRZEBIEGU') order by 1";
+    "column_name in ('IDAUTA', 'BADANIEDO', 'DATAPRZEBIEGU') and table_name in ('auta', 'oc', 'ac', 'nw', 'wineta') "
+    "order by 1";
 
 const QString allExtendedColumns = "ac.IDAUTA bigint\nauta.BADANIEDO date\nauta.DATAPRZEBIEGU date\n"
                                    "nw.IDAUTA bigint\noc.IDAUTA bigint\nwineta.IDAUTA bigint";
@@ -354,7 +356,8 @@ void TestFleetServer::deskWithoutTheRightIsTold()
         QCOMPARE(told, QString::fromUtf8(
                            "Nie można dodać kolumn auta.BADANIEDO, auta.DATAPRZEBIEGU, oc.IDAUTA, ac.IDAUTA, "
                            "nw.IDAUTA, wineta.IDAUTA, pracownicy.WYMIARETATU, urlopy.RODZAJ, akta.BADANIADO, "
-                           "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO na serwerze baz danych 127.0.0.1:%1/%2: użytkownik „kasia” nie "
+                           "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO na serwerze baz danych 127.0.0.1:%1/%2: "
+                           "użytkownik „kasia” nie "
                            "ma prawa zmieniać tabel bazy „%2” (może to tylko ich właściciel: %3). Administrator "
                            "serwera powinien raz wykonać w tej bazie, jako właściciel tabel:\n\n%4\n\nalbo nadać "
                            "użytkownikowi „kasia” prawa właściciela: GRANT \"%3\" TO \"kasia\"; Potem wystarczy "

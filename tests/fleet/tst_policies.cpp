@@ -159,9 +159,9 @@ void TestPolicies::pagesShown()
     for (int i = 0; i < f.card->PageControl1->count(); ++i)
         if (f.card->PageControl1->isTabVisible(i))
             shown << f.card->PageControl1->tabText(i);
-    QCOMPARE(shown, extended
-                        ? QStringList({"Ogólne", "Dane techniczne", "Eksploatacja", "Ubezpieczenia/Winiety", "Uwagi"})
-                        : QStringList({"Ogólne", "Dane techniczne", "Uwagi"}));
+    QCOMPARE(shown, extended ? QStringList({"Ogólne", "Dane techniczne", "Eksploatacja", "Ubezpieczenia/Winiety",
+                                            "Koszty", "Serwis", "Ewidencja przebiegu", "Uwagi"})
+                             : QStringList({"Ogólne", "Dane techniczne", "Uwagi"}));
     QCOMPARE(f.card->ocList->model()->columnCount(), extended ? 5 : 4);
     QCOMPARE(f.card->policies() != nullptr, extended);
     QAbstractItemModelTester tester(f.card->ocList->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -190,6 +190,13 @@ void buildDemoInstallation(const QString& source, const QString& target)
             const QString file = from.filePath(QLatin1String(t.table) + QStringLiteral(".tsv"));
             insertRows(c, QLatin1String(t.table), demoColumns(file), readDemoTable(file));
         }
+        // The vehicles' costs, service intervals, a mileage log and the employees' trips in their own cars.
+        for (const char* table : {FleetTables::costs, FleetTables::services, FleetTables::logs, FleetTables::trips,
+                                  FleetTables::periods, FleetTables::privateTrips}) {
+            const QString file = from.filePath(QLatin1String(table) + QStringLiteral(".tsv"));
+            if (QFile::exists(file))
+                insertRows(c, QLatin1String(table), demoColumns(file), readDemoTable(file));
+        }
     });
     makeDatabase(to.filePath(QStringLiteral("rendo.db")), Connection::Schema::Ids,
                  [](Connection& c) { c.exec(QStringLiteral("INSERT INTO id VALUES (2000)")); });
