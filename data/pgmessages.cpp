@@ -194,7 +194,8 @@ QString grantLines(const Login& login)
                           "GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO %1;\n"
                           "ALTER DEFAULT PRIVILEGES %2IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON "
                           "TABLES TO %1;\n"
-                          "ALTER DEFAULT PRIVILEGES %2IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;")
+                          "ALTER DEFAULT PRIVILEGES %2IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;\n"
+                          "REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON historia, historia_zdarzenia FROM %1;")
         .arg(user, forOwner);
 }
 

@@ -199,7 +199,20 @@ try:
     on_server = psql('select count(*) from pracownicy')
     if on_server.stdout.strip() != employees or employees in ('', '0'):
         fail('the server holds %r employees, the file %r: %s' % (on_server.stdout, employees, on_server.stderr))
+    # The move is in the history, as one event, with the files' own history before it.
+    told = psql("select rodzaj from historia_zdarzenia order by _klucz desc limit 1")
+    if told.stdout.strip() != 'przeniesienie':
+        fail('the move is not in the history: ' + told.stdout + told.stderr)
     step(blocks[6], server_env, admin)
+    # A desk's login reads the history and can neither change nor delete it.
+    for statement in ('delete from historia', 'update historia_zdarzenia set kto = current_user',
+                      'truncate historia'):
+        tampered = psql('set role anna; ' + statement)
+        if tampered.returncode == 0 or 'permission denied' not in tampered.stderr:
+            fail('anna could write the history (%s): %s%s' % (statement, tampered.stdout, tampered.stderr))
+    read = psql('set role anna; select count(*) > 0 from historia_zdarzenia')
+    if read.stdout.strip().splitlines()[-1:] != ['t']:
+        fail('anna cannot read the history: ' + read.stdout + read.stderr)
 
     # Anna's desk, new: her own line in ~/.pgpass and her login in serwer.conf, the server by its address.
     anna_home, carried = desk('anna')
