@@ -1,5 +1,6 @@
 #include "databackup.h"
 
+#include "attachments.h"
 #include "history.h"
 
 #include "backend.h"
@@ -125,7 +126,17 @@ void DataBackup::write(const QString& archivePath, Backup::Unreadable unreadable
         // The registers a server keeps go into the archive as they would lie in this file: one archive format
         // for both kinds of installation.
         const QStringList registers = RegisterCopy::registerTables(connection.schema());
-        if (m_fdb.usesServer() && !registers.isEmpty())
+        if (m_fdb.usesServer() && connection.schema() == Connection::Schema::Attachments)
+            source.complete = [this](const QString& copy) {
+                // The documents' content the server keeps, as the file would hold it.
+                Connection target(QStringLiteral("kopia"), Connection::Schema::Attachments);
+                target.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + copy});
+                target.connect();
+                target.exec(QStringLiteral("BEGIN"));
+                Attachments::copyContent(m_fdb.adSerwer.backend(), target.backend());
+                target.exec(QStringLiteral("COMMIT"));
+            };
+        else if (m_fdb.usesServer() && !registers.isEmpty())
             source.complete = [this, schema = connection.schema(), registers](const QString& copy) {
                 RegisterCopy::File file{copy, schema};
                 Connection target(QStringLiteral("kopia"), schema);
@@ -194,10 +205,18 @@ bool DataBackup::restoreFrom(const QString& archivePath)
     std::vector<Connection*> connections;
     for (const DatabaseFile& database : m_databases) {
         expected.allowed << database.file;
-        expected.databases.push_back({database.file, schemaTables(database.connection->schema())});
+        // A backup made before documents were kept has no content file: the one in place stays, and what it holds
+        // that the restored registers do not name is taken away afterwards.
+        const bool optional = database.connection->schema() == Connection::Schema::Attachments;
+        if (!optional || manifest.find(database.file))
+            expected.databases.push_back({database.file, schemaTables(database.connection->schema())});
         connections.push_back(database.connection);
     }
     expected.allowed += m_otherFiles;
+    // The documents' content of a desk with the extended features is restored on any desk, to be there when they
+    // are turned on.
+    if (!expected.allowed.contains(Tfdb::attachmentsFile()))
+        expected.allowed << Tfdb::attachmentsFile();
     // The catalogue and the version the update check compares stay in step: an older backup's catalogue
     // would stay old for good, the check finding nothing newer than the recorded version.
     const bool keepCatalogue = expected.allowed.contains(declarationsFile()) &&
@@ -219,7 +238,8 @@ bool DataBackup::restoreFrom(const QString& archivePath)
         // The registers go to the server in one transaction, once the journal can tell the next start to finish
         // or undo the files by whether the server took them; the files then bring the catalogues.
         for (const DatabaseFile& database : m_databases)
-            if (!RegisterCopy::registerTables(database.connection->schema()).isEmpty())
+            if (!RegisterCopy::registerTables(database.connection->schema()).isEmpty() ||
+                (database.connection->schema() == Connection::Schema::Attachments && manifest.find(database.file)))
                 files.push_back({restore.stagedPath(database.file), database.connection->schema()});
         server = [this, &files](const QString& marker) {
             try {
@@ -245,6 +265,8 @@ bool DataBackup::restoreFrom(const QString& archivePath)
                                         "nowszej niż wersja kopii zapasowej (%2).")
                              .arg(m_version, Backup::printable(manifest.version));
     reopen();
+    // The content the restored registers and their history no longer name goes.
+    m_fdb.reclaimAttachments(true);
     // The restored files hold their history as it was then; that they were restored is its next event (a server
     // recorded it with its registers).
     if (!m_fdb.usesServer())
@@ -278,6 +300,8 @@ QStringList DataBackup::dataFiles() const
     QStringList names;
     for (const DatabaseFile& database : m_databases)
         names << database.file;
+    if (!names.contains(Tfdb::attachmentsFile()))
+        names << Tfdb::attachmentsFile();
     return names + m_otherFiles;
 }
 

@@ -429,11 +429,14 @@ void Tgl::FormShow()
         const bool treeHere = QFileInfo(m_profile.treeFile).absoluteFilePath() == fdb.filePath(m_profile.treeFile);
         m_backup->setEdition(soft, WebUpdate::installedVersion(m_folder, m_update.version),
                              treeHere ? QStringList{m_profile.treeFile} : QStringList{});
-        m_backup->setDatabases(
-            {{&fdb.adConnection1, m_profile.reopenOnRolnik ? QStringLiteral("rolnik.db") : m_profile.documentDatabase},
-             {&fdb.adConnection2, QStringLiteral("rendo.db")},
-             {&fdb.aDConnection3, DataBackup::declarationsFile()},
-             {&fdb.aDConnection4, QStringLiteral("auta.db")}});
+        std::vector<DataBackup::DatabaseFile> databases{
+            {&fdb.adConnection1, m_profile.reopenOnRolnik ? QStringLiteral("rolnik.db") : m_profile.documentDatabase},
+            {&fdb.adConnection2, QStringLiteral("rendo.db")},
+            {&fdb.aDConnection3, DataBackup::declarationsFile()},
+            {&fdb.aDConnection4, QStringLiteral("auta.db")}};
+        if (m_features.extended) // the documents kept with the records
+            databases.push_back({&fdb.adZalaczniki, Tfdb::attachmentsFile()});
+        m_backup->setDatabases(databases);
     }
     step(3, [&] {
         // Before any file is opened: a connection would create an empty file where a restore keeps the real one.
@@ -444,6 +447,7 @@ void Tgl::FormShow()
         const Backup::Recovery recovery = m_backup->recover();
         if (recovery.foundAnything())
             Messages::information(this, recovery.message());
+        m_reclaimAll = recovery.outcome == Backup::Recovery::Outcome::Completed;
         fdb.replaceDeclarations();
     });
     step(4, [this] { m_documents->createSplitter(); });
@@ -461,6 +465,8 @@ void Tgl::FormShow()
         fdb.setUpConnection(fdb.adConnection2, QStringLiteral("rendo.db"));
         fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
         fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+        if (m_features.extended)
+            fdb.setUpConnection(fdb.adZalaczniki, Tfdb::attachmentsFile());
         fdb.setUpServer(); // only where a setting file names a server for the registers
         // Before the datasets read the tables, where they are kept. A file that refuses keeps the card to the
         // columns it has; a server's refusal tells what its administrator should do.
@@ -471,7 +477,13 @@ void Tgl::FormShow()
     step(8, [&] {
         fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown
     });
-    step(9, [&] { fdb.seedIds(); });
+    step(9, [&] {
+        fdb.seedIds();
+        // What an add a crash or a full disk stopped left of a document's content (and, after a restore the start-up
+        // finished, all that its files no longer name).
+        if (m_features.extended)
+            fdb.reclaimAttachments(std::exchange(m_reclaimAll, false));
+    });
     step(10, [this] {
         m_documents->setStartFonts();
         m_declarations->setStartFonts();
@@ -713,11 +725,12 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
         line->addButton(button);
         connectGuarded(button, &QPushButton::clicked, button, [this, &shown, tables] {
             Connection& connection = shown.connection();
-            HistoryWindow window({{&connection, tables}},
-                                 [&connection](const QString& table, qint64 key) {
-                                     return RegisterWords::record(table, History::lastValues(connection, table, key));
-                                 },
-                                 this);
+            HistoryWindow window(
+                {{&connection, tables}},
+                [&connection](const QString& table, qint64 key) {
+                    return RegisterWords::record(table, History::lastValues(connection, table, key));
+                },
+                this);
             ModalSeam<HistoryWindow>::run(window);
         });
     };
@@ -766,7 +779,8 @@ void Tgl::KoszButtonClick()
     for (Connection* c : {&m_fdb->adprac.connection(), &m_fdb->adauta.connection()})
         if (c->isConnected() && std::find(stores.begin(), stores.end(), c) == stores.end())
             stores.push_back(c);
-    BinWindow bin(stores, [this](Connection& c, const QStringList& tables) { m_fdb->reread(c, tables); }, this);
+    BinWindow bin(
+        stores, [this](Connection& c, const QStringList& tables) { m_fdb->reread(c, tables); }, this);
     ModalSeam<BinWindow>::run(bin);
 }
 

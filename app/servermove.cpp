@@ -123,15 +123,17 @@ int moveRegistersToServer(const QString& folder, const QString& edition)
     QTextStream out(stdout), err(stderr);
     const EditionProfile profile = editionProfile(edition);
     const QDir dir(folder);
-    const std::vector<RegisterCopy::File> files{
+    std::vector<RegisterCopy::File> files{
         {dir.filePath(profile.reopenOnRolnik ? QStringLiteral("rolnik.db") : profile.documentDatabase),
          Connection::Schema::Documents},
         {dir.filePath(QStringLiteral("rendo.db")), Connection::Schema::Ids},
         {dir.filePath(QStringLiteral("auta.db")), Connection::Schema::Fleet}};
+    // The documents' content goes along when the installation keeps documents.
+    const bool documents = QFile::exists(dir.filePath(Tfdb::attachmentsFile()));
     if (Backup::restorePending(folder)) {
         // Half-restored files must not reach the server: the restore is finished or undone first, as a start would.
         QStringList names{QFileInfo(files[0].path).fileName(), QStringLiteral("rendo.db"),
-                          QStringLiteral("deklaracje.db"), QStringLiteral("auta.db")};
+                          QStringLiteral("deklaracje.db"), QStringLiteral("auta.db"), Tfdb::attachmentsFile()};
         if (QFileInfo(profile.treeFile).isRelative())
             names << profile.treeFile;
         try {
@@ -157,6 +159,8 @@ int moveRegistersToServer(const QString& folder, const QString& edition)
             return 1;
         }
     }
+    if (documents)
+        files.push_back({dir.filePath(Tfdb::attachmentsFile()), Connection::Schema::Attachments});
     if (!QFile::exists(dir.filePath(Tfdb::serverSettingsFile()))) {
         err << QStringLiteral("Brak pliku ustawień „%1” ze wskazaniem serwera (DriverID=PG, Server=…, Database=…, "
                               "User_Name=…).\n")

@@ -80,6 +80,14 @@ public:
     // The rows of a query, each value as text (a null QString for NULL); the parameters are bound as text, in order
     // ("?" in a file, "$1"… on a server). Raises DbError with the engine's text.
     virtual QList<QStringList> select(const QString& sql, const QStringList& params = {}) = 0;
+    // The same with parameters and cells as bytes, for documents' content: a parameter marked `blob` is bound as a
+    // BLOB (bytea on a server), any other as text; a BLOB's or bytea's cell comes back as its bytes, any other as its
+    // text, NULL as a null QByteArray. Raises DbError with the engine's text.
+    struct Bytes {
+        QByteArray bytes;
+        bool blob = false;
+    };
+    virtual QList<QList<QByteArray>> selectBytes(const QString& sql, const std::vector<Bytes>& params) = 0;
     virtual Written updateRow(const QString& table, int64_t key, int64_t version, const QStringList& columns,
                               const std::vector<Value>& values) = 0;
     virtual bool deleteRow(const QString& table, int64_t key, int64_t version) = 0;

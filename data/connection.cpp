@@ -121,8 +121,14 @@ void Connection::connectServer()
     const auto historyPrepared = [&] {
         if (recorded.isEmpty())
             return true;
+        // The documents' content with the registers.
+        const QString content =
+            m_schema == Schema::Registers
+                ? QStringLiteral(" and to_regclass('%1') is not null and to_regclass('%2') is not null")
+                      .arg(QLatin1String(ContentTables::blocks), QLatin1String(ContentTables::texts))
+                : QString();
         const QList<QStringList> answer =
-            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded));
+            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded) + content);
         return !answer.isEmpty() && answer.first().value(0) == QLatin1String("t");
     };
     // Most starts find everything in place: one question instead of the statements that would make it.
@@ -139,6 +145,11 @@ void Connection::connectServer()
                                     "$$ begin perform pg_notify('rendo_zmiany', TG_TABLE_NAME); return null; end $$"));
         for (const auto& [table, columns] : tables)
             server->prepareTable(table, columns);
+        for (const QString& statement : serverIndexStatements(m_schema))
+            server->exec(statement);
+        if (m_schema == Schema::Registers)
+            for (const QString& statement : serverContentStatements())
+                server->exec(statement);
         if (!recorded.isEmpty()) {
             const QList<QStringList> schema = server->select(QStringLiteral("select current_schema()"));
             for (const QString& statement : History::serverStatements(recorded, schema.value(0).value(0)))
@@ -209,6 +220,10 @@ void Connection::connect()
         // Synchronous writing stays FULL: a power cut while applying must not corrupt the file.
         exec(QStringLiteral("PRAGMA cache_size=10000; PRAGMA locking_mode=EXCLUSIVE; PRAGMA synchronous=FULL; "
                             "PRAGMA journal_mode=DELETE; PRAGMA foreign_keys=ON;"));
+        // The documents' content: large pages (taken when the file is made), and a small cache, so that a document
+        // read or written does not stay in memory after it.
+        if (m_schema == Schema::Attachments)
+            exec(QStringLiteral("PRAGMA page_size=65536; PRAGMA cache_size=-4096;"));
         const QStringList statements = schemaStatements(m_schema);
         if (!statements.isEmpty())
             exec(statements.join(QLatin1String("; ")));

@@ -16,7 +16,8 @@ class Connection : public QObject
 {
     Q_OBJECT
 public:
-    enum class Schema { None, Documents, Ids, Declarations, Fleet, Registers };
+    // Attachments: the documents' content, beside the registers in a file of its own.
+    enum class Schema { None, Documents, Ids, Declarations, Fleet, Registers, Attachments };
 
     explicit Connection(const QString& name, Schema schema = Schema::None, QObject* parent = nullptr);
     Schema schema() const { return m_schema; }

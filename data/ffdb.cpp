@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <sqlite3.h>
 
 namespace
@@ -26,6 +27,7 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
       aDConnection3(QStringLiteral("aDConnection3"), Connection::Schema::Declarations, this),
       aDConnection4(QStringLiteral("aDConnection4"), Connection::Schema::Fleet, this),
       adSerwer(QStringLiteral("adSerwer"), Connection::Schema::Registers, this),
+      adZalaczniki(QStringLiteral("adZalaczniki"), Connection::Schema::Attachments, this),
       addok(adConnection1, QStringLiteral("addok"), all(Tables::documents), false, this),
       addekl(aDConnection3, QStringLiteral("addekl"), all(Tables::documents), false, this),
       adprac(adConnection1, QStringLiteral("adprac"), all(Tables::employees), true, this),
@@ -69,7 +71,7 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
 Tfdb::~Tfdb()
 {
     // Datasets close before their connections go.
-    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4, &adSerwer})
+    for (Connection* c : {&adConnection1, &adConnection2, &aDConnection3, &aDConnection4, &adSerwer, &adZalaczniki})
         c->disconnect();
 }
 
@@ -165,8 +167,9 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
     connection.addParam(QStringLiteral("DriverID=sqlite"));
     connection.addParam(QStringLiteral("Database=") + filePath(file));
     // The document database stays in use for its catalogue; the others hold nothing a server desk reads.
-    const bool registersOnly =
-        connection.schema() == Connection::Schema::Ids || connection.schema() == Connection::Schema::Fleet;
+    const bool registersOnly = connection.schema() == Connection::Schema::Ids ||
+                               connection.schema() == Connection::Schema::Fleet ||
+                               connection.schema() == Connection::Schema::Attachments;
     if (registersOnly && hasServerSettings())
         return;
     connection.connect();
@@ -272,6 +275,27 @@ void Tfdb::reread(Connection& connection, const QStringList& tables)
     for (Dataset* d : registers())
         if (&d->connection() == &connection && tables.contains(d->tableName()))
             d->refresh();
+}
+
+Attachments::Store Tfdb::attachments(const QString& registerTable)
+{
+    if (usesServer())
+        return Attachments::Store(adSerwer, adSerwer);
+    Connection& rows = Attachments::rowsTable(registerTable) == QLatin1String(FleetTables::attachments) ? aDConnection4
+                                                                                                        : adConnection1;
+    if (!rows.isConnected() || !adZalaczniki.isConnected())
+        throw DbError(QStringLiteral("Załączniki nie są dostępne: plik „%1” nie jest otwarty.")
+                          .arg(rows.isConnected() ? attachmentsFile() : QFileInfo(rows.databasePath()).fileName()));
+    return Attachments::Store(rows, adZalaczniki);
+}
+
+int Tfdb::reclaimAttachments(bool full)
+{
+    if (usesServer())
+        return full ? Attachments::reclaim(adSerwer, {&adSerwer}, true) : 0;
+    if (!adZalaczniki.isConnected())
+        return 0;
+    return Attachments::reclaim(adZalaczniki, {&adConnection1, &aDConnection4}, full);
 }
 
 void Tfdb::closeConnections(const std::vector<Connection*>& connections)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "attachments.h"
 #include "connection.h"
 #include "dataset.h"
 
@@ -33,6 +34,7 @@ public:
     Connection aDConnection3; // declarations
     Connection aDConnection4; // fleet
     Connection adSerwer;      // every register on a server, when the installation's setting file names one
+    Connection adZalaczniki;  // the documents' content, beside the registers in files (extended features)
 
     Dataset addok, addekl, adprac, adid, adauta, adac, adoc, adnw, adwin, adspoz, adl4, adurlopy, adakta, adzatr,
         adkontr;
@@ -74,6 +76,16 @@ public:
     // Reads again the registers of these tables kept behind this connection, once the history wrote them (an undo,
     // a record brought back from the bin).
     void reread(Connection& connection, const QStringList& tables);
+
+    // The documents of a register's records: their rows where the register is, their content in its file or on
+    // the server. Raises DbError when neither is open.
+    Attachments::Store attachments(const QString& registerTable);
+    // Whether documents can be kept now: their content's file is open, or the registers are on a server.
+    bool keepsAttachments() const { return usesServer() || adZalaczniki.isConnected(); }
+    static QString attachmentsFile() { return QStringLiteral("zalaczniki.db"); }
+    // Takes away the content no document and no history names any more (after a crash or a full disk stopped an
+    // add; `full`: after a restore); nothing while a file of the registers is closed.
+    int reclaimAttachments(bool full);
 
     // Lets go of the files around a restore; setUpConnection takes them up again.
     void closeConnections(const std::vector<Connection*>& connections);

@@ -267,7 +267,7 @@ void PgBackend::reconnectIfLost()
 }
 
 PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteArray>& params, int resultFormat,
-                                   bool mayRetry)
+                                   bool mayRetry, const std::vector<int>& formats)
 {
     const bool outside = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
     reconnectIfLost();
@@ -279,7 +279,7 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
     }
     const QByteArray utf8 = sql.toUtf8();
     Result r(PQexecParams(m_conn, utf8.constData(), static_cast<int>(params.size()), nullptr, values.data(),
-                          lengths.data(), nullptr, resultFormat));
+                          lengths.data(), formats.empty() ? nullptr : formats.data(), resultFormat));
     const ExecStatusType status = PQresultStatus(r.res);
     readNotificationsLater();
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
@@ -287,7 +287,7 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
     // A statement outside a transaction is tried once more over a new connection; inside one, the transaction
     // is gone with the connection and the apply reports it.
     if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
-        return query(sql, params, resultFormat, false);
+        return query(sql, params, resultFormat, false, formats);
     const char* state = PQresultErrorField(r.res, PG_DIAG_SQLSTATE);
     m_lastState = state ? state : "";
     throw failure("błąd serwera", r.res, changesTables(sql));
@@ -678,6 +678,39 @@ QList<QStringList> PgBackend::select(const QString& sql, const QStringList& para
             cells << (PQgetisnull(r.res, row, c)
                           ? QString()
                           : QString::fromUtf8(PQgetvalue(r.res, row, c), PQgetlength(r.res, row, c)));
+        rows << cells;
+    }
+    return rows;
+}
+
+QList<QList<QByteArray>> PgBackend::selectBytes(const QString& sql, const std::vector<Bytes>& params)
+{
+    std::vector<QByteArray> values;
+    std::vector<int> formats;
+    for (const Bytes& p : params) {
+        values.push_back(p.bytes);
+        formats.push_back(p.blob ? 1 : 0);
+    }
+    Result r = query(sql, values, 0, true, formats);
+    QList<QList<QByteArray>> rows;
+    const int columns = PQnfields(r.res);
+    constexpr Oid bytea = 17;
+    for (int row = 0; row < PQntuples(r.res); ++row) {
+        QList<QByteArray> cells;
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(r.res, row, c)) {
+                cells << QByteArray();
+                continue;
+            }
+            const char* value = PQgetvalue(r.res, row, c);
+            const int length = PQgetlength(r.res, row, c);
+            // bytea's text form is "\\x" and two hex digits a byte.
+            if (PQftype(r.res, c) == bytea && length >= 2 && value[0] == '\\' && value[1] == 'x')
+                cells << QByteArray::fromHex(QByteArray::fromRawData(value + 2, length - 2));
+            else
+                cells << QByteArray(value, length);
+        }
         rows << cells;
     }
     return rows;

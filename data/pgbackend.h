@@ -37,6 +37,7 @@ public:
                         const std::vector<Value>& values) override;
     void keysCopied(const QString& table) override;
     QList<QStringList> select(const QString& sql, const QStringList& params = {}) override;
+    QList<QList<QByteArray>> selectBytes(const QString& sql, const std::vector<Bytes>& params) override;
     void beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes) override;
     int64_t endAction(const QString& token) override;
     void markRestoring() override;
@@ -64,7 +65,7 @@ signals:
 private:
     struct Result;
     Result query(const QString& sql, const std::vector<QByteArray>& params = {}, int resultFormat = 0,
-                 bool mayRetry = true);
+                 bool mayRetry = true, const std::vector<int>& formats = {});
     std::unique_ptr<TableReader> read(const QString& table, const QString& where, const std::vector<QByteArray>& params,
                                       bool ordered);
     std::unique_ptr<TableReader> copyTable(const QString& table, bool mayRetry);

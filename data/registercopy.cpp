@@ -1,5 +1,6 @@
 #include "registercopy.h"
 
+#include "attachments.h"
 #include "backend.h"
 #include "dberror.h"
 #include "history.h"
@@ -158,6 +159,11 @@ void moveToServer(const std::vector<File>& files, Connection& server)
         qint64 moved = 0;
         for (const File& file : files) {
             OpenFile source(file);
+            if (file.schema == Connection::Schema::Attachments) {
+                // The documents' content: no register, no history of its own.
+                Attachments::copyContent(source.connection.backend(), target);
+                continue;
+            }
             const QStringList tables = registerTables(file.schema);
             copyTables(source.connection.backend(), target, tables);
             History::carry(source.connection.backend(), target, History::recordedTables(file.schema), true);
@@ -221,6 +227,13 @@ void replaceOnServer(const std::vector<File>& files, Connection& server, const Q
         target.exec(QStringLiteral("delete from historia_zdarzenia"));
         for (size_t i = 0; i < files.size(); ++i) {
             OpenFile source(files[i]);
+            if (files[i].schema == Connection::Schema::Attachments) {
+                // The documents' content as the backup holds it, in place of what the server held.
+                target.exec(QStringLiteral("delete from %1").arg(QLatin1String(ContentTables::blocks)));
+                target.exec(QStringLiteral("delete from %1").arg(QLatin1String(ContentTables::texts)));
+                Attachments::copyContent(source.connection.backend(), target);
+                continue;
+            }
             copyTables(source.connection.backend(), target, registerTables(files[i].schema));
             History::carry(source.connection.backend(), target, History::recordedTables(files[i].schema), i == 0);
         }

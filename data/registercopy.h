@@ -22,7 +22,8 @@ void copyTables(Backend& from, Backend& to, const QStringList& tables);
 bool holdsRows(Backend& backend, const QStringList& tables);
 
 // Puts the registers of database files on an empty server, all or nothing: refused, with a message, when the
-// server already holds rows in any of them. `files`: each file with its kind.
+// server already holds rows in any of them. `files`: each file with its kind (the documents' content file among
+// them, when there is one).
 struct File {
     QString path;
     Connection::Schema schema;

@@ -12,7 +12,8 @@ namespace
 struct Table {
     const char* name;
     const char* columns;
-    bool required = true; // false: a table added later, which files and backups made before it lack
+    bool required = true;        // false: a table added later, which files and backups made before it lack
+    const char* index = nullptr; // the columns of an index of its own, when it is read by them
 };
 
 Table table(const char* name, const char* columns)
@@ -23,6 +24,17 @@ Table table(const char* name, const char* columns)
 Table later(const char* name, const char* columns)
 {
     return {name, columns, false};
+}
+
+// The documents of a register's records: which record (the register's table and the record's key), what it is, its
+// name as the user gave it, its content type, size and SHA-256, when and by whom it was added; a personnel file's
+// document also its part (A–E) and the date it bears.
+Table attachmentRows(const char* name)
+{
+    return {name,
+            "\"REJESTR\" TEXT, \"KLUCZ\" INTEGER, \"RODZAJ\" TEXT, \"NAZWA\" TEXT, \"TYP\" TEXT, \"ROZMIAR\" INTEGER, "
+            "\"SHA256\" TEXT, \"DODANO\" TEXT, \"KTO\" TEXT, \"CZESC\" TEXT, \"DATADOK\" DATE",
+            false, "\"REJESTR\", \"KLUCZ\""};
 }
 
 std::vector<Table> tablesOf(Connection::Schema schema)
@@ -65,6 +77,7 @@ std::vector<Table> tablesOf(Connection::Schema schema)
             table(Tables::contractors, "\"NAZWA\" TEXT, \"ULICA\" TEXT, \"KOD\" TEXT, \"MIASTO\" TEXT, \"NUP\" TEXT, "
                                        "\"REGON\" TEXT, \"BANK\" TEXT, \"NRRACH\" TEXT, \"TELEFON\" TEXT, "
                                        "\"FAX\" TEXT, \"NOTATKI\" TEXT"),
+            attachmentRows(Tables::attachments),
         };
     case Connection::Schema::Fleet:
         return {
@@ -95,9 +108,24 @@ std::vector<Table> tablesOf(Connection::Schema schema)
             later(FleetTables::privateTrips,
                   "\"IDPRAC\" INTEGER, \"PRACOWNIK\" TEXT, \"NRREJ\" TEXT, \"POJAZD\" TEXT, \"POJEMNOSC\" INTEGER, "
                   "\"DATA\" DATE, \"SKAD\" TEXT, \"DOKAD\" TEXT, \"CEL\" TEXT, \"KM\" INTEGER"),
+            attachmentRows(FleetTables::attachments),
+        };
+    case Connection::Schema::Attachments:
+        // Large pages (set when the file is made): a document of 20 MB is a few hundred of them, not thousands.
+        return {
+            table(ContentTables::blocks, "\"SHA256\" TEXT NOT NULL, \"NR\" INTEGER NOT NULL, \"DANE\" BLOB NOT NULL, "
+                                         "PRIMARY KEY (\"SHA256\", \"NR\")"),
+            table(ContentTables::texts, "\"SHA256\" TEXT PRIMARY KEY, \"TEKST\" TEXT"),
+            table(ContentTables::pending, "\"SHA256\" TEXT PRIMARY KEY"),
         };
     }
     return {};
+}
+
+QString indexStatement(const Table& t)
+{
+    return QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1_rekord\" ON \"%1\" (%2)")
+        .arg(QLatin1String(t.name), QLatin1String(t.index));
 }
 
 } // namespace
@@ -105,9 +133,12 @@ std::vector<Table> tablesOf(Connection::Schema schema)
 QStringList schemaStatements(Connection::Schema schema)
 {
     QStringList statements;
-    for (const Table& t : tablesOf(schema))
+    for (const Table& t : tablesOf(schema)) {
         statements << QStringLiteral("CREATE TABLE IF NOT EXISTS \"%1\" (%2)")
                           .arg(QLatin1String(t.name), QLatin1String(t.columns));
+        if (t.index)
+            statements << indexStatement(t);
+    }
     return statements;
 }
 
@@ -134,12 +165,38 @@ QString serverTypes(QString declaration)
 std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema)
 {
     std::vector<std::pair<QString, QString>> tables;
+    if (schema == Connection::Schema::Attachments)
+        return tables; // the content is no register: the server keeps it in tables of its own (serverContentStatements)
     for (const Table& t : tablesOf(schema)) {
         if (qstrcmp(t.name, Tables::documents) == 0)
             continue;
         tables.emplace_back(QLatin1String(t.name), serverTypes(QLatin1String(t.columns)));
     }
     return tables;
+}
+
+QStringList serverIndexStatements(Connection::Schema schema)
+{
+    QStringList statements;
+    for (const Table& t : tablesOf(schema))
+        if (t.index)
+            statements << indexStatement(t);
+    return statements;
+}
+
+QStringList serverContentStatements()
+{
+    return {
+        QStringLiteral(
+            "create table if not exists %1 (\"SHA256\" text not null, \"NR\" bigint not null, \"DANE\" bytea "
+            "not null, primary key (\"SHA256\", \"NR\"))")
+            .arg(QLatin1String(ContentTables::blocks)),
+        // A document is mostly compressed already (PDF, JPEG): the server does not try again.
+        QStringLiteral("alter table %1 alter column \"DANE\" set storage external")
+            .arg(QLatin1String(ContentTables::blocks)),
+        QStringLiteral("create table if not exists %1 (\"SHA256\" text primary key, \"TEKST\" text)")
+            .arg(QLatin1String(ContentTables::texts)),
+    };
 }
 
 std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)

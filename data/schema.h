@@ -18,6 +18,8 @@ inline constexpr const char* vacations = "urlopy";
 inline constexpr const char* personnelFiles = "akta";
 inline constexpr const char* employment = "zatrudnienie";
 inline constexpr const char* contractors = "kontrahenci";
+// The documents attached to the records of the registers above: a row each, beside its record.
+inline constexpr const char* attachments = "zalaczniki";
 } // namespace Tables
 
 // Columns the extended features add to the fleet's tables.
@@ -39,7 +41,17 @@ inline constexpr const char* logs = "ewidencje";            // a vehicle's milea
 inline constexpr const char* trips = "przejazdy";           // the log's entries
 inline constexpr const char* periods = "okresy";            // the log's closed settlement periods
 inline constexpr const char* privateTrips = "kilometrowka"; // business trips in the employees' own vehicles
+inline constexpr const char* attachments = "zalaczniki_pojazdow"; // documents attached to the fleet's records
 } // namespace FleetTables
+
+// The documents' content, known by its SHA-256: in a file of its own beside the registers ("zalaczniki.db"), or on
+// the server beside them. Not registers: their rows are not in the history (the document rows are).
+namespace ContentTables
+{
+inline constexpr const char* blocks = "zalaczniki_tresci"; // SHA256, NR (from 0), DANE: the content in blocks
+inline constexpr const char* texts = "zalaczniki_teksty";  // SHA256, TEKST: the words of a content, read once
+inline constexpr const char* pending = "zalaczniki_nowe";  // SHA256: in a file, content still waiting for its row
+} // namespace ContentTables
 
 // Columns the extended features add to the personnel tables.
 namespace PersonnelColumns
@@ -62,6 +74,11 @@ QStringList schemaTables(Connection::Schema schema);
 // The same tables on a server: names with their column definitions in the server's types. The catalogue of
 // documents stays in its file and is not among them.
 std::vector<std::pair<QString, QString>> serverTables(Connection::Schema schema);
+
+// The indexes of those tables on a server (a file makes them with its tables).
+QStringList serverIndexStatements(Connection::Schema schema);
+// The tables of the documents' content on a server, made when missing.
+QStringList serverContentStatements();
 
 // A column a table may gain after it was made, for a feature not every installation uses; older files and
 // servers go on without it.

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -532,6 +533,48 @@ int64_t SqliteBackend::nextKey(const QString& table)
         *known = (highest.isEmpty() ? 0 : highest.first().value(0).toLongLong()) + 1;
     }
     return (*known)++;
+}
+
+QList<QList<QByteArray>> SqliteBackend::selectBytes(const QString& sql, const std::vector<Bytes>& params)
+{
+    // Prepared once: a document's content goes in and out a block at a time through the same statement.
+    sqlite3_stmt* s = cached(sql);
+    const auto done = qScopeGuard([s] {
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+    });
+    for (size_t i = 0; i < params.size(); ++i) {
+        const int slot = static_cast<int>(i) + 1;
+        const QByteArray& p = params[i].bytes;
+        if (p.isNull())
+            sqlite3_bind_null(s, slot);
+        else if (params[i].blob)
+            sqlite3_bind_blob64(s, slot, p.constData(), static_cast<sqlite3_uint64>(p.size()), SQLITE_STATIC);
+        else
+            sqlite3_bind_text64(s, slot, p.constData(), static_cast<sqlite3_uint64>(p.size()), SQLITE_STATIC,
+                                SQLITE_UTF8);
+    }
+    QList<QList<QByteArray>> rows;
+    const int columns = sqlite3_column_count(s);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        QList<QByteArray> row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            const int type = sqlite3_column_type(s, c);
+            if (type == SQLITE_NULL) {
+                row << QByteArray();
+                continue;
+            }
+            const char* bytes = type == SQLITE_BLOB ? static_cast<const char*>(sqlite3_column_blob(s, c))
+                                                    : reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+            row << QByteArray(bytes ? bytes : "", sqlite3_column_bytes(s, c));
+        }
+        rows << row;
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return rows;
 }
 
 QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& params)

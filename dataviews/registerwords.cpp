@@ -20,6 +20,13 @@ struct Words {
     std::vector<std::pair<const char*, const char*>> columns;
 };
 
+std::vector<std::pair<const char*, const char*>> attachmentColumns()
+{
+    return {{"NAZWA", "Nazwa"},     {"RODZAJ", "Rodzaj"},   {"CZESC", "Część akt"},    {"DATADOK", "Data dokumentu"},
+            {"TYP", "Typ treści"},  {"ROZMIAR", "Rozmiar"}, {"DODANO", "Dodano"},      {"KTO", "Dodał(a)"},
+            {"REJESTR", "Rejestr"}, {"KLUCZ", "Rekord"},    {"SHA256", "Suma SHA-256"}};
+}
+
 const std::vector<Words>& all()
 {
     static const std::vector<Words> words{
@@ -167,6 +174,8 @@ const std::vector<Words>& all()
           {"UBEZP", "Wystawca"},
           {"NRPOLISY", "Nr winiety"},
           {"WARTOSC", "Wartość"}}},
+        {"zalaczniki", "Załączniki", "załącznik", attachmentColumns()},
+        {"zalaczniki_pojazdow", "Załączniki (pojazdy)", "załącznik", attachmentColumns()},
     };
     return words;
 }
@@ -249,6 +258,12 @@ QString record(const QString& table, const QJsonObject& values)
         return joined({text(values, "NR"), text(values, "UBEZP"), text(values, "WAZNA")});
     if (table == QLatin1String("nw") || table == QLatin1String("wineta"))
         return joined({text(values, "NRPOLISY"), text(values, "UBEZP"), text(values, "WAZNA")});
+    if (table == QLatin1String("zalaczniki") || table == QLatin1String("zalaczniki_pojazdow")) {
+        // The document, and whose it is: "umowa.pdf (Pracownicy)".
+        const QString of = text(values, "REJESTR");
+        return joined(
+            {text(values, "NAZWA"), of.isEmpty() ? QString() : QStringLiteral("(%1)").arg(RegisterWords::table(of))});
+    }
     return {};
 }
 

@@ -67,6 +67,11 @@ void setFault(Fault f)
     fault() = std::move(f);
 }
 
+int injectedFault(const QString& path, Stage stage)
+{
+    return injected(path, stage);
+}
+
 bool write(const QString& path, const QByteArray& bytes, QString* error)
 {
     const auto failed = [&](int code) {

@@ -28,6 +28,9 @@ enum class Stage { Write, Sync, Commit };
 // Returns the error number the step is to fail with, or 0 to let it run; none by default.
 using Fault = std::function<int(const QString& path, Stage stage)>;
 void setFault(Fault fault);
+// What the installed fault says of a step another writer takes (a document's content written into its store): the
+// error number it is to fail with, or 0.
+int injectedFault(const QString& path, Stage stage);
 
 // Removes a file and makes the removal durable.
 bool remove(const QString& path);

@@ -108,6 +108,7 @@ struct AppFixture {
                     continue;
                 const Connection::Schema schema = name == QLatin1String("rendo.db")  ? Connection::Schema::Ids
                                                   : name == QLatin1String("auta.db") ? Connection::Schema::Fleet
+                                                  : name == Tfdb::attachmentsFile()  ? Connection::Schema::Attachments
                                                                                      : Connection::Schema::Documents;
                 files.push_back({folder.filePath(name), schema});
             }
