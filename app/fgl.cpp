@@ -1,4 +1,6 @@
 #include "history.h"
+#include "attachmentmarks.h"
+#include "attachmentspanel.h"
 #include "undobar.h"
 #include "registerwords.h"
 #include "historywindow.h"
@@ -21,6 +23,8 @@
 #include "employeesarea.h"
 #include "fakta.h"
 #include "fdauta.h"
+#include "fdpolisa.h"
+#include "policylists.h"
 #include "fdkontr.h"
 #include "fdprac.h"
 #include "ffdb.h"
@@ -400,6 +404,7 @@ void Tgl::FormShow()
                           GridFilter::addAbove(m_contractors->DBGrid3, QStringLiteral("kontrahenci")),
                           GridFilter::addAbove(m_personnelFiles->DBGrid5, QStringLiteral("akta osobowe")),
                           GridFilter::addAbove(m_fleet->DBGrid6, QStringLiteral("pojazdy"))});
+            setUpAttachments();
         }
     }
 
@@ -421,6 +426,8 @@ void Tgl::FormShow()
             for (QToolButton* button : std::as_const(m_extendedButtons))
                 button->show();
             m_dialogs.dauta.whenMade([](Tdauta& dauta) { dauta.setExtended(true); });
+            if (m_attachVehicle)
+                m_dialogs.dauta.whenMade(std::exchange(m_attachVehicle, {}));
         }
     });
     {
@@ -769,6 +776,40 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
     m_dialogs.l44.whenMade([&fdb, recordHistory](Tl44& d) { recordHistory(d, fdb.adl4); });
     m_dialogs.urlopy1.whenMade([&fdb, recordHistory](Turlopy1& d) { recordHistory(d, fdb.adurlopy); });
     m_dialogs.zatrud.whenMade([&fdb, recordHistory](Tzatrud& d) { recordHistory(d, fdb.adzatr); });
+}
+
+// The documents kept with the records: "Załączniki" in each record's dialog, the paper clip in the grids.
+void Tgl::setUpAttachments()
+{
+    Tfdb& fdb = *m_fdb;
+    for (DBGrid* grid : {m_employees->DBGrid1, m_employees->DBAdvGrid1, m_employees->DBAdvGrid2, m_employees->DBAdvGrid3,
+                         m_contractors->DBGrid3, m_personnelFiles->DBGrid5, m_fleet->DBGrid6})
+        m_attachmentMarks.push_back(AttachmentMarks::addTo(grid, fdb));
+    const auto marksOf = [this](const QString& table) {
+        for (AttachmentMarks* marks : m_attachmentMarks)
+            if (marks->parent() && static_cast<DBGrid*>(marks->parent())->datasetModel()->dataset() &&
+                static_cast<DBGrid*>(marks->parent())->datasetModel()->dataset()->tableName() == table)
+                marks->reload();
+    };
+    const auto panel = [this, &fdb, marksOf](OkCancelDialog& dialog, Dataset& records) {
+        AttachmentsPanel* p = AttachmentsPanel::addTo(dialog, fdb, records, m_shell);
+        connect(p, &AttachmentsPanel::changed, this, marksOf);
+        return p;
+    };
+    m_dialogs.dprac.whenMade([&fdb, panel](Tdprac& d) { panel(d, fdb.adprac); });
+    m_dialogs.dkontr.whenMade([&fdb, panel](Tdkontr& d) { panel(d, fdb.adkontr); });
+    m_dialogs.akta.whenMade([&fdb, panel](Takta& d) { panel(d, fdb.adakta); });
+    m_dialogs.spozn.whenMade([&fdb, panel](Tspozn& d) { panel(d, fdb.adspoz); });
+    m_dialogs.l44.whenMade([&fdb, panel](Tl44& d) { panel(d, fdb.adl4); });
+    m_dialogs.urlopy1.whenMade([&fdb, panel](Turlopy1& d) { panel(d, fdb.adurlopy); });
+    m_dialogs.zatrud.whenMade([&fdb, panel](Tzatrud& d) { panel(d, fdb.adzatr); });
+    // The card's pages are there once its extended features are (the next step of the start-up).
+    m_attachVehicle = [&fdb, panel](Tdauta& d) {
+        panel(d, fdb.adauta);
+        // The policy of the card's lists: the register of the list it was opened from.
+        if (Tdpolisa* policy = d.policies() ? d.policies()->dialog() : nullptr)
+            panel(*policy, fdb.adoc)->followRecords([policy] { return policy->dataset(); });
+    };
 }
 
 void Tgl::KoszButtonClick()

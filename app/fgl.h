@@ -209,6 +209,9 @@ private:
     ContractorsArea* m_contractors = nullptr;
     bool m_searchLines = false; // the registers' search lines are in place
     void setUpHistory(const std::array<class GridFilter*, 4>& searchLines);
+    void setUpAttachments();
+    std::vector<class AttachmentMarks*> m_attachmentMarks;
+    std::function<void(Tdauta&)> m_attachVehicle;
     DownloadsArea* m_downloads = nullptr;
     DataBackup* m_backup = nullptr;
     std::unique_ptr<DocumentFetcher> m_fetcher;

@@ -240,8 +240,29 @@ void DatasetModel::notesChanged()
                          {Qt::ToolTipRole, Qt::AccessibleDescriptionRole, Qt::BackgroundRole});
 }
 
+void DatasetModel::setRowMark(std::function<bool(int datasetRow)> marked, const QIcon& icon, const QString& text)
+{
+    m_marked = std::move(marked);
+    m_markIcon = icon;
+    m_markText = text;
+    marksChanged();
+}
+
+void DatasetModel::marksChanged()
+{
+    if (rowCount() > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0),
+                         {Qt::DecorationRole, MarkRole, Qt::AccessibleDescriptionRole});
+}
+
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
+    if (m_marked && index.isValid() && index.column() == 0 && index.row() < rowCount() &&
+        (role == Qt::DecorationRole || role == MarkRole || (role == Qt::AccessibleDescriptionRole && !m_note))) {
+        if (!m_marked(datasetRow(index.row())))
+            return {};
+        return role == Qt::DecorationRole ? QVariant(m_markIcon) : QVariant(m_markText);
+    }
     if (m_note && index.isValid() && index.row() < rowCount() &&
         (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole || role == Qt::BackgroundRole)) {
         const RowNote note = m_note(datasetRow(index.row()));

@@ -4,6 +4,7 @@
 #include "polishsortkeys.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QPointer>
 #include <QVector>
 #include <functional>
@@ -50,6 +51,11 @@ public:
     };
     void setRowNote(std::function<RowNote(int datasetRow)> note);
     void notesChanged();
+    // A mark before the first cell of the rows it names (a paper clip on a record with documents), told in words to
+    // a screen reader and as MarkRole; marksChanged() redraws them.
+    static constexpr int MarkRole = Qt::UserRole + 3;
+    void setRowMark(std::function<bool(int datasetRow)> marked, const QIcon& icon, const QString& text);
+    void marksChanged();
 
     // Sorts by a column; a column of -1 shows the dataset's own order again.
     void sortBy(int column, Qt::SortOrder order);
@@ -137,4 +143,7 @@ private:
     int m_removingShown = -1;
     bool m_rearranging = false;
     std::function<RowNote(int)> m_note;
+    std::function<bool(int datasetRow)> m_marked;
+    QIcon m_markIcon;
+    QString m_markText;
 };

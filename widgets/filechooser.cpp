@@ -27,13 +27,16 @@ QString ask(QWidget* parent, const Question& question)
     QFileDialog dialog(parent, question.title,
                        save ? QFileInfo(question.suggestedPath).absolutePath() : documentsFolder(), question.filter);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const bool many = question.kind == Question::Kind::OpenMany;
+    dialog.setFileMode(save ? QFileDialog::AnyFile : many ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (save) {
         // The suffix and the question before replacing are ours, so they hold for every way of answering.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.selectFile(QFileInfo(question.suggestedPath).fileName());
     }
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return many ? dialog.selectedFiles().join(QLatin1Char('\n')) : dialog.selectedFiles().value(0);
 }
 
 } // namespace
@@ -87,6 +90,12 @@ QString askOpen(QWidget* parent, const QString& title, const QString& filter, co
 {
     return ask(parent,
                {Question::Kind::Open, title, startFolder.isEmpty() ? documentsFolder() : startFolder, filter, {}});
+}
+
+QStringList askOpenMany(QWidget* parent, const QString& title, const QString& filter)
+{
+    return ask(parent, {Question::Kind::OpenMany, title, documentsFolder(), filter, {}})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace FileChooser

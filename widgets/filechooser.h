@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -12,7 +13,7 @@ namespace FileChooser
 {
 
 struct Question {
-    enum class Kind { Save, Open };
+    enum class Kind { Save, Open, OpenMany };
     Kind kind;
     QString title;
     QString suggestedPath; // where the dialog starts, with the file name it proposes (save only)
@@ -32,6 +33,8 @@ QString askSave(QWidget* parent, const QString& title, const QString& suggestedP
 // Starts in the folder given, or in the documents folder when none is.
 QString askOpen(QWidget* parent, const QString& title, const QString& filter, const QString& startFolder = {});
 
+// Several existing files at once (an answerer gives them one a line).
+QStringList askOpenMany(QWidget* parent, const QString& title, const QString& filter);
 // The path with ".suffix" added unless its name already ends in a suffix of its own ("raport.pdf"); a name
 // with a date in it ("lista 16.12.2026") or a dot inside a word ("Sp. z o.o. lista") has none.
 QString withSuffix(const QString& path, const QString& suffix);

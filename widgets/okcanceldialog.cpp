@@ -43,6 +43,14 @@ void OkCancelDialog::addStripButton(QPushButton* button)
     m_strip->insertWidget(m_strip->count() - 3, button); // before the stretch that keeps Ok and Anuluj right
 }
 
+void OkCancelDialog::addBelowContent(QWidget* part)
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    part->setParent(this);
+    column->insertWidget(column->count() - 1, part);
+    resize(width(), height() + part->sizeHint().height());
+}
+
 QWidget* focusFirstInput(QWidget* within)
 {
     for (QWidget* w : layoutOrder(within)) {

@@ -24,6 +24,9 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     // A button of the dialog's own at the left end of the strip ("Historia zmian").
     void addStripButton(QPushButton* button);
+    // A part of the dialog's own below its inputs, above the strip (the documents of a record in a dialog without
+    // pages); the dialog grows by its height.
+    void addBelowContent(QWidget* part);
 
     void reject() override;
 

@@ -1,14 +1,31 @@
 // Documents kept with the records, as the user meets them: the backup and its restore carry them (the manifest lists
 // their file); on files and on a server.
+#include "attachmentmarks.h"
 #include "attachments.h"
+#include "attachmentspanel.h"
+#include "chosenfiles.h"
 #include "contenthash.h"
 #include "databackup.h"
+#include "datasetmodel.h"
+#include "documentpreview.h"
+#include "fdpolisa.h"
+#include "history.h"
+#include "policylists.h"
 #include "recordingmessages.h"
 #include "registersfixture.h"
+#include "registerwords.h"
 #include "schema.h"
 
+#include <QBuffer>
+#include <QClipboard>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QTreeWidget>
+#include <QUrl>
 
 namespace
 {
@@ -53,9 +70,73 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return f.fileName();
 }
 
-QByteArray pdfBytes(const QByteArray& words)
+// A real PDF with the words on each of its pages, as Qt writes one.
+QByteArray pdfBytes(const QByteArray& words, int pages = 1)
 {
-    return "%PDF-1.4\n% " + words + "\n" + QByteArray(2000, 'p') + "\n%%EOF\n";
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(QPointF(60, 80), QString::fromUtf8(words) + QStringLiteral(" – strona %1").arg(page + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+QByteArray pngBytes(int seed)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(QColor(seed * 40 % 255, 90, 160));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The employee's dialog open on a row of the register, its page of documents shown, while `work` runs.
+void inEmployeeDialog(Registers& f, const QString& name, const std::function<void(AttachmentsPanel&)>& work)
+{
+    f.gl->showWorkArea(1);
+    DBGrid* grid = f.gl->employees()->DBGrid1;
+    clickRow(grid, rowOf(grid, name));
+    bool ran = false;
+    AppFixture::whenShown(f.dprac.get(), [&] {
+        auto* panel = f.dprac->findChild<AttachmentsPanel*>();
+        QVERIFY(panel);
+        f.dprac->PageControl1->setCurrentWidget(panel);
+        QVERIFY(panel->isVisible());
+        work(*panel);
+        ran = true;
+        f.dprac->cancelButton()->click();
+    });
+    f.gl->employees()->AdvGlowButton5->click();
+    QVERIFY(ran);
+}
+
+QStringList shownList(const AttachmentsPanel& panel)
+{
+    QStringList lines;
+    for (int i = 0; i < panel.list()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = panel.list()->topLevelItem(i);
+        lines << QStringList{item->text(0), item->text(1), item->text(3)}.join('|');
+    }
+    return lines;
+}
+
+QStringList marked(DBGrid* grid)
+{
+    QStringList names;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        if (!grid->model()->index(r, 0).data(DatasetModel::MarkRole).toString().isEmpty())
+            names << grid->model()->index(r, 0).data().toString();
+    return names;
 }
 
 } // namespace
@@ -67,6 +148,13 @@ private slots:
     void initTestCase_data() { RegisterBackends::table(); }
     void init() { m_backends.choose(); }
     void backupCarriesTheDocuments();
+    void threeFilesOneTwiceTheMiddleRemoved();
+    void droppedAndPasted();
+    void openedAsACopyNeverRun_data();
+    void openedAsACopyNeverRun();
+    void everyDialogHasThePanel();
+    void newRecordWaitsForOk();
+    void nothingOfItWithoutTheOption();
 
 private:
     RegisterBackends m_backends;
@@ -118,6 +206,229 @@ void TestAttachmentsUi::backupCarriesTheDocuments()
     // Nothing of the document added after the backup stays.
     Connection& contentStore = f.fdb->usesServer() ? f.fdb->adSerwer : f.fdb->adZalaczniki;
     QCOMPARE(storedRows(contentStore, "select count(distinct SHA256) from zalaczniki_tresci"), QStringList{"2"});
+}
+
+// Three files added through "Dodaj plik…" to one employee among three, one of them twice: the list shows four rows
+// and the store two contents, each once; the middle one removed with "Usuń" is in the history and the bin, and comes
+// back from it with its key; the grid marks the employee with the paper clip, the others not.
+void TestAttachmentsUi::threeFilesOneTwiceTheMiddleRemoved()
+{
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, true), vehiclesSeed(1, false), true);
+    QTemporaryDir files;
+    const QByteArray umowa = pdfBytes("umowa o prace"), skan = pngBytes(1);
+    const QString a = writeFile(files, "umowa.pdf", umowa), b = writeFile(files, "skan.png", skan),
+                  c = writeFile(files, "umowa (kopia).pdf", umowa);
+    ChosenFiles chosen({a + "\n" + b, c});
+    QCOMPARE(marked(f.gl->employees()->DBGrid1), QStringList());
+    inEmployeeDialog(f, "Borek Jan", [&](AttachmentsPanel& panel) {
+        QVERIFY(panel.addButton()->isEnabled());
+        panel.addButton()->click();
+        panel.addButton()->click();
+        QCOMPARE(shownList(panel),
+                 QStringList({"umowa.pdf|Dokument PDF|" + panel.list()->topLevelItem(0)->text(3),
+                              "skan.png|Obraz PNG|" + panel.list()->topLevelItem(1)->text(3),
+                              "umowa (kopia).pdf|Dokument PDF|" + panel.list()->topLevelItem(2)->text(3)}));
+        // The one added last is chosen, and shown beside the list.
+        QCOMPARE(panel.list()->currentItem()->text(0), "umowa (kopia).pdf");
+        QVERIFY(!panel.preview()->picture()->pixmap().isNull());
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+            f.dprac->grab().save(shots + "/zalaczniki-pracownik.png");
+        panel.list()->setCurrentItem(panel.list()->topLevelItem(1));
+        QVERIFY(!panel.preview()->picture()->pixmap().isNull());
+        panel.removeButton()->click();
+        QCOMPARE(shownList(panel).size(), 2);
+        QVERIFY(!shownList(panel).join(',').contains("skan.png"));
+    });
+    QVERIFY2(messages.last().startsWith("Usunąć załącznik „skan.png”?"), qPrintable(messages.last()));
+    QCOMPARE(chosen.asked.size(), 2);
+    QCOMPARE(chosen.asked.first().kind, FileChooser::Question::Kind::OpenMany);
+
+    Connection& rows = f.registers(f.fdb->adConnection1);
+    Connection& content = f.fdb->usesServer() ? f.fdb->adSerwer : f.fdb->adZalaczniki;
+    QCOMPARE(storedRows(rows, "select z.NAZWA, z.ROZMIAR from zalaczniki z join pracownicy p on p.rowid = z.KLUCZ "
+                              "where z.REJESTR = 'pracownicy' and p.NAZWISKOIMIE = 'Borek Jan' order by z.rowid"),
+             QStringList({QStringLiteral("umowa.pdf|%1").arg(umowa.size()),
+                          QStringLiteral("umowa (kopia).pdf|%1").arg(umowa.size())}));
+    const QString shaUmowa = QString::fromLatin1(ContentHash::of(umowa));
+    QCOMPARE(storedRows(rows, "select distinct SHA256 from zalaczniki"), QStringList{shaUmowa});
+    QCOMPARE(storedRows(content, "select SHA256, count(*), sum(length(DANE)) from zalaczniki_tresci group by SHA256 "
+                                 "order by 2, 1"),
+             QStringList({QStringLiteral("%1|1|%2").arg(QString::fromLatin1(ContentHash::of(skan))).arg(skan.size()),
+                          QStringLiteral("%1|1|%2").arg(shaUmowa).arg(umowa.size())}));
+    QCOMPARE(marked(f.gl->employees()->DBGrid1), QStringList{"Borek Jan"});
+    if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+        f.gl->employees()->DBGrid1->grab().save(shots + "/zalaczniki-siatka.png");
+
+    // In the bin, named as a person reads it, and back with its key.
+    const QList<History::Change> bin = History::bin(rows);
+    QCOMPARE(bin.size(), 1);
+    QCOMPARE(bin.first().table, "zalaczniki");
+    QCOMPARE(RegisterWords::record("zalaczniki", bin.first().changes), "skan.png (Pracownicy)");
+    const qint64 key = bin.first().key;
+    History::restore(rows, bin.first().id);
+    QCOMPARE(storedRows(rows, QStringLiteral("select NAZWA from zalaczniki where rowid = %1").arg(key)),
+             QStringList{"skan.png"});
+    inEmployeeDialog(f, "Borek Jan", [&](AttachmentsPanel& panel) {
+        QCOMPARE(panel.documents().size(), 3);
+        QCOMPARE(panel.documents()[1].name, "skan.png");
+        QCOMPARE(panel.documents()[1].key, key);
+    });
+}
+
+// Files dropped onto the dialog, and a picture and files pasted into the list, go to the record.
+void TestAttachmentsUi::droppedAndPasted()
+{
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), true);
+    QTemporaryDir files;
+    const QString dropped = writeFile(files, "zaświadczenie.pdf", pdfBytes("zaswiadczenie"));
+    const QString pasted = writeFile(files, "skan.png", pngBytes(2));
+    inEmployeeDialog(f, "Cichy Piotr", [&](AttachmentsPanel& panel) {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.dprac.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.dprac.get(), &drop);
+        QCOMPARE(panel.documents().size(), 1);
+
+        auto* files = new QMimeData;
+        files->setUrls({QUrl::fromLocalFile(pasted)});
+        QApplication::clipboard()->setMimeData(files);
+        panel.list()->setFocus();
+        QTest::keyClick(panel.list(), Qt::Key_V, Qt::ControlModifier);
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QApplication::clipboard()->setImage(image);
+        QTest::keyClick(panel.list(), Qt::Key_V, Qt::ControlModifier);
+        QStringList names;
+        for (const Attachments::Document& d : panel.documents())
+            names << d.name + '|' + d.type;
+        QCOMPARE(names, QStringList({"zaświadczenie.pdf|application/pdf", "skan.png|image/png",
+                                     "wklejony obraz.png|image/png"}));
+    });
+    QVERIFY2(messages.texts().isEmpty(), qPrintable(messages.texts().join('\n')));
+}
+
+void TestAttachmentsUi::openedAsACopyNeverRun_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("handedAs");
+    QTest::newRow("a PDF") << "umowa.pdf" << pdfBytes("umowa") << "umowa.pdf";
+    QTest::newRow("a script named .desktop")
+        << "faktura.pdf.desktop" << QByteArray("[Desktop Entry]\nExec=rm -rf ~\n") << "faktura.pdf.desktop.txt";
+    QTest::newRow("a program named .sh") << "skan.sh"
+                                         << QByteArray("\x7f"
+                                                       "ELF\x02\x01",
+                                                       6)
+                                         << "skan.sh.bin";
+    QTest::newRow("a ZIP named .pdf") << "dokument.pdf" << QByteArray("PK\x03\x04", 4) + QByteArray(60, 'z')
+                                      << "dokument.pdf";
+}
+
+// "Otwórz" hands the desktop a copy in a private temporary folder, readable by its owner and executable by nobody,
+// under a name no desktop runs; the copy is the document byte for byte.
+void TestAttachmentsUi::openedAsACopyNeverRun()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, handedAs);
+    if (QTest::currentDataTag() != QLatin1String("a PDF") && RegisterBackends::caseOnServer())
+        return; // the name and the bits are the program's work, not the store's: once is enough
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), true);
+    QTemporaryDir files;
+    ChosenFiles chosen({writeFile(files, name, bytes)});
+    inEmployeeDialog(f, "Adamska Anna", [&](AttachmentsPanel& panel) {
+        panel.addButton()->click();
+        QCOMPARE(panel.documents().size(), 1);
+        panel.openButton()->click();
+    });
+    QCOMPARE(f.shell.calls.size(), 1);
+    const RecordingShell::Call call = f.shell.calls.first();
+    QVERIFY(!call.ran);
+    QCOMPARE(QFileInfo(call.target).fileName(), handedAs);
+    QVERIFY(call.target.startsWith(AttachmentsPanel::openedFolder() + '/'));
+    QCOMPARE(QFileInfo(AttachmentsPanel::openedFolder()).permissions() &
+                 (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+             QFile::Permissions());
+    QCOMPARE(QFileInfo(call.target).permissions() &
+                 (QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther | QFile::ReadOther),
+             QFile::Permissions());
+    QFile copy(call.target);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), bytes);
+}
+
+// Every register's dialog has the page or panel, the policy's too; each says a new record gets documents once stored.
+void TestAttachmentsUi::everyDialogHasThePanel()
+{
+    if (RegisterBackends::caseOnServer())
+        return; // the windows are the same on a server
+    Registers f(employeesSeed(1, false), vehiclesSeed(1, false), true);
+    const std::vector<std::pair<QDialog*, QString>> dialogs{
+        {f.dprac.get(), "pracownicy"},   {f.spozn.get(), "spoznienia"}, {f.l44.get(), "zwolnienia"},
+        {f.urlopy1.get(), "urlopy"},     {f.akta.get(), "akta"},        {f.zatrud.get(), "zatrudnienie"},
+        {f.dkontr.get(), "kontrahenci"}, {f.dauta.get(), "auta"},       {f.dauta->policies()->dialog(), "oc"}};
+    for (const auto& [dialog, table] : dialogs) {
+        auto* panel = dialog->findChild<AttachmentsPanel*>();
+        QVERIFY2(panel, qPrintable(table));
+        for (QPushButton* b :
+             {panel->addButton(), panel->scanButton(), panel->openButton(), panel->saveButton(), panel->removeButton()})
+            QVERIFY2(!b->accessibleName().isEmpty() || !b->text().isEmpty(), qPrintable(table));
+        QCOMPARE(panel->addButton()->text(), "Dodaj plik…");
+        QCOMPARE(panel->scanButton()->text(), "Skanuj…");
+        QCOMPARE(panel->openButton()->text(), "Otwórz");
+        QCOMPARE(panel->saveButton()->text(), "Zapisz jako…");
+        QCOMPARE(panel->removeButton()->text(), "Usuń");
+        QVERIFY(dialog->acceptDrops());
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty()) {
+            if (auto* pages =
+                    qobject_cast<QTabWidget*>(panel->parentWidget() ? panel->parentWidget()->parentWidget() : nullptr))
+                pages->setCurrentWidget(panel);
+            dialog->setModal(false);
+            dialog->show();
+            dialog->grab().save(shots + "/zalaczniki-" + table + ".png");
+            dialog->hide();
+        }
+    }
+}
+
+// A record being added has no key yet: the panel says its documents come after Ok, and nothing is stored.
+void TestAttachmentsUi::newRecordWaitsForOk()
+{
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), true);
+    f.gl->showWorkArea(1);
+    bool ran = false;
+    AppFixture::whenShown(f.dprac.get(), [&] {
+        auto* panel = f.dprac->findChild<AttachmentsPanel*>();
+        f.dprac->PageControl1->setCurrentWidget(panel);
+        QVERIFY(!panel->addButton()->isEnabled());
+        QCOMPARE(panel->findChild<QLabel*>("UwagaZalacznikow")->text(),
+                 "Załączniki można dodać po zapisaniu nowego rekordu („Ok”).");
+        ran = true;
+        f.dprac->cancelButton()->click();
+    });
+    f.gl->employees()->AdvGlowButton3->click();
+    QVERIFY(ran);
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select count(*) from zalaczniki"), QStringList{"0"});
+}
+
+// Without the extended features no dialog has the panel, no grid a mark, and no content file is made.
+void TestAttachmentsUi::nothingOfItWithoutTheOption()
+{
+    if (RegisterBackends::caseOnServer())
+        return;
+    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), false);
+    for (QDialog* d : std::initializer_list<QDialog*>{f.dprac.get(), f.spozn.get(), f.l44.get(), f.urlopy1.get(),
+                                                      f.akta.get(), f.zatrud.get(), f.dkontr.get(), f.dauta.get()})
+        QVERIFY(!d->findChild<AttachmentsPanel*>());
+    QVERIFY(!f.gl->employees()->DBGrid1->findChild<AttachmentMarks*>());
+    QVERIFY(!QFile::exists(f.dir.filePath("zalaczniki.db")));
 }
 
 int main(int argc, char** argv)

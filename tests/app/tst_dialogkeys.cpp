@@ -627,10 +627,12 @@ void TestDialogKeys::tabWalksTheLayout_data()
                                 << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("sick leave, extended")
         << "l44" << true << -1
-        << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
+        << QStringList{"DATAROZ",  "DATAZAK",       "ILEDNI",         "ListaZalacznikow", "DodajPlik",
+                       "Skanuj",   "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave") << "urlopy1" << false << -1 << QStringList{"od", "do", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave, extended") << "urlopy1" << true << -1
-                                     << QStringList{"od", "do", "RODZAJ", "HistoryButton", "AdvGlowButton1",
+                                     << QStringList{"od",        "do",     "RODZAJ",        "ListaZalacznikow",
+                                                    "DodajPlik", "Skanuj", "HistoryButton", "AdvGlowButton1",
                                                     "AdvGlowButton2"};
     QTest::newRow("employment") << "zatrud" << false << -1
                                 << QStringList{"PRACODAWCA", "STANOWISKO",     "OD",
@@ -690,8 +692,10 @@ void TestDialogKeys::tabWalksTheLayout_data()
     // With the extended features, the record's "Historia zmian" before Ok and Anuluj.
     QTest::newRow("vehicle, Ubezpieczenia/Winiety")
         << "dauta" << true << 5 << insurance + QStringList{"HistoryButton"} + cardButtons;
-    QTest::newRow("policy") << "dpolisa" << true << -1 << QStringList{"EditWazna",   "EditUbezp", "EditNr",
-                                                                      "EditWartosc", "ButtonOk",  "ButtonAnuluj"};
+    // The documents below the inputs, with the extended features.
+    QTest::newRow("policy") << "dpolisa" << true << -1
+                            << QStringList{"EditWazna", "EditUbezp", "EditNr",   "EditWartosc", "ListaZalacznikow",
+                                           "DodajPlik", "Skanuj",    "ButtonOk", "ButtonAnuluj"};
 }
 
 // From where the focus starts, Tab walks every stop once, in the order given, and comes back; Shift+Tab walks

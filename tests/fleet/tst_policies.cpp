@@ -160,7 +160,7 @@ void TestPolicies::pagesShown()
         if (f.card->PageControl1->isTabVisible(i))
             shown << f.card->PageControl1->tabText(i);
     QCOMPARE(shown, extended ? QStringList({"Ogólne", "Dane techniczne", "Eksploatacja", "Ubezpieczenia/Winiety",
-                                            "Koszty", "Serwis", "Ewidencja przebiegu", "Uwagi"})
+                                            "Koszty", "Serwis", "Ewidencja przebiegu", "Uwagi", "Załączniki"})
                              : QStringList({"Ogólne", "Dane techniczne", "Uwagi"}));
     QCOMPARE(f.card->ocList->model()->columnCount(), extended ? 5 : 4);
     QCOMPARE(f.card->policies() != nullptr, extended);
