@@ -1,6 +1,9 @@
 #include "history.h"
 #include "attachmentmarks.h"
 #include "attachmentspanel.h"
+#include "attachmentsearch.h"
+#include "documentpreview.h"
+#include "scandialog.h"
 #include "undobar.h"
 #include "registerwords.h"
 #include "historywindow.h"
@@ -785,12 +788,29 @@ void Tgl::setUpAttachments()
     for (DBGrid* grid : {m_employees->DBGrid1, m_employees->DBAdvGrid1, m_employees->DBAdvGrid2, m_employees->DBAdvGrid3,
                          m_contractors->DBGrid3, m_personnelFiles->DBGrid5, m_fleet->DBGrid6})
         m_attachmentMarks.push_back(AttachmentMarks::addTo(grid, fdb));
+    for (DBGrid* grid : {m_employees->DBGrid1, m_contractors->DBGrid3, m_personnelFiles->DBGrid5, m_fleet->DBGrid6})
+        m_attachmentSearches.push_back(AttachmentSearch::addTo(grid, fdb));
     const auto marksOf = [this](const QString& table) {
+        const auto of = [&table](QObject* o) {
+            Dataset* d = o->parent() ? static_cast<DBGrid*>(o->parent())->datasetModel()->dataset() : nullptr;
+            return d && d->tableName() == table;
+        };
         for (AttachmentMarks* marks : m_attachmentMarks)
-            if (marks->parent() && static_cast<DBGrid*>(marks->parent())->datasetModel()->dataset() &&
-                static_cast<DBGrid*>(marks->parent())->datasetModel()->dataset()->tableName() == table)
+            if (of(marks))
                 marks->reload();
+        for (AttachmentSearch* search : m_attachmentSearches)
+            if (of(search))
+                search->invalidate();
     };
+    // Pages from the scanners the desktop knows; the words of a PDF read once, when it is added.
+    AttachmentsPanel::setScanner([](QWidget* parent) -> std::optional<Attachments::Incoming> {
+        ScanDialog dialog(parent);
+        if (ModalSeam<ScanDialog>::run(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.document();
+    });
+    AttachmentsPanel::setTextReader(
+        [](const Attachments::Incoming& in) { return DocumentPreview::textOf(in.bytes, in.type); });
     const auto panel = [this, &fdb, marksOf](OkCancelDialog& dialog, Dataset& records) {
         AttachmentsPanel* p = AttachmentsPanel::addTo(dialog, fdb, records, m_shell);
         connect(p, &AttachmentsPanel::changed, this, marksOf);

@@ -211,6 +211,7 @@ private:
     void setUpHistory(const std::array<class GridFilter*, 4>& searchLines);
     void setUpAttachments();
     std::vector<class AttachmentMarks*> m_attachmentMarks;
+    std::vector<class AttachmentSearch*> m_attachmentSearches;
     std::function<void(Tdauta&)> m_attachVehicle;
     DownloadsArea* m_downloads = nullptr;
     DataBackup* m_backup = nullptr;

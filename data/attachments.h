@@ -74,6 +74,7 @@ struct Incoming {
     QString kind;
     QString part;
     QDate date;
+    QString text; // the words, when they are known already (a scan's recognised text)
 };
 
 // Reads a file for adding: a regular file only (a FIFO or a device is refused, never waited on), neither empty nor

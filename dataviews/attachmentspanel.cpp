@@ -281,8 +281,8 @@ void AttachmentsPanel::addIncoming(Attachments::Incoming incoming)
     Attachments::Store store = m_fdb.attachments(table);
     const Attachments::Document added = store.add(table, record, incoming);
     // The words of the document for the search line, read once now; a document without any is found by its name.
-    if (textReader()) {
-        const QString text = textReader()(incoming);
+    if (!incoming.text.isEmpty() || textReader()) {
+        const QString text = incoming.text.isEmpty() ? textReader()(incoming) : incoming.text;
         if (!text.isEmpty() && store.text(added.sha256).isEmpty())
             store.setText(added.sha256, text);
     }

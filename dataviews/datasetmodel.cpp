@@ -345,6 +345,7 @@ void DatasetModel::setTextFilter(const QString& text)
     m_needle = needle;
     m_needleUtf8.clear();
     appendUtf8(m_needleUtf8, m_needle);
+    m_extra = m_extraMatch && !m_needle.isEmpty() ? m_extraMatch(m_needle) : std::vector<char>();
     if (narrowing) {
         std::vector<int> kept;
         for (int row : m_order)
@@ -461,7 +462,8 @@ bool DatasetModel::matches(int row) const
     if (m_needle.isEmpty())
         return true;
     // A first byte found by memchr, then compared: no set-up per row, which a general search would repeat.
-    return m_hay.at(static_cast<size_t>(row)).find(m_needleUtf8) != std::string_view::npos;
+    return m_hay.at(static_cast<size_t>(row)).find(m_needleUtf8) != std::string_view::npos ||
+           (static_cast<size_t>(row) < m_extra.size() && m_extra[static_cast<size_t>(row)]);
 }
 
 bool DatasetModel::before(int a, int b) const

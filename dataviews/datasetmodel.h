@@ -63,6 +63,10 @@ public:
     // an empty text shows every row.
     void setTextFilter(const QString& text);
     QString textFilter() const { return m_needle; }
+    // Rows the text filter also shows for what is not in their cells (a word in a record's documents): asked once per
+    // text, with the folded text, for a mark per dataset row.
+    using ExtraMatch = std::function<std::vector<char>(const QString& foldedText)>;
+    void setExtraMatch(ExtraMatch extra) { m_extraMatch = std::move(extra); }
     int datasetRowCount() const;
     // A dataset row's cell as a column shows it, whether or not the row is shown; and the column's declared type.
     QString displayText(int datasetRow, int column) const;
@@ -144,6 +148,8 @@ private:
     bool m_rearranging = false;
     std::function<RowNote(int)> m_note;
     std::function<bool(int datasetRow)> m_marked;
+    ExtraMatch m_extraMatch;
+    std::vector<char> m_extra; // of the text filter in force
     QIcon m_markIcon;
     QString m_markText;
 };

@@ -31,6 +31,8 @@ public:
     };
     // The page (from 0) of a document's bytes of that type, fitted into `box` (device pixels).
     static Rendered render(const QByteArray& bytes, const QString& type, int page, const QSize& box);
+    // The text of a PDF's pages (its first 2,000, at most 4 MB of it), for the search; empty for anything else.
+    static QString textOf(const QByteArray& bytes, const QString& type);
 
     // Shows the first page; `load` reads the content (the reason when it cannot). Nothing of a type it does not show
     // is read.

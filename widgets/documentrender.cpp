@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <cmath>
 
 namespace
@@ -111,4 +112,25 @@ DocumentPreview::Rendered DocumentPreview::render(const QByteArray& bytes, const
     if (shows(type))
         return pictureOf(bytes, bounded);
     return {{}, 0, QStringLiteral("Podgląd tego rodzaju plików nie jest dostępny. Otwórz go („Otwórz”).")};
+}
+
+QString DocumentPreview::textOf(const QByteArray& bytes, const QString& type)
+{
+    if (type != QLatin1String("application/pdf") || bytes.size() > maxBytes)
+        return {};
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument pdf;
+    pdf.load(&buffer);
+    if (pdf.status() != QPdfDocument::Status::Ready)
+        return {};
+    QString text;
+    const int pages = std::min(pdf.pageCount(), 2000);
+    for (int page = 0; page < pages && text.size() < 4 * 1024 * 1024; ++page) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += pdf.getAllText(page).text();
+    }
+    return text.left(4 * 1024 * 1024);
 }

@@ -9,21 +9,27 @@
 #include "datasetmodel.h"
 #include "documentpreview.h"
 #include "fdpolisa.h"
+#include "gridfilter.h"
 #include "history.h"
+#include "modalseam.h"
 #include "policylists.h"
 #include "recordingmessages.h"
 #include "registersfixture.h"
 #include "registerwords.h"
+#include "scandialog.h"
 #include "schema.h"
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -155,6 +161,9 @@ private slots:
     void everyDialogHasThePanel();
     void newRecordWaitsForOk();
     void nothingOfItWithoutTheOption();
+    void scannedPagesBecomeOnePdf();
+    void foundByWhatTheySay();
+    void cleanup() { ModalSeam<ScanDialog>::answerer() = {}; }
 
 private:
     RegisterBackends m_backends;
@@ -252,10 +261,13 @@ void TestAttachmentsUi::threeFilesOneTwiceTheMiddleRemoved()
                           QStringLiteral("umowa (kopia).pdf|%1").arg(umowa.size())}));
     const QString shaUmowa = QString::fromLatin1(ContentHash::of(umowa));
     QCOMPARE(storedRows(rows, "select distinct SHA256 from zalaczniki"), QStringList{shaUmowa});
+    // Each content once, whole; the order is the hashes'.
+    QStringList contents{QStringLiteral("%1|1|%2").arg(QString::fromLatin1(ContentHash::of(skan))).arg(skan.size()),
+                         QStringLiteral("%1|1|%2").arg(shaUmowa).arg(umowa.size())};
+    contents.sort();
     QCOMPARE(storedRows(content, "select SHA256, count(*), sum(length(DANE)) from zalaczniki_tresci group by SHA256 "
-                                 "order by 2, 1"),
-             QStringList({QStringLiteral("%1|1|%2").arg(QString::fromLatin1(ContentHash::of(skan))).arg(skan.size()),
-                          QStringLiteral("%1|1|%2").arg(shaUmowa).arg(umowa.size())}));
+                                 "order by 1"),
+             contents);
     QCOMPARE(marked(f.gl->employees()->DBGrid1), QStringList{"Borek Jan"});
     if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
         f.gl->employees()->DBGrid1->grab().save(shots + "/zalaczniki-siatka.png");
@@ -431,8 +443,132 @@ void TestAttachmentsUi::nothingOfItWithoutTheOption()
     QVERIFY(!QFile::exists(f.dir.filePath("zalaczniki.db")));
 }
 
+// What pdftotext and pdfinfo (Poppler's, not this program's) read of a PDF.
+QString poppler(const QString& tool, const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, "skan.pdf", pdf);
+    QProcess p;
+    p.start(tool, tool == "pdftotext" ? QStringList{path, "-"} : QStringList{path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return tool + " failed: " + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Two pages scanned in turn on SANE's own test device, in colour: one PDF of two pages at 300 dpi, added as a scan.
+void TestAttachmentsUi::scannedPagesBecomeOnePdf()
+{
+    if (RegisterBackends::caseOnServer())
+        return; // the scanner is the desktop's, the same for either store
+    QProcess list;
+    list.start("scanimage", {"-L"});
+    if (!list.waitForFinished(60000) || !QString::fromUtf8(list.readAllStandardOutput()).contains("`test:0'"))
+        QFAIL(qPrintable("SANE's test device does not answer (sane-utils and libsane1 with its test backend): " +
+                         QString::fromUtf8(list.readAllStandardError())));
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), true);
+    int scanned = 0;
+    ModalSeam<ScanDialog>::answerer() = [&](ScanDialog& d) {
+        QVERIFY2(d.scanner()->count() > 0, qPrintable(d.status()->text()));
+        d.scanner()->setCurrentIndex(d.scanner()->findData("test:0"));
+        d.mode()->setCurrentText("Kolor");
+        for (int page = 1; page <= 2; ++page) {
+            d.scanButton()->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!d.scanning(), 60000);
+            QCOMPARE(d.pages().size(), page);
+        }
+        QCOMPARE(d.pages().first().format(), QImage::Format_RGB888);
+        QCOMPARE(qRound(d.pages().first().dotsPerMeterX() * 0.0254), 300);
+        scanned = d.pages().first().width();
+        d.doneButton()->click();
+    };
+    inEmployeeDialog(f, "Borek Jan", [&](AttachmentsPanel& panel) {
+        panel.scanButton()->click();
+        QCOMPARE(panel.documents().size(), 1);
+        const Attachments::Document d = panel.documents().first();
+        QCOMPARE(d.kind, "Skan");
+        QCOMPARE(d.type, "application/pdf");
+        QVERIFY(d.name.startsWith("Skan ") && d.name.endsWith(".pdf"));
+        const QByteArray pdf = f.fdb->attachments("pracownicy").bytes(d, Attachments::maxBytes, nullptr);
+        const QString info = poppler("pdfinfo", pdf);
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+2\\b")), qPrintable(info));
+        // The page as wide as the scan at 300 dpi.
+        const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([0-9.]+) x").match(info);
+        QVERIFY2(size.hasMatch(), qPrintable(info));
+        QVERIFY2(qAbs(size.captured(1).toDouble() - scanned * 72.0 / 300) < 1.0, qPrintable(info));
+    });
+    QVERIFY(scanned > 0);
+}
+
+// A scanned page with Polish words, read by Tesseract's Polish model into the PDF's text layer, and a PDF's own text:
+// each found by the register's search line by a word of it, typed key by key; the other records go.
+void TestAttachmentsUi::foundByWhatTheySay()
+{
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), true);
+    // The page as a scanner gives it: black print on white, 300 dpi.
+    QImage page(2480, 900, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        p.setPen(Qt::black);
+        QFont font(QStringLiteral("DejaVu Serif"));
+        font.setPixelSize(64);
+        p.setFont(font);
+        p.drawText(QPointF(150, 300), QString::fromUtf8("Zaświadczenie lekarskie o zdolności do pracy"));
+        p.drawText(QPointF(150, 500), QString::fromUtf8("Pracownik może wykonywać pracę na stanowisku spawacza."));
+    }
+    const ScanDialog::Made made = ScanDialog::toPdf({page}, ScanDialog::dpi);
+    QVERIFY2(made.problem.isEmpty(), qPrintable(made.problem));
+    QVERIFY2(made.text.contains(QString::fromUtf8("Zaświadczenie")) && made.text.contains("spawacza"),
+             qPrintable(made.text));
+    // The words are in the PDF itself, where a reader finds them.
+    QVERIFY2(poppler("pdftotext", made.pdf).contains(QString::fromUtf8("Zaświadczenie")),
+             qPrintable(poppler("pdftotext", made.pdf)));
+    inEmployeeDialog(f, "Cichy Piotr", [&](AttachmentsPanel& panel) {
+        Attachments::Incoming scan = Attachments::fromBytes(made.pdf, "Skan.pdf");
+        scan.kind = "Skan";
+        scan.text = made.text;
+        panel.addIncoming(scan);
+    });
+    QTemporaryDir files;
+    ChosenFiles chosen({writeFile(files, "umowa.pdf", pdfBytes("Umowa najmu lokalu użytkowego"))});
+    inEmployeeDialog(f, "Adamska Anna", [&](AttachmentsPanel& panel) { panel.addButton()->click(); });
+
+    DBGrid* grid = f.gl->employees()->DBGrid1;
+    auto* line = grid->parentWidget()->findChild<GridFilter*>();
+    QVERIFY(line);
+    const auto search = [&](const QString& typed) {
+        line->input()->clear();
+        line->input()->setFocus();
+        typeText(line->input(), typed);
+        QStringList shown = shownLabels(grid);
+        shown.sort();
+        return shown;
+    };
+    QCOMPARE(search(QString::fromUtf8("zaświadcz")), QStringList{"Cichy Piotr"});
+    QCOMPARE(search("spawacz"), QStringList{"Cichy Piotr"});
+    QCOMPARE(search(QString::fromUtf8("użytkowego")), QStringList{"Adamska Anna"});
+    QCOMPARE(search("najmu lokalu"), QStringList{"Adamska Anna"});
+    // The cells as before: a name, a position.
+    QCOMPARE(search("borek"), QStringList{"Borek Jan"});
+    QCOMPARE(search("xyzzy"), QStringList());
+    QCOMPARE(search(""), QStringList({"Adamska Anna", "Borek Jan", "Cichy Piotr"}));
+}
+
 int main(int argc, char** argv)
 {
+    // SANE's own test device, and no other scanner of this machine.
+    static QTemporaryDir sane;
+    {
+        QFile conf(sane.filePath("dll.conf"));
+        if (!conf.open(QIODevice::WriteOnly) || conf.write("test\n") < 0)
+            qFatal("cannot write SANE's configuration");
+        QFile test(sane.filePath("test.conf"));
+        if (!test.open(QIODevice::WriteOnly) || test.write("number_of_devices 2\n") < 0)
+            qFatal("cannot write SANE's configuration");
+    }
+    qputenv("SANE_CONFIG_DIR", QFile::encodeName(sane.path()));
     QApplication app(argc, argv);
     TestAttachmentsUi test;
     return QTest::qExec(&test, argc, argv);
