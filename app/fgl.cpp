@@ -1,19 +1,23 @@
-#include "history.h"
+#include "fgl.h"
 #include "attachmentmarks.h"
-#include "attachmentspanel.h"
 #include "attachmentsearch.h"
+#include "attachmentspanel.h"
+#include "binwindow.h"
+#include "deadlines.h"
+#include "documentparts.h"
 #include "documentpreview.h"
+#include "filekeeping.h"
+#include "history.h"
+#include "historywindow.h"
+#include "modalseam.h"
+#include "registerwords.h"
 #include "scandialog.h"
 #include "undobar.h"
-#include "registerwords.h"
-#include "historywindow.h"
-#include "binwindow.h"
-#include "modalseam.h"
-#include "fgl.h"
 
 #include "accessibletabs.h"
 #include "appearance.h"
 #include "browserplugin.h"
+#include "clock.h"
 #include "connectioncheck.h"
 #include "contractorsarea.h"
 #include "databackup.h"
@@ -26,9 +30,8 @@
 #include "employeesarea.h"
 #include "fakta.h"
 #include "fdauta.h"
-#include "fdpolisa.h"
-#include "policylists.h"
 #include "fdkontr.h"
+#include "fdpolisa.h"
 #include "fdprac.h"
 #include "ffdb.h"
 #include "fieldformat.h"
@@ -42,10 +45,10 @@
 #include "fzatrud.h"
 #include "gridfilter.h"
 #include "icons.h"
+#include "leaveregister.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
-#include "clock.h"
-#include "leaveregister.h"
+#include "policylists.h"
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
@@ -110,6 +113,13 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_employees && PageControl1->widget(index) == TabSheet2)
             m_employees->setInUse();
+        // The files stored before they were tied to employees by key: proposed by name, confirmed once.
+        if (m_personnelFiles && m_features.extended && !m_keysOffered && PageControl1->widget(index) == TabSheet4 &&
+            m_stepsDone >= lastStartUpStep) {
+            m_keysOffered = true;
+            QTimer::singleShot(0, this,
+                               [this] { runGuarded(this, [this] { m_personnelFiles->offerEmployeeKeys(); }); });
+        }
     });
     TabSheet1 = addTabSheet(PageControl1, "TabSheet1");
     TabSheet2 = addTabSheet(PageControl1, "TabSheet2");
@@ -159,8 +169,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
-            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin,
-                               &m_fdb->adprac, &m_fdb->adurlopy, &m_fdb->adakta}) {
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin, &m_fdb->adprac,
+                               &m_fdb->adurlopy, &m_fdb->adakta}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
             }
@@ -386,6 +396,7 @@ void Tgl::FormShow()
         m_dialogs.akta.whenMade([](Takta& akta) {
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);
+            akta.setRetentionPage(true);
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
@@ -401,6 +412,16 @@ void Tgl::FormShow()
         m_dialogs.zatrud.whenMade(inWords);
         m_dialogs.szukdok.whenMade([](Tszukdok& szukdok) { szukdok.setTitledInWords(true); });
         Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
+        Deadlines::setFileKeeping([](Tfdb& fdb) {
+            std::vector<Deadline> found;
+            for (const FileKeeping::Due& d : FileKeeping::due(fdb)) {
+                Deadline line{d.partE ? Deadline::Kind::PartE : Deadline::Kind::Retention, d.file, d.person, d.date};
+                line.policy = d.document;
+                line.note = d.note;
+                found.push_back(line);
+            }
+            return found;
+        });
         if (!m_searchLines) {
             m_searchLines = true;
             setUpHistory({GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy")),
@@ -785,8 +806,8 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
 void Tgl::setUpAttachments()
 {
     Tfdb& fdb = *m_fdb;
-    for (DBGrid* grid : {m_employees->DBGrid1, m_employees->DBAdvGrid1, m_employees->DBAdvGrid2, m_employees->DBAdvGrid3,
-                         m_contractors->DBGrid3, m_personnelFiles->DBGrid5, m_fleet->DBGrid6})
+    for (DBGrid* grid : {m_employees->DBGrid1, m_employees->DBAdvGrid1, m_employees->DBAdvGrid2,
+                         m_employees->DBAdvGrid3, m_contractors->DBGrid3, m_personnelFiles->DBGrid5, m_fleet->DBGrid6})
         m_attachmentMarks.push_back(AttachmentMarks::addTo(grid, fdb));
     for (DBGrid* grid : {m_employees->DBGrid1, m_contractors->DBGrid3, m_personnelFiles->DBGrid5, m_fleet->DBGrid6})
         m_attachmentSearches.push_back(AttachmentSearch::addTo(grid, fdb));
@@ -818,7 +839,20 @@ void Tgl::setUpAttachments()
     };
     m_dialogs.dprac.whenMade([&fdb, panel](Tdprac& d) { panel(d, fdb.adprac); });
     m_dialogs.dkontr.whenMade([&fdb, panel](Tdkontr& d) { panel(d, fdb.adkontr); });
-    m_dialogs.akta.whenMade([&fdb, panel](Takta& d) { panel(d, fdb.adakta); });
+    m_dialogs.akta.whenMade([&fdb, panel](Takta& d) {
+        // A personnel file's documents by its parts, each with its type and date.
+        AttachmentsPanel* p = panel(d, fdb.adakta);
+        p->setGroups(&DocumentParts::title);
+        p->setDetails([](QWidget* parent, Attachments::Incoming& in) {
+            PersonnelDocumentDialog dialog(in.name, parent);
+            if (ModalSeam<PersonnelDocumentDialog>::run(dialog) != QDialog::Accepted)
+                return false;
+            in.part = dialog.chosenPart();
+            in.kind = dialog.chosenType();
+            in.date = dialog.chosenDate();
+            return true;
+        });
+    });
     m_dialogs.spozn.whenMade([&fdb, panel](Tspozn& d) { panel(d, fdb.adspoz); });
     m_dialogs.l44.whenMade([&fdb, panel](Tl44& d) { panel(d, fdb.adl4); });
     m_dialogs.urlopy1.whenMade([&fdb, panel](Turlopy1& d) { panel(d, fdb.adurlopy); });

@@ -227,8 +227,9 @@ private:
     Tterminy* m_deadlines = nullptr;
     QList<QToolButton*> m_extendedButtons;
     int m_stepsDone = 0;
-    bool m_reclaimAll = false; // a restore was finished at start-up: every content is looked at
-    int m_resumeFrom = 0; // while resuming: the first step to run
+    bool m_keysOffered = false; // the files without an employee's key were offered theirs
+    bool m_reclaimAll = false;  // a restore was finished at start-up: every content is looked at
+    int m_resumeFrom = 0;       // while resuming: the first step to run
     bool m_shown = false;
     std::function<void()> m_terminate;
 };

@@ -213,6 +213,10 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
         {Tables::personnelFiles, PersonnelColumns::safety, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::licence, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::qualification, "DATE"},
+        {Tables::personnelFiles, PersonnelColumns::employee, "INTEGER"},
+        {Tables::personnelFiles, PersonnelColumns::hired, "DATE"},
+        {Tables::personnelFiles, PersonnelColumns::ended, "DATE"},
+        {Tables::personnelFiles, PersonnelColumns::zusReport, "DATE"},
     };
     switch (schema) {
     case Connection::Schema::Fleet:

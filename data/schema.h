@@ -56,13 +56,19 @@ inline constexpr const char* pending = "zalaczniki_nowe";  // SHA256: in a file,
 // Columns the extended features add to the personnel tables.
 namespace PersonnelColumns
 {
-inline constexpr const char* fraction = "WYMIARETATU";     // in pracownicy: "Wymiar etatu", as typed ("1/2")
-inline constexpr const char* kind = "RODZAJ";              // in urlopy: "na żądanie", or empty for the yearly leave
-inline constexpr const char* medical = "BADANIADO";        // in akta: the periodic medical examination is valid until
-inline constexpr const char* safety = "BHPDO";             // in akta: the health-and-safety training is valid until
-inline constexpr const char* licence = "PRAWOJAZDYDO";     // in akta: the driving licence is valid until
+inline constexpr const char* fraction = "WYMIARETATU"; // in pracownicy: "Wymiar etatu", as typed ("1/2")
+inline constexpr const char* kind = "RODZAJ";          // in urlopy: "na żądanie", or empty for the yearly leave
+inline constexpr const char* medical = "BADANIADO";    // in akta: the periodic medical examination is valid until
+inline constexpr const char* safety = "BHPDO";         // in akta: the health-and-safety training is valid until
+inline constexpr const char* licence = "PRAWOJAZDYDO"; // in akta: the driving licence is valid until
 inline constexpr const char* qualification = "KWALIFIKACJADO"; // in akta: the driver's qualification card
-inline constexpr const char* onDemand = "na żądanie";      // the kind of a leave on demand
+inline constexpr const char* onDemand = "na żądanie";          // the kind of a leave on demand
+// In akta, for the keeping of the file: the employee it is of (by key; 0: asked, none), the first day of the first
+// employment with this employer, the day the last one ended, the day ZUS's raport informacyjny was filed.
+inline constexpr const char* employee = "IDPRAC";
+inline constexpr const char* hired = "ZATRUDNIONY";
+inline constexpr const char* ended = "USTANIE";
+inline constexpr const char* zusReport = "RAPORTZUS";
 } // namespace PersonnelColumns
 
 // CREATE TABLE IF NOT EXISTS statements for the tables a file of this kind holds.

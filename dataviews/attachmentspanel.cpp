@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <sys/stat.h>
@@ -101,8 +102,11 @@ AttachmentsPanel::AttachmentsPanel(Tfdb& fdb, Dataset& records, Shell& shell, QW
                              QStringLiteral("Rozmiar"), QStringLiteral("Dodał(a)")});
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 5; ++c)
+    for (int c = 2; c < 5; ++c)
         m_list->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    // A personnel file's document types are long: the name keeps its room.
+    m_list->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+    m_list->header()->resizeSection(1, 150);
     m_list->installEventFilter(this);
     m_preview = new DocumentPreview(split);
     split->setStretchFactor(0, 3);
@@ -222,26 +226,62 @@ void AttachmentsPanel::reload()
     }
     m_note->hide();
     m_documents = m_fdb.attachments(m_records->tableName()).documents(m_records->tableName(), record);
-    const QLocale polish(QLocale::Polish, QLocale::Poland);
-    for (const Attachments::Document& d : std::as_const(m_documents)) {
+    if (m_groups)
+        std::stable_sort(m_documents.begin(), m_documents.end(), [](const auto& a, const auto& b) {
+            if (a.part != b.part)
+                return !a.part.isEmpty() && (b.part.isEmpty() || a.part < b.part);
+            return a.date < b.date;
+        });
+    QHash<QString, QTreeWidgetItem*> heads;
+    for (qsizetype i = 0; i < m_documents.size(); ++i) {
+        const Attachments::Document& d = m_documents[i];
         const QDate date = d.date.isValid() ? d.date : d.added.toLocalTime().date();
-        auto* item = new QTreeWidgetItem(
-            m_list, {d.name, d.kind, date.toString(QStringLiteral("dd.MM.yyyy")), shownSize(d.size), d.who});
+        QTreeWidgetItem* parent = nullptr;
+        if (m_groups) {
+            QTreeWidgetItem*& head = heads[d.part];
+            if (!head) {
+                head = new QTreeWidgetItem(m_list, {m_groups(d.part)});
+                m_list->setFirstColumnSpanned(m_list->indexOfTopLevelItem(head), QModelIndex(), true);
+                head->setFlags(Qt::ItemIsEnabled);
+                QFont bold = head->font(0);
+                bold.setBold(true);
+                head->setFont(0, bold);
+                head->setData(0, Qt::UserRole, -1);
+                head->setExpanded(true);
+            }
+            parent = head;
+        }
+        const QStringList cells{d.name, d.kind, date.toString(QStringLiteral("dd.MM.yyyy")), shownSize(d.size), d.who};
+        auto* item = parent ? new QTreeWidgetItem(parent, cells) : new QTreeWidgetItem(m_list, cells);
+        item->setData(0, Qt::UserRole, static_cast<int>(i));
         item->setToolTip(
             0, QStringLiteral("Dodano %1").arg(d.added.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (d.name == keptName)
             m_list->setCurrentItem(item);
     }
-    if (!m_list->currentItem() && m_list->topLevelItemCount() > 0)
-        m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->setRootIsDecorated(false);
+    if (m_groups)
+        m_list->expandAll();
+    if (!m_list->currentItem() && !m_documents.isEmpty())
+        m_list->setCurrentItem(itemOf(m_documents.first().key));
     updateButtons();
 }
 
 const Attachments::Document* AttachmentsPanel::selected() const
 {
-    const int row = m_list->currentItem() ? m_list->indexOfTopLevelItem(m_list->currentItem()) : -1;
+    const int row = m_list->currentItem() ? m_list->currentItem()->data(0, Qt::UserRole).toInt() : -1;
     return row >= 0 && row < m_documents.size() ? &m_documents[row] : nullptr;
+}
+
+QTreeWidgetItem* AttachmentsPanel::itemOf(qint64 documentKey) const
+{
+    for (QTreeWidgetItemIterator it(m_list); *it; ++it) {
+        const int row = (*it)->data(0, Qt::UserRole).toInt();
+        if (row >= 0 && row < m_documents.size() && m_documents[row].key == documentKey)
+            return *it;
+    }
+    return nullptr;
 }
 
 void AttachmentsPanel::updateButtons()
@@ -291,11 +331,8 @@ void AttachmentsPanel::addIncoming(Attachments::Incoming incoming)
                                                    "załącznika nie może mieć: zapisano go jako „%1”.")
                                         .arg(incoming.name));
     reload();
-    for (int i = m_documents.size() - 1; i >= 0; --i)
-        if (m_documents[i].key == added.key) {
-            m_list->setCurrentItem(m_list->topLevelItem(i));
-            break;
-        }
+    if (QTreeWidgetItem* item = itemOf(added.key))
+        m_list->setCurrentItem(item);
     emit changed(table);
 }
 

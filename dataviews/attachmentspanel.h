@@ -55,6 +55,11 @@ public:
     // the user gave up.
     using Details = std::function<bool(QWidget* parent, Attachments::Incoming& incoming)>;
     void setDetails(Details details) { m_details = std::move(details); }
+    // The list by parts, as a personnel clerk reads a file: under each part's title its documents in their date's
+    // order; those without a part at the end.
+    void setGroups(std::function<QString(const QString& part)> title) { m_groups = std::move(title); }
+    // The list's item of a document (nullptr when it is not listed).
+    class QTreeWidgetItem* itemOf(qint64 documentKey) const;
     // The words of a document, read when it is added (the text of a PDF, a scan's recognised text).
     using Reader = std::function<QString(const Attachments::Incoming& incoming)>;
     static void setTextReader(Reader reader);
@@ -92,5 +97,6 @@ private:
     QList<Attachments::Document> m_documents;
     Details m_details;
     std::function<Dataset*()> m_follow;
+    std::function<QString(const QString&)> m_groups;
     qint64 m_shownRecord = -1;
 };

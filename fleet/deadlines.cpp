@@ -67,24 +67,41 @@ QString Deadline::what() const
         return QStringLiteral("Karta kwalifikacji");
     case Kind::Service:
         return QStringLiteral("Serwis: %1").arg(service);
+    case Kind::Retention:
+        return QStringLiteral("Koniec przechowywania akt");
+    case Kind::PartE:
+        return QStringLiteral("Usunięcie dokumentu z części E akt");
     }
     return {};
 }
 
 QString Deadline::uid() const
 {
-    static const char* const names[] = {"oc",           "ac",         "nw",  "winieta",     "badanie",     "umowa",
-                                        "urlop-zalegly", "badania-lekarskie", "bhp", "prawo-jazdy", "kwalifikacja",
-                                        "serwis"};
+    static const char* const names[] = {"oc",
+                                        "ac",
+                                        "nw",
+                                        "winieta",
+                                        "badanie",
+                                        "umowa",
+                                        "urlop-zalegly",
+                                        "badania-lekarskie",
+                                        "bhp",
+                                        "prawo-jazdy",
+                                        "kwalifikacja",
+                                        "serwis",
+                                        "przechowywanie-akt",
+                                        "czesc-e"};
     const QString whose = isEmployee()        ? QStringLiteral("pracownik")
                           : isPersonnelFile() ? QStringLiteral("akta")
                                               : QStringLiteral("pojazd");
+    if (kind == Kind::PartE) // one per record: the document's key
+        return QStringLiteral("czesc-e-%1-akta-%2@rendo2").arg(policy).arg(id);
     if (kind == Kind::Service) // one per interval: its name, whatever characters it holds, as a short digest
         return QStringLiteral("serwis-%1-pojazd-%2@rendo2")
-            .arg(QString::fromLatin1(QCryptographicHash::hash(service.simplified().toLower().toUtf8(),
-                                                              QCryptographicHash::Sha1)
-                                         .toHex()
-                                         .left(12)))
+            .arg(QString::fromLatin1(
+                QCryptographicHash::hash(service.simplified().toLower().toUtf8(), QCryptographicHash::Sha1)
+                    .toHex()
+                    .left(12)))
             .arg(id);
     return QStringLiteral("%1-%2-%3@rendo2").arg(QLatin1String(names[static_cast<int>(kind)]), whose).arg(id);
 }
@@ -104,6 +121,20 @@ CarriedLeave& carriedLeave()
 void setCarriedLeave(CarriedLeave count)
 {
     carriedLeave() = std::move(count);
+}
+
+namespace
+{
+FileKeeping& fileKeeping()
+{
+    static FileKeeping keeping;
+    return keeping;
+}
+} // namespace
+
+void setFileKeeping(FileKeeping keeping)
+{
+    fileKeeping() = std::move(keeping);
 }
 
 QString vehicleName(const QString& make, const QString& type, const QString& plate, qint64 id)
@@ -257,21 +288,20 @@ Found read(Tfdb& fdb)
             if (left <= 0)
                 continue;
             const QString who = name < 0 ? QString() : staff.rows.value(r, name).toString().trimmed();
-            found.all.push_back(
-                {Deadline::Kind::CarriedLeave, key,
-                 QStringLiteral("%1 – %2 z %3 r.")
-                     .arg(who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who,
-                          left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
-                     .arg(today.year() - 1),
-                 QDate(today.year(), 9, 30)});
+            found.all.push_back({Deadline::Kind::CarriedLeave, key,
+                                 QStringLiteral("%1 – %2 z %3 r.")
+                                     .arg(who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who,
+                                          left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
+                                     .arg(today.year() - 1),
+                                 QDate(today.year(), 9, 30)});
         }
         Table files(staffRegister, QLatin1String(Tables::personnelFiles));
         const int fileId = files.column("id"), fileName = files.column("NAZWISKOIMIE");
-        const std::pair<Deadline::Kind, const char*> dated[] = {{Deadline::Kind::Medical, PersonnelColumns::medical},
-                                                                {Deadline::Kind::Safety, PersonnelColumns::safety},
-                                                                {Deadline::Kind::Licence, PersonnelColumns::licence},
-                                                                {Deadline::Kind::Qualification,
-                                                                 PersonnelColumns::qualification}};
+        const std::pair<Deadline::Kind, const char*> dated[] = {
+            {Deadline::Kind::Medical, PersonnelColumns::medical},
+            {Deadline::Kind::Safety, PersonnelColumns::safety},
+            {Deadline::Kind::Licence, PersonnelColumns::licence},
+            {Deadline::Kind::Qualification, PersonnelColumns::qualification}};
         for (const auto& [kind, columnName] : dated) {
             const int column = files.column(columnName);
             for (int r = 0; r < files.rows.recordCount() && fileId >= 0 && column >= 0; ++r) {
@@ -283,6 +313,10 @@ Found read(Tfdb& fdb)
                 found.all.push_back({kind, key, who.isEmpty() ? QStringLiteral("akta nr %1").arg(key) : who, date});
             }
         }
+    }
+    if (fileKeeping() && fdb.adakta.connection().isConnected()) {
+        std::vector<Deadline> keeping = fileKeeping()(fdb);
+        found.all.insert(found.all.end(), keeping.begin(), keeping.end());
     }
     return found;
 }

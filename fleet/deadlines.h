@@ -25,7 +25,9 @@ struct Deadline {
         Safety,
         Licence,
         Qualification,
-        Service // a vehicle's service interval, by kilometres or by date
+        Service,   // a vehicle's service interval, by kilometres or by date
+        Retention, // a personnel file kept long enough: to be handed over or destroyed
+        PartE      // a part E record (a sobriety check) past its year: to be removed from the file
     };
     Kind kind = Kind::Oc;
     qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
@@ -39,7 +41,10 @@ struct Deadline {
     QString note{};
 
     bool isEmployee() const { return kind == Kind::ContractEnd || kind == Kind::CarriedLeave; }
-    bool isPersonnelFile() const { return kind >= Kind::Medical && kind <= Kind::Qualification; }
+    bool isPersonnelFile() const
+    {
+        return (kind >= Kind::Medical && kind <= Kind::Qualification) || kind == Kind::Retention || kind == Kind::PartE;
+    }
     bool isVehicle() const { return kind <= Kind::Inspection || kind == Kind::Service; }
     bool isPolicy() const { return kind < Kind::Inspection; }
     // Of a policy or vignette: its list on the vehicle card, in the order of policyTables().
@@ -71,6 +76,9 @@ Found read(Tfdb& fdb);
 // How many of last year's leave days each employee (by id) has left this year; set where the leave is counted.
 using CarriedLeave = std::function<QHash<qint64, int>(Tfdb& fdb)>;
 void setCarriedLeave(CarriedLeave count);
+// The personnel files' keeping and their part E records; set where the rules of keeping are.
+using FileKeeping = std::function<std::vector<Deadline>(Tfdb& fdb)>;
+void setFileKeeping(FileKeeping keeping);
 
 // The deadlines overdue or falling within the given days of today, soonest first.
 std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days = listedDays);

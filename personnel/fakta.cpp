@@ -1,5 +1,11 @@
 #include "fakta.h"
 
+#include "attachments.h"
+#include "clock.h"
+#include "filechooser.h"
+#include "retention.h"
+#include "retentionnotice.h"
+
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
@@ -12,6 +18,9 @@
 #include "messages.h"
 #include "schema.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -217,8 +226,138 @@ void Takta::setDeadlinePage(bool on)
         PageControl1->setTabVisible(PageControl1->indexOf(deadlinePage), on);
 }
 
+void Takta::setRetentionPage(bool on)
+{
+    if (on && !retentionPage) {
+        retentionPage = new QWidget(PageControl1);
+        retentionPage->setObjectName(QStringLiteral("retentionPage"));
+        auto* grid = new QGridLayout(retentionPage);
+        employeeChoice = new QComboBox(retentionPage);
+        employeeChoice->setObjectName(QLatin1String(PersonnelColumns::employee));
+        captionAbove(grid, 0, 0, QStringLiteral("Pracownik"), employeeChoice, 2);
+        const std::pair<const char*, const char*> dates[] = {
+            {PersonnelColumns::hired, "Zatrudniony od (pierwsze zatrudnienie)"},
+            {PersonnelColumns::ended, "Ustanie zatrudnienia"},
+            {PersonnelColumns::zusReport, "Raport informacyjny ZUS złożono"}};
+        int at = 0;
+        for (const auto& [column, caption] : dates) {
+            auto* input = new DBDatePicker(QLatin1String(column), m_fdb.Datakta, QLatin1String(column), retentionPage);
+            captionAbove(grid, 1 + at / 2, at % 2, QString::fromUtf8(caption), input);
+            connect(input, &DateInput::dateChanged, this, [this] { showKeeping(); });
+            ++at;
+        }
+        keptUntilLabel = new QLabel(retentionPage);
+        keptUntilLabel->setObjectName(QStringLiteral("PrzechowywacDo"));
+        keptUntilLabel->setWordWrap(true);
+        keptUntilLabel->setMinimumHeight(keptUntilLabel->fontMetrics().lineSpacing() * 3 + 6);
+        // Each caption above its input takes two rows of the grid: the dates end at its sixth.
+        grid->addWidget(keptUntilLabel, 6, 0, 1, 2);
+        noticeButton = glowButton(QStringLiteral("InformacjaPrzechowywanie"),
+                                  QStringLiteral("Informacja o okresie przechowywania…"), retentionPage);
+        noticeButton->setAccessibleName(
+            QStringLiteral("Informacja o okresie przechowywania dokumentacji pracowniczej"));
+        grid->addWidget(noticeButton, 7, 0, 1, 1, Qt::AlignLeft);
+        auto* note = new QLabel(QStringLiteral("Ponowne zatrudnienie kontynuuje te same akta: wpisz wtedy datę "
+                                               "ustania nowego zatrudnienia, a data pierwszego zostaje."),
+                                retentionPage);
+        note->setWordWrap(true);
+        grid->addWidget(note, 8, 0, 1, 2);
+        grid->setRowStretch(9, 1);
+        PageControl1->addTab(retentionPage, QStringLiteral("Przechowywanie"));
+        connect(employeeChoice, &QComboBox::activated, this, [this] {
+            Dataset& files = m_fdb.adakta;
+            if (files.isEmpty())
+                return;
+            if (files.state() == Dataset::State::Browse)
+                files.edit();
+            const QVariant id = employeeChoice->currentData();
+            files.setFieldValue(QLatin1String(PersonnelColumns::employee), id.isValid() ? id : QVariant());
+        });
+        connectGuarded(noticeButton, &QPushButton::clicked, this, [this] { noticeClick(); });
+    }
+    if (retentionPage)
+        PageControl1->setTabVisible(PageControl1->indexOf(retentionPage), on);
+}
+
+void Takta::fillEmployees()
+{
+    if (!employeeChoice)
+        return;
+    employeeChoice->clear();
+    employeeChoice->addItem(QStringLiteral("(nie wybrano)"));
+    const Dataset& staff = m_fdb.adprac;
+    const int id = staff.columnIndex(QStringLiteral("id")), name = staff.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+    for (int r = 0; id >= 0 && name >= 0 && r < staff.recordCount(); ++r)
+        if (!staff.value(r, id).isNull())
+            employeeChoice->addItem(QStringLiteral("%1 (nr %2)")
+                                        .arg(staff.value(r, name).toString().simplified())
+                                        .arg(staff.value(r, id).toLongLong()),
+                                    staff.value(r, id).toLongLong());
+    const Dataset& files = m_fdb.adakta;
+    const int tied = files.columnIndex(QLatin1String(PersonnelColumns::employee));
+    const QVariant key =
+        files.isEmpty() || tied < 0 ? QVariant() : files.fieldValue(QLatin1String(PersonnelColumns::employee));
+    const int at = key.isNull() || key.toLongLong() <= 0 ? -1 : employeeChoice->findData(key.toLongLong());
+    employeeChoice->setCurrentIndex(std::max(0, at));
+}
+
+Takta::Keeping Takta::keeping() const
+{
+    Keeping k;
+    const Dataset& files = m_fdb.adakta;
+    if (files.isEmpty() || files.columnIndex(QLatin1String(PersonnelColumns::ended)) < 0)
+        return k;
+    // What the inputs show is what Ok stores.
+    const auto date = [this, &files](const char* column) {
+        if (auto* input = retentionPage ? retentionPage->findChild<DBDatePicker*>(QLatin1String(column)) : nullptr)
+            return input->value();
+        return files.fieldValue(QLatin1String(column)).toDate();
+    };
+    Retention::File file{{{date(PersonnelColumns::hired), date(PersonnelColumns::ended)}},
+                         date(PersonnelColumns::zusReport)};
+    k.ended = date(PersonnelColumns::ended);
+    k.keptUntil = Retention::keptUntil(file);
+    k.pickUp = Retention::pickUpUntil(k.keptUntil);
+    k.rule = Retention::ruleInWords(file);
+    return k;
+}
+
+void Takta::showKeeping()
+{
+    if (!keptUntilLabel)
+        return;
+    const Keeping k = keeping();
+    keptUntilLabel->setText(
+        k.keptUntil.isValid()
+            ? QStringLiteral("Akta przechowuje się do %1: %2. Odbiór dokumentacji możliwy do %3.")
+                  .arg(k.keptUntil.toString(QStringLiteral("dd.MM.yyyy")), k.rule,
+                       k.pickUp.toString(QStringLiteral("dd.MM.yyyy")))
+            : QStringLiteral("Okres przechowywania liczy się od ustania zatrudnienia: wpisz datę pierwszego "
+                             "zatrudnienia i datę jego ustania."));
+    noticeButton->setEnabled(k.keptUntil.isValid());
+}
+
+void Takta::noticeClick()
+{
+    const Keeping k = keeping();
+    if (!k.keptUntil.isValid())
+        return;
+    const QString person = m_fdb.adakta.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified();
+    const QString path = FileChooser::askSave(
+        this, QStringLiteral("Informacja o okresie przechowywania dokumentacji pracowniczej"),
+        QDir(FileChooser::documentsFolder())
+            .filePath(QStringLiteral("Informacja o przechowywaniu akt – %1.pdf").arg(Attachments::cleanName(person))),
+        QStringLiteral("Dokument PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (path.isEmpty())
+        return;
+    RetentionNotice::write(path,
+                           RetentionNotice::Facts{person, k.ended, k.keptUntil, k.pickUp, k.rule, Clock::today()});
+}
+
 void Takta::showEvent(QShowEvent* event)
 {
+    fillEmployees();
+    showKeeping();
     OkCancelDialog::showEvent(event);
     if (m_checks)
         m_checks->recheckAll();

@@ -4,6 +4,8 @@
 #include "firstuse.h"
 #include "okcanceldialog.h"
 
+#include <QDate>
+
 #include <memory>
 
 class DBGrid;
@@ -41,6 +43,21 @@ public:
     // until, which "Terminy" lists.
     void setDeadlinePage(bool on);
     QWidget* deadlinePage = nullptr;
+    // The features beyond the edition's window: the page "Przechowywanie" with the employee the file is of (by key),
+    // the first day of employment, the day it ended and the day of ZUS's report, the date the file is kept to, and
+    // the information of art. 94⁶ k.p. printed to PDF.
+    void setRetentionPage(bool on);
+    QWidget* retentionPage = nullptr;
+    class QComboBox* employeeChoice = nullptr;
+    class QLabel* keptUntilLabel = nullptr;
+    QPushButton* noticeButton = nullptr;
+    // What the page computes for the current file.
+    struct Keeping {
+        QDate ended, keptUntil, pickUp;
+        QString rule;
+    };
+    Keeping keeping() const;
+    void noticeClick();
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
@@ -56,6 +73,8 @@ protected:
     void cancel() override { AdvGlowButton1Click(); }
 
 private:
+    void showKeeping();
+    void fillEmployees();
     Tfdb& m_fdb;
     FirstUse<Tzatrud> m_zatrud;
     std::unique_ptr<InputChecks> m_checks;

@@ -69,8 +69,15 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
     QList<int> found;
-    for (int r = 0; nameColumn >= 0 && !sameName(name).isEmpty() && r < files.recordCount(); ++r)
-        if (sameName(files.value(r, nameColumn).toString()) == sameName(name))
+    // A file tied to the employee by key is the employee's; the name decides only for files tied to no one yet.
+    const int tied = files.isActive() ? files.columnIndex(QLatin1String(PersonnelColumns::employee)) : -1;
+    const QVariant key = cell(staff, row, QStringLiteral("id"));
+    for (int r = 0; tied >= 0 && !key.isNull() && r < files.recordCount(); ++r)
+        if (!files.value(r, tied).isNull() && files.value(r, tied).toLongLong() == key.toLongLong())
+            found << r;
+    for (int r = 0; found.isEmpty() && nameColumn >= 0 && !sameName(name).isEmpty() && r < files.recordCount(); ++r)
+        if ((tied < 0 || files.value(r, tied).isNull()) &&
+            sameName(files.value(r, nameColumn).toString()) == sameName(name))
             found << r;
     if (found.size() != 1) {
         if (note)
@@ -102,12 +109,14 @@ QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
     const auto history = readHistory(fdb.adzatr.connection());
     QHash<qint64, QList<LeaveRules::Entry>> entries;
     const int who = leave->columnIndex(QStringLiteral("idprac")), from = leave->columnIndex(QStringLiteral("od")),
-              to = leave->columnIndex(QStringLiteral("do")), kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
+              to = leave->columnIndex(QStringLiteral("do")),
+              kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
     for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave->recordCount(); ++r)
-        entries[leave->value(r, who).toLongLong()].append(
-            {dateOf(leave->value(r, from)), dateOf(leave->value(r, to)), kind >= 0 && isOnDemand(leave->value(r, kind))});
+        entries[leave->value(r, who).toLongLong()].append({dateOf(leave->value(r, from)), dateOf(leave->value(r, to)),
+                                                           kind >= 0 && isOnDemand(leave->value(r, kind))});
     QHash<qint64, QList<LeaveRules::Span>> ill;
-    const int sickWho = sick->columnIndex(QStringLiteral("id")), sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
+    const int sickWho = sick->columnIndex(QStringLiteral("id")),
+              sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
               sickTo = sick->columnIndex(QStringLiteral("DATAZAK"));
     for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick->recordCount(); ++r)
         ill[sick->value(r, sickWho).toLongLong()].append(

@@ -36,6 +36,11 @@ public:
     bool editFileDeadlines(qint64 id);
     void AdvGlowButton16Click();
 
+    // The files stored before they were tied to employees by key: the employee of the same name (folded, the one
+    // only) is proposed for each, and the user confirms once; declined, a file is marked as asked and not asked
+    // again. Returns how many files were tied.
+    int offerEmployeeKeys();
+
 private:
     QWidget* m_sheet;
     Tfdb& m_fdb;

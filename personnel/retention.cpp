@@ -79,6 +79,16 @@ QDate partEUntil(const QDate& documentDate)
     return documentDate.isValid() ? documentDate.addYears(1) : QDate();
 }
 
+QDate pickUpUntil(const QDate& keptUntil)
+{
+    // Art. 94⁶ pkt 2 k.p.: "możliwości odbioru dokumentacji pracowniczej do końca miesiąca kalendarzowego
+    // następującego po upływie okresu" of keeping: the month after the one in which the last day of keeping falls.
+    if (!keptUntil.isValid())
+        return {};
+    const QDate next = QDate(keptUntil.year(), keptUntil.month(), 1).addMonths(1);
+    return QDate(next.year(), next.month(), next.daysInMonth());
+}
+
 QString ruleInWords(const File& file)
 {
     QDate hired;

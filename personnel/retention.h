@@ -37,6 +37,10 @@ QDate keptUntil(const Employment& employment, const QDate& zusReport);
 // The last day a part E record (a sobriety check, a check for substances acting like alcohol) may be kept.
 QDate partEUntil(const QDate& documentDate);
 
+// The last day the person may take the documentation back: the end of the calendar month after the month the keeping
+// ended (art. 94⁶ pkt 2 k.p.); afterwards it is destroyed (art. 94⁶ pkt 3, art. 94⁷ § 1 k.p.).
+QDate pickUpUntil(const QDate& keptUntil);
+
 // The rule as the information of art. 94⁶ k.p. says it to the person.
 QString ruleInWords(const File& file);
 

@@ -7,7 +7,10 @@
 #include "contenthash.h"
 #include "databackup.h"
 #include "datasetmodel.h"
+#include "deadlines.h"
+#include "documentparts.h"
 #include "documentpreview.h"
+#include "fakta.h"
 #include "fdpolisa.h"
 #include "gridfilter.h"
 #include "history.h"
@@ -163,7 +166,14 @@ private slots:
     void nothingOfItWithoutTheOption();
     void scannedPagesBecomeOnePdf();
     void foundByWhatTheySay();
-    void cleanup() { ModalSeam<ScanDialog>::answerer() = {}; }
+    void personnelFileByParts();
+    void keptUntilAndTheInformation();
+    void filesTiedToEmployeesOnce();
+    void cleanup()
+    {
+        ModalSeam<ScanDialog>::answerer() = {};
+        ModalSeam<PersonnelDocumentDialog>::answerer() = {};
+    }
 
 private:
     RegisterBackends m_backends;
@@ -453,6 +463,145 @@ QString poppler(const QString& tool, const QByteArray& pdf)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         return tool + " failed: " + QString::fromUtf8(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The personnel file's dialog open on a file of the register, on its page `page`, while `work` runs; left with Ok.
+void inFileDialog(Registers& f, const QString& name, QWidget* const Takta::*, const std::function<void(Takta&)>& work)
+{
+    f.gl->showWorkArea(3);
+    DBGrid* grid = f.gl->personnelFiles()->DBGrid5;
+    clickRow(grid, rowOf(grid, name));
+    bool ran = false;
+    AppFixture::whenShown(f.akta.get(), [&] {
+        work(*f.akta);
+        ran = true;
+        f.akta->okButton()->click();
+    });
+    f.gl->personnelFiles()->AdvGlowButton17->click();
+    QVERIFY(ran);
+}
+
+// Documents of a personnel file, each asked its part, type and date: the list shows the file by part; a part E record
+// past its year and one close to it are in "Terminy", the other parts' are not.
+void TestAttachmentsUi::personnelFileByParts()
+{
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false) + filesSeed(3, false), vehiclesSeed(1, false), true);
+    QTemporaryDir files;
+    const QString contract = writeFile(files, "umowa.pdf", pdfBytes("umowa o prace"));
+    const QString check = writeFile(files, "kontrola.pdf", pdfBytes("kontrola trzezwosci"));
+    const QString older = writeFile(files, "kontrola 2025.pdf", pdfBytes("kontrola trzezwosci 2025"));
+    ChosenFiles chosen({check, contract, older});
+    QStringList answers{"E|0|10.01.2026", "B|0|01.03.2019", "E|2|02.12.2025"};
+    ModalSeam<PersonnelDocumentDialog>::answerer() = [&](PersonnelDocumentDialog& d) {
+        const QStringList a = answers.takeFirst().split('|');
+        d.part()->setCurrentIndex(d.part()->findData(a[0]));
+        d.type()->setCurrentIndex(a[1].toInt());
+        retype(d.date(), a[2]);
+        d.okButton()->click();
+    };
+    inFileDialog(f, "Lis Marek", nullptr, [&](Takta& akta) {
+        auto* panel = akta.findChild<AttachmentsPanel*>();
+        QVERIFY(panel);
+        akta.PageControl1->setCurrentWidget(panel);
+        for (int i = 0; i < 3; ++i)
+            panel->addButton()->click();
+        // By part: B before E, each part's documents by their date.
+        QTreeWidget* list = panel->list();
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(0), DocumentParts::title("B"));
+        QCOMPARE(list->topLevelItem(0)->child(0)->text(0), "umowa.pdf");
+        QCOMPARE(list->topLevelItem(0)->child(0)->text(1), "Umowa o pracę");
+        QCOMPARE(list->topLevelItem(1)->text(0), DocumentParts::title("E"));
+        QCOMPARE(list->topLevelItem(1)->childCount(), 2);
+        QCOMPARE(list->topLevelItem(1)->child(0)->text(0), "kontrola 2025.pdf");
+        QCOMPARE(list->topLevelItem(1)->child(0)->text(2), "02.12.2025");
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+            akta.grab().save(shots + "/zalaczniki-akta-czesci.png");
+    });
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select CZESC, RODZAJ, DATADOK from zalaczniki where REJESTR = 'akta' "
+                                            "order by rowid"),
+             QStringList({"E|Informacja o kontroli trzeźwości przeprowadzonej przez pracodawcę|2026-01-10",
+                          "B|Umowa o pracę|2019-03-01",
+                          "E|Informacja o kontroli na obecność środków działających podobnie do alkoholu|2025-12-02"}));
+    QStringList due;
+    for (const Deadline& d : Deadlines::due(Deadlines::read(*f.fdb).all, Clock::today()))
+        if (d.kind == Deadline::Kind::PartE)
+            due << d.subject + '|' + d.date.toString("dd.MM.yyyy") + '|' + Deadlines::remaining(d, Clock::today());
+    QCOMPARE(due, QStringList({"Lis Marek|02.12.2026|od 14 dni po terminie", "Lis Marek|10.01.2027|za 25 dni"}));
+}
+
+// The page "Przechowywanie": the dates typed give the day the file is kept to; the information of art. 94⁶ k.p.
+// printed to PDF says it, as pdftotext reads it; a file whose keeping ended is in "Terminy".
+void TestAttachmentsUi::keptUntilAndTheInformation()
+{
+    if (RegisterBackends::caseOnServer())
+        return; // the columns and the computation are the same on a server: one store is enough here
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false) + filesSeed(3, false), vehiclesSeed(1, false), true);
+    QTemporaryDir out;
+    const QString pdf = out.filePath("informacja.pdf");
+    ChosenFiles chosen({pdf});
+    inFileDialog(f, "Żak Olga", nullptr, [&](Takta& akta) {
+        akta.PageControl1->setCurrentWidget(akta.retentionPage);
+        retype(akta.retentionPage->findChild<QWidget*>("ZATRUDNIONY"), "01.03.2019");
+        retype(akta.retentionPage->findChild<QWidget*>("USTANIE"), "15.05.2020");
+        QVERIFY2(akta.keptUntilLabel->text().startsWith("Akta przechowuje się do 31.12.2030"),
+                 qPrintable(akta.keptUntilLabel->text()));
+        QVERIFY(akta.noticeButton->isEnabled());
+        akta.noticeButton->click();
+        if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+            akta.grab().save(shots + "/akta-przechowywanie.png");
+    });
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = poppler("pdftotext", file.readAll()).simplified();
+    for (const QString& expected :
+         {QStringLiteral("Informacja o okresie przechowywania dokumentacji pracowniczej"), QStringLiteral("Żak Olga"),
+          QStringLiteral("Data ustania stosunku pracy: 15.05.2020"), QStringLiteral("art. 94⁶ Kodeksu pracy"),
+          QStringLiteral("będzie przechowywana do dnia 31.12.2030"), QStringLiteral("do dnia 31.01.2031"),
+          QStringLiteral("zostanie zniszczona")})
+        QVERIFY2(text.contains(expected), qPrintable(expected + " not in: " + text));
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select ZATRUDNIONY, USTANIE from akta where NAZWISKOIMIE = 'Żak Olga'"),
+             QStringList{"2019-03-01|2020-05-15"});
+    // A 2005 hire whose ZUS report was filed in 2015: kept to 31.12.2025, passed by now.
+    f.fdb->adConnection1.exec("UPDATE akta SET ZATRUDNIONY = '2005-06-01', USTANIE = '2010-03-31', RAPORTZUS = "
+                              "'2015-04-20' WHERE NAZWISKOIMIE = 'Dąbrowska Ewa'");
+    f.fdb->adakta.close();
+    f.fdb->adakta.open();
+    QStringList due;
+    for (const Deadline& d : Deadlines::due(Deadlines::read(*f.fdb).all, Clock::today()))
+        if (d.kind == Deadline::Kind::Retention)
+            due << d.subject + '|' + d.date.toString("dd.MM.yyyy") + '|' + d.what();
+    QCOMPARE(due, QStringList{"Dąbrowska Ewa|31.12.2025|Koniec przechowywania akt"});
+}
+
+// Files stored before the tie by key: the employee of the same name proposed for each, confirmed once; the leave
+// rules find the file by the key from then on, also after the file's name changed.
+void TestAttachmentsUi::filesTiedToEmployeesOnce()
+{
+    RecordingMessages messages;
+    Registers f(employeesSeed(3, false) + QStringLiteral("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (21, 'borek  "
+                                                         "jan'), (22, 'Cichy Piotr'), (23, 'Nieznany Ktoś');"),
+                vehiclesSeed(1, false), true);
+    f.gl->showWorkArea(3);
+    QTRY_COMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().contains("• borek jan → Borek Jan (nr 2)") &&
+                 messages.last().contains("• Cichy Piotr → Cichy Piotr (nr 3)") &&
+                 !messages.last().contains("Nieznany"),
+             qPrintable(messages.last()));
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select id, IDPRAC from akta order by id"),
+             QStringList({"21|2", "22|3", "23|"}));
+    // Not asked again.
+    f.gl->showWorkArea(1);
+    f.gl->showWorkArea(3);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.shown.size(), 1);
+    inFileDialog(f, "borek  jan", nullptr, [&](Takta& akta) {
+        akta.PageControl1->setCurrentWidget(akta.retentionPage);
+        QCOMPARE(akta.employeeChoice->currentText(), "Borek Jan (nr 2)");
+    });
 }
 
 // Two pages scanned in turn on SANE's own test device, in colour: one PDF of two pages at 300 dpi, added as a scan.

@@ -17,6 +17,8 @@ private slots:
     void keptUntil();
     void partE_data();
     void partE();
+    void pickUp_data();
+    void pickUp();
 };
 
 void TestRetention::keptUntil_data()
@@ -87,6 +89,24 @@ void TestRetention::partE()
     QFETCH(QDate, taken);
     QFETCH(QDate, until);
     QCOMPARE(Retention::partEUntil(taken), until);
+}
+
+void TestRetention::pickUp_data()
+{
+    QTest::addColumn<QDate>("kept");
+    QTest::addColumn<QDate>("pickUp");
+    QTest::newRow("kept to 31.12.2034") << QDate(2034, 12, 31) << QDate(2035, 1, 31);
+    QTest::newRow("kept to 10.02.2070") << QDate(2070, 2, 10) << QDate(2070, 3, 31);
+    QTest::newRow("kept to 31.01.2032, February of a leap year") << QDate(2032, 1, 31) << QDate(2032, 2, 29);
+    QTest::newRow("kept to 30.11.2040") << QDate(2040, 11, 30) << QDate(2040, 12, 31);
+}
+
+// The person may take the documentation back to the end of the month after the keeping ended (art. 94⁶ pkt 2 k.p.).
+void TestRetention::pickUp()
+{
+    QFETCH(QDate, kept);
+    QFETCH(QDate, pickUp);
+    QCOMPARE(Retention::pickUpUntil(kept), pickUp);
 }
 
 QTEST_APPLESS_MAIN(TestRetention)
