@@ -246,6 +246,7 @@ void AttachmentsPanel::reload()
                 QFont bold = head->font(0);
                 bold.setBold(true);
                 head->setFont(0, bold);
+                head->setToolTip(0, head->text(0)); // a part's title is longer than the list is wide
                 head->setData(0, Qt::UserRole, -1);
                 head->setExpanded(true);
             }
@@ -256,6 +257,7 @@ void AttachmentsPanel::reload()
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         item->setToolTip(
             0, QStringLiteral("Dodano %1").arg(d.added.toLocalTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"))));
+        item->setToolTip(1, d.kind);
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (d.name == keptName)
             m_list->setCurrentItem(item);

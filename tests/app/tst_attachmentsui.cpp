@@ -14,6 +14,7 @@
 #include "fdpolisa.h"
 #include "gridfilter.h"
 #include "history.h"
+#include "leaveregister.h"
 #include "modalseam.h"
 #include "policylists.h"
 #include "recordingmessages.h"
@@ -465,8 +466,8 @@ QString poppler(const QString& tool, const QByteArray& pdf)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The personnel file's dialog open on a file of the register, on its page `page`, while `work` runs; left with Ok.
-void inFileDialog(Registers& f, const QString& name, QWidget* const Takta::*, const std::function<void(Takta&)>& work)
+// The personnel file's dialog open on a file of the register while `work` runs; left with Ok.
+void inFileDialog(Registers& f, const QString& name, const std::function<void(Takta&)>& work)
 {
     f.gl->showWorkArea(3);
     DBGrid* grid = f.gl->personnelFiles()->DBGrid5;
@@ -495,12 +496,12 @@ void TestAttachmentsUi::personnelFileByParts()
     QStringList answers{"E|0|10.01.2026", "B|0|01.03.2019", "E|2|02.12.2025"};
     ModalSeam<PersonnelDocumentDialog>::answerer() = [&](PersonnelDocumentDialog& d) {
         const QStringList a = answers.takeFirst().split('|');
-        d.part()->setCurrentIndex(d.part()->findData(a[0]));
-        d.type()->setCurrentIndex(a[1].toInt());
+        chooseByKeys(d.part(), d.part()->findData(a[0]));
+        chooseByKeys(d.type(), a[1].toInt());
         retype(d.date(), a[2]);
         d.okButton()->click();
     };
-    inFileDialog(f, "Lis Marek", nullptr, [&](Takta& akta) {
+    inFileDialog(f, "Lis Marek", [&](Takta& akta) {
         auto* panel = akta.findChild<AttachmentsPanel*>();
         QVERIFY(panel);
         akta.PageControl1->setCurrentWidget(panel);
@@ -542,7 +543,7 @@ void TestAttachmentsUi::keptUntilAndTheInformation()
     QTemporaryDir out;
     const QString pdf = out.filePath("informacja.pdf");
     ChosenFiles chosen({pdf});
-    inFileDialog(f, "Żak Olga", nullptr, [&](Takta& akta) {
+    inFileDialog(f, "Żak Olga", [&](Takta& akta) {
         akta.PageControl1->setCurrentWidget(akta.retentionPage);
         retype(akta.retentionPage->findChild<QWidget*>("ZATRUDNIONY"), "01.03.2019");
         retype(akta.retentionPage->findChild<QWidget*>("USTANIE"), "15.05.2020");
@@ -598,10 +599,29 @@ void TestAttachmentsUi::filesTiedToEmployeesOnce()
     QTest::qWait(0);
     QCoreApplication::processEvents();
     QCOMPARE(messages.shown.size(), 1);
-    inFileDialog(f, "borek  jan", nullptr, [&](Takta& akta) {
+    inFileDialog(f, "borek  jan", [&](Takta& akta) {
         akta.PageControl1->setCurrentWidget(akta.retentionPage);
         QCOMPARE(akta.employeeChoice->currentText(), "Borek Jan (nr 2)");
     });
+    // The file no name matches is tied in its dialog, with the keyboard.
+    inFileDialog(f, "Nieznany Ktoś", [&](Takta& akta) {
+        akta.PageControl1->setCurrentWidget(akta.retentionPage);
+        QCOMPARE(akta.employeeChoice->currentText(), "(nie wybrano)");
+        chooseByKeys(akta.employeeChoice, akta.employeeChoice->findText("Adamska Anna (nr 1)"));
+        QCOMPARE(akta.employeeChoice->currentText(), "Adamska Anna (nr 1)");
+    });
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select id, IDPRAC from akta order by id"),
+             QStringList({"21|2", "22|3", "23|1"}));
+    // Renamed, a file stays its employee's: the leave rules find it by the key, not by the name.
+    f.fdb->adConnection1.exec("UPDATE akta SET NAZWISKOIMIE = 'Cichy-Nowak Piotr' WHERE id = 22");
+    f.fdb->adakta.close();
+    f.fdb->adakta.open();
+    const QHash<qint64, QList<LeaveRules::Span>> history;
+    for (int r = 0; r < f.fdb->adprac.recordCount(); ++r) {
+        QString note;
+        const LeaveRules::Employee e = LeaveRegister::employee(f.fdb->adprac, r, f.fdb->adakta, history, &note);
+        QVERIFY2(e.historyKnown, qPrintable(note));
+    }
 }
 
 // Two pages scanned in turn on SANE's own test device, in colour: one PDF of two pages at 300 dpi, added as a scan.

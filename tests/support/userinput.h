@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QSet>
 #include <QTableView>
@@ -62,6 +63,15 @@ inline void retype(QWidget* input, const QString& text)
     input->setFocus(Qt::TabFocusReason);
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
     typeText(input, text);
+}
+
+// Chooses an item of a closed combo box with the keyboard: the first with Home, then down to the item.
+inline void chooseByKeys(QComboBox* box, int index)
+{
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
 }
 
 // Opens a date input's calendar with a click on its button, moves the selection by whole days with the arrow keys
