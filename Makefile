@@ -43,6 +43,7 @@ bench: build
 	@$(BUILD)/bench/rendo_bench
 	@$(BUILD)/bench/rendo_bench_server
 	@$(BUILD)/bench/rendo_bench_history
+	@$(BUILD)/bench/rendo_bench_attachments
 
 # The readers of outside input under libFuzzer, each for FUZZ_SECONDS, FUZZ_JOBS at a time (needs clang; make test
 # runs every harness over its seeds and saved findings without it). Each says how many inputs it ran; an input that

@@ -225,13 +225,15 @@ Incoming readFile(const QString& path, const QString& givenName)
     qsizetype done = 0;
     // Read to its end as it is now, never past the limit, whatever the size said a moment ago.
     for (;;) {
-        if (done == bytes.size()) {
-            if (bytes.size() >= maxBytes + 1)
-                break;
-            bytes.resize(std::min<qsizetype>(bytes.size() + blockBytes, maxBytes + 1));
-        }
-        const ssize_t n =
-            ::read(fd, bytes.data() + done, static_cast<size_t>(std::min<qsizetype>(bytes.size() - done, blockBytes)));
+        // The size said is read into its place; the end is found by a small read, so that a file that is as large
+        // as it said is never moved to a larger buffer (twice its bytes at once).
+        char probe[4096];
+        const bool full = done == bytes.size();
+        if (full && bytes.size() >= maxBytes + 1)
+            break;
+        const ssize_t n = full ? ::read(fd, probe, sizeof probe)
+                               : ::read(fd, bytes.data() + done,
+                                        static_cast<size_t>(std::min<qsizetype>(bytes.size() - done, blockBytes)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -239,6 +241,14 @@ Incoming readFile(const QString& path, const QString& givenName)
                             .arg(name, QString::fromLocal8Bit(strerror(errno))));
         if (n == 0)
             break;
+        if (full) { // it grew since: what came is kept, and room for more up to the limit
+            const qsizetype kept = std::min<qsizetype>(n, maxBytes + 1 - done);
+            bytes.resize(std::min<qsizetype>(done + std::max<qsizetype>(kept, blockBytes), maxBytes + 1));
+            memcpy(bytes.data() + done, probe, static_cast<size_t>(kept));
+            hash.add(probe, kept);
+            done += kept;
+            continue;
+        }
         hash.add(bytes.constData() + done, n);
         done += n;
     }

@@ -8,6 +8,7 @@
 #include "ffdb.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace
@@ -106,8 +107,23 @@ std::vector<char> AttachmentSearch::rowsMatching(const QString& folded)
             return {};
     }
     std::vector<char> rows(static_cast<size_t>(d->recordCount()), 0);
-    for (int row = 0; row < d->recordCount(); ++row)
-        if (std::binary_search(found.begin(), found.end(), d->rowKey(row)))
+    // The rows are mostly in their keys' order (as read): walked beside the sorted keys found, each row costs a
+    // step; a row out of that order is looked for.
+    auto next = found.begin();
+    int64_t previous = std::numeric_limits<int64_t>::min();
+    for (int row = 0; row < d->recordCount(); ++row) {
+        const int64_t key = d->rowKey(row);
+        bool hit;
+        if (key >= previous) {
+            while (next != found.end() && *next < key)
+                ++next;
+            hit = next != found.end() && *next == key;
+            previous = key;
+        } else {
+            hit = std::binary_search(found.begin(), found.end(), key);
+        }
+        if (hit)
             rows[static_cast<size_t>(row)] = 1;
+    }
     return rows;
 }

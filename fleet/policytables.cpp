@@ -55,7 +55,9 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
                                                                   "pojazdami i nie zapisuje przeglądu ani daty "
                                                                   "odczytu licznika, a kadry nie zapisują wymiaru "
                                                                   "etatu, rodzaju urlopu ani terminów badań i "
-                                                                  "uprawnień.")
+                                                                  "uprawnień, ani nie wiążą akt osobowych z "
+                                                                  "pracownikami i nie liczą okresu ich "
+                                                                  "przechowywania.")
                                       : e.text();
         return false;
     }
