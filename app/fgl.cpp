@@ -117,8 +117,7 @@ Tgl::Tgl(const QString& buildTitle, const QString& executableFolder, Shell& shel
         if (m_personnelFiles && m_features.extended && !m_keysOffered && PageControl1->widget(index) == TabSheet4 &&
             m_stepsDone >= lastStartUpStep) {
             m_keysOffered = true;
-            QTimer::singleShot(0, this,
-                               [this] { runGuarded(this, [this] { m_personnelFiles->offerEmployeeKeys(); }); });
+            runGuarded(this, [this] { m_personnelFiles->showKeyOffer(); });
         }
     });
     TabSheet1 = addTabSheet(PageControl1, "TabSheet1");

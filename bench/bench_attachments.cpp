@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <malloc.h>
 #include <memory>
 
 namespace
@@ -260,10 +261,12 @@ double openRegister(Tfdb& fdb, DBGrid& grid, AttachmentMarks& marks)
     QElapsedTimer t;
     t.start();
     fdb.adprac.close();
-    fdb.adprac.open();
-    marks.reload();
+    fdb.adprac.open(); // the marks ask again as the grid's rows are read anew
     grid.viewport()->repaint();
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (marks.records().isEmpty() != !rowsOf(fdb).backend().hasRows(QStringLiteral("zalaczniki")))
+        qFatal("the paper clips were not asked again");
+    return ms;
 }
 
 void benchOpen(QTextStream& out, const QString& folder)
@@ -292,6 +295,11 @@ void benchOpen(QTextStream& out, const QString& folder)
         ours.push_back(openRegister(*a, gridA, *marksA));
         baseline.push_back(openRegister(*b, gridB, *marksB));
     }
+    const double asked = medianMs([&] { a->attachments(Tables::employees).recordsWith(Tables::employees); }, 9);
+    const double rowsOpened = medianMs([&] { a->adprac.close(); a->adprac.open(); }, 9);
+    out << QStringLiteral("of which: the records with documents asked %1 ms, the rows read and the marks %2 ms\n")
+               .arg(asked, 0, 'f', 2)
+               .arg(rowsOpened, 0, 'f', 2);
     std::sort(ours.begin(), ours.end());
     std::sort(baseline.begin(), baseline.end());
     printRatio(out,
@@ -368,6 +376,10 @@ int main(int argc, char** argv)
             return;
         fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     });
+    // Large buffers mapped and given back when freed, so that each add's peak is its own, not hidden in a heap that
+    // an earlier add left resident.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;

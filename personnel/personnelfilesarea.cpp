@@ -15,6 +15,7 @@
 #include "undobar.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -111,15 +112,16 @@ void PersonnelFilesArea::undoable(const std::function<void()>& work)
     UndoBar::record(m_undo, m_fdb.adakta.connection(), work);
 }
 
-int PersonnelFilesArea::offerEmployeeKeys()
+QList<PersonnelFilesArea::KeyProposal> PersonnelFilesArea::keyProposals() const
 {
-    Dataset& files = m_fdb.adakta;
+    QList<KeyProposal> proposals;
+    const Dataset& files = m_fdb.adakta;
     const Dataset& staff = m_fdb.adprac;
-    const QString tie = QLatin1String(PersonnelColumns::employee);
-    const int tied = files.columnIndex(tie), fileName = files.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+    const int tied = files.columnIndex(QLatin1String(PersonnelColumns::employee)),
+              fileName = files.columnIndex(QStringLiteral("NAZWISKOIMIE"));
     const int id = staff.columnIndex(QStringLiteral("id")), name = staff.columnIndex(QStringLiteral("NAZWISKOIMIE"));
-    if (tied < 0 || fileName < 0 || id < 0 || name < 0 || files.state() != Dataset::State::Browse)
-        return 0;
+    if (tied < 0 || fileName < 0 || id < 0 || name < 0)
+        return proposals;
     QHash<QString, QList<qint64>> byName;
     QHash<qint64, QString> shown;
     for (int r = 0; r < staff.recordCount(); ++r)
@@ -128,12 +130,6 @@ int PersonnelFilesArea::offerEmployeeKeys()
             byName[DatasetModel::fold(staff.value(r, name).toString().simplified())] << key;
             shown.insert(key, staff.value(r, name).toString().simplified());
         }
-    struct Proposal {
-        qint64 fileKey;
-        qint64 employee;
-    };
-    QList<Proposal> proposals;
-    QStringList lines;
     for (int r = 0; r < files.recordCount(); ++r) {
         if (!files.value(r, tied).isNull())
             continue;
@@ -141,11 +137,58 @@ int PersonnelFilesArea::offerEmployeeKeys()
         const QList<qint64> same = byName.value(DatasetModel::fold(n));
         if (same.size() != 1)
             continue; // none or several of that name: the clerk ties it on the page "Przechowywanie"
-        proposals.append({files.rowKey(r), same.first()});
-        lines << QStringLiteral("• %1 → %2 (nr %3)").arg(n, shown.value(same.first())).arg(same.first());
+        proposals.append({files.rowKey(r), same.first(),
+                          QStringLiteral("• %1 → %2 (nr %3)").arg(n, shown.value(same.first())).arg(same.first())});
     }
+    return proposals;
+}
+
+void PersonnelFilesArea::showKeyOffer()
+{
+    const qsizetype count = m_fdb.adakta.state() == Dataset::State::Browse ? keyProposals().size() : 0;
+    if (count == 0) {
+        if (keysBar)
+            keysBar->hide();
+        return;
+    }
+    if (!keysBar) {
+        // A bar above the grid, not a question in the way: the clerk ties the files when it suits.
+        keysBar = new QWidget(m_sheet);
+        keysBar->setObjectName(QStringLiteral("PowiazanieAkt"));
+        auto* row = new QHBoxLayout(keysBar);
+        row->setContentsMargins(6, 4, 6, 4);
+        auto* text = new QLabel(keysBar);
+        text->setObjectName(QStringLiteral("PowiazanieAktOpis"));
+        text->setWordWrap(true);
+        keysButton = glowButton(QStringLiteral("PowiazAkta"), QStringLiteral("Powiąż z pracownikami…"), keysBar);
+        keysButton->setAccessibleName(QStringLiteral("Powiąż akta osobowe z pracownikami"));
+        row->addWidget(text, 1);
+        row->addWidget(keysButton);
+        if (auto* column = qobject_cast<QVBoxLayout*>(m_sheet->layout()))
+            column->insertWidget(0, keysBar);
+        connectGuarded(keysButton, &QPushButton::clicked, m_sheet, [this] {
+            offerEmployeeKeys();
+            showKeyOffer();
+        });
+    }
+    keysBar->findChild<QLabel*>(QStringLiteral("PowiazanieAktOpis"))
+        ->setText(QStringLiteral("Akta osobowe zapisane wcześniej (%1) nie są powiązane z pracownikami: program "
+                                 "proponuje powiązania według nazwiska.")
+                      .arg(count));
+    keysBar->show();
+}
+
+int PersonnelFilesArea::offerEmployeeKeys()
+{
+    Dataset& files = m_fdb.adakta;
+    if (files.state() != Dataset::State::Browse)
+        return 0;
+    const QList<KeyProposal> proposals = keyProposals();
     if (proposals.isEmpty())
         return 0;
+    QStringList lines;
+    for (const KeyProposal& p : proposals)
+        lines << p.line;
     constexpr qsizetype listed = 15;
     if (lines.size() > listed)
         lines = lines.mid(0, listed) << QStringLiteral("• … i jeszcze %1").arg(proposals.size() - listed);
@@ -156,18 +199,22 @@ int PersonnelFilesArea::offerEmployeeKeys()
                        "zmienić na stronie „Przechowywanie” akt osobowych; pytanie nie wróci.")
             .arg(lines.join(QLatin1Char('\n'))),
         QStringLiteral("Powiąż"));
+    const QString tie = QLatin1String(PersonnelColumns::employee);
     History::Action action({&files.connection()}, yes ? QStringLiteral("Powiązano akta osobowe z pracownikami")
                                                       : QStringLiteral("Nie powiązano akt osobowych z pracownikami"));
+    QHash<qint64, int> rowOfKey;
+    for (int r = 0; r < files.recordCount(); ++r)
+        rowOfKey.insert(files.rowKey(r), r);
     const int current = files.currentRow();
-    for (const Proposal& p : std::as_const(proposals))
-        for (int r = 0; r < files.recordCount(); ++r)
-            if (files.rowKey(r) == p.fileKey) {
-                files.setCurrentRow(r);
-                files.edit();
-                files.setFieldValue(tie, yes ? p.employee : 0);
-                files.post();
-                break;
-            }
+    for (const KeyProposal& p : proposals) {
+        const auto row = rowOfKey.constFind(p.fileKey);
+        if (row == rowOfKey.constEnd())
+            continue;
+        files.setCurrentRow(*row);
+        files.edit();
+        files.setFieldValue(tie, yes ? p.employee : 0);
+        files.post();
+    }
     if (current >= 0 && current < files.recordCount())
         files.setCurrentRow(current);
     if (files.applyUpdates() > 0)

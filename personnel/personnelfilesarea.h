@@ -4,7 +4,9 @@
 
 #include "firstuse.h"
 
+#include <QList>
 #include <QObject>
+#include <QString>
 
 class DBGrid;
 class UndoBar;
@@ -40,8 +42,18 @@ public:
     // only) is proposed for each, and the user confirms once; declined, a file is marked as asked and not asked
     // again. Returns how many files were tied.
     int offerEmployeeKeys();
+    // The bar above the grid that offers it (the extended features), shown while there is something to offer.
+    void showKeyOffer();
+    QWidget* keysBar = nullptr;
+    QPushButton* keysButton = nullptr; // "Powiąż z pracownikami…"
 
 private:
+    struct KeyProposal {
+        qint64 fileKey;
+        qint64 employee;
+        QString line; // as the question lists it
+    };
+    QList<KeyProposal> keyProposals() const;
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Takta> m_akta;

@@ -16,6 +16,7 @@
 #include "history.h"
 #include "leaveregister.h"
 #include "modalseam.h"
+#include "personnelfilesarea.h"
 #include "policylists.h"
 #include "recordingmessages.h"
 #include "registersfixture.h"
@@ -586,18 +587,24 @@ void TestAttachmentsUi::filesTiedToEmployeesOnce()
                                                          "jan'), (22, 'Cichy Piotr'), (23, 'Nieznany Ktoś');"),
                 vehiclesSeed(1, false), true);
     f.gl->showWorkArea(3);
-    QTRY_COMPARE(messages.shown.size(), 1);
+    // Offered on a bar above the grid, asked only when the clerk takes it up.
+    PersonnelFilesArea& area = *f.gl->personnelFiles();
+    QVERIFY(area.keysBar && area.keysBar->isVisible());
+    QVERIFY(messages.shown.isEmpty());
+    area.keysButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(area.keysButton, Qt::Key_Space);
+    QCOMPARE(messages.shown.size(), 1);
     QVERIFY2(messages.last().contains("• borek jan → Borek Jan (nr 2)") &&
                  messages.last().contains("• Cichy Piotr → Cichy Piotr (nr 3)") &&
                  !messages.last().contains("Nieznany"),
              qPrintable(messages.last()));
     QCOMPARE(f.stored(f.fdb->adConnection1, "select id, IDPRAC from akta order by id"),
              QStringList({"21|2", "22|3", "23|"}));
-    // Not asked again.
+    // Not offered again.
+    QVERIFY(!area.keysBar->isVisible());
     f.gl->showWorkArea(1);
     f.gl->showWorkArea(3);
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
+    QVERIFY(!area.keysBar->isVisible());
     QCOMPARE(messages.shown.size(), 1);
     inFileDialog(f, "borek  jan", [&](Takta& akta) {
         akta.PageControl1->setCurrentWidget(akta.retentionPage);
