@@ -296,10 +296,23 @@ void benchOpen(QTextStream& out, const QString& folder)
         baseline.push_back(openRegister(*b, gridB, *marksB));
     }
     const double asked = medianMs([&] { a->attachments(Tables::employees).recordsWith(Tables::employees); }, 9);
-    const double rowsOpened = medianMs([&] { a->adprac.close(); a->adprac.open(); }, 9);
-    out << QStringLiteral("of which: the records with documents asked %1 ms, the rows read and the marks %2 ms\n")
+    const double rowsOpened = medianMs(
+        [&] {
+            a->adprac.close();
+            a->adprac.open();
+        },
+        9);
+    const double rowsAlone = medianMs(
+        [&] {
+            b->adprac.close();
+            b->adprac.open();
+        },
+        9);
+    out << QStringLiteral("of which: the records with documents asked %1 ms; the rows read with the marks %2 ms, "
+                          "without documents %3 ms\n")
                .arg(asked, 0, 'f', 2)
-               .arg(rowsOpened, 0, 'f', 2);
+               .arg(rowsOpened, 0, 'f', 2)
+               .arg(rowsAlone, 0, 'f', 2);
     std::sort(ours.begin(), ours.end());
     std::sort(baseline.begin(), baseline.end());
     printRatio(out,

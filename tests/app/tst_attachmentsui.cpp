@@ -447,11 +447,19 @@ void TestAttachmentsUi::nothingOfItWithoutTheOption()
 {
     if (RegisterBackends::caseOnServer())
         return;
-    Registers f(employeesSeed(3, false), vehiclesSeed(1, false), false);
+    Registers f(employeesSeed(3, false) +
+                    QStringLiteral("INSERT INTO akta (id, NAZWISKOIMIE) VALUES (21, 'Borek Jan');"),
+                vehiclesSeed(1, false), false);
     for (QDialog* d : std::initializer_list<QDialog*>{f.dprac.get(), f.spozn.get(), f.l44.get(), f.urlopy1.get(),
                                                       f.akta.get(), f.zatrud.get(), f.dkontr.get(), f.dauta.get()})
         QVERIFY(!d->findChild<AttachmentsPanel*>());
     QVERIFY(!f.gl->employees()->DBGrid1->findChild<AttachmentMarks*>());
+    // Neither the keeping of personnel files: no page, no offer of ties, no column.
+    f.gl->showWorkArea(3);
+    QVERIFY(!f.akta->retentionPage);
+    QVERIFY(!f.gl->personnelFiles()->keysBar);
+    QCOMPARE(f.stored(f.fdb->adConnection1, "select count(*) from pragma_table_info('akta') where name = 'IDPRAC'"),
+             QStringList{"0"});
     QVERIFY(!QFile::exists(f.dir.filePath("zalaczniki.db")));
 }
 
