@@ -727,8 +727,7 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
     registerHistory(searchLines[2], QStringLiteral("HistoryButton3"), fdb.adakta,
                     {Tables::personnelFiles, Tables::employment});
     registerHistory(searchLines[3], QStringLiteral("HistoryButton4"), fdb.adauta,
-                    {QStringLiteral("auta"), QStringLiteral("oc"), QStringLiteral("ac"), QStringLiteral("nw"),
-                     QStringLiteral("wineta")});
+                    History::recordedTables(Connection::Schema::Fleet));
 
     // "Historia zmian" in each record's dialog: that record's changes.
     const auto recordHistory = [this](OkCancelDialog& dialog, Dataset& dataset) {
