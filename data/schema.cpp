@@ -132,6 +132,7 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
         {Tables::personnelFiles, PersonnelColumns::safety, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::licence, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::qualification, "DATE"},
+        {Tables::employees, PersonnelColumns::registerFrom, "INTEGER"},
     };
     switch (schema) {
     case Connection::Schema::Fleet:

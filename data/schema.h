@@ -32,12 +32,13 @@ inline constexpr const char* mileage = "PRZEBIEG";      // in auta, there from t
 // Columns the extended features add to the personnel tables.
 namespace PersonnelColumns
 {
-inline constexpr const char* fraction = "WYMIARETATU";     // in pracownicy: "Wymiar etatu", as typed ("1/2")
-inline constexpr const char* kind = "RODZAJ";              // in urlopy: "na żądanie", or empty for the yearly leave
-inline constexpr const char* medical = "BADANIADO";        // in akta: the periodic medical examination is valid until
-inline constexpr const char* safety = "BHPDO";             // in akta: the health-and-safety training is valid until
-inline constexpr const char* licence = "PRAWOJAZDYDO";     // in akta: the driving licence is valid until
+inline constexpr const char* fraction = "WYMIARETATU"; // in pracownicy: "Wymiar etatu", as typed ("1/2")
+inline constexpr const char* kind = "RODZAJ";          // in urlopy: "na żądanie", or empty for the yearly leave
+inline constexpr const char* medical = "BADANIADO";    // in akta: the periodic medical examination is valid until
+inline constexpr const char* safety = "BHPDO";         // in akta: the health-and-safety training is valid until
+inline constexpr const char* licence = "PRAWOJAZDYDO"; // in akta: the driving licence is valid until
 inline constexpr const char* qualification = "KWALIFIKACJADO"; // in akta: the driver's qualification card
+inline constexpr const char* registerFrom = "EWIDENCJAOD"; // in pracownicy: the year the leave register is kept from
 inline constexpr const char* onDemand = "na żądanie";      // the kind of a leave on demand
 } // namespace PersonnelColumns
 

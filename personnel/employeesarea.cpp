@@ -10,15 +10,20 @@
 #include "fl44.h"
 #include "fspozn.h"
 #include "furlopy1.h"
-#include "messages.h"
 #include "leaveregister.h"
+#include "messages.h"
 #include "schema.h"
 #include "workingdays.h"
 
+#include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIntValidator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -164,7 +169,7 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
     connectGuarded(DBGrid1, &QAbstractItemView::clicked, m_sheet, [this] { DBGrid1CellClick(); });
     // The lists follow the current employee however it moves: click, keyboard, deletion, re-reading.
     connect(&fdb.adprac, &Dataset::currentChanged, this, [this] {
-        if (m_inUse)
+        if (m_inUse && !m_writing)
             runGuarded(m_sheet, [this] { refilterAbsences(); });
     });
 }
@@ -372,10 +377,40 @@ void EmployeesArea::setExtended(bool on)
         row->addWidget(leaveWriteButton);
         row->addStretch(1);
         column->addLayout(row);
+        registerQuestion = new QWidget(leavePanel);
+        registerQuestion->setObjectName(QStringLiteral("registerQuestion"));
+        auto* asked = new QGridLayout(registerQuestion);
+        asked->setContentsMargins(0, 4, 0, 0);
+        auto* question = new QLabel(QStringLiteral("Od którego roku urlopy są wpisywane w programie? Bez tego rok bez "
+                                                   "wpisów nie jest liczony jako rok bez urlopu."),
+                                    registerQuestion);
+        question->setWordWrap(true);
+        registerYear = new QLineEdit(registerQuestion);
+        registerYear->setObjectName(QStringLiteral("registerYear"));
+        registerYear->setAccessibleName(QStringLiteral("Ewidencja urlopów od roku"));
+        registerYear->setPlaceholderText(QStringLiteral("rok"));
+        registerYear->setMaxLength(4);
+        registerYear->setValidator(new QIntValidator(1950, 2999, registerYear));
+        registerYear->setFixedWidth(registerYear->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+        question->setBuddy(registerYear);
+        registerForAll = new QCheckBox(QStringLiteral("dla wszystkich pracowników bez tego roku"), registerQuestion);
+        registerForAll->setObjectName(QStringLiteral("registerForAll"));
+        registerForAll->setChecked(true);
+        registerSave = glowButton(QStringLiteral("registerSave"), QStringLiteral("Zapisz rok"), registerQuestion);
+        asked->addWidget(question, 0, 0, 1, 3);
+        asked->addWidget(registerYear, 1, 0);
+        asked->addWidget(registerSave, 1, 1);
+        asked->addWidget(registerForAll, 2, 0, 1, 3);
+        asked->setColumnStretch(2, 1);
+        column->insertWidget(1, registerQuestion);
+        registerQuestion->hide();
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
         connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
+        connectGuarded(registerSave, &QPushButton::clicked, m_sheet, [this] { writeRegisterYear(); });
+        connectGuarded(registerYear, &QLineEdit::returnPressed, m_sheet, [this] { writeRegisterYear(); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
-        DBAdvGrid1->datasetModel()->appendColumn({QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
+        DBAdvGrid1->datasetModel()->appendColumn(
+            {QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
         DBAdvGrid1->datasetModel()->setRowNote([this](int row) {
             const Dataset& d = m_fdb.adurlopy;
             const int from = d.columnIndex(QStringLiteral("od")), to = d.columnIndex(QStringLiteral("do")),
@@ -417,7 +452,10 @@ void EmployeesArea::setExtended(bool on)
         });
         m_dprac.whenMade([](Tdprac& dialog) { dialog.setExtended(true); });
         // After each change has been made: the rows are read, never touched.
-        const auto follow = [this] { showLeave(); };
+        const auto follow = [this] {
+            if (!m_writing)
+                showLeave();
+        };
         for (Dataset* d : {&m_fdb.adurlopy, &m_fdb.adprac, &m_fdb.adl4, &m_fdb.adakta}) {
             connect(d, &Dataset::reset, this, follow);
             connect(d, &Dataset::rowsInserted, this, follow);
@@ -507,11 +545,15 @@ LeaveRules::Employee EmployeesArea::employeeRecord(QString* note) const
 
 std::optional<int> EmployeesArea::Leave::allowance() const
 {
-    return computed ? std::optional(counted.allowance.days) : typed;
+    if (computed)
+        return counted.allowance.unknown ? std::nullopt : std::optional(counted.allowance.days);
+    return typed;
 }
 
 std::optional<int> EmployeesArea::Leave::left() const
 {
+    if (computed && counted.allowance.unknown)
+        return std::nullopt;
     if (computed)
         return counted.carriedLeft() + counted.leftAtYearEnd();
     return typed ? std::optional(*typed - counted.taken.days) : std::nullopt;
@@ -533,11 +575,13 @@ EmployeesArea::Leave EmployeesArea::leave() const
         adprac.columnIndex(QStringLiteral("id")) < 0 || adprac.fieldValue(QStringLiteral("id")).toLongLong() <= 0)
         return l;
     l.known = true;
+    l.registerKnown = adprac.columnIndex(QLatin1String(PersonnelColumns::registerFrom)) >= 0;
     if (adprac.columnIndex(QStringLiteral("URLOP")) >= 0)
         l.typed = wholeNumber(adprac.fieldValue(QStringLiteral("URLOP")));
     if (adprac.columnIndex(QStringLiteral("URLOPUZAOST")) >= 0)
         l.recorded = wholeNumber(adprac.fieldValue(QStringLiteral("URLOPUZAOST")));
     const LeaveRules::Employee employee = employeeRecord(&l.fileNote);
+    l.employee = employee;
     l.computed = employee.joined.isValid();
     const QList<LeaveRules::Entry> entries = leaveEntries();
     const QList<LeaveRules::Span> sick = sickLeaves();
@@ -617,13 +661,18 @@ void EmployeesArea::showLeave()
         const LeaveRules::Year& y = l.counted;
         const LeaveRules::Allowance& a = y.allowance;
         lines << QStringLiteral("Urlop w %1 r.").arg(l.year);
-        if (l.computed) {
+        if (l.computed && a.unknown) {
+            lines << QStringLiteral("Wymiar: nieznany (w polu „Wymiar etatu” jest „%1”, a nie część etatu, np. 1/2; "
+                                    "popraw je w danych pracownika)")
+                         .arg(l.employee.unreadableFraction);
+            how = a.how;
+        } else if (l.computed) {
             QString line = QStringLiteral("Wymiar: %1").arg(days(a.days));
             if (!a.employed)
                 line += QStringLiteral(" (w %1 r. nie jest zatrudniony)").arg(l.year);
             else if (a.higherFrom.isValid())
-                line += QStringLiteral(" od %1 (10 lat stażu), wcześniej %2")
-                            .arg(dated(a.higherFrom), days(a.daysBefore));
+                line +=
+                    QStringLiteral(" od %1 (10 lat stażu), wcześniej %2").arg(dated(a.higherFrom), days(a.daysBefore));
             else if (a.firstJob)
                 line += QStringLiteral(" (pierwsza praca: 1/12 po każdym miesiącu, do dziś nabyte %1)")
                             .arg(days(a.availableOn(Clock::today())));
@@ -640,17 +689,42 @@ void EmployeesArea::showLeave()
         } else {
             lines << QStringLiteral("Wymiar: nieznany (brak daty zatrudnienia i liczby dni urlopu)");
         }
-        if (y.carried > 0) {
+        const QDate today = Clock::today();
+        bool lastYearLeft = false;
+        for (const LeaveRules::Remainder& r : y.remainders) {
+            QString line = QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
+                               .arg(r.fromYear)
+                               .arg(days(r.days), days(r.used), days(r.left()));
+            // Older than last year: its time to be granted is over, and it lapses (art. 291 § 1).
+            if (r.fromYear < l.year - 1 && r.left() > 0)
+                line += r.lapses < today ? QStringLiteral(", przedawniony od %1").arg(dated(r.lapses.addDays(1)))
+                                         : QStringLiteral(", przedawnia się %1").arg(dated(r.lapses));
+            lines << line;
+            lastYearLeft = lastYearLeft || (r.fromYear == l.year - 1 && r.left() > 0);
+        }
+        if (lastYearLeft) {
             const QDate until(l.year, LeaveRules::carriedUntilMonth, LeaveRules::carriedUntilDay);
-            lines << QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
-                         .arg(l.year - 1)
-                         .arg(days(y.carried), days(y.carriedUsed), days(y.carriedLeft()));
-            if (y.carriedLeft() > 0)
-                lines << (Clock::today() > until
-                              ? QStringLiteral("Termin udzielenia zaległego urlopu (%1) minął").arg(dated(until))
-                              : QStringLiteral("Zaległego urlopu trzeba udzielić do %1").arg(dated(until)));
-        } else if (l.computed) {
+            lines << (today > until ? QStringLiteral("Termin udzielenia zaległego urlopu (%1) minął").arg(dated(until))
+                                    : QStringLiteral("Zaległego urlopu trzeba udzielić do %1").arg(dated(until)));
+        } else if (l.computed && y.remainders.isEmpty() && !a.unknown) {
             lines << QStringLiteral("Zaległy z %1 r.: 0 dni").arg(l.year - 1);
+        }
+        if (l.computed && !a.unknown) {
+            for (const LeaveRules::Remainder& r : y.remainders)
+                how << QStringLiteral("zaległy z %1 r.: %2 niewykorzystanych w %1 r. i później, do udzielenia do "
+                                      "30.09.%3 (art. 168), przedawnia się %4 (art. 291 § 1: 3 lata od tego terminu)")
+                           .arg(r.fromYear)
+                           .arg(days(r.days))
+                           .arg(r.fromYear + 1)
+                           .arg(dated(r.lapses));
+            if (!y.registerAssumed)
+                how << QStringLiteral("ewidencja urlopów od %1 r. (pole „Ewidencja urlopów od roku”): rok bez wpisów "
+                                      "to rok bez wykorzystanego urlopu")
+                           .arg(l.employee.registerFrom.value_or(y.registerFrom));
+            else if (y.registerAsked)
+                how << QStringLiteral("rok początku ewidencji urlopów nie jest podany, więc zaległy urlop liczy się od "
+                                      "%1 r., pierwszego roku z wpisami – wcześniejsze lata nie są znane")
+                           .arg(y.registerFrom);
         }
         QString used = QStringLiteral("Wykorzystano: %1").arg(workingDaysText(y.used()));
         if (y.carriedUsed > 0)
@@ -671,7 +745,7 @@ void EmployeesArea::showLeave()
         if (left && l.recorded != left)
             lines << (l.recorded ? QStringLiteral("W polu „Pozostała liczba dni urlopu” wpisano %1").arg(*l.recorded)
                                  : QStringLiteral("Pole „Pozostała liczba dni urlopu” jest puste"));
-        if (l.computed && l.typed && *l.typed != a.days)
+        if (l.computed && !a.unknown && l.typed && *l.typed != a.days)
             lines << QStringLiteral("W polu „Liczba dni urlopu” wpisano %1").arg(*l.typed);
         if (y.taken.malformed > 0)
             lines << QStringLiteral("Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: %1")
@@ -680,13 +754,17 @@ void EmployeesArea::showLeave()
                                        : QStringLiteral("Zapisz pozostałe dni"));
         leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
     }
+    if (registerQuestion)
+        registerQuestion->setVisible(l.known && l.computed && l.registerKnown && l.counted.registerAsked);
     leaveSummary->setText(lines.join(QLatin1Char('\n')));
     // A screen reader reads the whole summary, every number, and how the allowance was reached.
     leaveSummary->setAccessibleName(lines.join(QStringLiteral(". ")) + QLatin1Char('.'));
-    const QString reached = how.isEmpty() ? QString() : QStringLiteral("Jak policzono wymiar: ") + how.join(QStringLiteral("; ")) + QLatin1Char('.');
+    const QString reached =
+        how.isEmpty() ? QString()
+                      : QStringLiteral("Jak policzono wymiar: ") + how.join(QStringLiteral("; ")) + QLatin1Char('.');
     leaveSummary->setAccessibleDescription(reached);
-    leaveSummary->setToolTip(how.isEmpty() ? QString()
-                                           : QStringLiteral("Jak policzono wymiar:\n• ") + how.join(QStringLiteral("\n• ")));
+    leaveSummary->setToolTip(
+        how.isEmpty() ? QString() : QStringLiteral("Jak policzono wymiar:\n• ") + how.join(QStringLiteral("\n• ")));
     leaveWriteButton->setAccessibleName(leaveWriteButton->text());
     leaveWriteButton->setAccessibleDescription(
         QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));
@@ -702,4 +780,48 @@ void EmployeesArea::writeLeaveLeft()
     adprac.edit();
     adprac.setFieldValue(QStringLiteral("URLOPUZAOST"), *left, QStringLiteral("Pozostała liczba dni urlopu"));
     applyReported(adprac, m_sheet);
+}
+
+void EmployeesArea::writeRegisterYear()
+{
+    const Leave l = leave();
+    if (!l.known || !l.registerKnown)
+        return;
+    bool ok = false;
+    const int year = registerYear->text().trimmed().toInt(&ok);
+    const int now = Clock::today().year();
+    if (!ok || year < 1950 || year > now) {
+        Messages::warning(m_sheet, QStringLiteral("„Ewidencja urlopów od roku”: wpisz rok od 1950 do %1, od którego "
+                                                  "urlopy są wpisywane w programie, np. %2.")
+                                       .arg(now)
+                                       .arg(now - 1));
+        registerYear->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    Dataset& adprac = m_fdb.adprac;
+    const QString column = QLatin1String(PersonnelColumns::registerFrom);
+    const int current = adprac.currentRow();
+    const int at = adprac.columnIndex(column);
+    QList<int> rows{current};
+    if (registerForAll->isChecked()) {
+        rows.clear();
+        for (int r = 0; r < adprac.recordCount(); ++r)
+            if (adprac.value(r, at).isNull() || adprac.value(r, at).toString().trimmed().isEmpty())
+                rows << r;
+    }
+    {
+        // One change of many rows: the lists follow once, after it.
+        const QScopedValueRollback<bool> quiet(m_writing, true);
+        for (int r : std::as_const(rows)) {
+            adprac.setCurrentRow(r);
+            adprac.edit();
+            adprac.setFieldValue(column, year, QStringLiteral("Ewidencja urlopów od roku"));
+            adprac.post();
+        }
+        adprac.setCurrentRow(current);
+    }
+    applyReported(adprac, m_sheet);
+    registerYear->clear();
+    refilterAbsences();
+    showLeave();
 }

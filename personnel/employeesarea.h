@@ -8,7 +8,9 @@
 #include <optional>
 
 class DBGrid;
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class Tdprac;
@@ -68,14 +70,23 @@ public:
     QWidget* leavePanel = nullptr;
     QLabel* leaveSummary = nullptr;
     QPushButton* leaveWriteButton = nullptr; // writes what is left into "Pozostała liczba dni urlopu"
+    // Asked while the year the leave register is kept from is not known and the employee worked before the first
+    // year with entries: "Ewidencja urlopów od roku".
+    QWidget* registerQuestion = nullptr;
+    QLineEdit* registerYear = nullptr;
+    QCheckBox* registerForAll = nullptr; // the same year for every employee without one
+    QPushButton* registerSave = nullptr;
+    void writeRegisterYear();
     struct Leave {
-        bool known = false;    // an employee is current and the lists are theirs
+        bool known = false; // an employee is current and the lists are theirs
         int year = 0;
         bool computed = false; // the allowance from the Code: the joining date is known
         LeaveRules::Year counted;
         std::optional<int> typed;    // URLOP as typed
         std::optional<int> recorded; // URLOPUZAOST as typed
         QString fileNote;            // why the personnel file's history is not counted
+        bool registerKnown = false;  // the register has the column of the year it is kept from
+        LeaveRules::Employee employee;
         // The year's allowance: counted, or else the typed "Liczba dni urlopu".
         std::optional<int> allowance() const;
         // Left of this year's allowance and of the carried-over days, at the year's end and by today.
@@ -104,6 +115,7 @@ private:
     FirstUse<Tl44> m_l44;
     FirstUse<Turlopy1> m_urlopy1;
     bool m_inUse = false;
+    bool m_writing = false; // several rows of the register are being changed: the lists follow afterwards
     void showNotes();
     QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;
     QList<LeaveRules::Span> sickLeaves() const;

@@ -2,6 +2,7 @@
 
 #include "appearance.h"
 #include "applyreport.h"
+#include "clock.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
@@ -66,7 +67,25 @@ void Tdprac::setExtended(bool on)
         setTabOrder(DBEdit4, editWymiarEtatu);
         setTabOrder(editWymiarEtatu, AdvDBDateTimePicker1);
         resize(width(), height() + 52);
+
+        leavePage = new QWidget(PageControl1);
+        leavePage->setObjectName(QStringLiteral("leavePage"));
+        auto* leaveGrid = new QGridLayout(leavePage);
+        editEwidencjaOd = new DBEdit(QLatin1String(PersonnelColumns::registerFrom), m_fdb.Dataprac,
+                                     QLatin1String(PersonnelColumns::registerFrom), leavePage);
+        editEwidencjaOd->setMaxLength(4);
+        captionAbove(leaveGrid, 0, 0, QStringLiteral("Ewidencja urlopów od roku"), editEwidencjaOd);
+        editEwidencjaOd->setAccessibleDescription(
+            QStringLiteral("Rok, od którego urlopy tego pracownika są wpisywane w programie: od niego rok bez wpisów "
+                           "to rok bez wykorzystanego urlopu."));
+        editEwidencjaOd->setToolTip(editEwidencjaOd->accessibleDescription());
+        leaveGrid->setColumnStretch(1, 1);
+        leaveGrid->setRowStretch(20, 1);
+        m_leaveGrid = leaveGrid;
+        PageControl1->addTab(leavePage, QStringLiteral("Urlop"));
     }
+    if (leavePage)
+        PageControl1->setTabVisible(PageControl1->indexOf(leavePage), on);
     if (editWymiarEtatu) {
         editWymiarEtatu->setVisible(on);
         if (QWidget* label = m_grid->itemAtPosition(8, 0) ? m_grid->itemAtPosition(8, 0)->widget() : nullptr)
@@ -82,6 +101,20 @@ void Tdprac::AdvGlowButton2Click()
                                     .arg(editWymiarEtatu->text()));
         editWymiarEtatu->setFocus(Qt::OtherFocusReason);
         return;
+    }
+    if (editEwidencjaOd && editEwidencjaOd->isVisibleTo(this) && !editEwidencjaOd->text().trimmed().isEmpty()) {
+        bool ok = false;
+        const int year = editEwidencjaOd->text().trimmed().toInt(&ok);
+        if (!ok || year < 1950 || year > Clock::today().year()) {
+            Messages::warning(this, QStringLiteral("„Ewidencja urlopów od roku”: „%1” nie jest rokiem od 1950 do %2. "
+                                                   "Wpisz rok, od którego urlopy są wpisywane w programie, albo "
+                                                   "zostaw pole puste.")
+                                        .arg(editEwidencjaOd->text())
+                                        .arg(Clock::today().year()));
+            PageControl1->setCurrentWidget(leavePage);
+            editEwidencjaOd->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
     if (applyReported(m_fdb.adprac, this) > 0)
         return; // the typed record stays for a correction or "Anuluj"

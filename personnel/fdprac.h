@@ -24,9 +24,12 @@ public:
     DBDatePicker* AdvDBDateTimePicker2; // DATAKONCAUMOWY
     QLabel* Label3;
 
-    // The features beyond the edition's window: "Wymiar etatu", the part of a full time the leave is counted by.
+    // The features beyond the edition's window: "Wymiar etatu", the part of a full time the leave is counted by,
+    // and the page "Urlop" with what the leave is counted from besides: the year the leave register is kept from.
     void setExtended(bool on);
     DBEdit* editWymiarEtatu = nullptr;
+    QWidget* leavePage = nullptr;
+    DBEdit* editEwidencjaOd = nullptr; // EWIDENCJAOD
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
@@ -42,4 +45,5 @@ protected:
 private:
     Tfdb& m_fdb;
     class QGridLayout* m_grid = nullptr;
+    class QGridLayout* m_leaveGrid = nullptr;
 };

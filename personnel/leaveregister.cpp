@@ -63,8 +63,17 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     };
     e.joined = dateOf(cell(staff, row, QStringLiteral("DATAZAT")));
     e.leaves = dateOf(cell(staff, row, QStringLiteral("DATAKONCAUMOWY")));
-    e.fraction = LeaveRules::parseFraction(cell(staff, row, QLatin1String(PersonnelColumns::fraction)).toString())
-                     .value_or(LeaveRules::Fraction{});
+    const QString fraction = cell(staff, row, QLatin1String(PersonnelColumns::fraction)).toString();
+    if (const auto f = LeaveRules::parseFraction(fraction))
+        e.fraction = *f;
+    else
+        e.unreadableFraction = fraction.trimmed(); // never a full time by default
+    if (const QVariant from = cell(staff, row, QLatin1String(PersonnelColumns::registerFrom)); !from.isNull()) {
+        bool ok = false;
+        const int year = from.toString().trimmed().toInt(&ok);
+        if (ok && year > 1900 && year < 3000)
+            e.registerFrom = year;
+    }
     // The personnel file is a record of its own: the one of the same name is the employee's.
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
@@ -88,6 +97,7 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     e.historyKnown = true;
     e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"));
     e.graduated = LeaveRules::graduationOf(text("NAZWASZKOLY"));
+    e.schoolStarted = LeaveRules::schoolStartOf(text("NAZWASZKOLY"));
     e.history = history.value(cell(files, file, QStringLiteral("id")).toLongLong());
     return e;
 }
@@ -102,12 +112,14 @@ QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
     const auto history = readHistory(fdb.adzatr.connection());
     QHash<qint64, QList<LeaveRules::Entry>> entries;
     const int who = leave->columnIndex(QStringLiteral("idprac")), from = leave->columnIndex(QStringLiteral("od")),
-              to = leave->columnIndex(QStringLiteral("do")), kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
+              to = leave->columnIndex(QStringLiteral("do")),
+              kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
     for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave->recordCount(); ++r)
-        entries[leave->value(r, who).toLongLong()].append(
-            {dateOf(leave->value(r, from)), dateOf(leave->value(r, to)), kind >= 0 && isOnDemand(leave->value(r, kind))});
+        entries[leave->value(r, who).toLongLong()].append({dateOf(leave->value(r, from)), dateOf(leave->value(r, to)),
+                                                           kind >= 0 && isOnDemand(leave->value(r, kind))});
     QHash<qint64, QList<LeaveRules::Span>> ill;
-    const int sickWho = sick->columnIndex(QStringLiteral("id")), sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
+    const int sickWho = sick->columnIndex(QStringLiteral("id")),
+              sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
               sickTo = sick->columnIndex(QStringLiteral("DATAZAK"));
     for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick->recordCount(); ++r)
         ill[sick->value(r, sickWho).toLongLong()].append(

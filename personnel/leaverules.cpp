@@ -85,34 +85,102 @@ std::vector<Span> workSpans(const Employee& e)
 
 const Service ten{yearsForHigher, 0, 0};
 
-// The first day the service reaches 10 years, counting the work from `from` on (all of it without `from`) and a
-// credit counted from `from`.
-QDate reach(const std::vector<Span>& spans, const QDate& from, const Service& credit)
+// What counts as service: periods of work and a school's years, which count from the day after it was finished
+// (from the start when that day is not known).
+struct Counted {
+    std::vector<Span> pieces; // in order, apart from each other
+    Service credit;
+    QDate creditFrom; // invalid: counted from the start
+};
+
+// The first day the service reaches 10 years.
+QDate reach(const Counted& c)
 {
-    Service counted = credit;
-    for (const Span& s : spans) {
-        const QDate first = from.isValid() ? std::max(s.first, from) : s.first;
-        if (first > s.last)
-            continue;
+    Service counted = c.creditFrom.isValid() ? Service{} : c.credit;
+    bool credited = !c.creditFrom.isValid();
+    const auto credit = [&]() {
+        counted += c.credit;
+        credited = true;
+        return counted >= ten;
+    };
+    for (const Span& s : c.pieces) {
+        if (!credited && c.creditFrom <= s.first && credit())
+            return c.creditFrom;
         const Service need = fromDays(toDays(ten) - toDays(counted));
-        const QDate day = first.addYears(need.years).addMonths(need.months).addDays(need.days);
+        const QDate day = s.first.addYears(need.years).addMonths(need.months).addDays(need.days);
         if (day.addDays(-1) <= s.last)
             return day;
-        counted += length(first, s.last);
+        counted += length(s.first, s.last);
     }
+    if (!credited && credit())
+        return c.creditFrom;
     return {};
 }
 
-Service serviceOn(const std::vector<Span>& spans, const QDate& from, const Service& credit, const QDate& on)
+// The service before that day.
+Service serviceOn(const Counted& c, const QDate& on)
 {
-    Service counted = !from.isValid() || on >= from ? credit : Service{};
-    for (const Span& s : spans) {
-        const QDate first = from.isValid() ? std::max(s.first, from) : s.first;
+    Service counted = !c.creditFrom.isValid() || on >= c.creditFrom ? c.credit : Service{};
+    for (const Span& s : c.pieces) {
         const QDate last = std::min(s.last, on.addDays(-1));
-        if (first <= last)
-            counted += length(first, last);
+        if (s.first <= last)
+            counted += length(s.first, last);
     }
     return counted;
+}
+
+// The periods of work cut to the days before `until` (invalid: no end) and from `from` on (invalid: no start).
+std::vector<Span> within(const std::vector<Span>& spans, const QDate& from, const QDate& until)
+{
+    std::vector<Span> out;
+    for (const Span& s : spans) {
+        const QDate first = from.isValid() ? std::max(s.first, from) : s.first;
+        const QDate last = until.isValid() ? std::min(s.last, until.addDays(-1)) : s.last;
+        if (first <= last)
+            out.push_back({first, last});
+    }
+    return out;
+}
+
+struct Dates {
+    QDate date;
+    qsizetype at = 0; // where in the text
+};
+
+// Every whole date written in a text ("30.06.1994", "1994-06-30"), in the order written.
+std::vector<Dates> datesIn(const QString& text)
+{
+    static const QRegularExpression polish(QStringLiteral("\\b(\\d{1,2})\\.(\\d{1,2})\\.((?:19|20)\\d\\d)\\b"));
+    static const QRegularExpression iso(QStringLiteral("\\b((?:19|20)\\d\\d)-(\\d\\d)-(\\d\\d)\\b"));
+    std::vector<Dates> found;
+    for (auto it = polish.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        if (d.isValid())
+            found.push_back({d, m.capturedStart()});
+    }
+    for (auto it = iso.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (d.isValid())
+            found.push_back({d, m.capturedStart()});
+    }
+    std::sort(found.begin(), found.end(), [](const Dates& a, const Dates& b) { return a.at < b.at; });
+    return found;
+}
+
+// The years written in a text outside its whole dates.
+QList<int> yearsIn(const QString& text)
+{
+    static const QRegularExpression wholeDates(
+        QStringLiteral("\\b\\d{1,2}\\.\\d{1,2}\\.(?:19|20)\\d\\d\\b|\\b(?:19|20)\\d\\d-\\d\\d-\\d\\d\\b"));
+    static const QRegularExpression year(QStringLiteral("\\b((?:19|20)\\d\\d)\\b"));
+    QString rest = text;
+    rest.replace(wholeDates, QStringLiteral(" "));
+    QList<int> years;
+    for (auto it = year.globalMatch(rest); it.hasNext();)
+        years << it.next().captured(1).toInt();
+    return years;
 }
 
 } // namespace
@@ -165,7 +233,8 @@ School schoolOf(const QString& education, const QString& title, const QString& d
         return School::University;
     if (e.contains(QLatin1String("policealn")))
         return School::PostSecondary;
-    if (e.contains(QLatin1String("technikum")) || (e.contains(QLatin1String("sredni")) && e.contains(QLatin1String("zawod"))))
+    if (e.contains(QLatin1String("technikum")) ||
+        (e.contains(QLatin1String("sredni")) && e.contains(QLatin1String("zawod"))))
         return School::SecondaryVocational;
     if (e.contains(QLatin1String("sredni")) || e.contains(QLatin1String("liceum")))
         return School::SecondaryGeneral; // plain "średnie": the shorter of the two secondary schools
@@ -176,23 +245,28 @@ School schoolOf(const QString& education, const QString& title, const QString& d
 
 QDate graduationOf(const QString& text)
 {
-    static const QRegularExpression polish(QStringLiteral("\\b(\\d{1,2})\\.(\\d{1,2})\\.((?:19|20)\\d\\d)\\b"));
-    static const QRegularExpression iso(QStringLiteral("\\b((?:19|20)\\d\\d)-(\\d\\d)-(\\d\\d)\\b"));
-    static const QRegularExpression year(QStringLiteral("\\b((?:19|20)\\d\\d)\\b"));
-    if (const auto m = polish.match(text); m.hasMatch()) {
-        const QDate d(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-        if (d.isValid())
-            return d;
-    }
-    if (const auto m = iso.match(text); m.hasMatch()) {
-        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (d.isValid())
-            return d;
-    }
-    QDate last;
-    for (auto it = year.globalMatch(text); it.hasNext();)
-        last = QDate(it.next().captured(1).toInt(), 6, 30);
-    return last;
+    // A period written whole ("01.09.1990 - 30.06.1994") ends on its last day, never on its first.
+    const std::vector<Dates> dates = datesIn(text);
+    if (!dates.empty())
+        return std::max_element(dates.begin(), dates.end(),
+                                [](const Dates& a, const Dates& b) { return a.date < b.date; })
+            ->date;
+    const QList<int> years = yearsIn(text);
+    return years.isEmpty() ? QDate() : QDate(*std::max_element(years.begin(), years.end()), 6, 30);
+}
+
+QDate schoolStartOf(const QString& text)
+{
+    const std::vector<Dates> dates = datesIn(text);
+    if (dates.size() >= 2)
+        return std::min_element(dates.begin(), dates.end(),
+                                [](const Dates& a, const Dates& b) { return a.date < b.date; })
+            ->date;
+    const QList<int> years = yearsIn(text);
+    if (!dates.empty() || years.size() < 2)
+        return {};
+    const int first = *std::min_element(years.begin(), years.end());
+    return first < *std::max_element(years.begin(), years.end()) ? QDate(first, 9, 1) : QDate();
 }
 
 QString Fraction::text() const
@@ -268,34 +342,63 @@ TenYears tenYears(const Employee& employee, const QDate& on)
 {
     TenYears result;
     const std::vector<Span> spans = workSpans(employee);
-    const QDate byWork = reach(spans, {}, {});
-    const Service workOnly = serviceOn(spans, {}, {}, on);
+    // Art. 154¹ § 1: all the work counts.
+    const Counted work{spans, {}, {}};
+    const QDate byWork = reach(work);
+    const Service workOnly = serviceOn(work, on);
     const int credit = schoolYears(employee.school);
+    // Art. 155 § 2: the work during the school counts as the school's years or as work, whichever gives more; the
+    // work before and after it counts either way. The school's years count from the day after it was finished.
+    const QDate from = employee.graduated.isValid() ? employee.graduated.addDays(1) : QDate();
+    const bool startWritten = employee.schoolStarted.isValid() && employee.schoolStarted < from;
+    const QDate started = !from.isValid() ? QDate()
+                          : startWritten  ? employee.schoolStarted
+                                          : from.addYears(-credit); // only its end written: the years it counts
+    Counted school;
     QDate bySchool;
     Service withSchool;
-    const QDate from = employee.graduated.isValid() ? employee.graduated.addDays(1) : QDate();
     if (credit > 0) {
-        bySchool = reach(spans, from, {credit, 0, 0});
-        withSchool = serviceOn(spans, from, {credit, 0, 0}, on);
+        school.credit = {credit, 0, 0};
+        school.creditFrom = from;
+        if (from.isValid()) {
+            school.pieces = within(spans, {}, started);
+            const std::vector<Span> after = within(spans, from, {});
+            school.pieces.insert(school.pieces.end(), after.begin(), after.end());
+        } else {
+            school.pieces = spans;
+        }
+        bySchool = reach(school);
+        withSchool = serviceOn(school, on);
     }
-    // Work during school counts either as school or as work, whichever gives more.
     const bool earlier = bySchool.isValid() && (!byWork.isValid() || bySchool < byWork);
     const bool longer = !bySchool.isValid() && !byWork.isValid() && withSchool > workOnly;
-    const bool school = credit > 0 && (earlier || longer);
-    result.schoolCounted = school;
-    result.day = school ? bySchool : byWork;
-    result.at = school ? withSchool : workOnly;
+    const bool counted = credit > 0 && (earlier || longer);
+    result.schoolCounted = counted;
+    result.day = counted ? bySchool : byWork;
+    result.at = counted ? withSchool : workOnly;
     QString how = QStringLiteral("staż pracy na %1: %2").arg(dated(on), result.at.text());
-    if (school) {
-        const Service work = serviceOn(spans, from, {}, on);
-        how += QStringLiteral(" (%1 – %2, art. 155; zatrudnienie%3: %4)")
-                   .arg(schoolName(employee.school), years(credit),
-                        from.isValid() ? QStringLiteral(" po ukończeniu szkoły") : QString(), work.text());
-        if (!from.isValid())
-            how += QStringLiteral("; rok ukończenia szkoły nie jest wpisany, więc praca w czasie nauki nie jest "
-                                  "odróżniona");
+    if (counted) {
+        QStringList parts{QStringLiteral("%1 – %2, art. 155 § 1").arg(schoolName(employee.school), years(credit))};
+        if (from.isValid()) {
+            const Service before = serviceOn(Counted{within(spans, {}, started), {}, {}}, on);
+            const Service after = serviceOn(Counted{within(spans, from, {}), {}, {}}, on);
+            if (before > Service{})
+                parts << QStringLiteral("zatrudnienie przed szkołą: %1").arg(before.text());
+            parts << QStringLiteral("zatrudnienie po ukończeniu szkoły: %1").arg(after.text());
+            parts << (startWritten ? QStringLiteral("praca w czasie nauki (%1 – %2) zastąpiona okresem nauki, art. "
+                                                    "155 § 2")
+                                         .arg(dated(started), dated(employee.graduated))
+                                   : QStringLiteral("początek nauki nie jest wpisany, więc za czas nauki przyjęto %1 "
+                                                    "przed jej ukończeniem (od %2)")
+                                         .arg(years(credit), dated(started)));
+        } else {
+            parts << QStringLiteral("zatrudnienie: %1").arg(serviceOn(work, on).text());
+            parts << QStringLiteral("rok ukończenia szkoły nie jest wpisany, więc praca w czasie nauki nie jest "
+                                    "odróżniona");
+        }
+        how += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
     } else if (credit > 0) {
-        how += QStringLiteral(" (samo zatrudnienie: więcej niż %1 – %2 z pracą po jej ukończeniu)")
+        how += QStringLiteral(" (samo zatrudnienie: więcej niż %1 – %2 z pracą przed szkołą i po jej ukończeniu)")
                    .arg(schoolName(employee.school), years(credit));
     } else {
         how += QStringLiteral(" (zatrudnienie)");
@@ -333,13 +436,29 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     a.employed = true;
     a.until = end;
     a.joined = e.joined;
+    if (!e.unreadableFraction.isEmpty()) {
+        // Never a full time by default: what cannot be read is not counted.
+        a.unknown = true;
+        a.how << QStringLiteral("„Wymiar etatu” w danych pracownika to „%1”, a nie część etatu (np. 1/2, 3/4), więc "
+                                "wymiaru urlopu nie można policzyć (art. 154 § 2)")
+                     .arg(e.unreadableFraction);
+        return a;
+    }
     const QDate on = std::clamp(today, start, end);
     const TenYears t = tenYears(e, on);
     a.how << t.how;
-    a.base = t.day.isValid() && t.day <= yearFirst ? higherAllowance : lowerAllowance;
-    const bool rises = t.day.isValid() && t.day > yearFirst && t.day <= end;
+    // From the first day of employment in the year: 10 years reached by then give 26 days for all of it.
+    a.base = t.day.isValid() && t.day <= start ? higherAllowance : lowerAllowance;
+    const bool rises = t.day.isValid() && t.day > start && t.day <= end;
     if (t.day.isValid() && t.day <= yearFirst)
-        a.how << QStringLiteral("10 lat stażu przed %1 r. (od %2): %3 (art. 154)").arg(year).arg(dated(t.day), days(a.base));
+        a.how << QStringLiteral("10 lat stażu przed %1 r. (od %2): %3 (art. 154)")
+                     .arg(year)
+                     .arg(dated(t.day), days(a.base));
+    else if (t.day.isValid() && t.day <= start)
+        a.how << QStringLiteral("10 lat stażu od %1, z początkiem zatrudnienia w %2 r.: %3 (art. 154)")
+                     .arg(dated(t.day))
+                     .arg(year)
+                     .arg(days(a.base));
     else if (rises)
         a.how << QStringLiteral("10 lat stażu od %1: od tego dnia 26 dni zamiast 20 (art. 154, 158)").arg(dated(t.day));
     else
@@ -379,8 +498,10 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
                      .arg(months)
                      .arg(year);
     if (!f.isFull() || months < 12) {
-        QString sum = QStringLiteral("%1%2%3 = %4").arg(full).arg(part).arg(
-            months < 12 ? QStringLiteral(" × %1/12").arg(months) : QString(), days(a.days));
+        QString sum = QStringLiteral("%1%2%3 = %4")
+                          .arg(full)
+                          .arg(part)
+                          .arg(months < 12 ? QStringLiteral(" × %1/12").arg(months) : QString(), days(a.days));
         if (rises)
             sum += QStringLiteral(" (przed %1: %2%3%4 = %5)")
                        .arg(dated(t.day))
@@ -391,47 +512,80 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     return a;
 }
 
-Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year)
+namespace
 {
-    Taken t;
-    const QDate yearFirst(year, 1, 1), yearLast(year, 12, 31);
-    const int length = yearFirst.daysInYear();
-    std::vector<char> working(static_cast<size_t>(length)), on(static_cast<size_t>(length)),
-        demand(static_cast<size_t>(length)), ill(static_cast<size_t>(length));
-    for (int i = 0; i < length; ++i)
-        working[static_cast<size_t>(i)] = WorkingDays::isWorkingDay(yearFirst.addDays(i)) ? 1 : 0;
+
+// The working days of a year that are leave, on demand and given back, each once.
+struct Marks {
+    QDate first;
+    std::vector<char> working, on, demand, ill;
+    int malformed = 0;
+};
+
+Marks marks(const QList<Entry>& leave, const QList<Span>& sick, int year)
+{
+    Marks m;
+    m.first = QDate(year, 1, 1);
+    const QDate yearLast(year, 12, 31);
+    const auto length = static_cast<size_t>(m.first.daysInYear());
+    m.working.resize(length);
+    m.on.resize(length);
+    m.demand.resize(length);
+    m.ill.resize(length);
+    for (size_t i = 0; i < length; ++i)
+        m.working[i] = WorkingDays::isWorkingDay(m.first.addDays(static_cast<qint64>(i))) ? 1 : 0;
     const auto mark = [&](QDate first, QDate last, std::vector<char>& days) {
-        first = std::max(first, yearFirst);
+        first = std::max(first, m.first);
         last = std::min(last, yearLast);
         for (QDate d = first; d <= last; d = d.addDays(1))
-            days[static_cast<size_t>(yearFirst.daysTo(d))] = 1;
+            days[static_cast<size_t>(m.first.daysTo(d))] = 1;
     };
     for (const Entry& e : leave) {
         const QDate first = e.first.isValid() ? e.first : e.last;
         const QDate last = e.last.isValid() ? e.last : e.first;
         if (!first.isValid() || last < first) {
-            ++t.malformed;
+            ++m.malformed;
             continue;
         }
-        mark(first, last, on);
+        mark(first, last, m.on);
         if (e.onDemand)
-            mark(first, last, demand);
+            mark(first, last, m.demand);
     }
     for (const Span& s : sick) {
         const QDate first = s.first.isValid() ? s.first : s.last;
         const QDate last = s.last.isValid() ? s.last : s.first;
         if (first.isValid() && last >= first)
-            mark(first, last, ill);
+            mark(first, last, m.ill);
     }
-    for (size_t i = 0; i < static_cast<size_t>(length); ++i) {
-        if (!working[i] || !on[i])
+    return m;
+}
+
+// The days of leave used in a year, in order: working days of leave not given back.
+std::vector<QDate> usedDays(const Marks& m)
+{
+    std::vector<QDate> out;
+    for (size_t i = 0; i < m.working.size(); ++i)
+        if (m.working[i] && m.on[i] && !m.ill[i])
+            out.push_back(m.first.addDays(static_cast<qint64>(i)));
+    return out;
+}
+
+} // namespace
+
+Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year)
+{
+    Taken t;
+    const Marks m = marks(leave, sick, year);
+    t.malformed = m.malformed;
+    for (size_t i = 0; i < m.working.size(); ++i) {
+        if (!m.working[i] || !m.on[i])
             continue;
-        if (ill[i]) {
+        if (m.ill[i]) {
             ++t.givenBack;
             continue;
         }
         ++t.days;
-        t.onDemand += demand[i] ? 1 : 0;
+        t.onDemand += m.demand[i] ? 1 : 0;
     }
     return t;
 }
@@ -465,23 +619,75 @@ int overlappingWorkingDays(const Span& period, const QList<Span>& others)
     return n;
 }
 
+QDate lapseOf(int fromYear)
+{
+    // Due by 30 September of the next year (art. 168), limited three years later (art. 291 § 1).
+    return QDate(fromYear + 1 + limitationYears, carriedUntilMonth, carriedUntilDay);
+}
+
 Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>& sick, int y, const QDate& today)
 {
     Year result;
     result.allowance = allowance(employee, y, today);
     result.taken = taken(leave, sick, y);
-    const QDate before(y - 1, 1, 1), beforeEnd(y - 1, 12, 31);
-    const bool recorded =
-        (employee.joined.isValid() && employee.joined.year() == y - 1) ||
-        std::any_of(leave.begin(), leave.end(), [&](const Entry& e) {
-            const QDate first = e.first.isValid() ? e.first : e.last, last = e.last.isValid() ? e.last : e.first;
-            return first.isValid() && last >= first && first <= beforeEnd && last >= before;
-        });
-    if (recorded) {
-        const Allowance previous = allowance(employee, y - 1, beforeEnd);
-        result.carried = std::max(0, previous.days - taken(leave, sick, y - 1).days);
+    // The first year the register holds: given, or else the first year with an entry, or last year when the
+    // employee joined then. A year from it on with nothing entered is a year with nothing taken.
+    int from = y;
+    for (const Entry& e : leave) {
+        const QDate first = e.first.isValid() ? e.first : e.last, last = e.last.isValid() ? e.last : e.first;
+        if (first.isValid() && last >= first)
+            from = std::min(from, first.year());
     }
-    result.carriedUsed = std::min(result.carried, result.taken.days);
+    const int joined = employee.joined.isValid() ? employee.joined.year() : y;
+    if (employee.registerFrom) {
+        from = *employee.registerFrom;
+    } else {
+        result.registerAssumed = true;
+        if (joined >= y - 1)
+            from = std::min(from, joined);
+    }
+    from = std::clamp(from, joined, y);
+    result.registerFrom = from;
+    result.registerAsked = !employee.registerFrom && employee.joined.isValid() && joined < from;
+    if (result.allowance.unknown || !employee.joined.isValid())
+        return result;
+
+    QList<Remainder> carried; // into the year being counted, older first
+    for (int x = from; x <= y; ++x) {
+        const QDate yearFirst(x, 1, 1);
+        carried.erase(
+            std::remove_if(carried.begin(), carried.end(), [&](const Remainder& r) { return r.lapses < yearFirst; }),
+            carried.end());
+        for (Remainder& r : carried) {
+            r.days = r.left();
+            r.used = 0;
+        }
+        // Each day of leave from the oldest days that may still be used on it, then from the year's own.
+        int current = 0;
+        for (const QDate& day : usedDays(marks(leave, sick, x))) {
+            const auto older = std::find_if(carried.begin(), carried.end(),
+                                            [&](const Remainder& r) { return r.left() > 0 && r.lapses >= day; });
+            if (older != carried.end())
+                ++older->used;
+            else
+                ++current;
+        }
+        if (x == y)
+            break;
+        carried.erase(std::remove_if(carried.begin(), carried.end(), [](const Remainder& r) { return r.left() <= 0; }),
+                      carried.end());
+        const int left = allowance(employee, x, QDate(x, 12, 31)).days - current;
+        if (left > 0)
+            carried.append({x, left, 0, lapseOf(x)});
+    }
+    result.remainders = carried;
+    const QDate asked = std::min(today, QDate(y, 12, 31));
+    for (const Remainder& r : std::as_const(result.remainders)) {
+        result.carried += r.days;
+        result.carriedUsed += r.used;
+        if (r.lapses < asked)
+            result.lapsed += r.left();
+    }
     return result;
 }
 

@@ -6,9 +6,9 @@
 #include <QStringList>
 #include <optional>
 
-// The yearly leave as the Labour Code counts it (Kodeks pracy art. 153–155¹, 158, 165–168): the allowance from
-// the years of service, proportional leave, the leave carried over, leave on demand and a sick leave during a
-// leave. Pure arithmetic over what the registers hold.
+// The yearly leave as the Labour Code counts it (Kodeks pracy art. 153–155¹, 158, 165–168, 291): the allowance
+// from the years of service, proportional leave, the leave carried over and its limitation, leave on demand and a
+// sick leave during a leave. Pure arithmetic over what the registers hold.
 namespace LeaveRules
 {
 
@@ -17,6 +17,7 @@ inline constexpr int higherAllowance = 26; // from 10 years on
 inline constexpr int yearsForHigher = 10;
 inline constexpr int onDemandDays = 4; // a year, within the allowance
 inline constexpr int carriedUntilMonth = 9, carriedUntilDay = 30;
+inline constexpr int limitationYears = 3; // art. 291 § 1
 
 // The schools art. 155 counts, each for a fixed number of years at most.
 enum class School { None, BasicVocational, SecondaryVocational, SecondaryGeneral, PostSecondary, University };
@@ -27,6 +28,9 @@ School schoolOf(const QString& education, const QString& title = {}, const QStri
 // The day the school was finished, from "Nazwa szkoły i rok jej ukończenia": a date written in it, or else the
 // last year written in it (then 30 June, the end of a school year). Invalid when none is written.
 QDate graduationOf(const QString& schoolAndYear);
+// The day the school began, when the text gives its whole period ("01.09.1990 - 30.06.1994", "1990-1994": then
+// 1 September of the first year). Invalid when only one date or year is written.
+QDate schoolStartOf(const QString& schoolAndYear);
 
 // A part of a full time: "1/2", "3/4", "0,5", "1"; empty is a full time.
 struct Fraction {
@@ -57,20 +61,23 @@ struct Span {
 };
 
 struct Employee {
-    QList<Span> history;        // the personnel file's employment history
-    bool historyKnown = false;  // a personnel file was found: its history may be empty
+    QList<Span> history;       // the personnel file's employment history
+    bool historyKnown = false; // a personnel file was found: its history may be empty
     School school = School::None;
-    QDate graduated;            // invalid: not known
-    QDate joined;               // "Data zatrudnienia"
-    QDate leaves;               // "Data końca umowy"; invalid: no end
-    Fraction fraction;          // "Wymiar etatu"
+    QDate graduated;                 // invalid: not known
+    QDate schoolStarted;             // invalid: not written
+    QDate joined;                    // "Data zatrudnienia"
+    QDate leaves;                    // "Data końca umowy"; invalid: no end
+    Fraction fraction;               // "Wymiar etatu"
+    QString unreadableFraction;      // "Wymiar etatu" as stored when it is no part of a full time: nothing is counted
+    std::optional<int> registerFrom; // the year the leave register is kept from ("Ewidencja urlopów od roku")
 };
 
 // The day the service reaches 10 years (invalid when it does not before the current employment ends), and how
 // it was counted.
 struct TenYears {
     QDate day;
-    Service at;            // the service on the day asked for
+    Service at; // the service on the day asked for
     bool schoolCounted = false;
     QString how;
 };
@@ -78,16 +85,17 @@ TenYears tenYears(const Employee& employee, const QDate& on);
 
 struct Allowance {
     int year = 0;
-    bool employed = false;       // at some day of the year
-    int days = 0;                // the year's allowance
-    QDate higherFrom;            // within the year: from that day the allowance is `days`, before it `daysBefore`
+    bool employed = false; // at some day of the year
+    int days = 0;          // the year's allowance
+    QDate higherFrom;      // within the year: from that day the allowance is `days`, before it `daysBefore`
     int daysBefore = 0;
-    bool firstJob = false;       // art. 153: `days` is what the year's months of work give, accrued month by month
-    QDate joined;                // first job: the months are counted from it
-    QDate until;                 // the last day of employment in the year
+    bool firstJob = false; // art. 153: `days` is what the year's months of work give, accrued month by month
+    QDate joined;          // first job: the months are counted from it
+    QDate until;           // the last day of employment in the year
     Fraction fraction;
-    int base = lowerAllowance;   // 20 or 26 before the proportions
-    QStringList how;             // how it was reached, step by step, in words
+    int base = lowerAllowance; // 20 or 26 before the proportions
+    bool unknown = false;      // "Wymiar etatu" cannot be read: no allowance is counted
+    QStringList how;           // how it was reached, step by step, in words
     // What may be used by the end of that day: the part accrued (first job), the lower allowance before 10 years.
     int availableOn(const QDate& day) const;
 };
@@ -111,21 +119,39 @@ Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year);
 // Working days of `period` that some of `others` cover (each day once).
 int overlappingWorkingDays(const Span& period, const QList<Span>& others);
 
+// Leave of a year carried into the next ones, used from the oldest first. It may be used until it lapses: art. 291
+// § 1 gives three years from the day the claim is due, read as 30 September of the year after it, the last day
+// art. 168 allows for granting it (not the end of the year it is for).
+struct Remainder {
+    int fromYear = 0;
+    int days = 0; // carried into the year
+    int used = 0; // of it, used in the year
+    QDate lapses; // the last day it may be used
+    int left() const { return days - used; }
+};
+QDate lapseOf(int fromYear);
+
 // Leave carried over into a year and used first.
 struct Year {
     Allowance allowance;
     Taken taken;
-    int carried = 0;     // left from the year before
+    int carried = 0;     // left from the years before (lapsed before this year not counted)
     int carriedUsed = 0; // of it, used this year (the older days go first)
+    int lapsed = 0;      // of it, lapsed unused by the day asked for
     int used() const { return taken.days; }
     int currentUsed() const { return taken.days - carriedUsed; }
-    int carriedLeft() const { return carried - carriedUsed; }
+    int carriedLeft() const { return carried - carriedUsed - lapsed; }
     // What is left of this year's allowance at the end of that day (negative: used beyond it).
     int leftOn(const QDate& day) const { return allowance.availableOn(day) - currentUsed(); }
     int leftAtYearEnd() const { return allowance.days - currentUsed(); }
+    QList<Remainder> remainders;  // carried in, older first, with what of each was used this year
+    int registerFrom = 0;         // the first year the register is counted from
+    bool registerAssumed = false; // not given: the first year with entries (or of joining, last year)
+    bool registerAsked = false;   // not given, and the employee worked here before it: the year should be given
 };
-// The year as the register holds it. The year before counts as carried over what its allowance left, when the
-// register holds that year: some leave recorded in it, or the employee joined in it.
+// The year as the register holds it. The years before count from the year the register is kept from: given, or
+// else the first year with some entry (the year before this one when the employee joined in it); each year's days
+// left are carried, the older used first, until they lapse.
 Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>& sick, int year, const QDate& today);
 
 // "1 dzień", "2 dni", "5 dni".

@@ -46,6 +46,15 @@ private slots:
     void fractions_data();
     void fractions();
     void yearWithCarriedOverAndSickLeave();
+    void workBeforeSchool_data();
+    void workBeforeSchool();
+    void schoolPeriodWritten_data();
+    void schoolPeriodWritten();
+    void remaindersCarried_data();
+    void remaindersCarried();
+    void registerKeptFrom_data();
+    void registerKeptFrom();
+    void unreadableFraction();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -58,93 +67,97 @@ void TestLeaveRules::allowanceByHand_data()
     QTest::addColumn<QDate>("leaves");
     QTest::addColumn<QString>("fraction");
     QTest::addColumn<int>("year");
-    QTest::addColumn<int>("days");       // the year's allowance
+    QTest::addColumn<int>("days");         // the year's allowance
     QTest::addColumn<QDate>("higherFrom"); // within the year, from this day 26
-    QTest::addColumn<int>("daysBefore"); // before it
+    QTest::addColumn<int>("daysBefore");   // before it
     QTest::addColumn<bool>("firstJob");
-    QTest::addColumn<QDate>("on");    // a day of the year…
-    QTest::addColumn<int>("usable");  // …and what may be used by its end
+    QTest::addColumn<QDate>("on");   // a day of the year…
+    QTest::addColumn<int>("usable"); // …and what may be used by its end
 
     // 6 years before (01.03.2010–29.02.2016) and 4 here from 01.03.2022: 10 years on 01.03.2026, so 20 days
     // until 28.02.2026 and 26 from then on (art. 154, 158).
-    QTest::newRow("10 years by work within the year")
-        << "2010-03-01..2016-02-29" << true << "" << "" << d("2022-03-01") << QDate() << "" << 2026 << 26
-        << d("2026-03-01") << 20 << false << d("2026-02-15") << 20;
+    QTest::newRow("10 years by work within the year") << "2010-03-01..2016-02-29" << true << ""
+                                                      << "" << d("2022-03-01") << QDate() << "" << 2026 << 26
+                                                      << d("2026-03-01") << 20 << false << d("2026-02-15") << 20;
     // University counts 8 years, from its end (30.06.2024); the June 2024 worked during school goes with the
     // school. 8 years + 01.07.2024–30.06.2026 = 10 years on 01.07.2026. Work alone would take until 2034.
     QTest::newRow("university 8 years, 10 reached in July")
-        << "" << true << "wyższe" << "Uniwersytet Warszawski, 2024" << d("2024-06-01") << QDate() << "" << 2026 << 26
-        << d("2026-07-01") << 20 << false << d("2026-07-01") << 26;
+        << "" << true << "wyższe"
+        << "Uniwersytet Warszawski, 2024" << d("2024-06-01") << QDate() << "" << 2026 << 26 << d("2026-07-01") << 20
+        << false << d("2026-07-01") << 26;
     // Since 2015: 11 years by 2026, 26 days; half time: 26 × 1/2 = 13.
     QTest::newRow("half time, over 10 years")
-        << "" << true << "" << "" << d("2015-01-01") << QDate() << "1/2" << 2026 << 13 << QDate() << 0 << false
-        << d("2026-01-02") << 13;
+        << "" << true << ""
+        << "" << d("2015-01-01") << QDate() << "1/2" << 2026 << 13 << QDate() << 0 << false << d("2026-01-02") << 13;
     // 6 years since 2020: 20 × 3/4 = 15.
     QTest::newRow("three quarters, under 10 years")
-        << "" << true << "" << "" << d("2020-01-01") << QDate() << "3/4" << 2026 << 15 << QDate() << 0 << false
-        << d("2026-06-01") << 15;
+        << "" << true << ""
+        << "" << d("2020-01-01") << QDate() << "3/4" << 2026 << 15 << QDate() << 0 << false << d("2026-06-01") << 15;
     // 20 × 1/3 = 6⅔, a part of a day up to a whole one: 7.
     QTest::newRow("one third, rounded up")
-        << "" << true << "" << "" << d("2020-01-01") << QDate() << "1/3" << 2026 << 7 << QDate() << 0 << false
-        << d("2026-06-01") << 7;
+        << "" << true << ""
+        << "" << d("2020-01-01") << QDate() << "1/3" << 2026 << 7 << QDate() << 0 << false << d("2026-06-01") << 7;
     // 01.01.2015–28.02.2026 elsewhere: 11 years 2 months, so 26. Here from 15.04.2026: April to December are 9
     // months begun, 26 × 9/12 = 19.5, up to 20 (art. 155¹).
     QTest::newRow("joining in April from another employer")
-        << "2015-01-01..2026-02-28" << true << "" << "" << d("2026-04-15") << QDate() << "" << 2026 << 20
-        << QDate() << 0 << false << d("2026-04-15") << 20;
+        << "2015-01-01..2026-02-28" << true << ""
+        << "" << d("2026-04-15") << QDate() << "" << 2026 << 20 << QDate() << 0 << false << d("2026-04-15") << 20;
     // 8 years since 2018, the contract ends 10.05.2026: January to May, 5 months, 20 × 5/12 = 8⅓, up to 9.
-    QTest::newRow("leaving in May")
-        << "" << true << "" << "" << d("2018-01-01") << d("2026-05-10") << "" << 2026 << 9 << QDate() << 0 << false
-        << d("2026-03-01") << 9;
+    QTest::newRow("leaving in May") << "" << true << ""
+                                    << "" << d("2018-01-01") << d("2026-05-10") << "" << 2026 << 9 << QDate() << 0
+                                    << false << d("2026-03-01") << 9;
     // No work before 15.03.2026 (a file with an empty history): 1/12 of 20 after each month worked. Months end on
     // 14.04, 14.05, …, 14.12: 9 by the year's end, 20 × 9/12 = 15; by 14.06 three of them, 20 × 3/12 = 5.
     QTest::newRow("first job from 15 March")
-        << "" << true << "" << "" << d("2026-03-15") << QDate() << "" << 2026 << 15 << QDate() << 0 << true
-        << d("2026-06-14") << 5;
+        << "" << true << ""
+        << "" << d("2026-03-15") << QDate() << "" << 2026 << 15 << QDate() << 0 << true << d("2026-06-14") << 5;
     // The same by 13.06: two months, 20 × 2/12 = 3⅓, up to 4.
     QTest::newRow("first job, a day before the third month")
-        << "" << true << "" << "" << d("2026-03-15") << QDate() << "" << 2026 << 15 << QDate() << 0 << true
-        << d("2026-06-13") << 4;
+        << "" << true << ""
+        << "" << d("2026-03-15") << QDate() << "" << 2026 << 15 << QDate() << 0 << true << d("2026-06-13") << 4;
     // First job from 01.02.2026 at half time: 11 months worked by 31.12, 20 × 1/2 × 11/12 = 9 1/6, up to 10.
     QTest::newRow("first job at half time")
-        << "" << true << "" << "" << d("2026-02-01") << QDate() << "1/2" << 2026 << 10 << QDate() << 0 << true
-        << d("2026-12-31") << 10;
+        << "" << true << ""
+        << "" << d("2026-02-01") << QDate() << "1/2" << 2026 << 10 << QDate() << 0 << true << d("2026-12-31") << 10;
     // The year after the first job: the whole allowance (art. 153 § 2).
     QTest::newRow("the year after the first job")
-        << "" << true << "" << "" << d("2026-03-15") << QDate() << "" << 2027 << 20 << QDate() << 0 << false
-        << d("2027-01-04") << 20;
+        << "" << true << ""
+        << "" << d("2026-03-15") << QDate() << "" << 2027 << 20 << QDate() << 0 << false << d("2027-01-04") << 20;
     // No personnel file: nothing is known of earlier work, so no first job either; 9 months begun, 20 × 9/12 = 15.
     QTest::newRow("no personnel file, joining in April")
-        << "" << false << "" << "" << d("2026-04-01") << QDate() << "" << 2026 << 15 << QDate() << 0 << false
-        << d("2026-04-01") << 15;
+        << "" << false << ""
+        << "" << d("2026-04-01") << QDate() << "" << 2026 << 15 << QDate() << 0 << false << d("2026-04-01") << 15;
     // Basic vocational school, 3 years, finished 30.06.2005; worked 01.09.2003–30.06.2005 during it and from
     // 01.07.2005 on. As school: 3 years + work from 01.07.2005 → 10 years on 01.07.2012. As work: from 01.09.2003
     // → 01.09.2013. School gives more: 26 for the whole of 2013.
     QTest::newRow("basic vocational school, work during school dropped")
-        << "2003-09-01..2005-06-30;2005-07-01..2012-12-31" << true << "zasadnicze zawodowe" << "ZSZ nr 2 w Płocku 2005"
-        << d("2013-01-01") << QDate() << "" << 2013 << 26 << QDate() << 0 << false << d("2013-01-02") << 26;
+        << "2003-09-01..2005-06-30;2005-07-01..2012-12-31" << true << "zasadnicze zawodowe"
+        << "ZSZ nr 2 w Płocku 2005" << d("2013-01-01") << QDate() << "" << 2013 << 26 << QDate() << 0 << false
+        << d("2013-01-02") << 26;
     // General secondary school, 4 years, finished 30.06.2010, with work from 01.01.2004 during it. As school:
     // 4 years + from 01.07.2010 → 01.07.2016. As work: from 01.01.2004 → 01.01.2014. Work gives more: 26 in 2014.
     QTest::newRow("secondary school, work during school counted as work")
-        << "2004-01-01..2010-06-30" << true << "średnie ogólnokształcące" << "LO im. Kopernika, 2010"
-        << d("2010-07-01") << QDate() << "" << 2014 << 26 << QDate() << 0 << false << d("2014-01-02") << 26;
+        << "2004-01-01..2010-06-30" << true << "średnie ogólnokształcące"
+        << "LO im. Kopernika, 2010" << d("2010-07-01") << QDate() << "" << 2014 << 26 << QDate() << 0 << false
+        << d("2014-01-02") << 26;
     // Two employments at once count once: 01.01.2016–31.12.2021 (6 years, with 2018–2019 inside it elsewhere)
     // and here from 01.01.2022 give 10 years on 01.01.2026, so 2025 is still 20.
     QTest::newRow("parallel employments count once")
-        << "2016-01-01..2021-12-31;2018-01-01..2019-12-31" << true << "" << "" << d("2022-01-01") << QDate() << ""
-        << 2025 << 20 << QDate() << 0 << false << d("2025-06-02") << 20;
+        << "2016-01-01..2021-12-31;2018-01-01..2019-12-31" << true << ""
+        << "" << d("2022-01-01") << QDate() << "" << 2025 << 20 << QDate() << 0 << false << d("2025-06-02") << 20;
     // Post-secondary school, 6 years, finished in 2019 (30.06); here from 01.07.2019: 6 + 4 = 10 on 01.07.2023,
     // so 26 in 2026 from its first day.
-    QTest::newRow("post-secondary school")
-        << "" << true << "policealne" << "Studium Medyczne 2019" << d("2019-07-01") << QDate() << "" << 2026 << 26
-        << QDate() << 0 << false << d("2026-01-02") << 26;
+    QTest::newRow("post-secondary school") << "" << true << "policealne"
+                                           << "Studium Medyczne 2019" << d("2019-07-01") << QDate() << "" << 2026 << 26
+                                           << QDate() << 0 << false << d("2026-01-02") << 26;
     // Half time, 10 years on 01.09.2026: 26 × 1/2 = 13 from then, 20 × 1/2 = 10 before.
     QTest::newRow("half time, 10 years reached in September")
-        << "" << true << "" << "" << d("2016-09-01") << QDate() << "1/2" << 2026 << 13 << d("2026-09-01") << 10
-        << false << d("2026-08-31") << 10;
-    QTest::newRow("not yet employed")
-        << "" << true << "" << "" << d("2027-01-01") << QDate() << "" << 2026 << 0 << QDate() << 0 << false
-        << d("2026-06-01") << 0;
+        << "" << true << ""
+        << "" << d("2016-09-01") << QDate() << "1/2" << 2026 << 13 << d("2026-09-01") << 10 << false << d("2026-08-31")
+        << 10;
+    QTest::newRow("not yet employed") << "" << true << ""
+                                      << "" << d("2027-01-01") << QDate() << "" << 2026 << 0 << QDate() << 0 << false
+                                      << d("2026-06-01") << 0;
 }
 
 void TestLeaveRules::allowanceByHand()
@@ -206,15 +219,24 @@ void TestLeaveRules::readsThePersonnelFile_data()
     QTest::addColumn<QString>("education");
     QTest::addColumn<QString>("title");
     QTest::addColumn<School>("school");
-    QTest::newRow("wyższe") << "wyższe" << "" << School::University;
-    QTest::newRow("a master's title alone") << "" << "mgr inż." << School::University;
-    QTest::newRow("technikum") << "średnie – technikum mechaniczne" << "" << School::SecondaryVocational;
-    QTest::newRow("średnie zawodowe") << "Średnie zawodowe" << "" << School::SecondaryVocational;
-    QTest::newRow("plain średnie") << "średnie" << "" << School::SecondaryGeneral;
-    QTest::newRow("liceum") << "liceum ogólnokształcące" << "" << School::SecondaryGeneral;
-    QTest::newRow("policealne") << "policealne" << "" << School::PostSecondary;
-    QTest::newRow("zawodowe") << "zawodowe" << "" << School::BasicVocational;
-    QTest::newRow("podstawowe") << "podstawowe" << "" << School::None;
+    QTest::newRow("wyższe") << "wyższe"
+                            << "" << School::University;
+    QTest::newRow("a master's title alone") << ""
+                                            << "mgr inż." << School::University;
+    QTest::newRow("technikum") << "średnie – technikum mechaniczne"
+                               << "" << School::SecondaryVocational;
+    QTest::newRow("średnie zawodowe") << "Średnie zawodowe"
+                                      << "" << School::SecondaryVocational;
+    QTest::newRow("plain średnie") << "średnie"
+                                   << "" << School::SecondaryGeneral;
+    QTest::newRow("liceum") << "liceum ogólnokształcące"
+                            << "" << School::SecondaryGeneral;
+    QTest::newRow("policealne") << "policealne"
+                                << "" << School::PostSecondary;
+    QTest::newRow("zawodowe") << "zawodowe"
+                              << "" << School::BasicVocational;
+    QTest::newRow("podstawowe") << "podstawowe"
+                                << "" << School::None;
 }
 
 void TestLeaveRules::readsThePersonnelFile()
@@ -232,16 +254,26 @@ void TestLeaveRules::fractions_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("fraction"); // empty: refused
-    QTest::newRow("empty is full time") << "" << "1/1";
-    QTest::newRow("half") << "1/2" << "1/2";
-    QTest::newRow("spaces and a word") << " 3 / 4 etatu" << "3/4";
-    QTest::newRow("decimal comma") << "0,5" << "1/2";
-    QTest::newRow("decimal point") << "0.75" << "3/4";
-    QTest::newRow("reduced") << "2/4" << "1/2";
-    QTest::newRow("one") << "1" << "1/1";
-    QTest::newRow("more than one") << "5/4" << "";
-    QTest::newRow("zero") << "0" << "";
-    QTest::newRow("text") << "pół" << "";
+    QTest::newRow("empty is full time") << ""
+                                        << "1/1";
+    QTest::newRow("half") << "1/2"
+                          << "1/2";
+    QTest::newRow("spaces and a word") << " 3 / 4 etatu"
+                                       << "3/4";
+    QTest::newRow("decimal comma") << "0,5"
+                                   << "1/2";
+    QTest::newRow("decimal point") << "0.75"
+                                   << "3/4";
+    QTest::newRow("reduced") << "2/4"
+                             << "1/2";
+    QTest::newRow("one") << "1"
+                         << "1/1";
+    QTest::newRow("more than one") << "5/4"
+                                   << "";
+    QTest::newRow("zero") << "0"
+                          << "";
+    QTest::newRow("text") << "pół"
+                          << "";
 }
 
 void TestLeaveRules::fractions()
@@ -280,6 +312,254 @@ void TestLeaveRules::yearWithCarriedOverAndSickLeave()
     QCOMPARE(overlappingWorkingDays({d("2026-07-21"), d("2026-07-21")}, {{d("1926-07-20"), d("2026-07-22")}}), 1);
     // No leave recorded in 2024 and not joined then: nothing is carried into 2025.
     QCOMPARE(year(e, leave, sick, 2025, d("2025-12-01")).carried, 0);
+}
+
+// Art. 154¹ § 1: every earlier employment counts; art. 155 § 2 replaces only the work done *during* the school by
+// the school's years (or keeps that work, whichever gives more); the work before the school and after it counts
+// either way. The school's period is the one written in the personnel file ("2011-2016": from 1 September of the
+// first year to 30 June of the last); with only its end written, it is taken as the years it counts before it.
+void TestLeaveRules::workBeforeSchool_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QString>("education");
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<QDate>("joined");
+    QTest::addColumn<QDate>("tenYears"); // the day the service reaches 10 years
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<QDate>("higherFrom");
+
+    // Worked 01.09.2002–31.08.2008 (6 years), studied 01.09.2011–30.06.2016, here from 01.07.2016. School: 6 years
+    // before it + 8 for the university on 01.07.2016 = 14 years that day; so 26 days for all of 2017. (Counting
+    // only the work after the school, as before, gave 10 years on 01.07.2018 and 20 days in 2017.)
+    QTest::newRow("university, work before it")
+        << "2002-09-01..2008-08-31"
+        << "wyższe"
+        << "Politechnika Łódzka, 2011-2016" << d("2016-07-01") << d("2016-07-01") << 2017 << 26 << QDate();
+    // Worked 01.07.1990–30.06.1995 (5 years), a technikum 1995–2000 (5 years, art. 155 § 1 pkt 2): 5 + 5 on
+    // 01.07.2000, so 26 in 2001.
+    QTest::newRow("technikum, work before it") << "1990-07-01..1995-06-30"
+                                               << "średnie zawodowe"
+                                               << "Technikum Mechaniczne dla Pracujących, 1995-2000" << d("2000-07-01")
+                                               << d("2000-07-01") << 2001 << 26 << QDate();
+    // Worked 01.09.1996–31.08.2000 (4 years) before a general secondary school for adults (01.09.2000–30.06.2004)
+    // and all through it. School: 4 before + 4 (pkt 4) on 01.07.2004 = 8, 2 more years of work here: 01.07.2006.
+    // Work alone: from 01.09.1996 without a gap: 01.09.2006. School gives more: 26 from 01.07.2006, 20 before.
+    QTest::newRow("secondary school, work before and during it")
+        << "1996-09-01..2000-08-31;2000-09-01..2004-06-30"
+        << "średnie ogólnokształcące"
+        << "LO dla Dorosłych w Radomiu, 2000-2004" << d("2004-07-01") << d("2006-07-01") << 2006 << 26
+        << d("2006-07-01");
+    // Only the end written (30.06.2015): the university's 8 years are taken as the time before it, from
+    // 01.07.2007; the work of 01.10.2000–30.09.2005 (5 years) lies before that. 5 + 8 = 13 years on 01.07.2015.
+    QTest::newRow("university, only its year written")
+        << "2000-10-01..2005-09-30"
+        << "wyższe"
+        << "Uniwersytet Gdański 2015" << d("2015-10-01") << d("2015-07-01") << 2016 << 26 << QDate();
+    // Work only during a post-secondary school (01.09.2005–30.06.2007): the school's 6 years (pkt 5) on
+    // 01.07.2007 and 4 years here: 01.07.2011. Work alone: 01.09.2015.
+    QTest::newRow("post-secondary school, work during it")
+        << "2005-09-01..2007-06-30"
+        << "policealne"
+        << "Studium Policealne Medyczne, 2005-2007" << d("2007-07-01") << d("2011-07-01") << 2011 << 26
+        << d("2011-07-01");
+    // Basic vocational school 01.09.1985–30.06.1988 (3 years, pkt 1), 2 years of work before it
+    // (01.09.1983–31.08.1985) and 2½ during it (01.01.1986–30.06.1988). School: 2 + 3 on 01.07.1988, then 5 years
+    // here: 01.07.1993. Work alone: 2 years, then from 01.01.1986 on: 01.01.1994. School gives more.
+    QTest::newRow("basic vocational school, work before, during and after it")
+        << "1983-09-01..1985-08-31;1986-01-01..1988-06-30"
+        << "zasadnicze zawodowe"
+        << "ZSZ nr 1 w Kielcach, 1985-1988" << d("1988-07-01") << d("1993-07-01") << 1993 << 26 << d("1993-07-01");
+    // The school's period written with whole dates: it ends on 30.06.1994, the day written last. Technikum (5
+    // years) and work during it from 01.09.1992: 5 years on 01.07.1994 and 5 more here: 01.07.1999, so 20 days in
+    // 1998. (Taking the first date as the end gave 01.09.1997, two years early.)
+    QTest::newRow("technikum written with whole dates") << "1992-09-01..1994-06-30"
+                                                        << "technikum"
+                                                        << "Technikum Elektryczne, 01.09.1990 - 30.06.1994"
+                                                        << d("1994-07-01") << d("1999-07-01") << 1998 << 20 << QDate();
+}
+
+void TestLeaveRules::workBeforeSchool()
+{
+    QFETCH(QString, history);
+    QFETCH(QString, education);
+    QFETCH(QString, school);
+    QFETCH(QDate, joined);
+    QFETCH(QDate, tenYears);
+    QFETCH(int, year);
+    QFETCH(int, days);
+    QFETCH(QDate, higherFrom);
+    Employee e;
+    e.history = spans(history);
+    e.historyKnown = true;
+    e.school = schoolOf(education);
+    e.graduated = graduationOf(school);
+    e.schoolStarted = schoolStartOf(school);
+    e.joined = joined;
+    const TenYears t = LeaveRules::tenYears(e, QDate(year, 12, 31));
+    QCOMPARE(t.day, tenYears);
+    QVERIFY2(t.schoolCounted, qPrintable(t.how));
+    const Allowance a = allowance(e, year, QDate(year, 12, 31));
+    QCOMPARE(a.days, days);
+    QCOMPARE(a.higherFrom, higherFrom);
+    if (higherFrom.isValid())
+        QCOMPARE(a.daysBefore, 20);
+}
+
+void TestLeaveRules::schoolPeriodWritten_data()
+{
+    QTest::addColumn<QString>("text"); // "Nazwa szkoły i rok jej ukończenia"
+    QTest::addColumn<QDate>("started");
+    QTest::addColumn<QDate>("finished");
+    QTest::newRow("whole dates") << "Technikum Elektryczne, 01.09.1990 - 30.06.1994" << d("1990-09-01")
+                                 << d("1994-06-30");
+    QTest::newRow("years") << "Technikum Elektryczne 1990-1994" << d("1990-09-01") << d("1994-06-30");
+    QTest::newRow("ISO dates") << "LO nr 2, 2000-09-01 – 2004-06-26" << d("2000-09-01") << d("2004-06-26");
+    QTest::newRow("one year") << "Politechnika Warszawska 2008" << QDate() << d("2008-06-30");
+    QTest::newRow("one date") << "SP 3, 1995; LO nr 1, ukończone 28.06.2003" << QDate() << d("2003-06-28");
+    QTest::newRow("nothing") << "Technikum" << QDate() << QDate();
+}
+
+void TestLeaveRules::schoolPeriodWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(QDate, started);
+    QFETCH(QDate, finished);
+    QCOMPARE(schoolStartOf(text), started);
+    QCOMPARE(graduationOf(text), finished);
+}
+
+// The days left of a year are carried into the next ones (art. 168 sets when the employer must grant them; it does
+// not take them away) and used from the oldest first; they lapse three years after 30 September of the year after
+// their own (art. 291 § 1). Here since 01.01.2020 with no work before: 20 days a year from 2021 on.
+void TestLeaveRules::remaindersCarried_data()
+{
+    QTest::addColumn<QString>("leave"); // "od..do;…"
+    QTest::addColumn<QString>("sick");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("remainders"); // "year:days/used" carried in, older first
+    QTest::addColumn<int>("carriedLeft");
+    QTest::addColumn<int>("takenDays");
+    QTest::addColumn<int>("givenBack");
+
+    // 2023: 03.07–14.07 is 10 working days of 20, 10 left. 2024: 03.06–05.06, 3 days, from the 2023 days: 7 of
+    // them and all 20 of 2024 go into 2025: 27 (not 17).
+    const QString twoYears = QStringLiteral("2023-07-03..2023-07-14;2024-06-03..2024-06-05");
+    QTest::newRow("a remainder from two years back")
+        << twoYears << "" << 2025 << d("2025-03-03") << "2023:7/0;2024:20/0" << 27 << 0 << 0;
+    QTest::newRow("the same in 2024") << twoYears << "" << 2024 << d("2024-12-31") << "2023:10/3" << 7 << 3 << 0;
+    // Nothing taken after 2023: 10 + 20 + 20 + 20 carried into 2027; the 10 of 2023 may be used until 30.09.2027
+    // and lapse the day after.
+    const QString oneYear = QStringLiteral("2023-07-03..2023-07-14");
+    QTest::newRow("on the last day before the limitation")
+        << oneYear << "" << 2027 << d("2027-09-30") << "2023:10/0;2024:20/0;2025:20/0;2026:20/0" << 70 << 0 << 0;
+    QTest::newRow("the day the 2023 days lapse")
+        << oneYear << "" << 2027 << d("2027-10-01") << "2023:10/0;2024:20/0;2025:20/0;2026:20/0" << 60 << 0 << 0;
+    QTest::newRow("a year later the lapsed days are not carried")
+        << oneYear << "" << 2028 << d("2028-01-03") << "2024:20/0;2025:20/0;2026:20/0;2027:20/0" << 80 << 0 << 0;
+    // 2026: 06.07–22.07 is 13 working days; 21.12.2026–08.01.2027 is wholly under a sick leave: its 7 December
+    // days (21–23, 28–31; 24–26 are holidays or a Saturday) go back and stay in 2026's 7 days left, carried into
+    // 2027; its 4 January days (4, 5, 7, 8; 1 and 6 are holidays) go back in 2027 (art. 165 pkt 1, 166 pkt 1).
+    QTest::newRow("a sick leave over a leave across New Year")
+        << "2026-07-06..2026-07-22;2026-12-21..2027-01-08"
+        << "2026-12-21..2027-01-08" << 2027 << d("2027-01-11") << "2026:7/0" << 7 << 0 << 4;
+}
+
+void TestLeaveRules::remaindersCarried()
+{
+    QFETCH(QString, leave);
+    QFETCH(QString, sick);
+    QFETCH(int, year);
+    QFETCH(QDate, today);
+    QFETCH(QString, remainders);
+    QFETCH(int, carriedLeft);
+    QFETCH(int, takenDays);
+    QFETCH(int, givenBack);
+    Employee e;
+    e.historyKnown = true;
+    e.joined = d("2020-01-01");
+    QList<Entry> entries;
+    for (const Span& s : spans(leave))
+        entries.append({s.first, s.last, false});
+    const Year y = LeaveRules::year(e, entries, spans(sick), year, today);
+    QStringList carried;
+    for (const Remainder& r : y.remainders) {
+        carried << QStringLiteral("%1:%2/%3").arg(r.fromYear).arg(r.days).arg(r.used);
+        QCOMPARE(r.lapses, QDate(r.fromYear + 4, 9, 30));
+    }
+    QCOMPARE(carried.join(';'), remainders);
+    QCOMPARE(y.carriedLeft(), carriedLeft);
+    QCOMPARE(y.taken.days, takenDays);
+    QCOMPARE(y.taken.givenBack, givenBack);
+    QCOMPARE(y.allowance.days, 20);
+}
+
+// The register cannot tell a year with no leave entered from a year with no leave taken: the year it is kept from
+// ("Ewidencja urlopów od roku") says which. Here since 02.01.2018 after 04.01.2010–31.12.2017 elsewhere (7 years
+// 11 months 28 days: 10 years on 04.01.2020, 26 days a year from 2021), and 02.03–06.03.2026 (5 days) is the only
+// leave entered.
+void TestLeaveRules::registerKeptFrom_data()
+{
+    QTest::addColumn<int>("registerFrom"); // 0: not given
+    QTest::addColumn<QDate>("joined");
+    QTest::addColumn<QString>("remainders");
+    QTest::addColumn<int>("counted"); // the first year counted
+    QTest::addColumn<bool>("assumed");
+    QTest::addColumn<bool>("asked");
+    // Not given: counted from 2026, the first year with an entry; the years here before it are unknown.
+    QTest::newRow("not given") << 0 << d("2018-01-02") << "" << 2026 << true << true;
+    // Kept from 2025: nothing entered in 2025 is nothing taken, 26 days carried.
+    QTest::newRow("kept from last year") << 2025 << d("2018-01-02") << "2025:26/5" << 2025 << false << false;
+    QTest::newRow("kept from 2024") << 2024 << d("2018-01-02") << "2024:26/5;2025:26/0" << 2024 << false << false;
+    // Kept from 2020, but here only from 03.06.2024 (with 14 years elsewhere: 26): June–December 2024 are 7 months,
+    // 26 × 7/12 = 15⅙, up to 16; 2025: 26.
+    QTest::newRow("kept from before joining")
+        << 2020 << d("2024-06-03") << "2024:16/5;2025:26/0" << 2024 << false << false;
+    // Joined last year, nothing given: counted from the year of joining, nothing asked.
+    QTest::newRow("joined last year") << 0 << d("2025-06-02") << "2025:16/5" << 2025 << true << false;
+}
+
+void TestLeaveRules::registerKeptFrom()
+{
+    QFETCH(int, registerFrom);
+    QFETCH(QDate, joined);
+    QFETCH(QString, remainders);
+    QFETCH(int, counted);
+    QFETCH(bool, assumed);
+    QFETCH(bool, asked);
+    Employee e;
+    e.historyKnown = true;
+    e.joined = joined;
+    e.history = spans(joined.year() == 2018 ? "2010-01-04..2017-12-31" : "2010-01-04..2024-05-31");
+    if (registerFrom)
+        e.registerFrom = registerFrom;
+    const Year y = year(e, {{d("2026-03-02"), d("2026-03-06"), false}}, {}, 2026, d("2026-12-16"));
+    QStringList carried;
+    for (const Remainder& r : y.remainders)
+        carried << QStringLiteral("%1:%2/%3").arg(r.fromYear).arg(r.days).arg(r.used);
+    QCOMPARE(carried.join(';'), remainders);
+    QCOMPARE(y.registerFrom, counted);
+    QCOMPARE(y.registerAssumed, assumed);
+    QCOMPARE(y.registerAsked, asked);
+    QCOMPARE(y.taken.days, 5);
+}
+
+// A "Wymiar etatu" that is no part of a full time ("50%", typed before the check or by another program) is not read
+// as a full time: no allowance is counted, and the reason says what is stored.
+void TestLeaveRules::unreadableFraction()
+{
+    Employee e;
+    e.historyKnown = true;
+    e.joined = d("2015-01-01");
+    e.unreadableFraction = QStringLiteral("50%");
+    const Allowance a = allowance(e, 2026, d("2026-12-16"));
+    QVERIFY(a.unknown);
+    QCOMPARE(a.days, 0);
+    QVERIFY2(a.how.join(' ').contains(QStringLiteral("„50%”")), qPrintable(a.how.join(' ')));
+    const Year y = year(e, {{d("2026-03-02"), d("2026-03-06"), false}}, {}, 2026, d("2026-12-16"));
+    QCOMPARE(y.taken.days, 5);
+    QVERIFY(y.remainders.isEmpty());
 }
 
 QTEST_MAIN(TestLeaveRules)

@@ -1,6 +1,5 @@
 // The personnel registers' extended features: the leave used and left, the length of a sick leave, the
 // identifiers of a personnel file checked as they are typed; and nothing of it with the option off.
-#include "personnelfixture.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -13,6 +12,7 @@
 #include "furlopy1.h"
 #include "fzatrud.h"
 #include "personnelfilesarea.h"
+#include "personnelfixture.h"
 #include "recordingmessages.h"
 #include "userinput.h"
 
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -76,6 +77,9 @@ private slots:
     void leaveAsTheCodeCounts();
     void carriedOverUntilSeptember_data();
     void carriedOverUntilSeptember();
+    void leaveFaultsCounted_data();
+    void leaveFaultsCounted();
+    void registerYearAskedOnce();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -94,13 +98,15 @@ void TestPersonnelChecks::leaveUsedAndLeft_data()
     QTest::addColumn<bool>("writable");
     QTest::newRow("over the year's leave, another remainder typed")
         << "Nowak Anna"
-        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 29 dni roboczych\n"
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go "
+           "policzyć)\nWykorzystano: 29 dni roboczych\n"
            "Na żądanie: 0 dni z 4\nZostało: 0 dni (przekroczenie o 3 dni)\n"
            "W polu „Pozostała liczba dni urlopu” wpisano 4"
         << true;
     QTest::newRow("Christmas into the next year, no remainder typed")
         << "Wiśniewski Łukasz"
-        << "Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 7 dni roboczych\n"
+        << "Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go "
+           "policzyć)\nWykorzystano: 7 dni roboczych\n"
            "Na żądanie: 0 dni z 4\nZostało: 13 dni\nPole „Pozostała liczba dni urlopu” jest puste"
         << true;
     QTest::newRow("no entitlement, an entry with its dates reversed")
@@ -111,7 +117,8 @@ void TestPersonnelChecks::leaveUsedAndLeft_data()
         << false;
     QTest::newRow("the remainder typed agrees")
         << "Kowalczyk Jan"
-        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 5 dni roboczych\n"
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go "
+           "policzyć)\nWykorzystano: 5 dni roboczych\n"
            "Na żądanie: 0 dni z 4\nZostało: 21 dni"
         << false;
 }
@@ -144,7 +151,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     QCOMPARE(f.rows("select od, do from urlopy where idprac = 2 order by rowid"),
              QStringList({"2026-12-21|2027-01-08", "2026-12-16|2026-12-16"}));
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty "
+                            "zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
                             "Na żądanie: 0 dni z 4\nZostało: 12 dni\nPole „Pozostała liczba dni urlopu” jest puste"));
     QCOMPARE(f.rows("select URLOPUZAOST from pracownicy where id = 2"), QStringList{""});
 
@@ -154,7 +162,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
              QStringList({"1|26|4", "2|20|12", "3||", "4|26|21"}));
     QCOMPARE(f.fdb->adprac.fieldValue("URLOPUZAOST").toInt(), 12);
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty "
+                            "zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
                             "Na żądanie: 0 dni z 4\nZostało: 12 dni"));
     QVERIFY(!f.area().leaveWriteButton->isEnabled());
     // The employee dialog shows what was written.
@@ -176,14 +185,15 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
 void TestPersonnelChecks::leaveAsTheCodeCounts()
 {
     RecordingMessages messages;
-    Personnel f(true, QString::fromUtf8(employees) +
-                          "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT; ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
-                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
-                          "(5, 'Sowa Adam', '2016-09-01', 26, '1/2');"
-                          "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE) VALUES (9, 'Sowa  adam', 'podstawowe');"
-                          "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (5, '2026-03-02', '2026-03-03', 'na żądanie'),"
-                          " (5, '2026-03-09', '2026-03-09', 'na żądanie'), (5, '2026-07-13', '2026-07-17', NULL);"
-                          "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (5, '2026-07-16', '2026-07-17', '2');");
+    Personnel f(
+        true, QString::fromUtf8(employees) +
+                  "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT; ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
+                  "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+                  "(5, 'Sowa Adam', '2016-09-01', 26, '1/2');"
+                  "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE) VALUES (9, 'Sowa  adam', 'podstawowe');"
+                  "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (5, '2026-03-02', '2026-03-03', 'na żądanie'),"
+                  " (5, '2026-03-09', '2026-03-09', 'na żądanie'), (5, '2026-07-13', '2026-07-17', NULL);"
+                  "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (5, '2026-07-16', '2026-07-17', '2');");
     f.showWindow();
     f.area().PageControl2->setCurrentIndex(2);
     f.pickEmployee("Sowa Adam");
@@ -304,6 +314,155 @@ void TestPersonnelChecks::carriedOverUntilSeptember()
     QCOMPARE(shown.mid(2, 2), lines);
     QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
     QVERIFY2(summary->text(QAccessible::Name).contains(lines.join(". ")), qPrintable(summary->text(QAccessible::Name)));
+}
+
+// People the summary counted wrong, worked out by hand from the Code (see tst_leaverules for each rule).
+void TestPersonnelChecks::leaveFaultsCounted_data()
+{
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("employee");
+    QTest::addColumn<QStringList>("summary");
+    // Worked 01.09.2002–31.08.2008, studied 2011–2016, here from 01.07.2016: 6 + 8 (art. 155 § 1 pkt 6) = 14 years
+    // on 01.07.2016. 2016: July–December, 26 × 6/12 = 13 days, nothing taken, carried (joined last year); 2017: 26.
+    QTest::newRow("work before school")
+        << "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (21, 'Lis Marta', '2016-07-01', 26);"
+           "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE, NAZWASZKOLY) VALUES "
+           "(31, 'Lis Marta', 'wyższe', 'Politechnika Łódzka, 2011-2016');"
+           "INSERT INTO zatrudnienie (id, PRACODAWCA, OD, DOZAT) VALUES "
+           "(31, 'Zakłady Włókiennicze „Lodex”', '2002-09-01', '2008-08-31');"
+        << QDate(2017, 3, 1) << "Lis Marta"
+        << QStringList{"Urlop w 2017 r.",
+                       "Wymiar: 26 dni",
+                       "Zaległy z 2016 r.: 13 dni, wykorzystano 0 dni, zostało 13 dni",
+                       "Zaległego urlopu trzeba udzielić do 30.09.2017",
+                       "Wykorzystano: 0 dni roboczych",
+                       "Na żądanie: 0 dni z 4",
+                       "Zostało: 39 dni",
+                       "Pole „Pozostała liczba dni urlopu” jest puste"};
+    // Here since 2020 (20 days): 2023 used 10 (03.07–14.07), 2024 used 3 (03.06–05.06) from the 2023 days.
+    QTest::newRow("a remainder from two years back")
+        << "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (22, 'Kruk Adam', '2020-01-01', 20);"
+           "INSERT INTO urlopy (idprac, od, do) VALUES (22, '2023-07-03', '2023-07-14'), (22, '2024-06-03', "
+           "'2024-06-05');"
+        << QDate(2025, 3, 3) << "Kruk Adam"
+        << QStringList{"Urlop w 2025 r.",
+                       "Wymiar: 20 dni",
+                       "Zaległy z 2023 r.: 7 dni, wykorzystano 0 dni, zostało 7 dni, przedawnia się 30.09.2027",
+                       "Zaległy z 2024 r.: 20 dni, wykorzystano 0 dni, zostało 20 dni",
+                       "Zaległego urlopu trzeba udzielić do 30.09.2025",
+                       "Wykorzystano: 0 dni roboczych",
+                       "Na żądanie: 0 dni z 4",
+                       "Zostało: 47 dni",
+                       "Pole „Pozostała liczba dni urlopu” jest puste"};
+    // 2026: 13 days in July; 21.12.2026–08.01.2027 under a sick leave: its 7 December days stay in 2026's 7 left,
+    // its 4 January days go back in 2027 (art. 166 pkt 1).
+    QTest::newRow("a sick leave over a leave across New Year")
+        << "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (23, 'Sowiński Jan', '2020-01-01', 20);"
+           "INSERT INTO urlopy (idprac, od, do) VALUES (23, '2026-07-06', '2026-07-22'), (23, '2026-12-21', "
+           "'2027-01-08');"
+           "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (23, '2026-12-21', '2027-01-08', '19');"
+        << QDate(2027, 1, 11) << "Sowiński Jan"
+        << QStringList{"Urlop w 2027 r.",
+                       "Wymiar: 20 dni",
+                       "Zaległy z 2026 r.: 7 dni, wykorzystano 0 dni, zostało 7 dni",
+                       "Zaległego urlopu trzeba udzielić do 30.09.2027",
+                       "Wykorzystano: 0 dni roboczych",
+                       "Na żądanie: 0 dni z 4",
+                       "Zostało: 27 dni",
+                       "Zwolnienie L4 w czasie urlopu: 4 dni robocze wracają do wykorzystania",
+                       "Pole „Pozostała liczba dni urlopu” jest puste"};
+    // "50%" stored by another program: not read as a full time, and not counted.
+    QTest::newRow("a part of a full time that is no fraction")
+        << "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT;"
+           "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+           "(24, 'Wilk Ola', '2015-01-01', 26, '50%');"
+           "INSERT INTO urlopy (idprac, od, do) VALUES (24, '2026-03-02', '2026-03-06');"
+        << QDate(2026, 12, 16) << "Wilk Ola"
+        << QStringList{"Urlop w 2026 r.",
+                       "Wymiar: nieznany (w polu „Wymiar etatu” jest „50%”, a nie część etatu, np. 1/2; popraw je w "
+                       "danych pracownika)",
+                       "Wykorzystano: 5 dni roboczych", "Na żądanie: 0 dni z 4"};
+}
+
+void TestPersonnelChecks::leaveFaultsCounted()
+{
+    QFETCH(QString, seed);
+    QFETCH(QDate, today);
+    QFETCH(QString, employee);
+    QFETCH(QStringList, summary);
+    Personnel f(true, QString::fromUtf8(employees) + seed);
+    Clock::setToday(today);
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee(employee);
+    QCOMPARE(f.area().leaveSummary->text(), summary.join('\n'));
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
+    QCOMPARE(shown->text(QAccessible::Name), summary.join(". ") + '.');
+    const QString how = shown->text(QAccessible::Description);
+    if (employee == "Lis Marta")
+        QVERIFY2(how.contains("zatrudnienie przed szkołą: 6 lat") && how.contains("szkoła wyższa – 8 lat"),
+                 qPrintable(how));
+    if (employee == "Kruk Adam")
+        QVERIFY2(how.contains("zaległy z 2023 r.: 7 dni") && how.contains("przedawnia się 30.09.2027"),
+                 qPrintable(how));
+    if (employee == "Wilk Ola") {
+        QVERIFY(!f.area().leaveWriteButton->isEnabled());
+        QVERIFY2(how.contains("„50%”"), qPrintable(how));
+    }
+}
+
+// Nothing entered for the years before the first leave in the register: the summary asks once from which year
+// the register is kept, and the answer goes to every employee without one. Sikora Jan, here since 02.01.2018 (20
+// days a year), took 02.03–06.03.2026: with the register kept from 2025, 2025's 20 days are carried and the 5
+// taken come from them.
+void TestPersonnelChecks::registerYearAskedOnce()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE pracownicy ADD COLUMN EWIDENCJAOD INTEGER;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(25, 'Sikora Jan', '2018-01-02', 20);"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, EWIDENCJAOD) VALUES "
+                          "(26, 'Kos Ewa', '2019-05-06', 20, 2024);"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (25, '2026-03-02', '2026-03-06');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Kos Ewa");
+    QVERIFY(!f.area().registerQuestion->isVisible());
+    f.pickEmployee("Sikora Jan");
+    QVERIFY(f.area().registerQuestion->isVisible());
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(2), QStringLiteral("Zaległy z 2025 r.: 0 dni"));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("pierwszego roku z wpisami"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.area().registerYear)->text(QAccessible::Name),
+             QStringLiteral("Ewidencja urlopów od roku"));
+    // A year to come is refused, and nothing is written.
+    retype(f.area().registerYear, "2027");
+    QTest::keyClick(f.area().registerYear, Qt::Key_Return);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().contains("od 1950 do 2026"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select count(*) from pracownicy where EWIDENCJAOD is not null"), QStringList{"1"});
+    retype(f.area().registerYear, "2025");
+    QTest::mouseClick(f.area().registerSave, Qt::LeftButton);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(f.rows("select id, EWIDENCJAOD from pracownicy order by id"),
+             QStringList({"1|2025", "2|2025", "3|2025", "4|2025", "25|2025", "26|2024"}));
+    QCOMPARE(f.fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Sikora Jan"));
+    QVERIFY(!f.area().registerQuestion->isVisible());
+    const QStringList lines = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(lines.mid(1, 4),
+             QStringList({"Wymiar: 20 dni", "Zaległy z 2025 r.: 20 dni, wykorzystano 5 dni, zostało 15 dni",
+                          "Termin udzielenia zaległego urlopu (30.09.2026) minął",
+                          "Wykorzystano: 5 dni roboczych (najpierw zaległy)"}));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("ewidencja urlopów od 2025 r."),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    // The employee dialog shows the year on its page "Urlop".
+    f.whenShown(f.dprac.get(), [&] {
+        QCOMPARE(f.dprac->editEwidencjaOd->text(), QStringLiteral("2025"));
+        f.dprac->cancelButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
