@@ -133,6 +133,8 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
         {Tables::personnelFiles, PersonnelColumns::licence, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::qualification, "DATE"},
         {Tables::employees, PersonnelColumns::registerFrom, "INTEGER"},
+        {Tables::employees, PersonnelColumns::previousDays, "INTEGER"},
+        {Tables::employees, PersonnelColumns::previousOnDemand, "INTEGER"},
     };
     switch (schema) {
     case Connection::Schema::Fleet:

@@ -611,16 +611,24 @@ QString EmployeesArea::leaveRefusal(const QDate& first, const QDate& last, bool 
     if (!start.isValid() || end < start)
         return {};
     for (int year = start.year(); year <= end.year(); ++year) {
-        const int before = LeaveRules::taken(others, sick, year).onDemand;
+        const int here = LeaveRules::taken(others, sick, year).onDemand;
+        // Art. 167³: 4 days a year whatever the number of employers.
+        const int elsewhere = l.computed && l.employee.joined.year() == year && l.employee.previousOnDemand
+                                  ? std::max(0, *l.employee.previousOnDemand)
+                                  : 0;
+        const int before = here + elsewhere;
         const int asked = LeaveRules::taken({{start, end, true}}, sick, year).days;
         if (asked > 0 && before + asked > LeaveRules::onDemandDays)
-            return QStringLiteral("Nie można zapisać urlopu na żądanie: w %1 r. wykorzystano już %2 na żądanie, a ten "
-                                  "wpis dodaje %3. Kodeks pracy (art. 167²) pozwala na %4 dni urlopu na żądanie w "
-                                  "roku kalendarzowym. Zapisz ten urlop jako zwykły (bez „na żądanie”) albo zmień "
+            return QStringLiteral("Nie można zapisać urlopu na żądanie: w %1 r. wykorzystano już %2 na żądanie%5, a "
+                                  "ten wpis dodaje %3. Kodeks pracy (art. 167²%6) pozwala na %4 dni urlopu na żądanie "
+                                  "w roku kalendarzowym. Zapisz ten urlop jako zwykły (bez „na żądanie”) albo zmień "
                                   "daty.")
                 .arg(year)
                 .arg(days(before), days(asked))
-                .arg(LeaveRules::onDemandDays);
+                .arg(LeaveRules::onDemandDays)
+                .arg(elsewhere > 0 ? QStringLiteral(" (w tym %1 u poprzedniego pracodawcy)").arg(days(elsewhere))
+                                   : QString(),
+                     elsewhere > 0 ? QStringLiteral(", 167³") : QString());
         if (year == l.year && asked > 0 && l.allowance()) {
             LeaveRules::Year y;
             if (l.computed) {
@@ -678,6 +686,8 @@ void EmployeesArea::showLeave()
                             .arg(days(a.availableOn(Clock::today())));
             if (!a.fraction.isFull())
                 line += QStringLiteral(", etat %1").arg(a.fraction.text());
+            if (a.lowered > 0)
+                line += QStringLiteral(", o %1 mniej za urlop u poprzedniego pracodawcy").arg(days(a.lowered));
             lines << line;
             how = a.how;
             if (!l.fileNote.isEmpty())
@@ -730,7 +740,11 @@ void EmployeesArea::showLeave()
         if (y.carriedUsed > 0)
             used += QStringLiteral(" (najpierw zaległy)");
         lines << used;
-        lines << QStringLiteral("Na żądanie: %1 z %2").arg(days(y.taken.onDemand)).arg(LeaveRules::onDemandDays);
+        QString demand =
+            QStringLiteral("Na żądanie: %1 z %2").arg(days(y.taken.onDemand)).arg(LeaveRules::onDemandDays);
+        if (y.previousOnDemand > 0)
+            demand += QStringLiteral(" (i %1 u poprzedniego pracodawcy)").arg(days(y.previousOnDemand));
+        lines << demand;
         if (const auto left = l.left()) {
             QString line = *left >= 0 ? QStringLiteral("Zostało: %1").arg(days(*left))
                                       : QStringLiteral("Zostało: 0 dni (przekroczenie o %1)").arg(days(-*left));

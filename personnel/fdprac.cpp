@@ -79,6 +79,21 @@ void Tdprac::setExtended(bool on)
             QStringLiteral("Rok, od którego urlopy tego pracownika są wpisywane w programie: od niego rok bez wpisów "
                            "to rok bez wykorzystanego urlopu."));
         editEwidencjaOd->setToolTip(editEwidencjaOd->accessibleDescription());
+        editUrlopPoprzedni = new DBEdit(QLatin1String(PersonnelColumns::previousDays), m_fdb.Dataprac,
+                                        QLatin1String(PersonnelColumns::previousDays), leavePage);
+        editNaZadaniePoprzedni = new DBEdit(QLatin1String(PersonnelColumns::previousOnDemand), m_fdb.Dataprac,
+                                            QLatin1String(PersonnelColumns::previousOnDemand), leavePage);
+        for (DBEdit* edit : {editUrlopPoprzedni, editNaZadaniePoprzedni})
+            edit->setMaxLength(2);
+        captionAbove(leaveGrid, 1, 0, QStringLiteral("Urlop u poprzedniego pracodawcy (dni)"), editUrlopPoprzedni);
+        captionAbove(leaveGrid, 1, 1, QStringLiteral("w tym na żądanie (dni)"), editNaZadaniePoprzedni);
+        editUrlopPoprzedni->setAccessibleDescription(
+            QStringLiteral("Dni urlopu wykorzystane w roku zatrudnienia u poprzedniego pracodawcy, ze świadectwa "
+                           "pracy: ponad tamtejszą część obniżają wymiar tutaj (art. 155¹ § 2)."));
+        editNaZadaniePoprzedni->setAccessibleDescription(
+            QStringLiteral("Z nich dni urlopu na żądanie: liczą się do 4 dni w roku (art. 167³)."));
+        for (DBEdit* edit : {editUrlopPoprzedni, editNaZadaniePoprzedni})
+            edit->setToolTip(edit->accessibleDescription());
         leaveGrid->setColumnStretch(1, 1);
         leaveGrid->setRowStretch(20, 1);
         m_leaveGrid = leaveGrid;
@@ -113,6 +128,31 @@ void Tdprac::AdvGlowButton2Click()
                                         .arg(Clock::today().year()));
             PageControl1->setCurrentWidget(leavePage);
             editEwidencjaOd->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    if (editUrlopPoprzedni && editUrlopPoprzedni->isVisibleTo(this)) {
+        const auto number = [](const DBEdit* edit) {
+            bool ok = false;
+            const int n = edit->text().trimmed().toInt(&ok);
+            return edit->text().trimmed().isEmpty() ? 0 : ok ? n : -1;
+        };
+        const int used = number(editUrlopPoprzedni), onDemand = number(editNaZadaniePoprzedni);
+        QString refused;
+        DBEdit* wrong = nullptr;
+        if (used < 0 || used > 26) {
+            refused = QStringLiteral("„Urlop u poprzedniego pracodawcy”: wpisz liczbę dni od 0 do 26 ze świadectwa "
+                                     "pracy albo zostaw pole puste.");
+            wrong = editUrlopPoprzedni;
+        } else if (onDemand < 0 || onDemand > 4 || onDemand > used) {
+            refused = QStringLiteral("„w tym na żądanie”: wpisz od 0 do 4 dni, nie więcej niż dni urlopu u "
+                                     "poprzedniego pracodawcy, albo zostaw pole puste.");
+            wrong = editNaZadaniePoprzedni;
+        }
+        if (wrong) {
+            Messages::warning(this, refused);
+            PageControl1->setCurrentWidget(leavePage);
+            wrong->setFocus(Qt::OtherFocusReason);
             return;
         }
     }

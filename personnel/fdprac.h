@@ -25,11 +25,14 @@ public:
     QLabel* Label3;
 
     // The features beyond the edition's window: "Wymiar etatu", the part of a full time the leave is counted by,
-    // and the page "Urlop" with what the leave is counted from besides: the year the leave register is kept from.
+    // and the page "Urlop" with what the leave is counted from besides: the year the leave register is kept from,
+    // and the leave used at the previous employer in the year of joining (from its "świadectwo pracy").
     void setExtended(bool on);
     DBEdit* editWymiarEtatu = nullptr;
     QWidget* leavePage = nullptr;
     DBEdit* editEwidencjaOd = nullptr; // EWIDENCJAOD
+    DBEdit* editUrlopPoprzedni = nullptr;   // URLOPPOPRZEDNI: used at the previous employer in the year of joining
+    DBEdit* editNaZadaniePoprzedni = nullptr; // NAZADANIEPOPRZEDNI: of it on demand
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj

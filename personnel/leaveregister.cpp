@@ -68,12 +68,18 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
         e.fraction = *f;
     else
         e.unreadableFraction = fraction.trimmed(); // never a full time by default
-    if (const QVariant from = cell(staff, row, QLatin1String(PersonnelColumns::registerFrom)); !from.isNull()) {
+    const auto number = [&](const char* column) -> std::optional<int> {
+        const QVariant v = cell(staff, row, QLatin1String(column));
         bool ok = false;
-        const int year = from.toString().trimmed().toInt(&ok);
-        if (ok && year > 1900 && year < 3000)
-            e.registerFrom = year;
-    }
+        const int n = v.toString().trimmed().toInt(&ok);
+        return !v.isNull() && ok ? std::optional(n) : std::nullopt;
+    };
+    if (const auto year = number(PersonnelColumns::registerFrom); year && *year > 1900 && *year < 3000)
+        e.registerFrom = year;
+    if (const auto used = number(PersonnelColumns::previousDays); used && *used >= 0)
+        e.previousDays = used;
+    if (const auto used = number(PersonnelColumns::previousOnDemand); used && *used >= 0)
+        e.previousOnDemand = used;
     // The personnel file is a record of its own: the one of the same name is the employee's.
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;

@@ -183,6 +183,63 @@ QList<int> yearsIn(const QString& text)
     return years;
 }
 
+// The employment history's periods at other employers within the year that ended before joining here.
+std::vector<Span> previousInYear(const Employee& e, int year)
+{
+    std::vector<Span> out;
+    for (const Span& s : e.history) {
+        const QDate last = s.last.isValid() ? s.last : e.joined.addDays(-1);
+        if (s.first.isValid() && s.first < e.joined && last.year() == year && last < e.joined)
+            out.push_back({std::max(s.first, QDate(year, 1, 1)), last});
+    }
+    return out;
+}
+
+// Art. 155¹ § 2: leave used at the previous employer beyond the part of that employment in the year (§ 1 pkt 1)
+// lowers the leave here as much; but all of the year's leave at every employer is never less than the months
+// worked at all of them give.
+void lowerForPreviousEmployer(Allowance& a, const Employee& e, const std::vector<Span>& before, int months,
+                              long long den)
+{
+    const int year = a.year;
+    std::vector<char> month(13, 0);
+    for (const Span& s : before)
+        for (int m = s.first.month(); m <= s.last.month(); ++m)
+            month[static_cast<size_t>(m)] = 1;
+    int previousMonths = static_cast<int>(std::count(month.begin(), month.end(), 1));
+    const bool assumed = previousMonths == 0;
+    if (assumed)
+        previousMonths = e.joined.month() - 1; // not in the file: the months of the year before joining
+    // The previous employer's part at a full time: the file does not say theirs.
+    const int there = ceilDiv(static_cast<long long>(a.base) * previousMonths, 12);
+    const int used = *e.previousDays;
+    QString how = QStringLiteral("u poprzedniego pracodawcy w %1 r. wykorzystano %2, a przysługiwało tam %3 (%4 × "
+                                 "%5/12%6)")
+                      .arg(year)
+                      .arg(days(used), days(there))
+                      .arg(a.base)
+                      .arg(previousMonths)
+                      .arg(assumed ? QStringLiteral(", okres tamtego zatrudnienia nie jest wpisany w aktach, więc "
+                                                    "przyjęto miesiące od stycznia do zatrudnienia tutaj")
+                                   : QString());
+    if (used <= there) {
+        a.how << how + QStringLiteral(": wymiar tutaj bez zmian (art. 155¹ § 1 pkt 2)");
+        return;
+    }
+    const int all =
+        ceilDiv(static_cast<long long>(a.base) * e.fraction.numerator * std::min(12, previousMonths + months), den);
+    const int lowered = std::max({0, a.days - (used - there), all - used});
+    a.lowered = a.days - lowered;
+    a.how << how + QStringLiteral(": tutaj o %1 mniej, %2 – %3 = %4 (art. 155¹ § 2)")
+                       .arg(days(a.lowered))
+                       .arg(a.days)
+                       .arg(a.days - lowered)
+                       .arg(days(lowered));
+    a.days = lowered;
+    if (a.higherFrom.isValid())
+        a.daysBefore = std::max(0, a.daysBefore - a.lowered);
+}
+
 } // namespace
 
 int schoolYears(School school)
@@ -466,7 +523,8 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     const Fraction f = e.fraction;
     const long long den = f.denominator * 12LL;
     const QString part = f.isFull() ? QString() : QStringLiteral(" × %1").arg(f.text());
-    a.firstJob = e.historyKnown && e.joined.isValid() && e.joined.year() == year &&
+    // A leave used at a previous employer means there was one, whatever the file's history says.
+    a.firstJob = e.historyKnown && e.joined.isValid() && e.joined.year() == year && !e.previousDays &&
                  std::none_of(e.history.begin(), e.history.end(),
                               [&](const Span& s) { return s.first.isValid() && s.first < e.joined; });
     if (a.firstJob) {
@@ -484,7 +542,15 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
                      .arg(days(a.days));
         return a;
     }
-    const int months = end.month() - start.month() + 1;
+    // The months of the year begun here, a month begun counted whole (art. 155² a § 1). Joined in the month a
+    // previous employment ended: that employer rounds the month up, so it is not counted here (§ 2).
+    const bool joinedInYear = e.joined.isValid() && e.joined == start;
+    const std::vector<Span> before = joinedInYear ? previousInYear(e, year) : std::vector<Span>{};
+    const bool sameMonth = std::any_of(before.begin(), before.end(), [&](const Span& s) {
+        return s.last.year() == year && s.last.month() == start.month();
+    });
+    const int months = std::max(0, end.month() - start.month() + 1 - (sameMonth ? 1 : 0));
+    a.months = months;
     const int full = rises ? higherAllowance : a.base;
     a.days = ceilDiv(static_cast<long long>(full) * f.numerator * months, den);
     if (rises) {
@@ -493,6 +559,9 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     }
     if (!f.isFull())
         a.how << QStringLiteral("wymiar etatu %1: urlop proporcjonalny (art. 154 § 2)").arg(f.text());
+    if (sameMonth)
+        a.how << QStringLiteral("poprzednie zatrudnienie skończyło się w miesiącu rozpoczęcia pracy tutaj: ten miesiąc "
+                                "liczy poprzedni pracodawca (art. 155² a § 2)");
     if (months < 12)
         a.how << QStringLiteral("część roku: %1 mies. rozpoczętych w %2 r., po 1/12 za każdy (art. 155¹)")
                      .arg(months)
@@ -509,6 +578,8 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
                        .arg(part, months < 12 ? QStringLiteral(" × %1/12").arg(months) : QString(), days(a.daysBefore));
         a.how << sum + QStringLiteral(", niepełny dzień w górę");
     }
+    if (joinedInYear && e.previousDays && *e.previousDays > 0)
+        lowerForPreviousEmployer(a, e, before, months, den);
     return a;
 }
 
@@ -630,6 +701,8 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
     Year result;
     result.allowance = allowance(employee, y, today);
     result.taken = taken(leave, sick, y);
+    if (employee.previousOnDemand && employee.joined.isValid() && employee.joined.year() == y)
+        result.previousOnDemand = std::max(0, *employee.previousOnDemand);
     // The first year the register holds: given, or else the first year with an entry, or last year when the
     // employee joined then. A year from it on with nothing entered is a year with nothing taken.
     int from = y;

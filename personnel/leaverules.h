@@ -71,6 +71,8 @@ struct Employee {
     Fraction fraction;               // "Wymiar etatu"
     QString unreadableFraction;      // "Wymiar etatu" as stored when it is no part of a full time: nothing is counted
     std::optional<int> registerFrom; // the year the leave register is kept from ("Ewidencja urlopów od roku")
+    std::optional<int> previousDays; // leave used at a previous employer in the year of joining (art. 155¹ § 2)
+    std::optional<int> previousOnDemand; // of which on demand (art. 167³)
 };
 
 // The day the service reaches 10 years (invalid when it does not before the current employment ends), and how
@@ -94,6 +96,8 @@ struct Allowance {
     QDate until;           // the last day of employment in the year
     Fraction fraction;
     int base = lowerAllowance; // 20 or 26 before the proportions
+    int months = 12;           // the months of the year counted (art. 155¹, 155² a)
+    int lowered = 0;           // days less for leave used at a previous employer beyond its part (art. 155¹ § 2)
     bool unknown = false;      // "Wymiar etatu" cannot be read: no allowance is counted
     QStringList how;           // how it was reached, step by step, in words
     // What may be used by the end of that day: the part accrued (first job), the lower allowance before 10 years.
@@ -144,6 +148,8 @@ struct Year {
     // What is left of this year's allowance at the end of that day (negative: used beyond it).
     int leftOn(const QDate& day) const { return allowance.availableOn(day) - currentUsed(); }
     int leftAtYearEnd() const { return allowance.days - currentUsed(); }
+    int previousOnDemand = 0; // on demand at a previous employer this year: 4 a year at every employer (art. 167³)
+    int onDemandUsed() const { return taken.onDemand + previousOnDemand; }
     QList<Remainder> remainders;  // carried in, older first, with what of each was used this year
     int registerFrom = 0;         // the first year the register is counted from
     bool registerAssumed = false; // not given: the first year with entries (or of joining, last year)

@@ -55,6 +55,9 @@ private slots:
     void registerKeptFrom_data();
     void registerKeptFrom();
     void unreadableFraction();
+    void previousEmployer_data();
+    void previousEmployer();
+    void onDemandAtEveryEmployer();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -560,6 +563,85 @@ void TestLeaveRules::unreadableFraction()
     const Year y = year(e, {{d("2026-03-02"), d("2026-03-06"), false}}, {}, 2026, d("2026-12-16"));
     QCOMPARE(y.taken.days, 5);
     QVERIFY(y.remainders.isEmpty());
+}
+
+// Art. 155¹ § 1 pkt 2: here, in the year of joining, the part of the year left (a month begun counted whole, art.
+// 155² a § 1; the month a previous employment ended in is that employer's, § 2). § 2: leave used at the previous
+// employer beyond its part of the year (§ 1 pkt 1) lowers the leave here as much; the year's leave at all the
+// employers is never less than the months worked at all of them give.
+void TestLeaveRules::previousEmployer_data()
+{
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QDate>("joined");
+    QTest::addColumn<int>("previousDays"); // from the previous "świadectwo pracy"; -1: not given
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("months");
+    QTest::addColumn<int>("days");
+    QTest::addColumn<int>("lowered");
+    // 6 years of work (20 days). There January–March: 20 × 3/12 = 5; here April–December: 20 × 9/12 = 15. 12 used
+    // there, 7 beyond its 5: 15 – 7 = 8 here (12 + 8 = 20 in the year).
+    QTest::newRow("used beyond the previous part")
+        << "2020-01-02..2026-03-31" << d("2026-04-01") << 12 << 2026 << 9 << 8 << 7;
+    QTest::newRow("used within the previous part")
+        << "2020-01-02..2026-03-31" << d("2026-04-01") << 4 << 2026 << 9 << 15 << 0;
+    // There until 15.04, here from 16.04: April is the previous employer's (§ 2). Here May–December: 20 × 8/12 =
+    // 13⅓, up to 14. There January–April: 20 × 4/12 = 6⅔, up to 7; 10 used, 3 beyond: 14 – 3 = 11.
+    QTest::newRow("the month of the change is the previous employer's")
+        << "2020-01-02..2026-04-15" << d("2026-04-16") << 10 << 2026 << 8 << 11 << 3;
+    QTest::newRow("the same month, nothing used there")
+        << "2020-01-02..2026-04-15" << d("2026-04-16") << -1 << 2026 << 8 << 14 << 0;
+    // Since 2010 (26 days); the previous employment of this year is not in the file: January–June are taken as its
+    // months, 26 × 6/12 = 13 there; 16 used, 3 beyond: here July–December 26 × 6/12 = 13, less 3 = 10.
+    QTest::newRow("the previous employment not in the file")
+        << "2010-01-04..2025-12-31" << d("2026-07-01") << 16 << 2026 << 6 << 10 << 3;
+    // There only in January: 20 × 1/12 = 1⅔, up to 2; 10 used, 8 beyond; here July–December 20 × 6/12 = 10, less 8
+    // = 2. All the year: 10 + 2 = 12, as January and July–December give: 20 × 7/12 = 11⅔, up to 12.
+    QTest::newRow("a gap between the employers")
+        << "2020-01-02..2026-01-31" << d("2026-07-01") << 10 << 2026 << 6 << 2 << 8;
+    // The next year is a whole year here.
+    QTest::newRow("the year after") << "2020-01-02..2026-03-31" << d("2026-04-01") << 12 << 2027 << 12 << 20 << 0;
+    // A leave used before means work before, whatever the file's history: no first job (art. 153) but 20 × 9/12.
+    QTest::newRow("not a first job") << "" << d("2026-04-01") << 5 << 2026 << 9 << 15 << 0;
+}
+
+void TestLeaveRules::previousEmployer()
+{
+    QFETCH(QString, history);
+    QFETCH(QDate, joined);
+    QFETCH(int, previousDays);
+    QFETCH(int, year);
+    QFETCH(int, months);
+    QFETCH(int, days);
+    QFETCH(int, lowered);
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans(history);
+    e.joined = joined;
+    if (previousDays >= 0)
+        e.previousDays = previousDays;
+    const Allowance a = allowance(e, year, QDate(year, 12, 31));
+    QVERIFY(!a.firstJob);
+    QCOMPARE(a.months, months);
+    QCOMPARE(a.days, days);
+    QCOMPARE(a.lowered, lowered);
+    if (lowered > 0)
+        QVERIFY2(a.how.join(' ').contains("art. 155¹ § 2"), qPrintable(a.how.join(' ')));
+}
+
+// Art. 167³: 4 days on demand a year, whatever the number of employers: 3 at the previous employer this year.
+void TestLeaveRules::onDemandAtEveryEmployer()
+{
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans("2020-01-02..2026-03-31");
+    e.joined = d("2026-04-01");
+    e.previousDays = 12;
+    e.previousOnDemand = 3;
+    const QList<Entry> leave{{d("2026-05-04"), d("2026-05-04"), true}};
+    const Year y = year(e, leave, {}, 2026, d("2026-06-01"));
+    QCOMPARE(y.taken.onDemand, 1);
+    QCOMPARE(y.onDemandUsed(), 4);
+    QCOMPARE(year(e, leave, {}, 2027, d("2027-06-01")).onDemandUsed(), 0);
 }
 
 QTEST_MAIN(TestLeaveRules)

@@ -80,6 +80,7 @@ private slots:
     void leaveFaultsCounted_data();
     void leaveFaultsCounted();
     void registerYearAskedOnce();
+    void previousEmployerTyped();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -463,6 +464,75 @@ void TestPersonnelChecks::registerYearAskedOnce()
         f.dprac->cancelButton()->click();
     });
     f.area().AdvGlowButton5->click();
+}
+
+// Mazur Ewa came on 01.04.2026 from an employer she worked for since 2020 (20 days): April–December here, 20 ×
+// 9/12 = 15. Her "świadectwo pracy" says 12 days used there, 3 of them on demand: 12 is 7 beyond that employer's
+// 20 × 3/12 = 5, so 8 here (art. 155¹ § 2), and one day on demand here makes the year's 4 (art. 167³).
+void TestPersonnelChecks::previousEmployerTyped()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(27, 'Mazur Ewa', '2026-04-01', 20);"
+                          "INSERT INTO akta (id, NAZWISKOIMIE) VALUES (37, 'Mazur Ewa');"
+                          "INSERT INTO zatrudnienie (id, PRACODAWCA, OD, DOZAT) VALUES "
+                          "(37, 'Hurtownia „Pod Lipami”', '2020-01-02', '2026-03-31');"
+                          "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (27, '2026-05-04', '2026-05-04', "
+                          "'na żądanie');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Mazur Ewa");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(1), QStringLiteral("Wymiar: 15 dni"));
+    f.whenShown(f.dprac.get(), [&] {
+        QTRY_VERIFY(f.dprac->isActiveWindow());
+        f.dprac->PageControl1->setCurrentWidget(f.dprac->leavePage);
+        f.dprac->editUrlopPoprzedni->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.dprac->editUrlopPoprzedni, "12");
+        f.dprac->editNaZadaniePoprzedni->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.dprac->editNaZadaniePoprzedni, "7");
+        f.dprac->okButton()->click(); // more than 4 on demand: refused, back to the input
+        QVERIFY(f.dprac->isVisible());
+        QCOMPARE(QApplication::focusWidget(), f.dprac->editNaZadaniePoprzedni);
+        retype(f.dprac->editNaZadaniePoprzedni, "3");
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().contains("od 0 do 4 dni"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select URLOPPOPRZEDNI, NAZADANIEPOPRZEDNI from pracownicy where id = 27"), QStringList{"12|3"});
+    f.pickEmployee("Mazur Ewa");
+    const QStringList lines{"Urlop w 2026 r.",
+                            "Wymiar: 8 dni, o 7 dni mniej za urlop u poprzedniego pracodawcy",
+                            "Zaległy z 2025 r.: 0 dni",
+                            "Wykorzystano: 1 dzień roboczy",
+                            "Na żądanie: 1 dzień z 4 (i 3 dni u poprzedniego pracodawcy)",
+                            "Zostało: 7 dni",
+                            "Pole „Pozostała liczba dni urlopu” jest puste",
+                            "W polu „Liczba dni urlopu” wpisano 20"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    const QString how = f.area().leaveSummary->accessibleDescription();
+    QVERIFY2(how.contains("u poprzedniego pracodawcy w 2026 r. wykorzystano 12 dni, a przysługiwało tam 5 dni") &&
+                 how.contains("tutaj o 7 dni mniej, 15 – 7 = 8 dni (art. 155¹ § 2)"),
+             qPrintable(how));
+    // A second day on demand here would be the fifth of the year.
+    f.whenShown(f.urlopy1.get(), [&] {
+        QTRY_VERIFY(f.urlopy1->isActiveWindow());
+        typeDate(f.urlopy1->dateOd, "06.05.2026");
+        typeDate(f.urlopy1->dateDo, "06.05.2026");
+        f.urlopy1->checkNaZadanie->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.urlopy1->checkNaZadanie, Qt::Key_Space);
+        f.urlopy1->okButton()->click();
+        QVERIFY(f.urlopy1->isVisible());
+        f.urlopy1->cancelButton()->click();
+    });
+    f.area().AdvGlowButton31->click();
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.last().contains("wykorzystano już 4 dni na żądanie (w tym 3 dni u poprzedniego pracodawcy)") &&
+                 messages.last().contains("art. 167², 167³"),
+             qPrintable(messages.last()));
+    QCOMPARE(f.rows("select count(*) from urlopy where idprac = 27"), QStringList{"1"});
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
