@@ -47,7 +47,6 @@ QString comesBack(int n)
 }
 
 using LeaveRegister::dateOf;
-using LeaveRegister::isOnDemand;
 
 // "1 dzień roboczy", "3 dni robocze", "5 dni roboczych", "22 dni robocze".
 QString workingDaysText(int n)
@@ -418,8 +417,22 @@ void EmployeesArea::setExtended(bool on)
             if (!m_inUse || from < 0 || to < 0 || row < 0 || row >= d.recordCount())
                 return DatasetModel::RowNote{};
             QStringList note;
-            if (kind >= 0 && isOnDemand(d.value(row, kind)))
+            const LeaveRules::Entry entry = LeaveRegister::entryOf(d.value(row, from), d.value(row, to),
+                                                                   kind >= 0 ? d.value(row, kind) : QVariant());
+            if (entry.kind() == LeaveRules::Absence::OnDemand)
                 note << QStringLiteral("Urlop na żądanie.");
+            if (!entry.unknownKind.isEmpty())
+                note << QStringLiteral("Rodzaj „%1” nie jest znany: liczony jak urlop wypoczynkowy.")
+                            .arg(entry.unknownKind);
+            if (!LeaveRules::isLeave(entry.kind())) {
+                const bool month = LeaveRules::length(entry.first, entry.last) >= LeaveRules::Service{0, 1, 0};
+                note << (month ? QStringLiteral("%1: nie jest urlopem wypoczynkowym; trwa co najmniej miesiąc, więc "
+                                                "obniża wymiar urlopu, jeśli pracownik wraca w tym samym roku (%2).")
+                               : QStringLiteral("%1: nie jest urlopem wypoczynkowym; trwa krócej niż miesiąc, więc nie "
+                                                "obniża wymiaru urlopu (%2)."))
+                            .arg(LeaveRules::absenceName(entry.kind()), LeaveRules::articleOf(entry.kind()));
+                return DatasetModel::RowNote{note.join(QLatin1Char(' ')), false};
+            }
             const int sick = LeaveRules::overlappingWorkingDays({dateOf(d.value(row, from)), dateOf(d.value(row, to))},
                                                                 sickLeaves());
             if (sick > 0)
@@ -436,7 +449,8 @@ void EmployeesArea::setExtended(bool on)
             const LeaveRules::Span sick{dateOf(d.value(row, from)), dateOf(d.value(row, to))};
             QList<LeaveRules::Span> leave;
             for (const LeaveRules::Entry& e : leaveEntries())
-                leave.append({e.first, e.last});
+                if (LeaveRules::isLeave(e.kind()))
+                    leave.append({e.first, e.last});
             const int days = LeaveRules::overlappingWorkingDays(sick, leave);
             if (days <= 0)
                 return DatasetModel::RowNote{};
@@ -516,7 +530,7 @@ QList<LeaveRules::Entry> EmployeesArea::leaveEntries(int skipRow) const
     for (int r = 0; r < d.recordCount(); ++r)
         if (r != skipRow)
             entries.append(
-                {dateOf(d.value(r, from)), dateOf(d.value(r, to)), kind >= 0 && isOnDemand(d.value(r, kind))});
+                LeaveRegister::entryOf(d.value(r, from), d.value(r, to), kind >= 0 ? d.value(r, kind) : QVariant()));
     return entries;
 }
 
@@ -686,6 +700,8 @@ void EmployeesArea::showLeave()
                             .arg(days(a.availableOn(Clock::today())));
             if (!a.fraction.isFull())
                 line += QStringLiteral(", etat %1").arg(a.fraction.text());
+            if (a.absentMonths > 0)
+                line += QStringLiteral(", bez %1 mies. nieobecności (art. 155²)").arg(a.absentMonths);
             if (a.lowered > 0)
                 line += QStringLiteral(", o %1 mniej za urlop u poprzedniego pracodawcy").arg(days(a.lowered));
             lines << line;

@@ -42,6 +42,19 @@ bool isOnDemand(const QVariant& kind)
     return kind.toString().trimmed().compare(QString::fromUtf8(PersonnelColumns::onDemand), Qt::CaseInsensitive) == 0;
 }
 
+LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVariant& kind)
+{
+    LeaveRules::Entry e{dateOf(first), dateOf(last)};
+    bool known = true;
+    e.absence = LeaveRules::absenceOf(kind.toString(), &known);
+    if (!known)
+        e.unknownKind = kind.toString().simplified();
+    e.onDemand = e.absence == LeaveRules::Absence::OnDemand;
+    if (e.onDemand)
+        e.absence = LeaveRules::Absence::Leave;
+    return e;
+}
+
 QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection)
 {
     QHash<qint64, QList<LeaveRules::Span>> history;
@@ -121,8 +134,8 @@ QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
               to = leave->columnIndex(QStringLiteral("do")),
               kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
     for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave->recordCount(); ++r)
-        entries[leave->value(r, who).toLongLong()].append({dateOf(leave->value(r, from)), dateOf(leave->value(r, to)),
-                                                           kind >= 0 && isOnDemand(leave->value(r, kind))});
+        entries[leave->value(r, who).toLongLong()].append(
+            entryOf(leave->value(r, from), leave->value(r, to), kind >= 0 ? leave->value(r, kind) : QVariant()));
     QHash<qint64, QList<LeaveRules::Span>> ill;
     const int sickWho = sick->columnIndex(QStringLiteral("id")),
               sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),

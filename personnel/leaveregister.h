@@ -15,6 +15,8 @@ namespace LeaveRegister
 
 QDate dateOf(const QVariant& value);
 bool isOnDemand(const QVariant& kind);
+// A row of the vacation list: its dates and the kind its "RODZAJ" names.
+LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVariant& kind);
 
 // The employment history of every personnel file, by the file's identifier.
 QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection);

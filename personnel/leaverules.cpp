@@ -240,6 +240,103 @@ void lowerForPreviousEmployer(Allowance& a, const Employee& e, const std::vector
         a.daysBefore = std::max(0, a.daysBefore - a.lowered);
 }
 
+struct Lowering {
+    int months = 0; // months of the year wholly under an absence that lowers the allowance
+    QStringList how;
+};
+
+// "01.03–30.04.2026", "16.12.2025–15.01.2026", "02.03.2026".
+QString dayRange(const QDate& first, const QDate& last)
+{
+    if (first == last)
+        return dated(first);
+    if (first.year() == last.year())
+        return first.toString(QStringLiteral("dd.MM")) + QStringLiteral("–") + dated(last);
+    return dated(first) + QStringLiteral("–") + dated(last);
+}
+
+// Working days of leave taken in the year of `day` before it, without the days given back.
+int leaveDaysBefore(const QList<Entry>& leave, const QList<Span>& sick, const QDate& day);
+
+// Art. 155² § 1: the allowance of an employee who comes back after an unpaid or childcare leave, military service or
+// an unjustified absence of a month or more is counted as for the rest of the year after it (art. 155¹ § 1 pkt 2);
+// § 2: an absence that began after the year's leave was acquired lowers it in proportion, unless the employee used
+// that leave before it began. Read here as: the months of the year wholly under such an absence are not counted,
+// a month with a day of work counted whole (art. 155² a § 1); an absence begun this year and lasting past it lowers
+// nothing this year (there is no coming back in it), one begun before it and lasting all of it leaves nothing.
+Lowering absentMonths(const Employee& e, const QList<Entry>& entries, const QList<Span>& sick, const QDate& start,
+                      const QDate& end, int firstMonth, int unlowered)
+{
+    Lowering out;
+    const int year = start.year();
+    const QDate yearFirst(year, 1, 1);
+    std::vector<char> covered(static_cast<size_t>(yearFirst.daysInYear()), 0);
+    bool any = false;
+    for (const Entry& entry : entries) {
+        const Absence kind = entry.kind();
+        const QDate first = entry.first.isValid() ? entry.first : entry.last;
+        const QDate last = entry.last.isValid() ? entry.last : entry.first;
+        if (!lowersAllowance(kind) || !first.isValid() || last < first || last < start || first > end)
+            continue;
+        const QString what = QStringLiteral("%1 %2").arg(absenceName(kind), dayRange(first, last));
+        if (length(first, last) < Service{0, 1, 0}) {
+            out.how << QStringLiteral("%1: krócej niż miesiąc, nie obniża wymiaru (art. 155² § 1)").arg(what);
+            continue;
+        }
+        const bool back = last < end; // back at work within the year
+        if (!back && first >= yearFirst) {
+            out.how << QStringLiteral("%1: trwa po końcu %2 r., więc nie obniża wymiaru w tym roku (art. 155² § 2 – "
+                                      "tylko przy powrocie w tym samym roku)")
+                           .arg(what)
+                           .arg(year);
+            continue;
+        }
+        if (first >= yearFirst) {
+            QList<Entry> before;
+            for (const Entry& l : entries)
+                if (isLeave(l.kind()))
+                    before.append(l);
+            const int used = leaveDaysBefore(before, sick, first);
+            if (used >= unlowered) {
+                out.how << QStringLiteral("%1: cały urlop (%2) wykorzystany przed nim, więc wymiar bez obniżenia "
+                                          "(art. 155² § 2)")
+                               .arg(what, days(unlowered));
+                continue;
+            }
+        }
+        for (QDate d = std::max(first, start); d <= std::min(last, end); d = d.addDays(1))
+            covered[static_cast<size_t>(yearFirst.daysTo(d))] = 1;
+        any = true;
+        out.how << QStringLiteral("%1: %2 (art. 155²)")
+                       .arg(what, back ? QStringLiteral("obniża wymiar") : QStringLiteral("trwa cały rok"));
+    }
+    if (!any)
+        return out;
+    QStringList names;
+    static const char* const monthNames[] = {"styczeń", "luty",     "marzec",   "kwiecień",    "maj",      "czerwiec",
+                                             "lipiec",  "sierpień", "wrzesień", "październik", "listopad", "grudzień"};
+    for (int m = firstMonth; m <= end.month(); ++m) {
+        const QDate from = std::max(start, QDate(year, m, 1));
+        const QDate to = std::min(end, QDate(year, m, QDate(year, m, 1).daysInMonth()));
+        bool whole = from <= to;
+        for (QDate d = from; whole && d <= to; d = d.addDays(1))
+            whole = covered[static_cast<size_t>(yearFirst.daysTo(d))] != 0;
+        if (whole) {
+            ++out.months;
+            names << QString::fromUtf8(monthNames[m - 1]);
+        }
+    }
+    out.how << (out.months > 0 ? QStringLiteral("miesiące w całości pod nieobecnością, bez prawa do urlopu za nie: "
+                                                "%1 (%2)")
+                                     .arg(names.join(QStringLiteral(", ")))
+                                     .arg(out.months)
+                               : QStringLiteral("żaden miesiąc nie jest w całości pod nieobecnością: w każdym jest "
+                                                "dzień pracy, a rozpoczęty miesiąc liczy się w całości (art. 155² a § "
+                                                "1)"));
+    (void)e;
+    return out;
+}
+
 } // namespace
 
 int schoolYears(School school)
@@ -324,6 +421,81 @@ QDate schoolStartOf(const QString& text)
         return {};
     const int first = *std::min_element(years.begin(), years.end());
     return first < *std::max_element(years.begin(), years.end()) ? QDate(first, 9, 1) : QDate();
+}
+
+QList<Absence> absences()
+{
+    return {Absence::Leave,     Absence::OnDemand,    Absence::Unpaid,
+            Absence::Childcare, Absence::Unjustified, Absence::MilitaryService};
+}
+
+QString storedKind(Absence kind)
+{
+    switch (kind) {
+    case Absence::Leave:
+        return {};
+    case Absence::OnDemand:
+        return QStringLiteral("na żądanie");
+    case Absence::Unpaid:
+        return QStringLiteral("urlop bezpłatny");
+    case Absence::Childcare:
+        return QStringLiteral("urlop wychowawczy");
+    case Absence::Unjustified:
+        return QStringLiteral("nieobecność nieusprawiedliwiona");
+    case Absence::MilitaryService:
+        return QStringLiteral("służba wojskowa");
+    }
+    return {};
+}
+
+QString absenceName(Absence kind)
+{
+    switch (kind) {
+    case Absence::Leave:
+        return QStringLiteral("urlop wypoczynkowy");
+    case Absence::OnDemand:
+        return QStringLiteral("urlop na żądanie");
+    default:
+        return storedKind(kind);
+    }
+}
+
+Absence absenceOf(const QString& stored, bool* known)
+{
+    const QString text = fold(stored.simplified());
+    if (known)
+        *known = true;
+    if (text.isEmpty() || text == fold(absenceName(Absence::Leave)))
+        return Absence::Leave;
+    for (Absence kind : absences())
+        if (text == fold(storedKind(kind)) || text == fold(absenceName(kind)))
+            return kind;
+    if (known)
+        *known = false;
+    return Absence::Leave;
+}
+
+bool isLeave(Absence kind)
+{
+    return kind == Absence::Leave || kind == Absence::OnDemand;
+}
+
+bool lowersAllowance(Absence kind)
+{
+    return kind == Absence::Unpaid || kind == Absence::Childcare || kind == Absence::Unjustified ||
+           kind == Absence::MilitaryService;
+}
+
+QString articleOf(Absence kind)
+{
+    switch (kind) {
+    case Absence::Leave:
+        return QStringLiteral("art. 152");
+    case Absence::OnDemand:
+        return QStringLiteral("art. 167²");
+    default:
+        return QStringLiteral("art. 155² § 1");
+    }
 }
 
 QString Fraction::text() const
@@ -480,6 +652,12 @@ int Allowance::availableOn(const QDate& day) const
 
 Allowance allowance(const Employee& e, int year, const QDate& today)
 {
+    return allowance(e, year, today, {}, {});
+}
+
+Allowance allowance(const Employee& e, int year, const QDate& today, const QList<Entry>& entries,
+                    const QList<Span>& sick)
+{
     Allowance a;
     a.year = year;
     a.fraction = e.fraction;
@@ -549,9 +727,14 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     const bool sameMonth = std::any_of(before.begin(), before.end(), [&](const Span& s) {
         return s.last.year() == year && s.last.month() == start.month();
     });
-    const int months = std::max(0, end.month() - start.month() + 1 - (sameMonth ? 1 : 0));
-    a.months = months;
+    const int first = start.month() + (sameMonth ? 1 : 0);
     const int full = rises ? higherAllowance : a.base;
+    const Lowering lowering =
+        absentMonths(e, entries, sick, start, end, first,
+                     ceilDiv(static_cast<long long>(full) * f.numerator * std::max(0, end.month() - first + 1), den));
+    a.absentMonths = lowering.months;
+    const int months = std::max(0, end.month() - first + 1 - lowering.months);
+    a.months = months;
     a.days = ceilDiv(static_cast<long long>(full) * f.numerator * months, den);
     if (rises) {
         a.higherFrom = t.day;
@@ -562,8 +745,12 @@ Allowance allowance(const Employee& e, int year, const QDate& today)
     if (sameMonth)
         a.how << QStringLiteral("poprzednie zatrudnienie skończyło się w miesiącu rozpoczęcia pracy tutaj: ten miesiąc "
                                 "liczy poprzedni pracodawca (art. 155² a § 2)");
+    a.how << lowering.how;
     if (months < 12)
-        a.how << QStringLiteral("część roku: %1 mies. rozpoczętych w %2 r., po 1/12 za każdy (art. 155¹)")
+        a.how << (lowering.months > 0
+                      ? QStringLiteral("część roku: %1 mies. pracy w %2 r. (rozpoczęty liczy się w całości, art. 155² "
+                                       "a § 1), po 1/12 za każdy (art. 155¹, 155²)")
+                      : QStringLiteral("część roku: %1 mies. rozpoczętych w %2 r., po 1/12 za każdy (art. 155¹)"))
                      .arg(months)
                      .arg(year);
     if (!f.isFull() || months < 12) {
@@ -618,6 +805,8 @@ Marks marks(const QList<Entry>& leave, const QList<Span>& sick, int year)
             ++m.malformed;
             continue;
         }
+        if (!isLeave(e.kind()))
+            continue; // an absence that is no leave uses none
         mark(first, last, m.on);
         if (e.onDemand)
             mark(first, last, m.demand);
@@ -639,6 +828,12 @@ std::vector<QDate> usedDays(const Marks& m)
         if (m.working[i] && m.on[i] && !m.ill[i])
             out.push_back(m.first.addDays(static_cast<qint64>(i)));
     return out;
+}
+
+int leaveDaysBefore(const QList<Entry>& leave, const QList<Span>& sick, const QDate& day)
+{
+    const std::vector<QDate> used = usedDays(marks(leave, sick, day.year()));
+    return static_cast<int>(std::lower_bound(used.begin(), used.end(), day) - used.begin());
 }
 
 } // namespace
@@ -699,7 +894,7 @@ QDate lapseOf(int fromYear)
 Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>& sick, int y, const QDate& today)
 {
     Year result;
-    result.allowance = allowance(employee, y, today);
+    result.allowance = allowance(employee, y, today, leave, sick);
     result.taken = taken(leave, sick, y);
     if (employee.previousOnDemand && employee.joined.isValid() && employee.joined.year() == y)
         result.previousOnDemand = std::max(0, *employee.previousOnDemand);
@@ -749,7 +944,7 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
             break;
         carried.erase(std::remove_if(carried.begin(), carried.end(), [](const Remainder& r) { return r.left() <= 0; }),
                       carried.end());
-        const int left = allowance(employee, x, QDate(x, 12, 31)).days - current;
+        const int left = allowance(employee, x, QDate(x, 12, 31), leave, sick).days - current;
         if (left > 0)
             carried.append({x, left, 0, lapseOf(x)});
     }

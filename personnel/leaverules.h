@@ -85,6 +85,28 @@ struct TenYears {
 };
 TenYears tenYears(const Employee& employee, const QDate& on);
 
+// What the vacation list records in its column "RODZAJ": the yearly leave, leave on demand, and absences that are no
+// leave but change it: those that lower the allowance (art. 155² § 1).
+enum class Absence { Leave, OnDemand, Unpaid, Childcare, Unjustified, MilitaryService };
+QList<Absence> absences();        // every kind, in the order the vacation dialog offers them
+QString storedKind(Absence kind); // what "RODZAJ" holds: "" for the yearly leave, "na żądanie", "urlop bezpłatny", …
+QString absenceName(Absence kind); // "urlop wypoczynkowy", "urlop na żądanie", "urlop bezpłatny", …
+// The kind a stored "RODZAJ" names; `known` is false for a text of no kind, counted then as the yearly leave.
+Absence absenceOf(const QString& stored, bool* known = nullptr);
+bool isLeave(Absence kind);
+bool lowersAllowance(Absence kind);
+QString articleOf(Absence kind); // "art. 155² § 1", …
+
+// A leave entry or another absence as recorded; a missing end is the one day given.
+struct Entry {
+    QDate first;
+    QDate last;
+    bool onDemand = false;
+    Absence absence = Absence::Leave; // the kind, unless `onDemand`
+    QString unknownKind{};            // "RODZAJ" as stored when it names no kind
+    Absence kind() const { return onDemand ? Absence::OnDemand : absence; }
+};
+
 struct Allowance {
     int year = 0;
     bool employed = false; // at some day of the year
@@ -98,19 +120,16 @@ struct Allowance {
     int base = lowerAllowance; // 20 or 26 before the proportions
     int months = 12;           // the months of the year counted (art. 155¹, 155² a)
     int lowered = 0;           // days less for leave used at a previous employer beyond its part (art. 155¹ § 2)
+    int absentMonths = 0;      // months of the year wholly under an absence that lowers the allowance (art. 155²)
     bool unknown = false;      // "Wymiar etatu" cannot be read: no allowance is counted
     QStringList how;           // how it was reached, step by step, in words
     // What may be used by the end of that day: the part accrued (first job), the lower allowance before 10 years.
     int availableOn(const QDate& day) const;
 };
 Allowance allowance(const Employee& employee, int year, const QDate& today);
-
-// A leave entry and a sick leave as recorded; a missing end is the one day given.
-struct Entry {
-    QDate first;
-    QDate last;
-    bool onDemand = false;
-};
+// The same with the absences that lower it (art. 155²) and the leave before them, which may keep it whole (§ 2).
+Allowance allowance(const Employee& employee, int year, const QDate& today, const QList<Entry>& entries,
+                    const QList<Span>& sick);
 
 struct Taken {
     int days = 0;      // working days of leave in the year, each once, without the days under a sick leave

@@ -11,6 +11,7 @@
 using namespace LeaveRules;
 
 Q_DECLARE_METATYPE(LeaveRules::School)
+Q_DECLARE_METATYPE(LeaveRules::Absence)
 
 namespace
 {
@@ -58,6 +59,10 @@ private slots:
     void previousEmployer_data();
     void previousEmployer();
     void onDemandAtEveryEmployer();
+    void absenceKinds_data();
+    void absenceKinds();
+    void absencesLowerTheAllowance_data();
+    void absencesLowerTheAllowance();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -642,6 +647,116 @@ void TestLeaveRules::onDemandAtEveryEmployer()
     QCOMPARE(y.taken.onDemand, 1);
     QCOMPARE(y.onDemandUsed(), 4);
     QCOMPARE(year(e, leave, {}, 2027, d("2027-06-01")).onDemandUsed(), 0);
+}
+
+// What "RODZAJ" may hold: the program's own words, in any case and spacing; anything else is counted as the yearly
+// leave and told.
+void TestLeaveRules::absenceKinds_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<Absence>("kind");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("empty") << "" << Absence::Leave << true;
+    QTest::newRow("the yearly leave by name") << "urlop wypoczynkowy" << Absence::Leave << true;
+    QTest::newRow("on demand") << "na żądanie" << Absence::OnDemand << true;
+    QTest::newRow("on demand by name") << "Urlop na żądanie" << Absence::OnDemand << true;
+    QTest::newRow("unpaid, another case and spacing") << " Urlop  bezpłatny" << Absence::Unpaid << true;
+    QTest::newRow("childcare") << "urlop wychowawczy" << Absence::Childcare << true;
+    QTest::newRow("unjustified") << "nieobecność nieusprawiedliwiona" << Absence::Unjustified << true;
+    QTest::newRow("military service") << "służba wojskowa" << Absence::MilitaryService << true;
+    QTest::newRow("of no kind") << "delegacja" << Absence::Leave << false;
+}
+
+void TestLeaveRules::absenceKinds()
+{
+    QFETCH(QString, stored);
+    QFETCH(Absence, kind);
+    QFETCH(bool, known);
+    bool read = !known;
+    QCOMPARE(absenceOf(stored, &read), kind);
+    QCOMPARE(read, known);
+    if (known)
+        QCOMPARE(absenceOf(storedKind(kind)), kind);
+}
+
+// Art. 155² § 1: back at work after an unpaid or childcare leave, military service or an unjustified absence of a
+// month or more, the leave is counted as for the rest of the year (art. 155¹ § 1 pkt 2); § 2: such an absence after
+// the year's leave was acquired lowers it in proportion, unless that leave was used before the absence. Read here:
+// the months wholly under the absence are not counted, a month with a day of work counts whole (art. 155² a § 1);
+// an absence begun in the year and lasting past it lowers nothing in it, one lasting the whole year leaves none.
+// Here since 2015 after 2010–2014 elsewhere: 26 days.
+void TestLeaveRules::absencesLowerTheAllowance_data()
+{
+    QTest::addColumn<QString>("kind"); // as "RODZAJ" holds it
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<QString>("leave"); // leave taken besides, "od..do"
+    QTest::addColumn<QString>("fraction");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("absent"); // months wholly under the absence
+    QTest::addColumn<int>("days");
+    // March and April: 26 × 10/12 = 21⅔, up to 22.
+    QTest::newRow("two months unpaid") << "urlop bezpłatny" << d("2026-03-01") << d("2026-04-30") << ""
+                                       << "" << 2026 << 2 << 22;
+    // 16.02–15.04 is two months, but February and April have days of work: only March goes, 26 × 11/12 = 23⅚, 24.
+    QTest::newRow("two months across three") << "urlop bezpłatny" << d("2026-02-16") << d("2026-04-15") << ""
+                                             << "" << 2026 << 1 << 24;
+    QTest::newRow("shorter than a month")
+        << "nieobecność nieusprawiedliwiona" << d("2026-05-05") << d("2026-05-14") << ""
+        << "" << 2026 << 0 << 26;
+    // From last year, back on 01.06: June–December, 26 × 7/12 = 15⅙, up to 16.
+    QTest::newRow("childcare leave from last year") << "urlop wychowawczy" << d("2025-06-01") << d("2026-05-31") << ""
+                                                    << "" << 2026 << 5 << 16;
+    QTest::newRow("childcare leave into next year") << "urlop wychowawczy" << d("2026-09-01") << d("2027-08-31") << ""
+                                                    << "" << 2026 << 0 << 26;
+    // Back on 01.09.2027: September–December, 26 × 4/12 = 8⅔, up to 9.
+    QTest::newRow("back from it the next year") << "urlop wychowawczy" << d("2026-09-01") << d("2027-08-31") << ""
+                                                << "" << 2027 << 8 << 9;
+    QTest::newRow("the whole year away") << "urlop wychowawczy" << d("2025-06-01") << d("2027-06-30") << ""
+                                         << "" << 2026 << 12 << 0;
+    // 05.01–10.02 is 26 working days (6 January is a holiday): the whole leave used before (§ 2).
+    QTest::newRow("the leave used before it")
+        << "urlop bezpłatny" << d("2026-03-01") << d("2026-04-30") << "2026-01-05..2026-02-10"
+        << "" << 2026 << 0 << 26;
+    // February–May: 26 × 8/12 = 17⅓, up to 18.
+    QTest::newRow("military service") << "służba wojskowa" << d("2026-02-01") << d("2026-05-31") << ""
+                                      << "" << 2026 << 4 << 18;
+    // Half time: 26 × 1/2 × 10/12 = 10⅚, up to 11.
+    QTest::newRow("half time") << "urlop bezpłatny" << d("2026-03-01") << d("2026-04-30") << ""
+                               << "1/2" << 2026 << 2 << 11;
+    QTest::newRow("exactly a month") << "urlop bezpłatny" << d("2026-07-01") << d("2026-07-31") << ""
+                                     << "" << 2026 << 1 << 24;
+}
+
+void TestLeaveRules::absencesLowerTheAllowance()
+{
+    QFETCH(QString, kind);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(QString, leave);
+    QFETCH(QString, fraction);
+    QFETCH(int, year);
+    QFETCH(int, absent);
+    QFETCH(int, days);
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans("2010-01-04..2014-12-31");
+    e.joined = d("2015-01-01");
+    e.fraction = parseFraction(fraction).value();
+    Entry away{first, last};
+    away.absence = absenceOf(kind);
+    QVERIFY(lowersAllowance(away.kind()));
+    QList<Entry> entries{away};
+    for (const Span& s : spans(leave))
+        entries.append({s.first, s.last});
+    const Allowance a = allowance(e, year, QDate(year, 12, 31), entries, {});
+    QCOMPARE(a.absentMonths, absent);
+    QCOMPARE(a.days, days);
+    QVERIFY2(a.how.join(' ').contains("art. 155²"), qPrintable(a.how.join(' ')));
+    // The absence is no leave taken, and the year counts it so.
+    const Year y = LeaveRules::year(e, entries, {}, year, QDate(year, 12, 31));
+    QCOMPARE(y.allowance.days, days);
+    QCOMPARE(y.taken.days, leave.isEmpty() ? 0 : 26);
 }
 
 QTEST_MAIN(TestLeaveRules)

@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +82,7 @@ private slots:
     void leaveFaultsCounted();
     void registerYearAskedOnce();
     void previousEmployerTyped();
+    void absenceLowersTheAllowance();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -533,6 +535,62 @@ void TestPersonnelChecks::previousEmployerTyped()
                  messages.last().contains("art. 167², 167³"),
              qPrintable(messages.last()));
     QCOMPARE(f.rows("select count(*) from urlopy where idprac = 27"), QStringList{"1"});
+}
+
+// Zięba Iga, here since 2015 (26 days), takes an unpaid leave for March and April 2026: it is no leave used, and
+// the two months wholly away are not counted, 26 × 10/12 = 21⅔, up to 22 (art. 155²).
+void TestPersonnelChecks::absenceLowersTheAllowance()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) + "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                                                     "(28, 'Zięba Iga', '2015-01-01', 26);");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Zięba Iga");
+    bool boxEnabled = true;
+    f.whenShown(f.urlopy1.get(), [&] {
+        QTRY_VERIFY(f.urlopy1->isActiveWindow());
+        typeDate(f.urlopy1->dateOd, "01.03.2026");
+        typeDate(f.urlopy1->dateDo, "30.04.2026");
+        QComboBox* kind = f.urlopy1->comboRodzaj;
+        // A screen reader names a list box by its caption, the label it is related to.
+        const auto labels = QAccessible::queryAccessibleInterface(kind)->relations(QAccessible::Label);
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Rodzaj"));
+        kind->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(kind, Qt::Key_Down);
+        QTest::keyClick(kind, Qt::Key_Down);
+        QCOMPARE(kind->currentText(), QStringLiteral("urlop bezpłatny"));
+        boxEnabled = f.urlopy1->checkNaZadanie->isEnabled();
+        f.urlopy1->okButton()->click();
+    });
+    f.area().AdvGlowButton31->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QVERIFY(!boxEnabled); // an unpaid leave is not on demand
+    QCOMPARE(f.rows("select od, do, RODZAJ from urlopy where idprac = 28"),
+             QStringList{"2026-03-01|2026-04-30|urlop bezpłatny"});
+    QCOMPARE(gridRows(f.area().DBAdvGrid1), QStringList{"01.03.2026|30.04.2026|urlop bezpłatny"});
+    const QString note = f.area().DBAdvGrid1->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(note.startsWith("urlop bezpłatny: nie jest urlopem wypoczynkowym") && note.contains("art. 155² § 1"),
+             qPrintable(note));
+    const QStringList lines{"Urlop w 2026 r.",
+                            "Wymiar: 22 dni, bez 2 mies. nieobecności (art. 155²)",
+                            "Zaległy z 2025 r.: 0 dni",
+                            "Wykorzystano: 0 dni roboczych",
+                            "Na żądanie: 0 dni z 4",
+                            "Zostało: 22 dni",
+                            "Pole „Pozostała liczba dni urlopu” jest puste",
+                            "W polu „Liczba dni urlopu” wpisano 26"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("marzec, kwiecień (2)"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    // Opened again, the dialog shows the kind stored.
+    f.whenShown(f.urlopy1.get(), [&] {
+        QCOMPARE(f.urlopy1->comboRodzaj->currentText(), QStringLiteral("urlop bezpłatny"));
+        QVERIFY(!f.urlopy1->checkNaZadanie->isChecked());
+        f.urlopy1->cancelButton()->click();
+    });
+    f.area().AdvGlowButton32->click();
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
