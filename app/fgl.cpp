@@ -370,6 +370,7 @@ void Tgl::FormShow()
         m_dialogs.akta.whenMade([](Takta& akta) {
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);
+            akta.setLeaveFields(true);
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });

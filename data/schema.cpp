@@ -135,6 +135,7 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
         {Tables::employees, PersonnelColumns::registerFrom, "INTEGER"},
         {Tables::employees, PersonnelColumns::previousDays, "INTEGER"},
         {Tables::employees, PersonnelColumns::previousOnDemand, "INTEGER"},
+        {Tables::personnelFiles, PersonnelColumns::programme, "INTEGER"},
     };
     switch (schema) {
     case Connection::Schema::Fleet:

@@ -50,8 +50,8 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
                                                                   "pojazdami i nie zapisuje przeglądu ani daty "
                                                                   "odczytu licznika, a kadry nie zapisują wymiaru "
                                                                   "etatu, rodzaju urlopu, roku początku ewidencji "
-                                                                  "urlopów, urlopu u poprzedniego pracodawcy ani "
-                                                                  "terminów badań i uprawnień.")
+                                                                  "urlopów, urlopu u poprzedniego pracodawcy, "
+                                                                  "czasu nauki ani terminów badań i uprawnień.")
                                       : e.text();
         return false;
     }

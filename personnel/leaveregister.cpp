@@ -114,7 +114,10 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     const int file = found.first();
     const auto text = [&](const char* column) { return cell(files, file, QLatin1String(column)).toString(); };
     e.historyKnown = true;
-    e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"));
+    e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"), text("NAZWASZKOLY"));
+    bool ok = false;
+    const int programme = text(PersonnelColumns::programme).trimmed().toInt(&ok);
+    e.programmeYears = ok && programme > 0 && programme < 20 ? programme : 0;
     e.graduated = LeaveRules::graduationOf(text("NAZWASZKOLY"));
     e.schoolStarted = LeaveRules::schoolStartOf(text("NAZWASZKOLY"));
     e.history = history.value(cell(files, file, QStringLiteral("id")).toLongLong());

@@ -339,7 +339,7 @@ Lowering absentMonths(const Employee& e, const QList<Entry>& entries, const QLis
 
 } // namespace
 
-int schoolYears(School school)
+int schoolCap(School school)
 {
     switch (school) {
     case School::None:
@@ -347,6 +347,7 @@ int schoolYears(School school)
     case School::BasicVocational:
         return 3;
     case School::SecondaryVocational:
+    case School::SecondaryVocationalAfterBasic:
         return 5;
     case School::SecondaryGeneral:
         return 4;
@@ -356,6 +357,19 @@ int schoolYears(School school)
         return 8;
     }
     return 0;
+}
+
+bool programmeCounts(School school)
+{
+    return school == School::BasicVocational || school == School::SecondaryVocational;
+}
+
+int schoolYears(School school, int programmeYears)
+{
+    // Art. 155 § 1 pkt 1–2: "przewidziany programem nauczania czas trwania nauki, nie więcej jednak niż" 3 or 5.
+    if (programmeCounts(school) && programmeYears > 0)
+        return std::min(programmeYears, schoolCap(school));
+    return schoolCap(school);
 }
 
 QString schoolName(School school)
@@ -373,13 +387,20 @@ QString schoolName(School school)
         return QStringLiteral("szkoła policealna");
     case School::University:
         return QStringLiteral("szkoła wyższa");
+    case School::SecondaryVocationalAfterBasic:
+        return QStringLiteral("średnia szkoła zawodowa dla absolwentów zasadniczych szkół zawodowych");
     }
     return {};
 }
 
-School schoolOf(const QString& education, const QString& title, const QString& degree)
+School schoolOf(const QString& education, const QString& title, const QString& degree, const QString& name)
 {
-    const QString e = fold(education), t = fold(title), d = fold(degree);
+    const QString e = fold(education), t = fold(title), d = fold(degree), n = fold(name);
+    // A technikum for those who finished a basic vocational school (pkt 3), in either field.
+    const auto afterBasic = [](const QString& text) {
+        return (text.contains(QLatin1String("technikum")) && text.contains(QLatin1String("uzupelniaj"))) ||
+               (text.contains(QLatin1String("dla absolwentow zasadniczych")) && text.contains(QLatin1String("zawod")));
+    };
     static const QRegularExpression academic(
         QStringLiteral("\\b(mgr|magister|inz|inzynier|lic|licencjat|lekarz|dr|doktor|prof|profesor)\\b"));
     if (e.contains(QLatin1String("wyzsz")) || e.contains(QLatin1String("studi")) || academic.match(t).hasMatch() ||
@@ -387,6 +408,9 @@ School schoolOf(const QString& education, const QString& title, const QString& d
         return School::University;
     if (e.contains(QLatin1String("policealn")))
         return School::PostSecondary;
+    if (afterBasic(e) ||
+        ((e.contains(QLatin1String("technikum")) || e.contains(QLatin1String("sredni"))) && afterBasic(n)))
+        return School::SecondaryVocationalAfterBasic;
     if (e.contains(QLatin1String("technikum")) ||
         (e.contains(QLatin1String("sredni")) && e.contains(QLatin1String("zawod"))))
         return School::SecondaryVocational;
@@ -575,14 +599,14 @@ TenYears tenYears(const Employee& employee, const QDate& on)
     const Counted work{spans, {}, {}};
     const QDate byWork = reach(work);
     const Service workOnly = serviceOn(work, on);
-    const int credit = schoolYears(employee.school);
+    const int credit = schoolYears(employee.school, employee.programmeYears);
     // Art. 155 § 2: the work during the school counts as the school's years or as work, whichever gives more; the
     // work before and after it counts either way. The school's years count from the day after it was finished.
     const QDate from = employee.graduated.isValid() ? employee.graduated.addDays(1) : QDate();
     const bool startWritten = employee.schoolStarted.isValid() && employee.schoolStarted < from;
-    const QDate started = !from.isValid() ? QDate()
-                          : startWritten  ? employee.schoolStarted
-                                          : from.addYears(-credit); // only its end written: the years it counts
+    // Only its end written: as long as its programme, or else the years it counts.
+    const int lasted = employee.programmeYears > 0 ? employee.programmeYears : credit;
+    const QDate started = !from.isValid() ? QDate() : startWritten ? employee.schoolStarted : from.addYears(-lasted);
     Counted school;
     QDate bySchool;
     Service withSchool;
@@ -608,6 +632,15 @@ TenYears tenYears(const Employee& employee, const QDate& on)
     QString how = QStringLiteral("staż pracy na %1: %2").arg(dated(on), result.at.text());
     if (counted) {
         QStringList parts{QStringLiteral("%1 – %2, art. 155 § 1").arg(schoolName(employee.school), years(credit))};
+        if (programmeCounts(employee.school))
+            parts << (employee.programmeYears > 0
+                          ? QStringLiteral("program nauki %1, liczy się najwyżej %2 (art. 155 § 1 pkt %3)")
+                                .arg(years(employee.programmeYears), years(schoolCap(employee.school)))
+                                .arg(employee.school == School::BasicVocational ? 1 : 2)
+                          : QStringLiteral("czas nauki według programu nie jest wpisany w aktach, więc przyjęto "
+                                           "najwięcej, %1 (art. 155 § 1 pkt %2)")
+                                .arg(years(credit))
+                                .arg(employee.school == School::BasicVocational ? 1 : 2));
         if (from.isValid()) {
             const Service before = serviceOn(Counted{within(spans, {}, started), {}, {}}, on);
             const Service after = serviceOn(Counted{within(spans, from, {}), {}, {}}, on);
@@ -619,7 +652,7 @@ TenYears tenYears(const Employee& employee, const QDate& on)
                                          .arg(dated(started), dated(employee.graduated))
                                    : QStringLiteral("początek nauki nie jest wpisany, więc za czas nauki przyjęto %1 "
                                                     "przed jej ukończeniem (od %2)")
-                                         .arg(years(credit), dated(started)));
+                                         .arg(years(lasted), dated(started)));
         } else {
             parts << QStringLiteral("zatrudnienie: %1").arg(serviceOn(work, on).text());
             parts << QStringLiteral("rok ukończenia szkoły nie jest wpisany, więc praca w czasie nauki nie jest "

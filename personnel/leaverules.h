@@ -20,11 +20,25 @@ inline constexpr int carriedUntilMonth = 9, carriedUntilDay = 30;
 inline constexpr int limitationYears = 3; // art. 291 § 1
 
 // The schools art. 155 counts, each for a fixed number of years at most.
-enum class School { None, BasicVocational, SecondaryVocational, SecondaryGeneral, PostSecondary, University };
-int schoolYears(School school);
-QString schoolName(School school); // "szkoła wyższa"
-// From the personnel file's "Wykształcenie", "Tytuł zawodowy - naukowy" and "Stopień", as typed.
-School schoolOf(const QString& education, const QString& title = {}, const QString& degree = {});
+enum class School {
+    None,
+    BasicVocational,
+    SecondaryVocational,
+    SecondaryGeneral,
+    PostSecondary,
+    University,
+    SecondaryVocationalAfterBasic // pkt 3: a secondary vocational school for those who finished a basic one
+};
+// What the school counts (art. 155 § 1): for a basic or secondary vocational school (pkt 1–2) the length of its
+// programme up to 3 or 5 years, the cap when the programme is not known (0); for the others their fixed years.
+int schoolYears(School school, int programmeYears = 0);
+int schoolCap(School school);
+bool programmeCounts(School school); // pkt 1–2
+QString schoolName(School school);   // "szkoła wyższa"
+// From the personnel file's "Wykształcenie", "Tytuł zawodowy - naukowy" and "Stopień", as typed, and the school's
+// name for the kind of pkt 3 ("Technikum Uzupełniające").
+School schoolOf(const QString& education, const QString& title = {}, const QString& degree = {},
+                const QString& name = {});
 // The day the school was finished, from "Nazwa szkoły i rok jej ukończenia": a date written in it, or else the
 // last year written in it (then 30 June, the end of a school year). Invalid when none is written.
 QDate graduationOf(const QString& schoolAndYear);
@@ -66,6 +80,7 @@ struct Employee {
     School school = School::None;
     QDate graduated;                 // invalid: not known
     QDate schoolStarted;             // invalid: not written
+    int programmeYears = 0;          // the school's programme, "Czas nauki wg programu (lata)"; 0: not written
     QDate joined;                    // "Data zatrudnienia"
     QDate leaves;                    // "Data końca umowy"; invalid: no end
     Fraction fraction;               // "Wymiar etatu"

@@ -63,6 +63,8 @@ private slots:
     void absenceKinds();
     void absencesLowerTheAllowance_data();
     void absencesLowerTheAllowance();
+    void programmeLength_data();
+    void programmeLength();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -245,6 +247,11 @@ void TestLeaveRules::readsThePersonnelFile_data()
                               << "" << School::BasicVocational;
     QTest::newRow("podstawowe") << "podstawowe"
                                 << "" << School::None;
+    QTest::newRow("technikum uzupełniające") << "technikum uzupełniające"
+                                             << "" << School::SecondaryVocationalAfterBasic;
+    QTest::newRow("for those after a basic school")
+        << "średnia szkoła zawodowa dla absolwentów zasadniczych szkół zawodowych"
+        << "" << School::SecondaryVocationalAfterBasic;
 }
 
 void TestLeaveRules::readsThePersonnelFile()
@@ -757,6 +764,70 @@ void TestLeaveRules::absencesLowerTheAllowance()
     const Year y = LeaveRules::year(e, entries, {}, year, QDate(year, 12, 31));
     QCOMPARE(y.allowance.days, days);
     QCOMPARE(y.taken.days, leave.isEmpty() ? 0 : 26);
+}
+
+// Art. 155 § 1 pkt 1–2: a basic vocational school counts its programme's years, at most 3, a secondary vocational
+// one at most 5; the other schools (pkt 3–6) their fixed years whatever their programme. A programme not written
+// counts the most. With only the end of a school written, its programme is taken as its period.
+void TestLeaveRules::programmeLength_data()
+{
+    QTest::addColumn<QString>("education");
+    QTest::addColumn<QString>("school");
+    QTest::addColumn<int>("programme"); // "Czas nauki według programu (lata)"; 0: not written
+    QTest::addColumn<QString>("history");
+    QTest::addColumn<QDate>("joined");
+    QTest::addColumn<int>("credit");
+    QTest::addColumn<QDate>("tenYears");
+    // Finished 30.06.2010, here from 01.07.2010: 2 + 8 years of work on 01.07.2018; the cap would say 2017.
+    QTest::newRow("a two-year basic vocational school")
+        << "zasadnicze zawodowe"
+        << "ZSZ nr 3, 2010" << 2 << "" << d("2010-07-01") << 2 << d("2018-07-01");
+    QTest::newRow("basic vocational, programme not written")
+        << "zasadnicze zawodowe"
+        << "ZSZ nr 3, 2010" << 0 << "" << d("2010-07-01") << 3 << d("2017-07-01");
+    // A four-year technikum: 4 + 6 on 01.07.2018.
+    QTest::newRow("a four-year technikum")
+        << "technikum"
+        << "Technikum Budowlane 2012" << 4 << "" << d("2012-07-01") << 4 << d("2018-07-01");
+    QTest::newRow("a programme beyond the cap")
+        << "technikum"
+        << "Technikum Budowlane 2012" << 6 << "" << d("2012-07-01") << 5 << d("2017-07-01");
+    // A university counts 8 years whatever its programme (pkt 6); a five-year programme puts the studies at
+    // 01.07.2010–30.06.2015, after the work of 01.07.2008–30.06.2010: 2 + 8 on 01.07.2015. Without it the 8 years
+    // before the end would hold that work, and it would count only as the studies: 01.07.2017.
+    QTest::newRow("a university's programme places the studies")
+        << "wyższe"
+        << "Uniwersytet Wrocławski 2015" << 5 << "2008-07-01..2010-06-30" << d("2015-07-01") << 8 << d("2015-07-01");
+    QTest::newRow("a university without its programme")
+        << "wyższe"
+        << "Uniwersytet Wrocławski 2015" << 0 << "2008-07-01..2010-06-30" << d("2015-07-01") << 8 << d("2017-07-01");
+    // Pkt 3: 5 years whatever the programme: 01.07.2016 + 5 = 01.07.2021.
+    QTest::newRow("a technikum after a basic school")
+        << "średnie zawodowe"
+        << "Technikum Uzupełniające nr 1, 2016" << 3 << "" << d("2016-07-01") << 5 << d("2021-07-01");
+}
+
+void TestLeaveRules::programmeLength()
+{
+    QFETCH(QString, education);
+    QFETCH(QString, school);
+    QFETCH(int, programme);
+    QFETCH(QString, history);
+    QFETCH(QDate, joined);
+    QFETCH(int, credit);
+    QFETCH(QDate, tenYears);
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans(history);
+    e.school = schoolOf(education, {}, {}, school);
+    e.graduated = graduationOf(school);
+    e.schoolStarted = schoolStartOf(school);
+    e.programmeYears = programme;
+    e.joined = joined;
+    QCOMPARE(schoolYears(e.school, e.programmeYears), credit);
+    const TenYears t = LeaveRules::tenYears(e, d("2030-01-01"));
+    QCOMPARE(t.day, tenYears);
+    QVERIFY2(t.schoolCounted, qPrintable(t.how));
 }
 
 QTEST_MAIN(TestLeaveRules)

@@ -83,6 +83,7 @@ private slots:
     void registerYearAskedOnce();
     void previousEmployerTyped();
     void absenceLowersTheAllowance();
+    void programmeTypedInTheFile();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -591,6 +592,47 @@ void TestPersonnelChecks::absenceLowersTheAllowance()
         f.urlopy1->cancelButton()->click();
     });
     f.area().AdvGlowButton32->click();
+}
+
+// Rak Piotr finished a basic vocational school on 30.06.2010 and works here from 01.07.2010. Without its
+// programme the school counts the most, 3 years: 10 years on 01.07.2017. Its programme was 2 years, typed into
+// the personnel file: 10 years on 01.07.2018, so 20 days all of 2017 (art. 155 § 1 pkt 1).
+void TestPersonnelChecks::programmeTypedInTheFile()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(29, 'Rak Piotr', '2010-07-01', 20);"
+                          "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE, NAZWASZKOLY) VALUES "
+                          "(39, 'Rak Piotr', 'zasadnicze zawodowe', 'ZSZ nr 3 w Radomiu, 2010');");
+    Clock::setToday(QDate(2017, 12, 1));
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Rak Piotr");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(1),
+             QStringLiteral("Wymiar: 26 dni od 01.07.2017 (10 lat stażu), wcześniej 20 dni"));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("przyjęto najwięcej, 3 lata"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    f.gl->showWorkArea(3);
+    DBGrid* files = f.gl->personnelFiles()->DBGrid5;
+    clickRow(files, rowOf(files, "Rak Piotr"));
+    f.whenShown(f.akta.get(), [&] {
+        QTRY_VERIFY(f.akta->isActiveWindow());
+        f.akta->PageControl1->setCurrentWidget(f.akta->educationPages);
+        QVERIFY(f.akta->editCzasNauki->isVisible());
+        f.akta->editCzasNauki->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.akta->editCzasNauki, "2");
+        f.akta->okButton()->click();
+    });
+    f.gl->personnelFiles()->AdvGlowButton17->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select CZASNAUKI from akta where id = 39"), QStringList{"2"});
+    f.gl->showWorkArea(1);
+    f.pickEmployee("Rak Piotr");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(1), QStringLiteral("Wymiar: 20 dni"));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains(
+                 "program nauki 2 lata, liczy się najwyżej 3 lata (art. 155 § 1 pkt 1)"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
