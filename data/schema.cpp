@@ -136,6 +136,7 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
         {Tables::employees, PersonnelColumns::previousDays, "INTEGER"},
         {Tables::employees, PersonnelColumns::previousOnDemand, "INTEGER"},
         {Tables::personnelFiles, PersonnelColumns::programme, "INTEGER"},
+        {Tables::employees, PersonnelColumns::dailyHours, "TEXT"},
     };
     switch (schema) {
     case Connection::Schema::Fleet:

@@ -51,7 +51,8 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
                                                                   "odczytu licznika, a kadry nie zapisują wymiaru "
                                                                   "etatu, rodzaju urlopu, roku początku ewidencji "
                                                                   "urlopów, urlopu u poprzedniego pracodawcy, "
-                                                                  "czasu nauki ani terminów badań i uprawnień.")
+                                                                  "czasu nauki, dobowego czasu pracy ani terminów "
+                                                                  "badań i uprawnień.")
                                       : e.text();
         return false;
     }

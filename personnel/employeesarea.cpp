@@ -564,13 +564,22 @@ std::optional<int> EmployeesArea::Leave::allowance() const
     return typed;
 }
 
-std::optional<int> EmployeesArea::Leave::left() const
+std::optional<int> EmployeesArea::Leave::leftMinutes() const
 {
     if (computed && counted.allowance.unknown)
         return std::nullopt;
     if (computed)
-        return counted.carriedLeft() + counted.leftAtYearEnd();
-    return typed ? std::optional(*typed - counted.taken.days) : std::nullopt;
+        return counted.leftMinutes();
+    return typed ? std::optional((*typed - counted.taken.days) * counted.unit) : std::nullopt;
+}
+
+std::optional<int> EmployeesArea::Leave::left() const
+{
+    // Whole days only: "Pozostała liczba dni urlopu" holds nothing else.
+    const auto minutes = leftMinutes();
+    if (!minutes || *minutes % counted.unit != 0)
+        return std::nullopt;
+    return *minutes / counted.unit;
 }
 
 EmployeesArea::Leave EmployeesArea::leave() const
@@ -601,7 +610,7 @@ EmployeesArea::Leave EmployeesArea::leave() const
     const QList<LeaveRules::Span> sick = sickLeaves();
     if (l.computed) {
         l.counted = LeaveRules::year(employee, entries, sick, l.year, today);
-        l.leftToday = l.counted.carriedLeft() + l.counted.leftOn(today);
+        l.leftTodayMinutes = l.counted.carriedLeftMinutes() + l.counted.leftOnMinutes(today);
     } else {
         l.counted.taken = LeaveRules::taken(entries, sick, l.year); // against the typed allowance, nothing carried
         l.fileNote.clear();
@@ -651,12 +660,14 @@ QString EmployeesArea::leaveRefusal(const QDate& first, const QDate& last, bool 
                 y.taken = LeaveRules::taken(others, sick, year);
                 y.allowance.days = *l.allowance();
             }
-            const int left = l.computed ? y.carriedLeft() + y.leftAtYearEnd() : y.allowance.days - y.taken.days;
-            if (asked > left)
+            // In minutes of work: with the leave in hours a day on demand uses that day's hours.
+            const int left = l.computed ? y.leftMinutes() : (y.allowance.days - y.taken.days) * y.unit;
+            if (asked * y.daily > left)
                 return QStringLiteral("Nie można zapisać urlopu na żądanie: przysługuje on w ramach wymiaru urlopu "
                                       "(art. 167²), a w %1 r. zostało %2, ten wpis ma %3.")
                     .arg(year)
-                    .arg(days(std::max(0, left)), days(asked));
+                    .arg(y.inHours ? LeaveRules::amount(std::max(0, left), y.unit) : days(std::max(0, left) / y.unit),
+                         days(asked));
         }
     }
     return {};
@@ -682,6 +693,12 @@ void EmployeesArea::showLeave()
     } else {
         const LeaveRules::Year& y = l.counted;
         const LeaveRules::Allowance& a = y.allowance;
+        // An amount of leave: whole days, or with the leave in hours days and hours and all of it in hours.
+        const auto shown = [&y](int minutes) {
+            if (!y.inHours)
+                return days(minutes / y.unit);
+            return QStringLiteral("%1 (%2)").arg(LeaveRules::amount(minutes, y.unit), LeaveRules::hoursText(minutes));
+        };
         lines << QStringLiteral("Urlop w %1 r.").arg(l.year);
         if (l.computed && a.unknown) {
             lines << QStringLiteral("Wymiar: nieznany (w polu „Wymiar etatu” jest „%1”, a nie część etatu, np. 1/2; "
@@ -689,7 +706,7 @@ void EmployeesArea::showLeave()
                          .arg(l.employee.unreadableFraction);
             how = a.how;
         } else if (l.computed) {
-            QString line = QStringLiteral("Wymiar: %1").arg(days(a.days));
+            QString line = QStringLiteral("Wymiar: %1").arg(shown(y.allowanceMinutes()));
             if (!a.employed)
                 line += QStringLiteral(" (w %1 r. nie jest zatrudniony)").arg(l.year);
             else if (a.higherFrom.isValid())
@@ -706,6 +723,17 @@ void EmployeesArea::showLeave()
                 line += QStringLiteral(", o %1 mniej za urlop u poprzedniego pracodawcy").arg(days(a.lowered));
             lines << line;
             how = a.how;
+            if (y.inHours)
+                how << (y.unit < LeaveRules::minutesPerDay
+                            ? QStringLiteral("urlop w godzinach: pełny etat po %1 dziennie, więc dzień urlopu to %1 "
+                                             "(niższa dobowa norma czasu pracy, art. 154² § 3), %2 × %1 = %3")
+                                  .arg(LeaveRules::hoursText(y.unit))
+                                  .arg(a.days)
+                                  .arg(LeaveRules::hoursText(y.allowanceMinutes()))
+                            : QStringLiteral("urlop w godzinach: dzień urlopu to 8 godz. (art. 154² § 2), %1 × 8 godz. "
+                                             "= %2; dzień pracy po %3 zużywa %3 urlopu (art. 154² § 1)")
+                                  .arg(a.days)
+                                  .arg(LeaveRules::hoursText(y.allowanceMinutes()), LeaveRules::hoursText(y.daily)));
             if (!l.fileNote.isEmpty())
                 how << l.fileNote;
         } else if (l.typed) {
@@ -715,18 +743,22 @@ void EmployeesArea::showLeave()
         } else {
             lines << QStringLiteral("Wymiar: nieznany (brak daty zatrudnienia i liczby dni urlopu)");
         }
+        if (!l.employee.unreadableHours.isEmpty())
+            how << QStringLiteral("„Dobowy wymiar czasu pracy” to „%1”, a nie liczba godzin, więc urlop liczy się w "
+                                  "dniach po 8 godz.")
+                       .arg(l.employee.unreadableHours);
         const QDate today = Clock::today();
         bool lastYearLeft = false;
         for (const LeaveRules::Remainder& r : y.remainders) {
             QString line = QStringLiteral("Zaległy z %1 r.: %2, wykorzystano %3, zostało %4")
                                .arg(r.fromYear)
-                               .arg(days(r.days), days(r.used), days(r.left()));
+                               .arg(shown(r.minutes), shown(r.usedMinutes), shown(r.leftMinutes()));
             // Older than last year: its time to be granted is over, and it lapses (art. 291 § 1).
-            if (r.fromYear < l.year - 1 && r.left() > 0)
+            if (r.fromYear < l.year - 1 && r.leftMinutes() > 0)
                 line += r.lapses < today ? QStringLiteral(", przedawniony od %1").arg(dated(r.lapses.addDays(1)))
                                          : QStringLiteral(", przedawnia się %1").arg(dated(r.lapses));
             lines << line;
-            lastYearLeft = lastYearLeft || (r.fromYear == l.year - 1 && r.left() > 0);
+            lastYearLeft = lastYearLeft || (r.fromYear == l.year - 1 && r.leftMinutes() > 0);
         }
         if (lastYearLeft) {
             const QDate until(l.year, LeaveRules::carriedUntilMonth, LeaveRules::carriedUntilDay);
@@ -740,7 +772,7 @@ void EmployeesArea::showLeave()
                 how << QStringLiteral("zaległy z %1 r.: %2 niewykorzystanych w %1 r. i później, do udzielenia do "
                                       "30.09.%3 (art. 168), przedawnia się %4 (art. 291 § 1: 3 lata od tego terminu)")
                            .arg(r.fromYear)
-                           .arg(days(r.days))
+                           .arg(shown(r.minutes))
                            .arg(r.fromYear + 1)
                            .arg(dated(r.lapses));
             if (!y.registerAssumed)
@@ -753,7 +785,9 @@ void EmployeesArea::showLeave()
                            .arg(y.registerFrom);
         }
         QString used = QStringLiteral("Wykorzystano: %1").arg(workingDaysText(y.used()));
-        if (y.carriedUsed > 0)
+        if (y.inHours)
+            used += QStringLiteral(" po %1 = %2").arg(LeaveRules::hoursText(y.daily), shown(y.used() * y.daily));
+        if (y.carriedUsedMinutes > 0)
             used += QStringLiteral(" (najpierw zaległy)");
         lines << used;
         QString demand =
@@ -761,11 +795,12 @@ void EmployeesArea::showLeave()
         if (y.previousOnDemand > 0)
             demand += QStringLiteral(" (i %1 u poprzedniego pracodawcy)").arg(days(y.previousOnDemand));
         lines << demand;
-        if (const auto left = l.left()) {
-            QString line = *left >= 0 ? QStringLiteral("Zostało: %1").arg(days(*left))
-                                      : QStringLiteral("Zostało: 0 dni (przekroczenie o %1)").arg(days(-*left));
-            if (l.computed && l.leftToday < *left)
-                line += QStringLiteral(", z czego do wykorzystania dziś %1").arg(days(std::max(0, l.leftToday)));
+        if (const auto left = l.leftMinutes()) {
+            QString line = *left >= 0 ? QStringLiteral("Zostało: %1").arg(shown(*left))
+                                      : QStringLiteral("Zostało: 0 dni (przekroczenie o %1)").arg(shown(-*left));
+            if (l.computed && l.leftTodayMinutes < *left)
+                line +=
+                    QStringLiteral(", z czego do wykorzystania dziś %1").arg(shown(std::max(0, l.leftTodayMinutes)));
             lines << line;
         }
         if (y.taken.givenBack > 0)
@@ -783,6 +818,10 @@ void EmployeesArea::showLeave()
         leaveWriteButton->setText(left ? QStringLiteral("Zapisz pozostałe dni (%1)").arg(*left)
                                        : QStringLiteral("Zapisz pozostałe dni"));
         leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
+        if (!left && l.leftMinutes())
+            how << QStringLiteral("zostało %1, a pole „Pozostała liczba dni urlopu” przyjmuje tylko całe dni, więc "
+                                  "nie można go wypełnić")
+                       .arg(LeaveRules::amount(*l.leftMinutes(), y.unit));
     }
     if (registerQuestion)
         registerQuestion->setVisible(l.known && l.computed && l.registerKnown && l.counted.registerAsked);

@@ -90,8 +90,9 @@ public:
         // The year's allowance: counted, or else the typed "Liczba dni urlopu".
         std::optional<int> allowance() const;
         // Left of this year's allowance and of the carried-over days, at the year's end and by today.
-        std::optional<int> left() const;
-        int leftToday = 0;
+        std::optional<int> left() const; // in whole days; none when hours are left over
+        std::optional<int> leftMinutes() const;
+        int leftTodayMinutes = 0;
     };
     Leave leave() const;
     void showLeave();

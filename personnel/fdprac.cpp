@@ -92,7 +92,15 @@ void Tdprac::setExtended(bool on)
                            "pracy: ponad tamtejszą część obniżają wymiar tutaj (art. 155¹ § 2)."));
         editNaZadaniePoprzedni->setAccessibleDescription(
             QStringLiteral("Z nich dni urlopu na żądanie: liczą się do 4 dni w roku (art. 167³)."));
-        for (DBEdit* edit : {editUrlopPoprzedni, editNaZadaniePoprzedni})
+        editGodzinyPracy = new DBEdit(QLatin1String(PersonnelColumns::dailyHours), m_fdb.Dataprac,
+                                      QLatin1String(PersonnelColumns::dailyHours), leavePage);
+        editGodzinyPracy->setMaxLength(12);
+        editGodzinyPracy->setPlaceholderText(QStringLiteral("8 – urlop w dniach"));
+        captionAbove(leaveGrid, 0, 1, QStringLiteral("Dobowy wymiar czasu pracy (godz.)"), editGodzinyPracy);
+        editGodzinyPracy->setAccessibleDescription(
+            QStringLiteral("Godziny pracy w dniu, np. 4 albo 7,5: urlop liczy się wtedy w godzinach, dzień urlopu to 8 "
+                           "godzin (art. 154²); puste pole to urlop w dniach."));
+        for (DBEdit* edit : {editUrlopPoprzedni, editNaZadaniePoprzedni, editGodzinyPracy})
             edit->setToolTip(edit->accessibleDescription());
         leaveGrid->setColumnStretch(1, 1);
         leaveGrid->setRowStretch(20, 1);
@@ -130,6 +138,16 @@ void Tdprac::AdvGlowButton2Click()
             editEwidencjaOd->setFocus(Qt::OtherFocusReason);
             return;
         }
+    }
+    if (editGodzinyPracy && editGodzinyPracy->isVisibleTo(this) && !editGodzinyPracy->text().trimmed().isEmpty() &&
+        !LeaveRules::parseDailyHours(editGodzinyPracy->text())) {
+        Messages::warning(this, QStringLiteral("„Dobowy wymiar czasu pracy”: „%1” nie jest liczbą godzin pracy w "
+                                               "dniu. Wpisz np. 4, 7,5 albo 7:35, a przy 8 godzinach możesz zostawić "
+                                               "pole puste.")
+                                    .arg(editGodzinyPracy->text()));
+        PageControl1->setCurrentWidget(leavePage);
+        editGodzinyPracy->setFocus(Qt::OtherFocusReason);
+        return;
     }
     if (editUrlopPoprzedni && editUrlopPoprzedni->isVisibleTo(this)) {
         const auto number = [](const DBEdit* edit) {

@@ -33,6 +33,7 @@ public:
     DBEdit* editEwidencjaOd = nullptr; // EWIDENCJAOD
     DBEdit* editUrlopPoprzedni = nullptr;   // URLOPPOPRZEDNI: used at the previous employer in the year of joining
     DBEdit* editNaZadaniePoprzedni = nullptr; // NAZADANIEPOPRZEDNI: of it on demand
+    DBEdit* editGodzinyPracy = nullptr;       // GODZINYPRACY: the daily working time, the leave then in hours
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj

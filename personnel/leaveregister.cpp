@@ -93,6 +93,11 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
         e.previousDays = used;
     if (const auto used = number(PersonnelColumns::previousOnDemand); used && *used >= 0)
         e.previousOnDemand = used;
+    const QString hours = cell(staff, row, QLatin1String(PersonnelColumns::dailyHours)).toString().trimmed();
+    if (const auto minutes = LeaveRules::parseDailyHours(hours))
+        e.dailyMinutes = minutes;
+    else if (!hours.isEmpty())
+        e.unreadableHours = hours; // days of 8 hours, and the reason told
     // The personnel file is a record of its own: the one of the same name is the employee's.
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;

@@ -953,6 +953,10 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
     if (result.allowance.unknown || !employee.joined.isValid())
         return result;
 
+    // Art. 154²: the hours of a day of leave and of a working day of it.
+    result.inHours = employee.dailyMinutes.has_value();
+    result.daily = employee.dailyMinutes.value_or(minutesPerDay);
+    result.unit = employee.fraction.isFull() && result.daily < minutesPerDay ? result.daily : minutesPerDay;
     QList<Remainder> carried; // into the year being counted, older first
     for (int x = from; x <= y; ++x) {
         const QDate yearFirst(x, 1, 1);
@@ -960,41 +964,100 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
             std::remove_if(carried.begin(), carried.end(), [&](const Remainder& r) { return r.lapses < yearFirst; }),
             carried.end());
         for (Remainder& r : carried) {
-            r.days = r.left();
-            r.used = 0;
+            r.minutes = r.leftMinutes();
+            r.usedMinutes = 0;
         }
         // Each day of leave from the oldest days that may still be used on it, then from the year's own.
         int current = 0;
         for (const QDate& day : usedDays(marks(leave, sick, x))) {
-            const auto older = std::find_if(carried.begin(), carried.end(),
-                                            [&](const Remainder& r) { return r.left() > 0 && r.lapses >= day; });
-            if (older != carried.end())
-                ++older->used;
-            else
-                ++current;
+            int need = result.daily;
+            for (Remainder& r : carried) {
+                if (need == 0)
+                    break;
+                if (r.leftMinutes() <= 0 || r.lapses < day)
+                    continue;
+                const int take = std::min(need, r.leftMinutes());
+                r.usedMinutes += take;
+                need -= take;
+            }
+            current += need;
         }
-        if (x == y)
+        if (x == y) {
+            result.currentUsedMinutes = current;
             break;
-        carried.erase(std::remove_if(carried.begin(), carried.end(), [](const Remainder& r) { return r.left() <= 0; }),
-                      carried.end());
-        const int left = allowance(employee, x, QDate(x, 12, 31), leave, sick).days - current;
+        }
+        carried.erase(
+            std::remove_if(carried.begin(), carried.end(), [](const Remainder& r) { return r.leftMinutes() <= 0; }),
+            carried.end());
+        const int left = allowance(employee, x, QDate(x, 12, 31), leave, sick).days * result.unit - current;
         if (left > 0)
             carried.append({x, left, 0, lapseOf(x)});
     }
     result.remainders = carried;
     const QDate asked = std::min(today, QDate(y, 12, 31));
     for (const Remainder& r : std::as_const(result.remainders)) {
-        result.carried += r.days;
-        result.carriedUsed += r.used;
+        result.carriedUsedMinutes += r.usedMinutes;
         if (r.lapses < asked)
-            result.lapsed += r.left();
+            result.lapsedMinutes += r.leftMinutes();
     }
+    result.carried = result.carriedMinutes() / result.unit;
+    result.carriedUsed = result.carriedUsedMinutes / result.unit;
+    result.lapsed = result.lapsedMinutes / result.unit;
     return result;
+}
+
+int Year::carriedMinutes() const
+{
+    int all = 0;
+    for (const Remainder& r : remainders)
+        all += r.minutes;
+    return all;
 }
 
 QString days(int n)
 {
     return QString::number(n) + (n == 1 || n == -1 ? QStringLiteral(" dzień") : QStringLiteral(" dni"));
+}
+
+QString hoursText(int minutes)
+{
+    const int h = std::abs(minutes) / 60, m = std::abs(minutes) % 60;
+    QString text = QStringLiteral("%1%2 godz.").arg(minutes < 0 ? QStringLiteral("-") : QString()).arg(h);
+    if (m)
+        text += QStringLiteral(" %1 min").arg(m);
+    return text;
+}
+
+QString amount(int minutes, int unit)
+{
+    if (unit <= 0 || minutes % unit == 0)
+        return days(unit <= 0 ? 0 : minutes / unit);
+    const int whole = minutes / unit, rest = minutes % unit;
+    const QString hours = hoursText(std::abs(rest));
+    if (whole == 0)
+        return (minutes < 0 ? QStringLiteral("-") : QString()) + hours;
+    return days(whole) + QLatin1Char(' ') + hours;
+}
+
+std::optional<int> parseDailyHours(const QString& typed)
+{
+    QString t = typed.trimmed().toLower();
+    for (const char* word : {"godzin", "godz.", "godz", "h"})
+        if (t.endsWith(QLatin1String(word)))
+            t = t.left(t.size() - qstrlen(word)).trimmed();
+    static const QRegularExpression clock(QStringLiteral("^(\\d{1,2}):(\\d{2})$"));
+    static const QRegularExpression decimal(QStringLiteral("^(\\d{1,2})(?:[.,](\\d{1,2}))?$"));
+    int minutes = -1;
+    if (const auto m = clock.match(t); m.hasMatch() && m.captured(2).toInt() < 60) {
+        minutes = m.captured(1).toInt() * 60 + m.captured(2).toInt();
+    } else if (const auto d = decimal.match(t); d.hasMatch()) {
+        const QString part = d.captured(2);
+        const int fraction = part.isEmpty() ? 0 : part.size() == 1 ? part.toInt() * 6 : (part.toInt() * 60 + 50) / 100;
+        minutes = d.captured(1).toInt() * 60 + fraction;
+    }
+    if (minutes <= 0 || minutes > 24 * 60)
+        return std::nullopt;
+    return minutes;
 }
 
 } // namespace LeaveRules

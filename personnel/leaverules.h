@@ -17,7 +17,8 @@ inline constexpr int higherAllowance = 26; // from 10 years on
 inline constexpr int yearsForHigher = 10;
 inline constexpr int onDemandDays = 4; // a year, within the allowance
 inline constexpr int carriedUntilMonth = 9, carriedUntilDay = 30;
-inline constexpr int limitationYears = 3; // art. 291 § 1
+inline constexpr int limitationYears = 3;    // art. 291 § 1
+inline constexpr int minutesPerDay = 8 * 60; // art. 154² § 2: a day of leave is 8 hours of work
 
 // The schools art. 155 counts, each for a fixed number of years at most.
 enum class School {
@@ -55,6 +56,11 @@ struct Fraction {
 };
 // std::nullopt when the text is no part of a full time (zero, more than one, not a number).
 std::optional<Fraction> parseFraction(const QString& text);
+// The daily working time in minutes, from "8", "7,5", "4 godz.", "7:35"; std::nullopt when it is none (empty, zero,
+// more than 24 hours, not a number).
+std::optional<int> parseDailyHours(const QString& text);
+// "7 godz. 30 min", "4 godz.", "0 godz."
+QString hoursText(int minutes);
 
 // Years, months and days as service is counted: a month of 30 days, a year of 12 months.
 struct Service {
@@ -88,6 +94,8 @@ struct Employee {
     std::optional<int> registerFrom; // the year the leave register is kept from ("Ewidencja urlopów od roku")
     std::optional<int> previousDays; // leave used at a previous employer in the year of joining (art. 155¹ § 2)
     std::optional<int> previousOnDemand; // of which on demand (art. 167³)
+    std::optional<int> dailyMinutes;     // "Dobowy wymiar czasu pracy": leave is counted in hours (art. 154²)
+    QString unreadableHours;             // that field as stored when it is no time of day
 };
 
 // The day the service reaches 10 years (invalid when it does not before the current employment ends), and how
@@ -162,10 +170,10 @@ int overlappingWorkingDays(const Span& period, const QList<Span>& others);
 // art. 168 allows for granting it (not the end of the year it is for).
 struct Remainder {
     int fromYear = 0;
-    int days = 0; // carried into the year
-    int used = 0; // of it, used in the year
-    QDate lapses; // the last day it may be used
-    int left() const { return days - used; }
+    int minutes = 0;     // carried into the year, in minutes of work (a day of leave is `Year::unit` of them)
+    int usedMinutes = 0; // of it, used in the year
+    QDate lapses;        // the last day it may be used
+    int leftMinutes() const { return minutes - usedMinutes; }
 };
 QDate lapseOf(int fromYear);
 
@@ -173,18 +181,34 @@ QDate lapseOf(int fromYear);
 struct Year {
     Allowance allowance;
     Taken taken;
+    // Art. 154²: a day of leave is 8 hours of work (§ 2), or the lower daily norm of a full time set by other acts
+    // (§ 3: read here as a full time of fewer hours a day typed in "Dobowy wymiar czasu pracy"); a working day of
+    // leave uses the hours of work of that day. Without the hours typed, both are 8 hours: whole days.
+    bool inHours = false;
+    int unit = minutesPerDay;    // a day of leave
+    int daily = minutesPerDay;   // a working day of leave uses this much
+    QList<Remainder> remainders; // carried in, older first, with what of each was used this year
+    int carriedUsedMinutes = 0;
+    int lapsedMinutes = 0;      // of the carried, lapsed unused by the day asked for (art. 291 § 1)
+    int currentUsedMinutes = 0; // of this year's allowance
+    int carriedMinutes() const;
+    int carriedLeftMinutes() const { return carriedMinutes() - carriedUsedMinutes - lapsedMinutes; }
+    int allowanceMinutes() const { return allowance.days * unit; }
+    int leftAtYearEndMinutes() const { return allowanceMinutes() - currentUsedMinutes; }
+    // What is left of this year's allowance at the end of that day (negative: used beyond it).
+    int leftOnMinutes(const QDate& day) const { return allowance.availableOn(day) * unit - currentUsedMinutes; }
+    int leftMinutes() const { return carriedLeftMinutes() + leftAtYearEndMinutes(); }
+    // The same in days, whole when the leave is not counted in hours.
     int carried = 0;     // left from the years before (lapsed before this year not counted)
     int carriedUsed = 0; // of it, used this year (the older days go first)
     int lapsed = 0;      // of it, lapsed unused by the day asked for
     int used() const { return taken.days; }
-    int currentUsed() const { return taken.days - carriedUsed; }
-    int carriedLeft() const { return carried - carriedUsed - lapsed; }
-    // What is left of this year's allowance at the end of that day (negative: used beyond it).
-    int leftOn(const QDate& day) const { return allowance.availableOn(day) - currentUsed(); }
-    int leftAtYearEnd() const { return allowance.days - currentUsed(); }
+    int currentUsed() const { return currentUsedMinutes / unit; }
+    int carriedLeft() const { return carriedLeftMinutes() / unit; }
+    int leftOn(const QDate& day) const { return leftOnMinutes(day) / unit; }
+    int leftAtYearEnd() const { return leftAtYearEndMinutes() / unit; }
     int previousOnDemand = 0; // on demand at a previous employer this year: 4 a year at every employer (art. 167³)
     int onDemandUsed() const { return taken.onDemand + previousOnDemand; }
-    QList<Remainder> remainders;  // carried in, older first, with what of each was used this year
     int registerFrom = 0;         // the first year the register is counted from
     bool registerAssumed = false; // not given: the first year with entries (or of joining, last year)
     bool registerAsked = false;   // not given, and the employee worked here before it: the year should be given
@@ -196,5 +220,7 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
 
 // "1 dzień", "2 dni", "5 dni".
 QString days(int n);
+// An amount of leave in days of `unit` minutes: "5 dni", "12 dni 4 godz.", "3 godz. 30 min".
+QString amount(int minutes, int unit = minutesPerDay);
 
 } // namespace LeaveRules

@@ -65,6 +65,10 @@ private slots:
     void absencesLowerTheAllowance();
     void programmeLength_data();
     void programmeLength();
+    void dailyHours_data();
+    void dailyHours();
+    void leaveInHours_data();
+    void leaveInHours();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -500,7 +504,10 @@ void TestLeaveRules::remaindersCarried()
     const Year y = LeaveRules::year(e, entries, spans(sick), year, today);
     QStringList carried;
     for (const Remainder& r : y.remainders) {
-        carried << QStringLiteral("%1:%2/%3").arg(r.fromYear).arg(r.days).arg(r.used);
+        carried << QStringLiteral("%1:%2/%3")
+                       .arg(r.fromYear)
+                       .arg(r.minutes / minutesPerDay)
+                       .arg(r.usedMinutes / minutesPerDay);
         QCOMPARE(r.lapses, QDate(r.fromYear + 4, 9, 30));
     }
     QCOMPARE(carried.join(';'), remainders);
@@ -552,7 +559,10 @@ void TestLeaveRules::registerKeptFrom()
     const Year y = year(e, {{d("2026-03-02"), d("2026-03-06"), false}}, {}, 2026, d("2026-12-16"));
     QStringList carried;
     for (const Remainder& r : y.remainders)
-        carried << QStringLiteral("%1:%2/%3").arg(r.fromYear).arg(r.days).arg(r.used);
+        carried << QStringLiteral("%1:%2/%3")
+                       .arg(r.fromYear)
+                       .arg(r.minutes / minutesPerDay)
+                       .arg(r.usedMinutes / minutesPerDay);
     QCOMPARE(carried.join(';'), remainders);
     QCOMPARE(y.registerFrom, counted);
     QCOMPARE(y.registerAssumed, assumed);
@@ -828,6 +838,100 @@ void TestLeaveRules::programmeLength()
     const TenYears t = LeaveRules::tenYears(e, d("2030-01-01"));
     QCOMPARE(t.day, tenYears);
     QVERIFY2(t.schoolCounted, qPrintable(t.how));
+}
+
+void TestLeaveRules::dailyHours_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("minutes"); // -1: no time of a working day
+    QTest::newRow("eight") << "8" << 480;
+    QTest::newRow("a decimal comma") << "7,5" << 450;
+    QTest::newRow("a decimal point") << "7.5" << 450;
+    QTest::newRow("a quarter") << "7,25" << 435;
+    QTest::newRow("hours and minutes") << "7:35" << 455;
+    QTest::newRow("with the word") << "4 godz." << 240;
+    QTest::newRow("h") << "6h" << 360;
+    QTest::newRow("twelve") << "12" << 720;
+    QTest::newRow("zero") << "0" << -1;
+    QTest::newRow("more than a day") << "25" << -1;
+    QTest::newRow("a word") << "pół" << -1;
+    QTest::newRow("empty") << "" << -1;
+}
+
+void TestLeaveRules::dailyHours()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, minutes);
+    QCOMPARE(parseDailyHours(typed).value_or(-1), minutes);
+}
+
+// Art. 154²: leave is granted in the hours of work of each day it takes (§ 1), a day of leave being 8 hours (§ 2),
+// or the lower daily norm a full time has by other acts (§ 3: read here as a full time typed with fewer than 8
+// hours a day). Here since 2015 (26 days); 02.03–06.03.2026 is 5 working days.
+void TestLeaveRules::leaveInHours_data()
+{
+    QTest::addColumn<QString>("fraction");
+    QTest::addColumn<QString>("hours");    // "Dobowy wymiar czasu pracy"
+    QTest::addColumn<QString>("lastYear"); // leave in 2025, "od..do"
+    QTest::addColumn<int>("unit");         // minutes of a day of leave
+    QTest::addColumn<int>("allowance");    // in minutes
+    QTest::addColumn<int>("carried");      // into 2026, in minutes
+    QTest::addColumn<int>("used");         // the 5 days of 2026, in minutes
+    QTest::addColumn<int>("left");         // at the end of 2026, in minutes
+    QTest::addColumn<QString>("shown");    // what is left, in days and hours
+    // Half time at 4 hours a day: 26 × 1/2 = 13 days of 8 hours, 104 hours; 5 days of 4 hours use 20; 84 left.
+    QTest::newRow("half time, 4 hours a day") << "1/2"
+                                              << "4"
+                                              << "" << 480 << 104 * 60 << 0 << 20 * 60 << 84 * 60 << "10 dni 4 godz.";
+    // A full time of 7 hours a day (a lower norm): a day of leave is 7 hours, 26 × 7 = 182; 5 × 7 = 35; 147 left.
+    QTest::newRow("a lower daily norm") << ""
+                                        << "7"
+                                        << "" << 420 << 182 * 60 << 0 << 35 * 60 << 147 * 60 << "21 dni";
+    // Twelve-hour days at a full time: 26 × 8 = 208 hours; 5 days of 12 use 60; 148 left.
+    QTest::newRow("twelve-hour days") << ""
+                                      << "12"
+                                      << "" << 480 << 208 * 60 << 0 << 60 * 60 << 148 * 60 << "18 dni 4 godz.";
+    // 7½ hours a day at a full time: 26 × 7½ = 195; 5 × 7½ = 37½; 157½ left, 21 days of 7½.
+    QTest::newRow("seven and a half") << ""
+                                      << "7,5"
+                                      << "" << 450 << 195 * 60 << 0 << 2250 << 195 * 60 - 2250 << "21 dni";
+    // Half time at 4 hours: 2025's 104 hours less 03.03–07.03.2025 (20 hours) carried, 84; the 20 hours of 2026 come
+    // from them; 104 of 2026 and 64 of 2025 left.
+    QTest::newRow("carried in hours") << "1/2"
+                                      << "4"
+                                      << "2025-03-03..2025-03-07" << 480 << 104 * 60 << 84 * 60 << 20 * 60
+                                      << (104 + 64) * 60 << "21 dni";
+}
+
+void TestLeaveRules::leaveInHours()
+{
+    QFETCH(QString, fraction);
+    QFETCH(QString, hours);
+    QFETCH(QString, lastYear);
+    QFETCH(int, unit);
+    QFETCH(int, allowance);
+    QFETCH(int, carried);
+    QFETCH(int, used);
+    QFETCH(int, left);
+    QFETCH(QString, shown);
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans("2010-01-04..2014-12-31");
+    e.joined = d("2015-01-01");
+    e.fraction = parseFraction(fraction).value();
+    e.dailyMinutes = parseDailyHours(hours);
+    QList<Entry> entries{{d("2026-03-02"), d("2026-03-06")}};
+    for (const Span& s : spans(lastYear))
+        entries.append({s.first, s.last});
+    const Year y = year(e, entries, {}, 2026, d("2026-12-16"));
+    QVERIFY(y.inHours);
+    QCOMPARE(y.unit, unit);
+    QCOMPARE(y.allowanceMinutes(), allowance);
+    QCOMPARE(y.carriedMinutes(), carried);
+    QCOMPARE(y.carriedUsedMinutes + y.currentUsedMinutes, used);
+    QCOMPARE(y.taken.days, 5);
+    QCOMPARE(y.leftMinutes(), left);
+    QCOMPARE(amount(y.leftMinutes(), y.unit), shown);
 }
 
 QTEST_MAIN(TestLeaveRules)

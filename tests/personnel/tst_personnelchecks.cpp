@@ -84,6 +84,7 @@ private slots:
     void previousEmployerTyped();
     void absenceLowersTheAllowance();
     void programmeTypedInTheFile();
+    void leaveInHours();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -633,6 +634,48 @@ void TestPersonnelChecks::programmeTypedInTheFile()
     QVERIFY2(f.area().leaveSummary->accessibleDescription().contains(
                  "program nauki 2 lata, liczy się najwyżej 3 lata (art. 155 § 1 pkt 1)"),
              qPrintable(f.area().leaveSummary->accessibleDescription()));
+}
+
+// Czapla Ula works half time, 4 hours a day, since 2015: 26 × 1/2 = 13 days, 104 hours (art. 154 § 2, 154² § 2).
+// Her leave of 02.03–06.03.2026 is 5 working days of 4 hours: 20 hours; 84 hours are left, 10 days and 4 hours,
+// which "Pozostała liczba dni urlopu" cannot hold.
+void TestPersonnelChecks::leaveInHours()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+                          "(30, 'Czapla Ula', '2015-01-01', 13, '1/2');"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (30, '2026-03-02', '2026-03-06');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Czapla Ula");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(5), QStringLiteral("Zostało: 8 dni"));
+    f.whenShown(f.dprac.get(), [&] {
+        QTRY_VERIFY(f.dprac->isActiveWindow());
+        f.dprac->PageControl1->setCurrentWidget(f.dprac->leavePage);
+        f.dprac->editGodzinyPracy->setFocus(Qt::TabFocusReason);
+        typeText(f.dprac->editGodzinyPracy, "pół");
+        f.dprac->okButton()->click(); // no number of hours: refused
+        QVERIFY(f.dprac->isVisible());
+        retype(f.dprac->editGodzinyPracy, "4");
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().startsWith("„Dobowy wymiar czasu pracy”: „pół”"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select GODZINYPRACY from pracownicy where id = 30"), QStringList{"4"});
+    f.pickEmployee("Czapla Ula");
+    const QStringList lines{
+        "Urlop w 2026 r.",          "Wymiar: 13 dni (104 godz.), etat 1/2",
+        "Zaległy z 2025 r.: 0 dni", "Wykorzystano: 5 dni roboczych po 4 godz. = 2 dni 4 godz. (20 godz.)",
+        "Na żądanie: 0 dni z 4",    "Zostało: 10 dni 4 godz. (84 godz.)"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    QVERIFY(!f.area().leaveWriteButton->isEnabled());
+    const QString how = f.area().leaveSummary->accessibleDescription();
+    QVERIFY2(how.contains("dzień urlopu to 8 godz. (art. 154² § 2), 13 × 8 godz. = 104 godz.") &&
+                 how.contains("przyjmuje tylko całe dni"),
+             qPrintable(how));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
