@@ -424,6 +424,14 @@ void EmployeesArea::setExtended(bool on)
             if (!entry.unknownKind.isEmpty())
                 note << QStringLiteral("Rodzaj „%1” nie jest znany: liczony jak urlop wypoczynkowy.")
                             .arg(entry.unknownKind);
+            if (LeaveRules::givesBack(entry.kind())) {
+                note << (LeaveRules::givesBack(entry)
+                             ? QStringLiteral("%1: dni urlopu wypoczynkowego w tym czasie wracają do wykorzystania "
+                                              "w innym terminie (%2).")
+                             : QStringLiteral("%1 dłuższe niż 3 miesiące: dni urlopu w tym czasie nie wracają (%2)."))
+                            .arg(LeaveRules::absenceName(entry.kind()), LeaveRules::articleOf(entry.kind()));
+                return DatasetModel::RowNote{note.join(QLatin1Char(' ')), false};
+            }
             if (!LeaveRules::isLeave(entry.kind())) {
                 const bool month = LeaveRules::length(entry.first, entry.last) >= LeaveRules::Service{0, 1, 0};
                 note << (month ? QStringLiteral("%1: nie jest urlopem wypoczynkowym; trwa co najmniej miesiąc, więc "
@@ -438,8 +446,22 @@ void EmployeesArea::setExtended(bool on)
             if (sick > 0)
                 note << QStringLiteral("W czasie tego urlopu trwa zwolnienie L4: %1 urlopu %2 do wykorzystania.")
                             .arg(workingDaysText(sick), comesBack(sick));
-            // Only the sick leave tints the row: the kind has its own column.
-            return DatasetModel::RowNote{note.join(QLatin1Char(' ')), sick > 0};
+            // Another absence that gives the days back: the days it covers besides the sick leave's.
+            int away = 0;
+            for (const LeaveRules::Entry& other : leaveEntries()) {
+                if (!LeaveRules::givesBack(other))
+                    continue;
+                const int both =
+                    LeaveRules::overlappingWorkingDays({entry.first, entry.last}, {{other.first, other.last}});
+                if (both <= 0)
+                    continue;
+                away += both;
+                note << QStringLiteral("W czasie tego urlopu trwa %1 (%2): %3 urlopu %4 do wykorzystania.")
+                            .arg(LeaveRules::absenceName(other.kind()), LeaveRules::articleOf(other.kind()),
+                                 workingDaysText(both), comesBack(both));
+            }
+            // Only what gives days back tints the row: the kind has its own column.
+            return DatasetModel::RowNote{note.join(QLatin1Char(' ')), sick > 0 || away > 0};
         });
         DBAdvGrid3->datasetModel()->setRowNote([this](int row) {
             const Dataset& d = m_fdb.adl4;
@@ -803,9 +825,12 @@ void EmployeesArea::showLeave()
                     QStringLiteral(", z czego do wykorzystania dziś %1").arg(shown(std::max(0, l.leftTodayMinutes)));
             lines << line;
         }
-        if (y.taken.givenBack > 0)
+        if (y.taken.givenBackSick > 0)
             lines << QStringLiteral("Zwolnienie L4 w czasie urlopu: %1 %2 do wykorzystania")
-                         .arg(workingDaysText(y.taken.givenBack), comesBack(y.taken.givenBack));
+                         .arg(workingDaysText(y.taken.givenBackSick), comesBack(y.taken.givenBackSick));
+        if (const int away = y.taken.givenBack - y.taken.givenBackSick; away > 0)
+            lines << QStringLiteral("Inna nieobecność w czasie urlopu (art. 166): %1 %2 do wykorzystania")
+                         .arg(workingDaysText(away), comesBack(away));
         const auto left = l.left();
         if (left && l.recorded != left)
             lines << (l.recorded ? QStringLiteral("W polu „Pozostała liczba dni urlopu” wpisano %1").arg(*l.recorded)

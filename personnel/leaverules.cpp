@@ -449,8 +449,9 @@ QDate schoolStartOf(const QString& text)
 
 QList<Absence> absences()
 {
-    return {Absence::Leave,     Absence::OnDemand,    Absence::Unpaid,
-            Absence::Childcare, Absence::Unjustified, Absence::MilitaryService};
+    return {Absence::Leave,      Absence::OnDemand,          Absence::Unpaid,
+            Absence::Childcare,  Absence::Unjustified,       Absence::Maternity,
+            Absence::Quarantine, Absence::MilitaryExercises, Absence::MilitaryService};
 }
 
 QString storedKind(Absence kind)
@@ -468,6 +469,12 @@ QString storedKind(Absence kind)
         return QStringLiteral("nieobecność nieusprawiedliwiona");
     case Absence::MilitaryService:
         return QStringLiteral("służba wojskowa");
+    case Absence::Maternity:
+        return QStringLiteral("urlop macierzyński");
+    case Absence::Quarantine:
+        return QStringLiteral("kwarantanna");
+    case Absence::MilitaryExercises:
+        return QStringLiteral("ćwiczenia wojskowe");
     }
     return {};
 }
@@ -510,6 +517,20 @@ bool lowersAllowance(Absence kind)
            kind == Absence::MilitaryService;
 }
 
+bool givesBack(Absence kind)
+{
+    return kind == Absence::Maternity || kind == Absence::Quarantine || kind == Absence::MilitaryExercises;
+}
+
+bool givesBack(const Entry& entry)
+{
+    if (!givesBack(entry.kind()))
+        return false;
+    // Art. 166 pkt 3: exercises or military training "przez czas do 3 miesięcy".
+    return entry.kind() != Absence::MilitaryExercises || !entry.first.isValid() || !entry.last.isValid() ||
+           length(entry.first, entry.last) <= Service{0, 3, 0};
+}
+
 QString articleOf(Absence kind)
 {
     switch (kind) {
@@ -517,6 +538,12 @@ QString articleOf(Absence kind)
         return QStringLiteral("art. 152");
     case Absence::OnDemand:
         return QStringLiteral("art. 167²");
+    case Absence::Maternity:
+        return QStringLiteral("art. 166 pkt 4");
+    case Absence::Quarantine:
+        return QStringLiteral("art. 166 pkt 2");
+    case Absence::MilitaryExercises:
+        return QStringLiteral("art. 166 pkt 3");
     default:
         return QStringLiteral("art. 155² § 1");
     }
@@ -809,7 +836,7 @@ namespace
 // The working days of a year that are leave, on demand and given back, each once.
 struct Marks {
     QDate first;
-    std::vector<char> working, on, demand, ill;
+    std::vector<char> working, on, demand, ill, away; // away: another absence of art. 166
     int malformed = 0;
 };
 
@@ -823,6 +850,7 @@ Marks marks(const QList<Entry>& leave, const QList<Span>& sick, int year)
     m.on.resize(length);
     m.demand.resize(length);
     m.ill.resize(length);
+    m.away.resize(length);
     for (size_t i = 0; i < length; ++i)
         m.working[i] = WorkingDays::isWorkingDay(m.first.addDays(static_cast<qint64>(i))) ? 1 : 0;
     const auto mark = [&](QDate first, QDate last, std::vector<char>& days) {
@@ -838,6 +866,8 @@ Marks marks(const QList<Entry>& leave, const QList<Span>& sick, int year)
             ++m.malformed;
             continue;
         }
+        if (givesBack(e))
+            mark(first, last, m.away);
         if (!isLeave(e.kind()))
             continue; // an absence that is no leave uses none
         mark(first, last, m.on);
@@ -858,7 +888,7 @@ std::vector<QDate> usedDays(const Marks& m)
 {
     std::vector<QDate> out;
     for (size_t i = 0; i < m.working.size(); ++i)
-        if (m.working[i] && m.on[i] && !m.ill[i])
+        if (m.working[i] && m.on[i] && !m.ill[i] && !m.away[i])
             out.push_back(m.first.addDays(static_cast<qint64>(i)));
     return out;
 }
@@ -879,8 +909,9 @@ Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year)
     for (size_t i = 0; i < m.working.size(); ++i) {
         if (!m.working[i] || !m.on[i])
             continue;
-        if (m.ill[i]) {
+        if (m.ill[i] || m.away[i]) {
             ++t.givenBack;
+            t.givenBackSick += m.ill[i] ? 1 : 0;
             continue;
         }
         ++t.days;

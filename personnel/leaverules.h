@@ -109,8 +109,19 @@ struct TenYears {
 TenYears tenYears(const Employee& employee, const QDate& on);
 
 // What the vacation list records in its column "RODZAJ": the yearly leave, leave on demand, and absences that are no
-// leave but change it: those that lower the allowance (art. 155² § 1).
-enum class Absence { Leave, OnDemand, Unpaid, Childcare, Unjustified, MilitaryService };
+// leave but change it: those that lower the allowance (art. 155² § 1) and those during which the days of a leave
+// go back to the employee (art. 166; the sick leave has its own list).
+enum class Absence {
+    Leave,
+    OnDemand,
+    Unpaid,
+    Childcare,
+    Unjustified,
+    MilitaryService,
+    Maternity,
+    Quarantine,
+    MilitaryExercises
+};
 QList<Absence> absences();        // every kind, in the order the vacation dialog offers them
 QString storedKind(Absence kind); // what "RODZAJ" holds: "" for the yearly leave, "na żądanie", "urlop bezpłatny", …
 QString absenceName(Absence kind); // "urlop wypoczynkowy", "urlop na żądanie", "urlop bezpłatny", …
@@ -118,6 +129,9 @@ QString absenceName(Absence kind); // "urlop wypoczynkowy", "urlop na żądanie"
 Absence absenceOf(const QString& stored, bool* known = nullptr);
 bool isLeave(Absence kind);
 bool lowersAllowance(Absence kind);
+// Art. 166: the part of a leave not used because of it is granted later (military exercises of up to 3 months).
+bool givesBack(Absence kind);
+bool givesBack(const struct Entry& entry);
 QString articleOf(Absence kind); // "art. 155² § 1", …
 
 // A leave entry or another absence as recorded; a missing end is the one day given.
@@ -155,10 +169,11 @@ Allowance allowance(const Employee& employee, int year, const QDate& today, cons
                     const QList<Span>& sick);
 
 struct Taken {
-    int days = 0;      // working days of leave in the year, each once, without the days under a sick leave
-    int onDemand = 0;  // of which on demand
-    int givenBack = 0; // working days of leave under a sick leave: not used (art. 165–166)
-    int malformed = 0; // entries left out: no date, or the end before the start
+    int days = 0;          // working days of leave in the year, each once, without the days under a sick leave
+    int onDemand = 0;      // of which on demand
+    int givenBack = 0;     // working days of leave under a sick leave or another absence of art. 166: not used
+    int givenBackSick = 0; // of which under a sick leave
+    int malformed = 0;     // entries left out: no date, or the end before the start
 };
 Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year);
 

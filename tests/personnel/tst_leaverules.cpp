@@ -69,6 +69,8 @@ private slots:
     void dailyHours();
     void leaveInHours_data();
     void leaveInHours();
+    void givenBackByOtherAbsences_data();
+    void givenBackByOtherAbsences();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -932,6 +934,45 @@ void TestLeaveRules::leaveInHours()
     QCOMPARE(y.taken.days, 5);
     QCOMPARE(y.leftMinutes(), left);
     QCOMPARE(amount(y.leftMinutes(), y.unit), shown);
+}
+
+// Art. 166: the part of a leave not used because of a sick leave (pkt 1), an isolation for an infectious disease
+// (pkt 2), military exercises or training of up to 3 months (pkt 3) or a maternity leave (pkt 4) is granted later;
+// no other absence gives days back. A leave of 13.07–24.07.2026 is 10 working days.
+void TestLeaveRules::givenBackByOtherAbsences_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("givenBack");
+    QTest::newRow("quarantine") << "kwarantanna" << d("2026-07-15") << d("2026-07-17") << 7 << 3;
+    // From 20.07 for 20 weeks: 20–24.07, 5 days.
+    QTest::newRow("maternity leave") << "urlop macierzyński" << d("2026-07-20") << d("2026-12-06") << 5 << 5;
+    QTest::newRow("military exercises") << "ćwiczenia wojskowe" << d("2026-07-20") << d("2026-07-22") << 7 << 3;
+    // Longer than 3 months: not among art. 166's reasons.
+    QTest::newRow("exercises of four months") << "ćwiczenia wojskowe" << d("2026-07-01") << d("2026-10-31") << 10 << 0;
+    // An unpaid leave during a leave gives nothing back.
+    QTest::newRow("not a reason of art. 166") << "urlop bezpłatny" << d("2026-07-20") << d("2026-07-22") << 10 << 0;
+}
+
+void TestLeaveRules::givenBackByOtherAbsences()
+{
+    QFETCH(QString, kind);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QFETCH(int, used);
+    QFETCH(int, givenBack);
+    Entry away{first, last};
+    away.absence = absenceOf(kind);
+    const QList<Entry> entries{{d("2026-07-13"), d("2026-07-24")}, away};
+    const Taken t = taken(entries, {}, 2026);
+    QCOMPARE(t.days, used);
+    QCOMPARE(t.givenBack, givenBack);
+    QCOMPARE(t.givenBackSick, 0);
+    // A sick leave over the same days counts as the sick leave's.
+    const Taken both = taken(entries, {{first, last}}, 2026);
+    QCOMPARE(both.givenBackSick, both.givenBack);
 }
 
 QTEST_MAIN(TestLeaveRules)

@@ -85,6 +85,7 @@ private slots:
     void absenceLowersTheAllowance();
     void programmeTypedInTheFile();
     void leaveInHours();
+    void otherAbsenceGivesDaysBack();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -676,6 +677,50 @@ void TestPersonnelChecks::leaveInHours()
     QVERIFY2(how.contains("dzień urlopu to 8 godz. (art. 154² § 2), 13 × 8 godz. = 104 godz.") &&
                  how.contains("przyjmuje tylko całe dni"),
              qPrintable(how));
+}
+
+// Gil Olga, here since 2015 (26 days), has a leave of 13.07–24.07.2026 (10 working days); a quarantine of
+// 15.07–17.07 typed as another absence gives its 3 days back (art. 166 pkt 2): 7 used, 19 left.
+void TestPersonnelChecks::otherAbsenceGivesDaysBack()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(31, 'Gil Olga', '2015-01-01', 26);"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (31, '2026-07-13', '2026-07-24');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Gil Olga");
+    f.whenShown(f.urlopy1.get(), [&] {
+        QTRY_VERIFY(f.urlopy1->isActiveWindow());
+        typeDate(f.urlopy1->dateOd, "15.07.2026");
+        typeDate(f.urlopy1->dateDo, "17.07.2026");
+        QComboBox* kind = f.urlopy1->comboRodzaj;
+        kind->setFocus(Qt::TabFocusReason);
+        while (kind->currentText() != QStringLiteral("kwarantanna") && kind->currentIndex() < kind->count() - 1)
+            QTest::keyClick(kind, Qt::Key_Down);
+        f.urlopy1->okButton()->click();
+    });
+    f.area().AdvGlowButton31->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select od, do, coalesce(RODZAJ, '') from urlopy where idprac = 31 order by od"),
+             QStringList({"2026-07-13|2026-07-24|", "2026-07-15|2026-07-17|kwarantanna"}));
+    const QStringList lines = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(lines.mid(3), QStringList({"Wykorzystano: 7 dni roboczych", "Na żądanie: 0 dni z 4", "Zostało: 19 dni",
+                                        "Inna nieobecność w czasie urlopu (art. 166): 3 dni robocze wracają do "
+                                        "wykorzystania",
+                                        "Pole „Pozostała liczba dni urlopu” jest puste"}));
+    DBGrid* list = f.area().DBAdvGrid1;
+    const QModelIndex leave = list->model()->index(rowOf(list, "13.07.2026"), 0);
+    QCOMPARE(leave.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("W czasie tego urlopu trwa kwarantanna (art. 166 pkt 2): 3 dni robocze urlopu wracają do "
+                            "wykorzystania."));
+    QVERIFY(leave.data(Qt::BackgroundRole).isValid());
+    QVERIFY(list->model()
+                ->index(rowOf(list, "15.07.2026"), 0)
+                .data(Qt::ToolTipRole)
+                .toString()
+                .startsWith("kwarantanna: dni urlopu wypoczynkowego w tym czasie wracają"));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
