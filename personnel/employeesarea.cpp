@@ -825,6 +825,21 @@ void EmployeesArea::showLeave()
                     QStringLiteral(", z czego do wykorzystania dziś %1").arg(shown(std::max(0, l.leftTodayMinutes)));
             lines << line;
         }
+        if (l.computed && !a.unknown && y.payable) {
+            const QDate end = l.employee.leaves;
+            lines << (end < today ? QStringLiteral("Przy końcu umowy %1 do wypłaty ekwiwalent za %2 "
+                                                   "niewykorzystanego urlopu (art. 171 § 1)")
+                                  : QStringLiteral("Do wypłaty przy końcu umowy %1, jeśli nie zostanie wykorzystany: "
+                                                   "%2 (ekwiwalent, art. 171 § 1)"))
+                         .arg(dated(end), shown(*y.payable));
+            how << QStringLiteral("ekwiwalent przy końcu umowy %1: %2 z %3 r. (wymiar do końca umowy, art. 155¹ § 1 "
+                                  "pkt 1) i %4 zaległego, nieprzedawnionego do tego dnia (art. 171 § 1); nie "
+                                  "przysługuje, gdy strony uzgodnią wykorzystanie urlopu w czasie wypowiedzenia albo "
+                                  "zaraz po tej umowie zaczyna się następna z tym samym pracodawcą (art. 171 § 3)")
+                       .arg(dated(end), shown(*y.payable - y.payableCarried))
+                       .arg(l.year)
+                       .arg(shown(y.payableCarried));
+        }
         if (y.taken.givenBackSick > 0)
             lines << QStringLiteral("Zwolnienie L4 w czasie urlopu: %1 %2 do wykorzystania")
                          .arg(workingDaysText(y.taken.givenBackSick), comesBack(y.taken.givenBackSick));

@@ -1031,6 +1031,12 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
         if (r.lapses < asked)
             result.lapsedMinutes += r.leftMinutes();
     }
+    if (employee.leaves.isValid() && employee.leaves.year() == y && result.allowance.employed) {
+        for (const Remainder& r : std::as_const(result.remainders))
+            if (r.lapses >= employee.leaves)
+                result.payableCarried += std::max(0, r.leftMinutes());
+        result.payable = result.payableCarried + std::max(0, result.leftAtYearEndMinutes());
+    }
     result.carried = result.carriedMinutes() / result.unit;
     result.carriedUsed = result.carriedUsedMinutes / result.unit;
     result.lapsed = result.lapsedMinutes / result.unit;

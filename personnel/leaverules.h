@@ -227,6 +227,10 @@ struct Year {
     int registerFrom = 0;         // the first year the register is counted from
     bool registerAssumed = false; // not given: the first year with entries (or of joining, last year)
     bool registerAsked = false;   // not given, and the employee worked here before it: the year should be given
+    // Art. 171 § 1: the employment ends within the year; what is left on its last day of this year's leave and of
+    // the carried leave not lapsed by then is paid, in minutes.
+    std::optional<int> payable;
+    int payableCarried = 0; // of it, carried from the years before
 };
 // The year as the register holds it. The years before count from the year the register is kept from: given, or
 // else the first year with some entry (the year before this one when the employee joined in it); each year's days

@@ -71,6 +71,8 @@ private slots:
     void leaveInHours();
     void givenBackByOtherAbsences_data();
     void givenBackByOtherAbsences();
+    void payableAtTheEnd_data();
+    void payableAtTheEnd();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -973,6 +975,47 @@ void TestLeaveRules::givenBackByOtherAbsences()
     // A sick leave over the same days counts as the sick leave's.
     const Taken both = taken(entries, {{first, last}}, 2026);
     QCOMPARE(both.givenBackSick, both.givenBack);
+}
+
+// Art. 171 § 1: the leave not used by the end of the employment is paid: this year's, proportional to the months
+// until the end (art. 155¹ § 1 pkt 1), and the carried leave not lapsed by then. Here since 2015 (26 days);
+// 02.03–05.03.2026 is 4 working days.
+void TestLeaveRules::payableAtTheEnd_data()
+{
+    QTest::addColumn<QDate>("leaves"); // "Data końca umowy"
+    QTest::addColumn<int>("registerFrom");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<int>("payable"); // days; -1: none this year
+    // January–May: 26 × 5/12 = 10⅚, up to 11; 4 used: 7.
+    QTest::newRow("ending in May") << d("2026-05-10") << 0 << "2026-03-02..2026-03-05" << 7;
+    // 2025's 26 carried (the register kept from 2025, nothing taken then): the 4 come from them, 22 + 11 = 33.
+    QTest::newRow("with last year's days") << d("2026-05-10") << 2025 << "2026-03-02..2026-03-05" << 33;
+    // 02.03–20.03 is 15 days, beyond the 11: nothing to pay, and nothing taken back.
+    QTest::newRow("used beyond the part") << d("2026-05-10") << 0 << "2026-03-02..2026-03-20" << 0;
+    QTest::newRow("ending next year") << d("2027-01-31") << 0 << "2026-03-02..2026-03-05" << -1;
+    QTest::newRow("no end") << QDate() << 0 << "2026-03-02..2026-03-05" << -1;
+}
+
+void TestLeaveRules::payableAtTheEnd()
+{
+    QFETCH(QDate, leaves);
+    QFETCH(int, registerFrom);
+    QFETCH(QString, leave);
+    QFETCH(int, payable);
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans("2010-01-04..2014-12-31");
+    e.joined = d("2015-01-01");
+    e.leaves = leaves;
+    if (registerFrom)
+        e.registerFrom = registerFrom;
+    QList<Entry> entries;
+    for (const Span& s : spans(leave))
+        entries.append({s.first, s.last});
+    const Year y = year(e, entries, {}, 2026, d("2026-04-01"));
+    QCOMPARE(y.payable.has_value(), payable >= 0);
+    if (payable >= 0)
+        QCOMPARE(*y.payable, payable * minutesPerDay);
 }
 
 QTEST_MAIN(TestLeaveRules)

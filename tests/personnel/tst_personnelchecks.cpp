@@ -86,6 +86,7 @@ private slots:
     void programmeTypedInTheFile();
     void leaveInHours();
     void otherAbsenceGivesDaysBack();
+    void payableAtTheEnd();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -721,6 +722,32 @@ void TestPersonnelChecks::otherAbsenceGivesDaysBack()
                 .data(Qt::ToolTipRole)
                 .toString()
                 .startsWith("kwarantanna: dni urlopu wypoczynkowego w tym czasie wracają"));
+}
+
+// Wróbel Adam's contract ends on 31.12.2026; here since 2015 (26 days) he took 02.03–13.03 (10 days): 16 days are to
+// be paid if he does not take them (art. 171 § 1).
+void TestPersonnelChecks::payableAtTheEnd()
+{
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, DATAKONCAUMOWY, URLOP) VALUES "
+                          "(32, 'Wróbel Adam', '2015-01-01', '2026-12-31', 26), "
+                          "(33, 'Wróbel Ewa', '2015-01-01', '2026-11-30', 26);"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (32, '2026-03-02', '2026-03-13');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wróbel Adam");
+    const QStringList lines = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(lines.mid(5, 2),
+             QStringList({"Zostało: 16 dni", "Do wypłaty przy końcu umowy 31.12.2026, jeśli nie "
+                                             "zostanie wykorzystany: 16 dni (ekwiwalent, art. 171 § 1)"}));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("art. 171 § 3"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    // Wróbel Ewa left on 30.11.2026 with nothing taken: January–November, 26 × 11/12 = 23⅚, up to 24, to be paid.
+    f.pickEmployee("Wróbel Ewa");
+    QCOMPARE(
+        f.area().leaveSummary->text().split('\n').value(6),
+        QStringLiteral("Przy końcu umowy 30.11.2026 do wypłaty ekwiwalent za 24 dni niewykorzystanego urlopu (art. "
+                       "171 § 1)"));
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
