@@ -695,6 +695,10 @@ void Tgl::TerminyButtonClick()
 
 void Tgl::openDeadline(const Deadline& d)
 {
+    if (d.isHoliday()) {
+        showWorkArea(1); // the staff's page, where the days off are set
+        return;
+    }
     if (d.isPersonnelFile()) {
         if (!m_personnelFiles->editFileDeadlines(d.id))
             Messages::information(m_deadlines, QStringLiteral("Tych akt osobowych nie ma już w rejestrze."));

@@ -24,15 +24,17 @@ struct Deadline {
         Medical,      // of a personnel file from here on
         Safety,
         Licence,
-        Qualification
+        Qualification,
+        SaturdayHoliday // art. 130 § 2: a public holiday on a Saturday owes the staff another day off
     };
     Kind kind = Kind::Oc;
-    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
+    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's; a holiday's yyyymmdd
     QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
     QDate date;
 
     bool isEmployee() const { return kind == Kind::ContractEnd || kind == Kind::CarriedLeave; }
-    bool isPersonnelFile() const { return kind >= Kind::Medical; }
+    bool isPersonnelFile() const { return kind >= Kind::Medical && kind <= Kind::Qualification; }
+    bool isHoliday() const { return kind == Kind::SaturdayHoliday; }
     bool isVehicle() const { return kind <= Kind::Inspection; }
     QString what() const; // "Polisa OC", "Badanie techniczne", "Koniec umowy", …
     // The same for the same vehicle or employee and the same kind of deadline, whatever its date: a calendar
@@ -61,6 +63,9 @@ Found read(Tfdb& fdb);
 // How many of last year's leave days each employee (by id) has left this year; set where the leave is counted.
 using CarriedLeave = std::function<QHash<qint64, int>(Tfdb& fdb)>;
 void setCarriedLeave(CarriedLeave count);
+
+// The public holidays falling on a Saturday from today to `days` ahead (art. 130 § 2), as deadlines.
+std::vector<Deadline> saturdayHolidays(const QDate& today, int days = listedDays);
 
 // The deadlines overdue or falling within the given days of today, soonest first.
 std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days = listedDays);
