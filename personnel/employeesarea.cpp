@@ -12,6 +12,7 @@
 #include "furlopy1.h"
 #include "leaveregister.h"
 #include "messages.h"
+#include "reportpreview.h"
 #include "schema.h"
 #include "workingdays.h"
 
@@ -24,7 +25,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStandardItemModel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace
@@ -38,25 +41,10 @@ DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridC
     return grid;
 }
 
-// "1 dzień roboczy wraca", "3 dni robocze wracają", "5 dni roboczych wraca".
-QString comesBack(int n)
-{
-    const int tens = n % 100, ones = n % 10;
-    const bool few = n != 1 && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
-    return few ? QStringLiteral("wracają") : QStringLiteral("wraca");
-}
-
 using LeaveRegister::dateOf;
 
-// "1 dzień roboczy", "3 dni robocze", "5 dni roboczych", "22 dni robocze".
-QString workingDaysText(int n)
-{
-    const int tens = n % 100, ones = n % 10;
-    if (n == 1)
-        return QStringLiteral("1 dzień roboczy");
-    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
-    return QString::number(n) + (few ? QStringLiteral(" dni robocze") : QStringLiteral(" dni roboczych"));
-}
+using LeaveRules::comesBack;
+using LeaveRules::workingDaysText;
 
 } // namespace
 
@@ -374,6 +362,11 @@ void EmployeesArea::setExtended(bool on)
         auto* row = new QHBoxLayout;
         leaveWriteButton = glowButton(QStringLiteral("leaveWriteButton"), QString(), leavePanel);
         row->addWidget(leaveWriteButton);
+        leavePrintButton =
+            glowButton(QStringLiteral("leavePrintButton"), QStringLiteral("Drukuj wyjaśnienie"), leavePanel);
+        leavePrintButton->setAccessibleDescription(
+            QStringLiteral("Drukuje albo zapisuje jako PDF, jak policzono każdą liczbę podsumowania."));
+        row->addWidget(leavePrintButton);
         row->addStretch(1);
         column->addLayout(row);
         registerQuestion = new QWidget(leavePanel);
@@ -405,6 +398,7 @@ void EmployeesArea::setExtended(bool on)
         registerQuestion->hide();
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
         connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
+        connectGuarded(leavePrintButton, &QPushButton::clicked, m_sheet, [this] { printLeaveLedger(); });
         connectGuarded(registerSave, &QPushButton::clicked, m_sheet, [this] { writeRegisterYear(); });
         connectGuarded(registerYear, &QLineEdit::returnPressed, m_sheet, [this] { writeRegisterYear(); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
@@ -707,7 +701,8 @@ void EmployeesArea::showLeave()
         return;
     showNotes();
     const Leave l = leave();
-    QStringList lines, how;
+    QStringList lines;
+    QList<LeaveRules::LedgerLine> ledger;
     if (!l.known) {
         lines << QStringLiteral("Wybierz pracownika, by zobaczyć jego urlop w %1 r.").arg(Clock::today().year());
         leaveWriteButton->setText(QStringLiteral("Zapisz pozostałe dni"));
@@ -726,7 +721,8 @@ void EmployeesArea::showLeave()
             lines << QStringLiteral("Wymiar: nieznany (w polu „Wymiar etatu” jest „%1”, a nie część etatu, np. 1/2; "
                                     "popraw je w danych pracownika)")
                          .arg(l.employee.unreadableFraction);
-            how = a.how;
+            for (const QString& reason : a.how)
+                ledger.append({LeaveRules::LedgerLine::Section::Allowance, reason, std::nullopt});
         } else if (l.computed) {
             QString line = QStringLiteral("Wymiar: %1").arg(shown(y.allowanceMinutes()));
             if (!a.employed)
@@ -744,20 +740,9 @@ void EmployeesArea::showLeave()
             if (a.lowered > 0)
                 line += QStringLiteral(", o %1 mniej za urlop u poprzedniego pracodawcy").arg(days(a.lowered));
             lines << line;
-            how = a.how;
-            if (y.inHours)
-                how << (y.unit < LeaveRules::minutesPerDay
-                            ? QStringLiteral("urlop w godzinach: pełny etat po %1 dziennie, więc dzień urlopu to %1 "
-                                             "(niższa dobowa norma czasu pracy, art. 154² § 3), %2 × %1 = %3")
-                                  .arg(LeaveRules::hoursText(y.unit))
-                                  .arg(a.days)
-                                  .arg(LeaveRules::hoursText(y.allowanceMinutes()))
-                            : QStringLiteral("urlop w godzinach: dzień urlopu to 8 godz. (art. 154² § 2), %1 × 8 godz. "
-                                             "= %2; dzień pracy po %3 zużywa %3 urlopu (art. 154² § 1)")
-                                  .arg(a.days)
-                                  .arg(LeaveRules::hoursText(y.allowanceMinutes()), LeaveRules::hoursText(y.daily)));
+            ledger = y.ledger;
             if (!l.fileNote.isEmpty())
-                how << l.fileNote;
+                ledger.append({LeaveRules::LedgerLine::Section::Notes, l.fileNote, std::nullopt});
         } else if (l.typed) {
             lines << QStringLiteral("Wymiar: %1 (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie "
                                     "można go policzyć)")
@@ -765,10 +750,6 @@ void EmployeesArea::showLeave()
         } else {
             lines << QStringLiteral("Wymiar: nieznany (brak daty zatrudnienia i liczby dni urlopu)");
         }
-        if (!l.employee.unreadableHours.isEmpty())
-            how << QStringLiteral("„Dobowy wymiar czasu pracy” to „%1”, a nie liczba godzin, więc urlop liczy się w "
-                                  "dniach po 8 godz.")
-                       .arg(l.employee.unreadableHours);
         const QDate today = Clock::today();
         bool lastYearLeft = false;
         for (const LeaveRules::Remainder& r : y.remainders) {
@@ -788,23 +769,6 @@ void EmployeesArea::showLeave()
                                     : QStringLiteral("Zaległego urlopu trzeba udzielić do %1").arg(dated(until)));
         } else if (l.computed && y.remainders.isEmpty() && !a.unknown) {
             lines << QStringLiteral("Zaległy z %1 r.: 0 dni").arg(l.year - 1);
-        }
-        if (l.computed && !a.unknown) {
-            for (const LeaveRules::Remainder& r : y.remainders)
-                how << QStringLiteral("zaległy z %1 r.: %2 niewykorzystanych w %1 r. i później, do udzielenia do "
-                                      "30.09.%3 (art. 168), przedawnia się %4 (art. 291 § 1: 3 lata od tego terminu)")
-                           .arg(r.fromYear)
-                           .arg(shown(r.minutes))
-                           .arg(r.fromYear + 1)
-                           .arg(dated(r.lapses));
-            if (!y.registerAssumed)
-                how << QStringLiteral("ewidencja urlopów od %1 r. (pole „Ewidencja urlopów od roku”): rok bez wpisów "
-                                      "to rok bez wykorzystanego urlopu")
-                           .arg(l.employee.registerFrom.value_or(y.registerFrom));
-            else if (y.registerAsked)
-                how << QStringLiteral("rok początku ewidencji urlopów nie jest podany, więc zaległy urlop liczy się od "
-                                      "%1 r., pierwszego roku z wpisami – wcześniejsze lata nie są znane")
-                           .arg(y.registerFrom);
         }
         QString used = QStringLiteral("Wykorzystano: %1").arg(workingDaysText(y.used()));
         if (y.inHours)
@@ -832,13 +796,6 @@ void EmployeesArea::showLeave()
                                   : QStringLiteral("Do wypłaty przy końcu umowy %1, jeśli nie zostanie wykorzystany: "
                                                    "%2 (ekwiwalent, art. 171 § 1)"))
                          .arg(dated(end), shown(*y.payable));
-            how << QStringLiteral("ekwiwalent przy końcu umowy %1: %2 z %3 r. (wymiar do końca umowy, art. 155¹ § 1 "
-                                  "pkt 1) i %4 zaległego, nieprzedawnionego do tego dnia (art. 171 § 1); nie "
-                                  "przysługuje, gdy strony uzgodnią wykorzystanie urlopu w czasie wypowiedzenia albo "
-                                  "zaraz po tej umowie zaczyna się następna z tym samym pracodawcą (art. 171 § 3)")
-                       .arg(dated(end), shown(*y.payable - y.payableCarried))
-                       .arg(l.year)
-                       .arg(shown(y.payableCarried));
         }
         if (y.taken.givenBackSick > 0)
             lines << QStringLiteral("Zwolnienie L4 w czasie urlopu: %1 %2 do wykorzystania")
@@ -859,21 +816,35 @@ void EmployeesArea::showLeave()
                                        : QStringLiteral("Zapisz pozostałe dni"));
         leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
         if (!left && l.leftMinutes())
-            how << QStringLiteral("zostało %1, a pole „Pozostała liczba dni urlopu” przyjmuje tylko całe dni, więc "
-                                  "nie można go wypełnić")
-                       .arg(LeaveRules::amount(*l.leftMinutes(), y.unit));
+            ledger.append({LeaveRules::LedgerLine::Section::Notes,
+                           QStringLiteral("zostało %1, a pole „Pozostała liczba dni urlopu” przyjmuje tylko całe dni, "
+                                          "więc nie można go wypełnić")
+                               .arg(LeaveRules::amount(*l.leftMinutes(), y.unit)),
+                           std::nullopt});
     }
     if (registerQuestion)
         registerQuestion->setVisible(l.known && l.computed && l.registerKnown && l.counted.registerAsked);
     leaveSummary->setText(lines.join(QLatin1Char('\n')));
     // A screen reader reads the whole summary, every number, and how the allowance was reached.
     leaveSummary->setAccessibleName(lines.join(QStringLiteral(". ")) + QLatin1Char('.'));
-    const QString reached =
-        how.isEmpty() ? QString()
-                      : QStringLiteral("Jak policzono wymiar: ") + how.join(QStringLiteral("; ")) + QLatin1Char('.');
-    leaveSummary->setAccessibleDescription(reached);
-    leaveSummary->setToolTip(
-        how.isEmpty() ? QString() : QStringLiteral("Jak policzono wymiar:\n• ") + how.join(QStringLiteral("\n• ")));
+    // The explanation, part by part: on hover as a list, for a screen reader as sentences, and printed.
+    QStringList spoken, listed;
+    std::optional<LeaveRules::LedgerLine::Section> part;
+    for (const LeaveRules::LedgerLine& line : std::as_const(ledger)) {
+        const bool next = part != line.section;
+        part = line.section;
+        const QString title = LeaveRules::sectionTitle(line.section);
+        if (next)
+            listed << title + QLatin1Char(':');
+        listed << QStringLiteral("• ") + line.text;
+        spoken << (next ? title + QStringLiteral(": ") + line.text : line.text);
+    }
+    leaveSummary->setAccessibleDescription(spoken.isEmpty() ? QString()
+                                                            : spoken.join(QStringLiteral("; ")) + QLatin1Char('.'));
+    leaveSummary->setToolTip(listed.join(QLatin1Char('\n')));
+    m_ledger = ledger;
+    if (leavePrintButton)
+        leavePrintButton->setEnabled(!ledger.isEmpty());
     leaveWriteButton->setAccessibleName(leaveWriteButton->text());
     leaveWriteButton->setAccessibleDescription(
         QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));
@@ -933,4 +904,44 @@ void EmployeesArea::writeRegisterYear()
     registerYear->clear();
     refilterAbsences();
     showLeave();
+}
+
+ReportPreview* EmployeesArea::printLeaveLedger()
+{
+    if (m_ledger.isEmpty())
+        return nullptr;
+    if (!m_ledgerView) {
+        // Never shown: the report reads its rows and column widths.
+        m_ledgerView = new QTableView(leavePanel);
+        m_ledgerView->setObjectName(QStringLiteral("leaveLedger"));
+        m_ledgerView->hide();
+        m_ledgerView->setModel(new QStandardItemModel(0, 3, m_ledgerView));
+    }
+    auto* model = static_cast<QStandardItemModel*>(m_ledgerView->model());
+    model->clear();
+    model->setHorizontalHeaderLabels({QStringLiteral("Część"), QStringLiteral("Wyjaśnienie"), QStringLiteral("Dni")});
+    const LeaveRules::Year& y = leave().counted;
+    for (const LeaveRules::LedgerLine& line : std::as_const(m_ledger)) {
+        QString amount;
+        if (line.minutes)
+            amount = (*line.minutes > 0   ? QStringLiteral("+")
+                      : *line.minutes < 0 ? QStringLiteral("−")
+                                          : QString()) +
+                     LeaveRules::amount(std::abs(*line.minutes), y.unit);
+        model->appendRow({new QStandardItem(LeaveRules::sectionTitle(line.section)), new QStandardItem(line.text),
+                          new QStandardItem(amount)});
+    }
+    for (const auto& [column, width] : {std::pair{0, 150}, {1, 560}, {2, 110}})
+        m_ledgerView->setColumnWidth(column, width);
+    const Dataset& adprac = m_fdb.adprac;
+    const QString who = adprac.columnIndex(QStringLiteral("NAZWISKOIMIE")) >= 0 && !adprac.isEmpty()
+                            ? adprac.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified()
+                            : QString();
+    auto* preview = new ReportPreview(
+        std::make_unique<GridReport>(
+            *m_ledgerView, QStringLiteral("Urlop w %1 r. – %2: jak policzono").arg(Clock::today().year()).arg(who)),
+        m_sheet->window());
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->open();
+    return preview;
 }

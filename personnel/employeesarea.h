@@ -70,6 +70,10 @@ public:
     QWidget* leavePanel = nullptr;
     QLabel* leaveSummary = nullptr;
     QPushButton* leaveWriteButton = nullptr; // writes what is left into "Pozostała liczba dni urlopu"
+    QPushButton* leavePrintButton = nullptr; // "Drukuj wyjaśnienie": the explanation, line by line, printed
+    // The explanation of the summary in the report preview, with its PDF, CSV and spreadsheet.
+    class ReportPreview* printLeaveLedger();
+    const QList<LeaveRules::LedgerLine>& leaveLedger() const { return m_ledger; }
     // Asked while the year the leave register is kept from is not known and the employee worked before the first
     // year with entries: "Ewidencja urlopów od roku".
     QWidget* registerQuestion = nullptr;
@@ -116,6 +120,8 @@ private:
     FirstUse<Tl44> m_l44;
     FirstUse<Turlopy1> m_urlopy1;
     bool m_inUse = false;
+    QList<LeaveRules::LedgerLine> m_ledger;   // the explanation the summary shows
+    class QTableView* m_ledgerView = nullptr; // the same as a table, which the report prints
     bool m_writing = false; // several rows of the register are being changed: the lists follow afterwards
     void showNotes();
     QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;

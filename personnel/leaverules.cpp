@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <vector>
 
@@ -949,6 +950,226 @@ int overlappingWorkingDays(const Span& period, const QList<Span>& others)
     return n;
 }
 
+namespace
+{
+
+// A day of leave used in the year and what it came from: (the year of the days, minutes).
+struct Use {
+    QDate day;
+    std::vector<std::pair<int, int>> from;
+};
+
+QString sanitized(QString text)
+{
+    // A line of the ledger is read as one item of a list: no item separators inside it.
+    text.replace(QLatin1String("; "), QLatin1String(", "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+// Each number of the year explained, line by line: the allowance, each year's days carried and when they lapse,
+// each leave taken and what its days came from, each day given back and why, what is paid at the end, and what is
+// left.
+QList<LedgerLine> ledgerOf(const Employee& e, const QList<Entry>& entries, const QList<Span>& sick, int y,
+                           const QDate& today, const Year& r, const QList<Remainder>& dropped,
+                           const std::vector<Use>& uses)
+{
+    using S = LedgerLine::Section;
+    QList<LedgerLine> out;
+    const auto add = [&out](S section, const QString& text, std::optional<int> minutes = std::nullopt) {
+        out.append({section, sanitized(text), minutes});
+    };
+    const auto shown = [&r](int minutes) {
+        return r.inHours ? QStringLiteral("%1 (%2)").arg(amount(minutes, r.unit), hoursText(minutes))
+                         : days(minutes / r.unit);
+    };
+    const Allowance& a = r.allowance;
+    for (const QString& how : a.how)
+        add(S::Allowance, how);
+    if (r.inHours)
+        add(S::Allowance,
+            r.unit < minutesPerDay
+                ? QStringLiteral("urlop w godzinach: pełny etat po %1 dziennie, więc dzień urlopu to %1 (niższa dobowa "
+                                 "norma czasu pracy, art. 154² § 3), %2 × %1 = %3")
+                      .arg(hoursText(r.unit))
+                      .arg(a.days)
+                      .arg(hoursText(r.allowanceMinutes()))
+                : QStringLiteral("urlop w godzinach: dzień urlopu to 8 godz. (art. 154² § 2), %1 × 8 godz. = %2; "
+                                 "dzień pracy po %3 zużywa %3 urlopu (art. 154² § 1)")
+                      .arg(a.days)
+                      .arg(hoursText(r.allowanceMinutes()), hoursText(r.daily)));
+    add(S::Allowance, QStringLiteral("wymiar %1 r.: %2").arg(y).arg(shown(r.allowanceMinutes())), r.allowanceMinutes());
+
+    for (const Remainder& old : dropped)
+        add(S::Carried, QStringLiteral("z %1 r.: %2 przedawnione %3 (art. 291 § 1), nie przechodzą na %4 r.")
+                            .arg(old.fromYear)
+                            .arg(shown(old.leftMinutes()), dated(old.lapses))
+                            .arg(y));
+    const QDate asked = std::min(today, QDate(y, 12, 31));
+    for (const Remainder& c : r.remainders) {
+        QString text =
+            QStringLiteral("z %1 r.: %2 niewykorzystanych w %1 r. i później, do udzielenia do 30.09.%3 (art. "
+                           "168), przedawnia się %4 (art. 291 § 1: 3 lata od tego terminu)")
+                .arg(c.fromYear)
+                .arg(shown(c.minutes))
+                .arg(c.fromYear + 1)
+                .arg(dated(c.lapses));
+        add(S::Carried, text, c.minutes);
+        if (c.lapses < asked && c.leftMinutes() > 0)
+            add(S::Carried,
+                QStringLiteral("z %1 r.: %2 niewykorzystanych do %3 przedawniło się")
+                    .arg(c.fromYear)
+                    .arg(shown(c.leftMinutes()), dated(c.lapses)),
+                -c.leftMinutes());
+    }
+    if (r.remainders.isEmpty() && dropped.isEmpty())
+        add(S::Carried, QStringLiteral("z %1 r.: 0 dni").arg(y - 1));
+    if (!r.registerAssumed)
+        add(S::Carried, QStringLiteral("ewidencja urlopów od %1 r. (pole „Ewidencja urlopów od roku”): rok bez wpisów "
+                                       "to rok bez wykorzystanego urlopu")
+                            .arg(e.registerFrom.value_or(r.registerFrom)));
+    else if (r.registerAsked)
+        add(S::Carried,
+            QStringLiteral("rok początku ewidencji urlopów nie jest podany, więc zaległy urlop liczy się od "
+                           "%1 r., pierwszego roku z wpisami – wcześniejsze lata nie są znane")
+                .arg(r.registerFrom));
+
+    // Each entry of the year, in date order; a day two entries cover belongs to the earlier.
+    QList<int> order;
+    for (int i = 0; i < entries.size(); ++i)
+        order << i;
+    const auto startOf = [&](const Entry& x) { return x.first.isValid() ? x.first : x.last; };
+    const auto endOf = [&](const Entry& x) { return x.last.isValid() ? x.last : x.first; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int i, int j) { return startOf(entries[i]) < startOf(entries[j]); });
+    const QDate yearFirst(y, 1, 1), yearLast(y, 12, 31);
+    std::vector<int> owner(static_cast<size_t>(yearFirst.daysInYear()), -1);
+    for (int i : std::as_const(order)) {
+        const Entry& x = entries[i];
+        if (!isLeave(x.kind()) || !startOf(x).isValid() || endOf(x) < startOf(x))
+            continue;
+        for (QDate d = std::max(startOf(x), yearFirst); d <= std::min(endOf(x), yearLast); d = d.addDays(1))
+            if (owner[static_cast<size_t>(yearFirst.daysTo(d))] < 0)
+                owner[static_cast<size_t>(yearFirst.daysTo(d))] = i;
+    }
+    // Why a working day of leave is given back: the first sick leave or absence of art. 166 over it.
+    const auto cause = [&](const QDate& d) -> QString {
+        for (const Span& s : sick) {
+            const QDate f = s.first.isValid() ? s.first : s.last, l = s.last.isValid() ? s.last : s.first;
+            if (f.isValid() && f <= d && d <= l)
+                return QStringLiteral("zwolnienie L4 %1 (art. 166 pkt 1)").arg(dayRange(f, l));
+        }
+        for (const Entry& x : entries)
+            if (givesBack(x) && startOf(x) <= d && d <= endOf(x))
+                return QStringLiteral("%1 %2 (%3)")
+                    .arg(absenceName(x.kind()), dayRange(startOf(x), endOf(x)), articleOf(x.kind()));
+        return {};
+    };
+    std::map<int, std::map<int, int>> from; // entry → year of the days → minutes
+    for (const Use& u : uses)
+        for (const auto& [year, minutes] : u.from)
+            from[owner[static_cast<size_t>(yearFirst.daysTo(u.day))]][year] += minutes;
+    const std::vector<QDate> usedDates = [&] {
+        std::vector<QDate> d;
+        for (const Use& u : uses)
+            d.push_back(u.day);
+        return d;
+    }();
+    for (int i : std::as_const(order)) {
+        const Entry& x = entries[i];
+        const QDate f = startOf(x), l = endOf(x);
+        if (!f.isValid() || l < f || l < yearFirst || f > yearLast || !isLeave(x.kind()))
+            continue;
+        int working = 0, used = 0;
+        std::map<QString, int> back;
+        for (QDate d = std::max(f, yearFirst); d <= std::min(l, yearLast); d = d.addDays(1)) {
+            if (owner[static_cast<size_t>(yearFirst.daysTo(d))] != i || !WorkingDays::isWorkingDay(d))
+                continue;
+            ++working;
+            if (std::binary_search(usedDates.begin(), usedDates.end(), d))
+                ++used;
+            else if (const QString why = cause(d); !why.isEmpty())
+                ++back[why];
+        }
+        QString text = QStringLiteral("%1 %2: %3").arg(dayRange(f, l), absenceName(x.kind()), workingDaysText(working));
+        if (f < yearFirst || l > yearLast)
+            text += QStringLiteral(" w %1 r.").arg(y);
+        if (working != used)
+            text += QStringLiteral(", wykorzystano %1").arg(workingDaysText(used));
+        if (r.inHours && used > 0)
+            text += QStringLiteral(" po %1").arg(hoursText(r.daily));
+        QStringList parts;
+        for (const auto& [year, minutes] : from[i])
+            parts << (year == y ? QStringLiteral("z wymiaru %1 r.: %2") : QStringLiteral("z zaległego z %1 r.: %2"))
+                         .arg(year)
+                         .arg(shown(minutes));
+        if (!parts.isEmpty())
+            text += QStringLiteral(" (%1)").arg(parts.join(QStringLiteral(", ")));
+        if (!x.unknownKind.isEmpty())
+            text += QStringLiteral(", rodzaj „%1” nie jest znany: liczony jak urlop wypoczynkowy").arg(x.unknownKind);
+        add(S::Taken, text, used > 0 ? std::optional(-used * r.daily) : std::nullopt);
+        for (const auto& [why, count] : back)
+            add(S::GivenBack, QStringLiteral("%1: %2 %3 do wykorzystania w innym terminie – %4")
+                                  .arg(dayRange(f, l), workingDaysText(count), comesBack(count), why));
+    }
+    if (!std::any_of(out.begin(), out.end(), [](const LedgerLine& line) { return line.section == S::Taken; }))
+        add(S::Taken, QStringLiteral("w %1 r. nie wykorzystano urlopu").arg(y));
+    if (r.previousOnDemand > 0)
+        add(S::Taken, QStringLiteral("na żądanie u poprzedniego pracodawcy w %1 r.: %2 – liczą się do 4 dni w roku "
+                                     "(art. 167³)")
+                          .arg(y)
+                          .arg(days(r.previousOnDemand)));
+    if (r.payable)
+        add(S::End,
+            QStringLiteral("koniec umowy %1: do wypłaty ekwiwalent za %2 – %3 z %4 r. (wymiar do końca umowy, "
+                           "art. 155¹ § 1 pkt 1) i %5 zaległego, nieprzedawnionego do tego dnia (art. 171 § 1), "
+                           "nie przysługuje, gdy strony uzgodnią wykorzystanie urlopu w czasie wypowiedzenia "
+                           "albo zaraz po tej umowie zaczyna się następna z tym samym pracodawcą (art. 171 § 3)")
+                .arg(dated(e.leaves), shown(*r.payable), shown(*r.payable - r.payableCarried))
+                .arg(y)
+                .arg(shown(r.payableCarried)));
+    QString sum = QStringLiteral("%1 wymiaru").arg(shown(r.allowanceMinutes()));
+    if (r.carriedMinutes() > 0)
+        sum += QStringLiteral(" + %1 zaległego").arg(shown(r.carriedMinutes()));
+    const int usedMinutes = r.currentUsedMinutes + r.carriedUsedMinutes;
+    if (usedMinutes > 0)
+        sum += QStringLiteral(" – %1 wykorzystanych").arg(shown(usedMinutes));
+    if (r.lapsedMinutes > 0)
+        sum += QStringLiteral(" – %1 przedawnionych").arg(shown(r.lapsedMinutes));
+    add(S::Left, QStringLiteral("zostało %1 = %2").arg(shown(r.leftMinutes()), sum));
+    if (r.taken.malformed > 0)
+        add(S::Notes, QStringLiteral("pominięte wpisy bez daty albo z datą zakończenia przed datą rozpoczęcia: %1")
+                          .arg(r.taken.malformed));
+    if (!e.unreadableHours.isEmpty())
+        add(S::Notes, QStringLiteral("„Dobowy wymiar czasu pracy” to „%1”, a nie liczba godzin, więc urlop liczy się w "
+                                     "dniach po 8 godz.")
+                          .arg(e.unreadableHours));
+    return out;
+}
+
+} // namespace
+
+QString sectionTitle(LedgerLine::Section section)
+{
+    switch (section) {
+    case LedgerLine::Section::Allowance:
+        return QStringLiteral("Jak policzono wymiar");
+    case LedgerLine::Section::Carried:
+        return QStringLiteral("Urlop zaległy");
+    case LedgerLine::Section::Taken:
+        return QStringLiteral("Wykorzystany urlop");
+    case LedgerLine::Section::GivenBack:
+        return QStringLiteral("Dni, które wracają");
+    case LedgerLine::Section::End:
+        return QStringLiteral("Koniec zatrudnienia");
+    case LedgerLine::Section::Left:
+        return QStringLiteral("Zostało");
+    case LedgerLine::Section::Notes:
+        return QStringLiteral("Uwagi");
+    }
+    return {};
+}
+
 QDate lapseOf(int fromYear)
 {
     // Due by 30 September of the next year (art. 168), limited three years later (art. 291 § 1).
@@ -988,9 +1209,13 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
     result.inHours = employee.dailyMinutes.has_value();
     result.daily = employee.dailyMinutes.value_or(minutesPerDay);
     result.unit = employee.fraction.isFull() && result.daily < minutesPerDay ? result.daily : minutesPerDay;
-    QList<Remainder> carried; // into the year being counted, older first
+    QList<Remainder> carried, dropped; // into the year being counted, older first; lapsed before this year
+    std::vector<Use> uses;             // this year's days of leave and what each came from
     for (int x = from; x <= y; ++x) {
         const QDate yearFirst(x, 1, 1);
+        for (const Remainder& r : std::as_const(carried))
+            if (x == y && r.lapses < yearFirst && r.leftMinutes() > 0)
+                dropped.append(r);
         carried.erase(
             std::remove_if(carried.begin(), carried.end(), [&](const Remainder& r) { return r.lapses < yearFirst; }),
             carried.end());
@@ -1002,6 +1227,7 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
         int current = 0;
         for (const QDate& day : usedDays(marks(leave, sick, x))) {
             int need = result.daily;
+            Use use{day, {}};
             for (Remainder& r : carried) {
                 if (need == 0)
                     break;
@@ -1010,8 +1236,13 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
                 const int take = std::min(need, r.leftMinutes());
                 r.usedMinutes += take;
                 need -= take;
+                use.from.push_back({r.fromYear, take});
             }
             current += need;
+            if (need > 0)
+                use.from.push_back({x, need});
+            if (x == y)
+                uses.push_back(std::move(use));
         }
         if (x == y) {
             result.currentUsedMinutes = current;
@@ -1040,6 +1271,7 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
     result.carried = result.carriedMinutes() / result.unit;
     result.carriedUsed = result.carriedUsedMinutes / result.unit;
     result.lapsed = result.lapsedMinutes / result.unit;
+    result.ledger = ledgerOf(employee, leave, sick, y, today, result, dropped, uses);
     return result;
 }
 
@@ -1054,6 +1286,22 @@ int Year::carriedMinutes() const
 QString days(int n)
 {
     return QString::number(n) + (n == 1 || n == -1 ? QStringLiteral(" dzień") : QStringLiteral(" dni"));
+}
+
+QString workingDaysText(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    if (n == 1)
+        return QStringLiteral("1 dzień roboczy");
+    const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return QString::number(n) + (few ? QStringLiteral(" dni robocze") : QStringLiteral(" dni roboczych"));
+}
+
+QString comesBack(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    const bool few = n != 1 && ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+    return few ? QStringLiteral("wracają") : QStringLiteral("wraca");
 }
 
 QString hoursText(int minutes)

@@ -192,6 +192,15 @@ struct Remainder {
 };
 QDate lapseOf(int fromYear);
 
+// One line of how a number of the summary was reached, in its part of the explanation.
+struct LedgerLine {
+    enum class Section { Allowance, Carried, Taken, GivenBack, End, Left, Notes };
+    Section section = Section::Notes;
+    QString text;
+    std::optional<int> minutes; // the amount it adds (positive) or takes (negative), when it is one
+};
+QString sectionTitle(LedgerLine::Section section); // "Jak policzono wymiar", "Urlop zaległy", …
+
 // Leave carried over into a year and used first.
 struct Year {
     Allowance allowance;
@@ -230,7 +239,8 @@ struct Year {
     // Art. 171 § 1: the employment ends within the year; what is left on its last day of this year's leave and of
     // the carried leave not lapsed by then is paid, in minutes.
     std::optional<int> payable;
-    int payableCarried = 0; // of it, carried from the years before
+    int payableCarried = 0;   // of it, carried from the years before
+    QList<LedgerLine> ledger; // every number above explained, in the order the summary shows them
 };
 // The year as the register holds it. The years before count from the year the register is kept from: given, or
 // else the first year with some entry (the year before this one when the employee joined in it); each year's days
@@ -239,6 +249,10 @@ Year year(const Employee& employee, const QList<Entry>& leave, const QList<Span>
 
 // "1 dzień", "2 dni", "5 dni".
 QString days(int n);
+// "1 dzień roboczy", "3 dni robocze", "5 dni roboczych".
+QString workingDaysText(int n);
+// "wraca", "wracają": the verb after that many days.
+QString comesBack(int n);
 // An amount of leave in days of `unit` minutes: "5 dni", "12 dni 4 godz.", "3 godz. 30 min".
 QString amount(int minutes, int unit = minutesPerDay);
 

@@ -73,6 +73,9 @@ private slots:
     void givenBackByOtherAbsences();
     void payableAtTheEnd_data();
     void payableAtTheEnd();
+    void ledgerByHand();
+    void ledgerAddsUp_data();
+    void ledgerAddsUp();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -1016,6 +1019,103 @@ void TestLeaveRules::payableAtTheEnd()
     QCOMPARE(y.payable.has_value(), payable >= 0);
     if (payable >= 0)
         QCOMPARE(*y.payable, payable * minutesPerDay);
+}
+
+// The explanation of the case of yearWithCarriedOverAndSickLeave, line by line: 26 days (since 2010), 17 carried
+// from 2025 (26 less 04.08–15.08.2025, 9 days), 2 March on demand and 13–24 July with 20–22 July under a sick leave.
+void TestLeaveRules::ledgerByHand()
+{
+    Employee e;
+    e.historyKnown = true;
+    e.joined = d("2010-01-04");
+    const QList<Entry> leave{{d("2025-08-04"), d("2025-08-15"), false},
+                             {d("2026-07-13"), d("2026-07-24"), false},
+                             {d("2026-03-02"), d("2026-03-02"), true}};
+    const Year y = year(e, leave, {{d("2026-07-20"), d("2026-07-22")}}, 2026, d("2026-12-16"));
+    QStringList lines;
+    for (const LedgerLine& line : y.ledger)
+        if (line.section != LedgerLine::Section::Allowance)
+            lines << sectionTitle(line.section) + ": " + line.text +
+                         (line.minutes ? QStringLiteral(" [%1]").arg(*line.minutes / minutesPerDay) : QString());
+    QCOMPARE(lines, QStringList({
+                        "Urlop zaległy: z 2025 r.: 17 dni niewykorzystanych w 2025 r. i później, do udzielenia do "
+                        "30.09.2026 (art. 168), przedawnia się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu) [17]",
+                        "Urlop zaległy: rok początku ewidencji urlopów nie jest podany, więc zaległy urlop liczy się "
+                        "od 2025 r., pierwszego roku z wpisami – wcześniejsze lata nie są znane",
+                        "Wykorzystany urlop: 02.03.2026 urlop na żądanie: 1 dzień roboczy (z zaległego z 2025 r.: 1 "
+                        "dzień) [-1]",
+                        "Wykorzystany urlop: 13.07–24.07.2026 urlop wypoczynkowy: 10 dni roboczych, wykorzystano 7 "
+                        "dni roboczych (z zaległego z 2025 r.: 7 dni) [-7]",
+                        "Dni, które wracają: 13.07–24.07.2026: 3 dni robocze wracają do wykorzystania w innym "
+                        "terminie – zwolnienie L4 20.07–22.07.2026 (art. 166 pkt 1)",
+                        "Zostało: zostało 35 dni = 26 dni wymiaru + 17 dni zaległego – 8 dni wykorzystanych",
+                    }));
+    const LedgerLine& last = *std::find_if(y.ledger.begin(), y.ledger.end(), [](const LedgerLine& l) {
+        return l.section == LedgerLine::Section::Allowance && l.minutes;
+    });
+    QCOMPARE(last.text, QStringLiteral("wymiar 2026 r.: 26 dni"));
+    QCOMPARE(*last.minutes, 26 * minutesPerDay);
+}
+
+// In every case the amounts of the explanation add up to what is left: the allowance and the days carried, less the
+// days used and lapsed.
+void TestLeaveRules::ledgerAddsUp_data()
+{
+    QTest::addColumn<QString>("fraction");
+    QTest::addColumn<QString>("hours");
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("sick");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("today");
+    QTest::newRow("carried, used, given back") << ""
+                                               << ""
+                                               << "2025-08-04..2025-08-15;2026-07-13..2026-07-24"
+                                               << "2026-07-20..2026-07-22" << 2026 << d("2026-12-16");
+    QTest::newRow("in hours") << "1/2"
+                              << "4"
+                              << "2025-03-03..2025-03-07;2026-03-02..2026-03-06"
+                              << "" << 2026 << d("2026-12-16");
+    QTest::newRow("a lapse within the year") << ""
+                                             << ""
+                                             << "2022-07-04..2022-07-15"
+                                             << "" << 2026 << d("2026-10-01");
+    QTest::newRow("overused") << ""
+                              << ""
+                              << "2026-01-05..2026-03-31"
+                              << "" << 2026 << d("2026-12-16");
+    QTest::newRow("across New Year") << ""
+                                     << ""
+                                     << "2025-12-22..2026-01-09"
+                                     << "2026-01-05..2026-01-06" << 2026 << d("2026-02-01");
+}
+
+void TestLeaveRules::ledgerAddsUp()
+{
+    QFETCH(QString, fraction);
+    QFETCH(QString, hours);
+    QFETCH(QString, leave);
+    QFETCH(QString, sick);
+    QFETCH(int, year);
+    QFETCH(QDate, today);
+    Employee e;
+    e.historyKnown = true;
+    e.history = spans("2010-01-04..2014-12-31");
+    e.joined = d("2015-01-01");
+    e.fraction = parseFraction(fraction).value();
+    e.dailyMinutes = parseDailyHours(hours);
+    QList<Entry> entries;
+    for (const Span& s : spans(leave))
+        entries.append({s.first, s.last});
+    const Year y = LeaveRules::year(e, entries, spans(sick), year, today);
+    int sum = 0;
+    QStringList items;
+    for (const LedgerLine& line : y.ledger) {
+        sum += line.minutes.value_or(0);
+        items << line.text;
+        QVERIFY2(!line.text.contains("; ") && !line.text.contains('\n'), qPrintable(line.text));
+    }
+    QCOMPARE(sum, y.leftMinutes());
+    QVERIFY2(items.last().startsWith("zostało "), qPrintable(items.join(" | ")));
 }
 
 QTEST_MAIN(TestLeaveRules)

@@ -1,5 +1,6 @@
 // The personnel registers' extended features: the leave used and left, the length of a sick leave, the
 // identifiers of a personnel file checked as they are typed; and nothing of it with the option off.
+#include "chosenfiles.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -14,6 +15,7 @@
 #include "personnelfilesarea.h"
 #include "personnelfixture.h"
 #include "recordingmessages.h"
+#include "reportpreview.h"
 #include "userinput.h"
 
 #include <QAccessible>
@@ -22,8 +24,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -87,6 +91,7 @@ private slots:
     void leaveInHours();
     void otherAbsenceGivesDaysBack();
     void payableAtTheEnd();
+    void explanationShownAndPrinted();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -411,7 +416,7 @@ void TestPersonnelChecks::leaveFaultsCounted()
         QVERIFY2(how.contains("zatrudnienie przed szkołą: 6 lat") && how.contains("szkoła wyższa – 8 lat"),
                  qPrintable(how));
     if (employee == "Kruk Adam")
-        QVERIFY2(how.contains("zaległy z 2023 r.: 7 dni") && how.contains("przedawnia się 30.09.2027"),
+        QVERIFY2(how.contains("Urlop zaległy: z 2023 r.: 7 dni") && how.contains("przedawnia się 30.09.2027"),
                  qPrintable(how));
     if (employee == "Wilk Ola") {
         QVERIFY(!f.area().leaveWriteButton->isEnabled());
@@ -748,6 +753,71 @@ void TestPersonnelChecks::payableAtTheEnd()
         f.area().leaveSummary->text().split('\n').value(6),
         QStringLiteral("Przy końcu umowy 30.11.2026 do wypłaty ekwiwalent za 24 dni niewykorzystanego urlopu (art. "
                        "171 § 1)"));
+}
+
+// Wrona Ewa, here since 2014 (26 days): 2025's 26 less 01.07–04.07 (4 days), 22, carried; 13.07–24.07.2026 is 10
+// working days, 20–22 July under a sick leave: 7 used, from the carried days; 26 + 22 – 7 = 41 left. The
+// explanation lists each number, on hover, for a screen reader and printed (read back with pdftotext).
+void TestPersonnelChecks::explanationShownAndPrinted()
+{
+    Personnel f(true,
+                QString::fromUtf8(employees) +
+                    "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                    "(34, 'Wrona Ewa', '2014-01-01', 26);"
+                    "INSERT INTO urlopy (idprac, od, do) VALUES (34, '2025-07-01', '2025-07-04'), "
+                    "(34, '2026-07-13', '2026-07-24');"
+                    "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (34, '2026-07-20', '2026-07-22', "
+                    "'3');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wrona Ewa");
+    const QStringList items{
+        "z 2025 r.: 22 dni niewykorzystanych w 2025 r. i później, do udzielenia do 30.09.2026 (art. 168), przedawnia "
+        "się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu)",
+        "13.07–24.07.2026 urlop wypoczynkowy: 10 dni roboczych, wykorzystano 7 dni roboczych (z zaległego z 2025 r.: 7 "
+        "dni)",
+        "13.07–24.07.2026: 3 dni robocze wracają do wykorzystania w innym terminie – zwolnienie L4 20.07–22.07.2026 "
+        "(art. 166 pkt 1)",
+        "zostało 41 dni = 26 dni wymiaru + 22 dni zaległego – 7 dni wykorzystanych"};
+    const QString hover = f.area().leaveSummary->toolTip();
+    QVERIFY2(hover.startsWith("Jak policzono wymiar:\n• "), qPrintable(hover));
+    for (const auto& [title, item] : {std::pair{"Urlop zaległy", items[0]},
+                                      {"Wykorzystany urlop", items[1]},
+                                      {"Dni, które wracają", items[2]},
+                                      {"Zostało", items[3]}})
+        QVERIFY2(hover.contains(QStringLiteral("\n%1:\n• %2").arg(QString::fromUtf8(title), item)), qPrintable(hover));
+    const QString spoken = QAccessible::queryAccessibleInterface(f.area().leaveSummary)->text(QAccessible::Description);
+    QVERIFY2(spoken.contains("Wykorzystany urlop: " + items[1] + "; Dni, które wracają: " + items[2]) &&
+                 spoken.contains("; Zostało: " + items[3]),
+             qPrintable(spoken));
+    QCOMPARE(hover.count("\n• "), spoken.count("; ") + 1);
+
+    // Printed: the same lines in the report, and in its PDF as a reader of PDF files sees them.
+    QVERIFY(f.area().leavePrintButton->isEnabled());
+    QTest::mouseClick(f.area().leavePrintButton, Qt::LeftButton);
+    ReportPreview* preview = f.gl->findChild<ReportPreview*>();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isVisible());
+    const GridReport& report = preview->report();
+    QCOMPARE(report.title(), QStringLiteral("Urlop w 2026 r. – Wrona Ewa: jak policzono"));
+    QCOMPARE(report.rowCount(), f.area().leaveLedger().size());
+    QStringList rows;
+    for (int r = 0; r < report.rowCount(); ++r)
+        rows << report.text(r, 0) + '|' + report.text(r, 1) + '|' + report.text(r, 2);
+    QVERIFY2(rows.contains("Wykorzystany urlop|" + items[1] + "|−7 dni"), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains("Urlop zaległy|" + items[0] + "|+22 dni"), qPrintable(rows.join('\n')));
+    QTemporaryDir out;
+    const QString path = out.filePath("urlop.pdf");
+    ChosenFiles files({path});
+    preview->pdfAction->trigger();
+    QProcess text;
+    text.start("pdftotext", {"-raw", path, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QVERIFY2(printed.contains("Urlop w 2026 r. – Wrona Ewa: jak policzono") &&
+                 printed.contains("zostało 41 dni = 26 dni wymiaru + 22 dni zaległego – 7 dni wykorzystanych"),
+             qPrintable(printed));
+    preview->close();
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()
