@@ -696,7 +696,9 @@ void Tgl::TerminyButtonClick()
 void Tgl::openDeadline(const Deadline& d)
 {
     if (d.isHoliday()) {
-        showWorkArea(1); // the staff's page, where the days off are set
+        // The staff's page, and the plan of that month, where the days off are set.
+        showWorkArea(1);
+        m_employees->showLeavePlan(d.date);
         return;
     }
     if (d.isPersonnelFile()) {

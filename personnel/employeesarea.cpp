@@ -10,10 +10,12 @@
 #include "fl44.h"
 #include "fspozn.h"
 #include "furlopy1.h"
+#include "leaveplan.h"
 #include "leaveregister.h"
 #include "messages.h"
 #include "reportpreview.h"
 #include "schema.h"
+#include "screenfit.h"
 #include "workingdays.h"
 
 #include <QCheckBox>
@@ -397,6 +399,16 @@ void EmployeesArea::setExtended(bool on)
         column->insertWidget(1, registerQuestion);
         registerQuestion->hide();
         static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
+        // The plan of every employee, in a window beside the register; on a row of its own, so the page needs no
+        // more width than before on a small screen.
+        auto* planRow = new QHBoxLayout;
+        planButton = glowButton(QStringLiteral("planButton"), QStringLiteral("Plan urlopów"), leavePanel);
+        planButton->setAccessibleDescription(
+            QStringLiteral("Urlopy, nieobecności i święta wszystkich pracowników, dzień po dniu, miesiąc albo rok."));
+        planRow->addWidget(planButton);
+        planRow->addStretch(1);
+        column->addLayout(planRow);
+        connectGuarded(planButton, &QPushButton::clicked, m_sheet, [this] { showLeavePlan(Clock::today()); });
         connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { writeLeaveLeft(); });
         connectGuarded(leavePrintButton, &QPushButton::clicked, m_sheet, [this] { printLeaveLedger(); });
         connectGuarded(registerSave, &QPushButton::clicked, m_sheet, [this] { writeRegisterYear(); });
@@ -483,8 +495,21 @@ void EmployeesArea::setExtended(bool on)
         m_dprac.whenMade([](Tdprac& dialog) { dialog.setExtended(true); });
         // After each change has been made: the rows are read, never touched.
         const auto follow = [this] {
-            if (!m_writing)
-                showLeave();
+            if (m_writing)
+                return;
+            showLeave();
+            // The plan reads the stored registers: once the change that signals is written, after it returns.
+            if (m_plan && m_plan->isVisible() && !m_planStale) {
+                m_planStale = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_planStale = false;
+                        if (m_plan->isVisible())
+                            runGuarded(m_plan, [this] { m_plan->refresh(); });
+                    },
+                    Qt::QueuedConnection);
+            }
         };
         for (Dataset* d : {&m_fdb.adurlopy, &m_fdb.adprac, &m_fdb.adl4, &m_fdb.adakta}) {
             connect(d, &Dataset::reset, this, follow);
@@ -944,4 +969,18 @@ ReportPreview* EmployeesArea::printLeaveLedger()
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->open();
     return preview;
+}
+
+LeavePlan* EmployeesArea::showLeavePlan(const QDate& day)
+{
+    if (!m_plan)
+        m_plan = new LeavePlan(m_fdb, m_sheet->window());
+    m_plan->showMonth(day);
+    fitToScreen(m_plan); // a small or scaled screen: within it, the grid scrolling
+    m_plan->show();
+    fitToScreen(m_plan); // again with the frame the window now has
+    m_plan->raise();
+    m_plan->activateWindow();
+    m_plan->planGrid->setFocus(Qt::OtherFocusReason);
+    return m_plan;
 }

@@ -27,8 +27,12 @@ class EmployeesArea : public QObject
 public:
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, FirstUse<Tl44> l44, FirstUse<Turlopy1> urlopy1);
-    // The features beyond the edition's window: the leave used and left on "Urlopy".
+    // The features beyond the edition's window: the leave used and left on "Urlopy", and the leave plan.
     void setExtended(bool on);
+    // "Plan urlopów": the plan of every employee, opened on the month of `day`.
+    QPushButton* planButton = nullptr;
+    class LeavePlan* showLeavePlan(const QDate& day);
+    class LeavePlan* leavePlan() const { return m_plan; }
 
     DBGrid* DBGrid1;
     QPushButton* AdvGlowButton3; // "Dodaj pracownika"
@@ -122,7 +126,9 @@ private:
     bool m_inUse = false;
     QList<LeaveRules::LedgerLine> m_ledger;   // the explanation the summary shows
     class QTableView* m_ledgerView = nullptr; // the same as a table, which the report prints
-    bool m_writing = false; // several rows of the register are being changed: the lists follow afterwards
+    class LeavePlan* m_plan = nullptr;
+    bool m_planStale = false; // the plan on screen is read again once the change in progress is done
+    bool m_writing = false;   // several rows of the register are being changed: the lists follow afterwards
     void showNotes();
     QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;
     QList<LeaveRules::Span> sickLeaves() const;

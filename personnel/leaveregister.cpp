@@ -129,9 +129,9 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     return e;
 }
 
-QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
+std::vector<Staff> readStaff(Tfdb& fdb)
 {
-    QHash<qint64, int> left;
+    std::vector<Staff> out;
     const auto staff = wholeTable(fdb.adprac.connection(), Tables::employees);
     const auto files = wholeTable(fdb.adakta.connection(), Tables::personnelFiles);
     const auto leave = wholeTable(fdb.adurlopy.connection(), Tables::vacations);
@@ -151,17 +151,30 @@ QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
     for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick->recordCount(); ++r)
         ill[sick->value(r, sickWho).toLongLong()].append(
             {dateOf(sick->value(r, sickFrom)), dateOf(sick->value(r, sickTo))});
-    const int id = staff->columnIndex(QStringLiteral("id"));
+    const int id = staff->columnIndex(QStringLiteral("id")), name = staff->columnIndex(QStringLiteral("NAZWISKOIMIE"));
     for (int r = 0; id >= 0 && r < staff->recordCount(); ++r) {
         if (staff->value(r, id).isNull())
             continue;
-        const qint64 key = staff->value(r, id).toLongLong();
-        const LeaveRules::Employee e = employee(*staff, r, *files, history, nullptr);
-        if (!e.joined.isValid())
+        Staff person;
+        person.id = staff->value(r, id).toLongLong();
+        person.name = name < 0 ? QString() : staff->value(r, name).toString().simplified();
+        person.employee = employee(*staff, r, *files, history, nullptr);
+        person.entries = entries.value(person.id);
+        person.sick = ill.value(person.id);
+        out.push_back(std::move(person));
+    }
+    return out;
+}
+
+QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
+{
+    QHash<qint64, int> left;
+    for (const Staff& person : readStaff(fdb)) {
+        if (!person.employee.joined.isValid())
             continue;
-        const LeaveRules::Year y = LeaveRules::year(e, entries.value(key), ill.value(key), today.year(), today);
+        const LeaveRules::Year y = LeaveRules::year(person.employee, person.entries, person.sick, today.year(), today);
         if (y.carriedLeft() > 0)
-            left.insert(key, y.carriedLeft());
+            left.insert(person.id, y.carriedLeft());
     }
     return left;
 }

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QVariant>
+#include <vector>
 
 class Connection;
 class Dataset;
@@ -25,6 +26,17 @@ QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection);
 // education of the one personnel file of the same name; `note` says why no file is counted.
 LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& files,
                               const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note);
+
+// An employee of the register with their leave, absences and sick leaves, read aside from the data module's
+// datasets (which a window may have narrowed).
+struct Staff {
+    qint64 id = 0;
+    QString name;
+    LeaveRules::Employee employee;
+    QList<LeaveRules::Entry> entries;
+    QList<LeaveRules::Span> sick;
+};
+std::vector<Staff> readStaff(Tfdb& fdb);
 
 // Of every employee with a joining date: last year's leave still left this year (the older days used first).
 QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today);

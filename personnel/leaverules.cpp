@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <vector>
@@ -919,6 +920,95 @@ Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year)
         t.onDemand += m.demand[i] ? 1 : 0;
     }
     return t;
+}
+
+namespace
+{
+
+// The days from `first` to `last` as the plan shows them.
+std::vector<Day> daysOf(const QList<Entry>& entries, const QList<Span>& sick, const QDate& first, const QDate& last,
+                        std::vector<unsigned char>* kinds)
+{
+    const auto count = static_cast<size_t>(first.daysTo(last) + 1);
+    std::vector<Day> out(count, Day::Work);
+    if (kinds)
+        kinds->assign(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const QDate d = first.addDays(static_cast<qint64>(i));
+        out[i] = WorkingDays::isPublicHoliday(d) ? Day::Holiday : d.dayOfWeek() >= 6 ? Day::Weekend : Day::Work;
+    }
+    const auto cover = [&](QDate from, QDate to, const std::function<void(size_t)>& mark) {
+        if (!from.isValid())
+            from = to;
+        if (!to.isValid())
+            to = from;
+        if (!from.isValid() || to < from || to < first || from > last)
+            return;
+        from = std::max(from, first);
+        to = std::min(to, last);
+        for (qint64 i = first.daysTo(from); i <= first.daysTo(to); ++i)
+            mark(static_cast<size_t>(i));
+    };
+    // Leave first, then what covers it: another absence, then a sick leave.
+    for (const Entry& e : entries)
+        if (isLeave(e.kind()))
+            cover(e.first, e.last, [&](size_t i) {
+                if (out[i] == Day::Work || out[i] == Day::Leave)
+                    out[i] = e.kind() == Absence::OnDemand ? Day::OnDemand : Day::Leave;
+            });
+    for (const Entry& e : entries)
+        if (!isLeave(e.kind()))
+            cover(e.first, e.last, [&](size_t i) {
+                out[i] = Day::Other;
+                if (kinds)
+                    (*kinds)[i] = static_cast<unsigned char>(e.kind());
+            });
+    for (const Span& s : sick)
+        cover(s.first, s.last, [&](size_t i) { out[i] = Day::Sick; });
+    return out;
+}
+
+} // namespace
+
+YearDays yearDays(const QList<Entry>& entries, const QList<Span>& sick, int year)
+{
+    YearDays y;
+    y.year = year;
+    y.days = daysOf(entries, sick, QDate(year, 1, 1), QDate(year, 12, 31), &y.absence);
+    return y;
+}
+
+RestPart longestRest(const QList<Entry>& entries, const QList<Span>& sick, int year)
+{
+    // A month either side: a part across New Year is one part.
+    const QDate first(year - 1, 12, 1), last(year + 1, 1, 31);
+    const std::vector<Day> days = daysOf(entries, sick, first, last, nullptr);
+    const QDate yearFirst(year, 1, 1), yearLast(year, 12, 31);
+    RestPart best;
+    size_t i = 0;
+    while (i < days.size()) {
+        const auto free = [&](size_t k) {
+            return days[k] == Day::Leave || days[k] == Day::OnDemand || days[k] == Day::Weekend ||
+                   days[k] == Day::Holiday;
+        };
+        if (!free(i)) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        bool leaveInYear = false;
+        while (j < days.size() && free(j)) {
+            const QDate d = first.addDays(static_cast<qint64>(j));
+            leaveInYear =
+                leaveInYear || ((days[j] == Day::Leave || days[j] == Day::OnDemand) && d >= yearFirst && d <= yearLast);
+            ++j;
+        }
+        const RestPart part{first.addDays(static_cast<qint64>(i)), first.addDays(static_cast<qint64>(j) - 1)};
+        if (leaveInYear && part.days() > best.days())
+            best = part;
+        i = j;
+    }
+    return best;
 }
 
 int overlappingWorkingDays(const Span& period, const QList<Span>& others)

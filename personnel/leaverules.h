@@ -19,6 +19,7 @@ inline constexpr int onDemandDays = 4; // a year, within the allowance
 inline constexpr int carriedUntilMonth = 9, carriedUntilDay = 30;
 inline constexpr int limitationYears = 3;    // art. 291 § 1
 inline constexpr int minutesPerDay = 8 * 60; // art. 154² § 2: a day of leave is 8 hours of work
+inline constexpr int restPartDays = 14;      // art. 162: one part of the rest at least 14 calendar days
 
 // The schools art. 155 counts, each for a fixed number of years at most.
 enum class School {
@@ -176,6 +177,28 @@ struct Taken {
     int malformed = 0;     // entries left out: no date, or the end before the start
 };
 Taken taken(const QList<Entry>& leave, const QList<Span>& sick, int year);
+
+// What a day of a year is for one employee, as the leave plan shows it. A sick leave or another absence covers the
+// calendar days it lasts; leave is taken on working days only, so a free day within it stays a free day.
+enum class Day : unsigned char { Work, Weekend, Holiday, Leave, OnDemand, Sick, Other };
+struct YearDays {
+    int year = 0;
+    std::vector<Day> days;              // one a day from 1 January
+    std::vector<unsigned char> absence; // for Day::Other: the Absence it is, as a number
+    Day at(const QDate& day) const { return days[static_cast<size_t>(QDate(year, 1, 1).daysTo(day))]; }
+};
+YearDays yearDays(const QList<Entry>& entries, const QList<Span>& sick, int year);
+
+// Art. 162: when the leave is divided, one part of the rest should last at least 14 calendar days. A part here is
+// a run of days of leave with the free days (Saturdays, Sundays, public holidays) between and around them, read
+// as the Code's "14 kolejnych dni kalendarzowych" of rest; a sick leave, another absence or a working day ends it.
+// The longest part that holds a day of the year's leave, also across New Year.
+struct RestPart {
+    QDate first;
+    QDate last;
+    int days() const { return first.isValid() ? static_cast<int>(first.daysTo(last)) + 1 : 0; }
+};
+RestPart longestRest(const QList<Entry>& entries, const QList<Span>& sick, int year);
 
 // Working days of `period` that some of `others` cover (each day once).
 int overlappingWorkingDays(const Span& period, const QList<Span>& others);

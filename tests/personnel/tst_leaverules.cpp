@@ -76,6 +76,9 @@ private slots:
     void ledgerByHand();
     void ledgerAddsUp_data();
     void ledgerAddsUp();
+    void planDays();
+    void restOfFourteenDays_data();
+    void restOfFourteenDays();
 };
 
 void TestLeaveRules::allowanceByHand_data()
@@ -1116,6 +1119,76 @@ void TestLeaveRules::ledgerAddsUp()
     }
     QCOMPARE(sum, y.leftMinutes());
     QVERIFY2(items.last().startsWith("zostało "), qPrintable(items.join(" | ")));
+}
+
+// What each day of the plan is: in the week of 27.04–03.05.2026 (1 May a Friday holiday, 3 May a Sunday holiday)
+// a leave of 27.04–08.05 takes the working days; a sick leave of 05.05–06.05 covers two of them; an unpaid leave
+// of 11.05–12.05 is another absence; a day on demand on 13.05.
+void TestLeaveRules::planDays()
+{
+    Entry unpaid{d("2026-05-11"), d("2026-05-12")};
+    unpaid.absence = Absence::Unpaid;
+    const QList<Entry> entries{{d("2026-04-27"), d("2026-05-08")}, unpaid, {d("2026-05-13"), d("2026-05-13"), true}};
+    const YearDays y = yearDays(entries, {{d("2026-05-05"), d("2026-05-06")}}, 2026);
+    QString shown;
+    for (QDate day = d("2026-04-26"); day <= d("2026-05-14"); day = day.addDays(1)) {
+        static const char codes[] = "wsHLDSO"; // Work, Weekend, Holiday, Leave, on Demand, Sick, Other
+        shown += QLatin1Char(codes[static_cast<int>(y.at(day))]);
+    }
+    // 26.04 Sun, 27–30 leave, 1 May holiday, 2 Sat, 3 Sun holiday, 4 leave, 5–6 sick, 7–8 leave, 9–10 weekend,
+    // 11–12 unpaid, 13 on demand, 14 work.
+    QCOMPARE(shown, QStringLiteral("sLLLLHsHLSSLLssOODw"));
+    QCOMPARE(static_cast<Absence>(y.absence[static_cast<size_t>(d("2026-01-01").daysTo(d("2026-05-11")))]),
+             Absence::Unpaid);
+    QCOMPARE(static_cast<int>(y.days.size()), 365);
+}
+
+// Art. 162: "co najmniej jedna część wypoczynku powinna trwać nie mniej niż 14 kolejnych dni kalendarzowych", the
+// free days between and around the days of leave counted in the rest.
+void TestLeaveRules::restOfFourteenDays_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<QString>("sick");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<QDate>("first");
+    QTest::addColumn<QDate>("last");
+    // Two weeks, Monday 06.07 to Friday 17.07.2026, with the weekends before and after: 04.07–19.07, 16 days.
+    QTest::newRow("two weeks with the weekends") << "2026-07-06..2026-07-17"
+                                                 << "" << 2026 << d("2026-07-04") << d("2026-07-19");
+    // From Tuesday: 07.07–19.07, 13 days.
+    QTest::newRow("a day short") << "2026-07-07..2026-07-17"
+                                 << "" << 2026 << d("2026-07-07") << d("2026-07-19");
+    // 27.04–08.05.2026 with 1 and 3 May: 25.04–10.05, 16 days.
+    QTest::newRow("over the May holidays") << "2026-04-27..2026-05-08"
+                                           << "" << 2026 << d("2026-04-25") << d("2026-05-10");
+    // A sick leave of 13.07–14.07 splits the two weeks: 04.07–12.07 is the longer part, 9 days.
+    QTest::newRow("split by a sick leave") << "2026-07-06..2026-07-17"
+                                           << "2026-07-13..2026-07-14" << 2026 << d("2026-07-04") << d("2026-07-12");
+    QTest::newRow("two weeks apart") << "2026-07-06..2026-07-10;2026-07-20..2026-07-24"
+                                     << "" << 2026 << d("2026-07-04") << d("2026-07-12");
+    // 21.12.2026–08.01.2027: 19.12.2026–10.01.2027, 23 days, a part of both years.
+    QTest::newRow("across New Year, the first year") << "2026-12-21..2027-01-08"
+                                                     << "" << 2026 << d("2026-12-19") << d("2027-01-10");
+    QTest::newRow("across New Year, the second year") << "2026-12-21..2027-01-08"
+                                                      << "" << 2027 << d("2026-12-19") << d("2027-01-10");
+    QTest::newRow("no leave") << ""
+                              << "" << 2026 << QDate() << QDate();
+}
+
+void TestLeaveRules::restOfFourteenDays()
+{
+    QFETCH(QString, leave);
+    QFETCH(QString, sick);
+    QFETCH(int, year);
+    QFETCH(QDate, first);
+    QFETCH(QDate, last);
+    QList<Entry> entries;
+    for (const Span& s : spans(leave))
+        entries.append({s.first, s.last});
+    const RestPart part = longestRest(entries, spans(sick), year);
+    QCOMPARE(part.first, first);
+    QCOMPARE(part.last, last);
+    QCOMPARE(part.days() >= restPartDays, first.isValid() && first.daysTo(last) + 1 >= 14);
 }
 
 QTEST_MAIN(TestLeaveRules)
