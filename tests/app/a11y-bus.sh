@@ -1,10 +1,11 @@
 #!/bin/sh
-# Starts a virtual screen and a private session bus with the accessibility bus, then reads the program's tab
-# bars over it. Fails, never skips, when a piece is missing.
+# Starts a virtual screen and a private session bus with the accessibility bus, then reads the program over it
+# with a script of this folder: the tab bars (a11y_tabs.py, the default) or the leave plan (a11y_plan.py). Fails,
+# never skips, when a piece is missing.
 set -eu
 host="$1"
 demo="$2"
-script="$(dirname "$0")/a11y_tabs.py"
+script="$(dirname "$0")/${3:-a11y_tabs.py}"
 for tool in xvfb-run dbus-run-session /usr/libexec/at-spi-bus-launcher; do
     command -v "$tool" >/dev/null 2>&1 || [ -x "$tool" ] || { echo "a11y-bus: $tool is missing (scripts/install-deps)"; exit 1; }
 done
