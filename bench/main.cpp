@@ -17,6 +17,7 @@ void benchPrint(QTextStream& out, const QString& folder, int rows);
 void benchStartUp(QTextStream& out, int rows, int treeLines);
 int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
+void benchLeavePlan(QTextStream& out);
 
 size_t statusField(const char* field)
 {
@@ -83,6 +84,10 @@ int main(int argc, char** argv)
         benchImport(out, dir.path(), 1000000, 3);
         return 0;
     }
+    if (args.contains(QStringLiteral("--plan-only"))) {
+        benchLeavePlan(out);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--idle-only"))) {
         benchIdleMemory(out, rows);
         return 0;
@@ -109,5 +114,6 @@ int main(int argc, char** argv)
     benchPrint(out, dir.path(), 10000);
     benchImport(out, dir.path(), 10000, 7);
     benchImport(out, dir.path(), 1000000, 3);
+    benchLeavePlan(out);
     return 0;
 }

@@ -460,8 +460,8 @@ void LeavePlan::showPeriod()
     planMonth->setEnabled(month);
     const QDate first = month ? QDate(year, planMonth->currentIndex() + 1, 1) : QDate(year, 1, 1);
     const QDate last = month ? QDate(year, first.month(), first.daysInMonth()) : QDate(year, 12, 31);
-    m_model->setPeriod(first, last);
-    // A month spreads over the window; a year takes the narrowest column its letters and month names fit.
+    // A month spreads over the window; a year takes the narrowest column its letters and month names fit. The
+    // width is set before the days, so that each column is made at it.
     const QFontMetrics metrics = planGrid->fontMetrics();
     const int narrow =
         std::max(metrics.horizontalAdvance(QStringLiteral("L4")), metrics.horizontalAdvance(QStringLiteral("paź"))) + 6;
@@ -469,8 +469,7 @@ void LeavePlan::showPeriod()
     QHeaderView* header = planGrid->horizontalHeader();
     header->setMinimumSectionSize(std::min(width, header->minimumSectionSize()));
     header->setDefaultSectionSize(width);
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        header->resizeSection(c, width);
+    m_model->setPeriod(first, last);
     planGrid->horizontalHeader()->setFixedHeight(planGrid->fontMetrics().height() * 2 + 10);
     const QString warnings = warningsText();
     planWarnings->setText(warnings);

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -58,6 +60,38 @@ QString fold(const QString& text)
 }
 
 const QDate farFuture(9000, 1, 1);
+
+// The public holidays of a year as bits by day of the year, kept for the years last asked: a year of a hundred
+// employees asks about each of its days many times.
+class Calendar
+{
+public:
+    bool holiday(const QDate& d) { return of(d.year()).test(static_cast<size_t>(d.dayOfYear())); }
+    bool working(const QDate& d) { return d.isValid() && d.dayOfWeek() <= 5 && !holiday(d); }
+
+private:
+    const std::bitset<367>& of(int year)
+    {
+        for (const auto& [y, bits] : m_years)
+            if (y == year)
+                return bits;
+        std::bitset<367> bits;
+        for (const WorkingDays::Holiday& h : WorkingDays::publicHolidays(year))
+            bits.set(static_cast<size_t>(h.date.dayOfYear()));
+        m_years[m_next] = {year, bits};
+        const std::bitset<367>& made = m_years[m_next].second;
+        m_next = (m_next + 1) % m_years.size();
+        return made;
+    }
+    std::array<std::pair<int, std::bitset<367>>, 4> m_years{};
+    size_t m_next = 0;
+};
+
+Calendar& calendar()
+{
+    thread_local Calendar c;
+    return c;
+}
 
 // The periods of work, merged where they overlap or follow each other: parallel employments count once.
 std::vector<Span> workSpans(const Employee& e)
@@ -854,7 +888,7 @@ Marks marks(const QList<Entry>& leave, const QList<Span>& sick, int year)
     m.ill.resize(length);
     m.away.resize(length);
     for (size_t i = 0; i < length; ++i)
-        m.working[i] = WorkingDays::isWorkingDay(m.first.addDays(static_cast<qint64>(i))) ? 1 : 0;
+        m.working[i] = calendar().working(m.first.addDays(static_cast<qint64>(i))) ? 1 : 0;
     const auto mark = [&](QDate first, QDate last, std::vector<char>& days) {
         first = std::max(first, m.first);
         last = std::min(last, yearLast);
@@ -935,7 +969,7 @@ std::vector<Day> daysOf(const QList<Entry>& entries, const QList<Span>& sick, co
         kinds->assign(count, 0);
     for (size_t i = 0; i < count; ++i) {
         const QDate d = first.addDays(static_cast<qint64>(i));
-        out[i] = WorkingDays::isPublicHoliday(d) ? Day::Holiday : d.dayOfWeek() >= 6 ? Day::Weekend : Day::Work;
+        out[i] = calendar().holiday(d) ? Day::Holiday : d.dayOfWeek() >= 6 ? Day::Weekend : Day::Work;
     }
     const auto cover = [&](QDate from, QDate to, const std::function<void(size_t)>& mark) {
         if (!from.isValid())
@@ -1035,7 +1069,7 @@ int overlappingWorkingDays(const Span& period, const QList<Span>& others)
             const QDate a = s.first.isValid() ? s.first : s.last, b = s.last.isValid() ? s.last : s.first;
             return a.isValid() && a <= d && d <= b;
         });
-        n += covered && WorkingDays::isWorkingDay(d) ? 1 : 0;
+        n += covered && calendar().working(d) ? 1 : 0;
     }
     return n;
 }
@@ -1173,7 +1207,7 @@ QList<LedgerLine> ledgerOf(const Employee& e, const QList<Entry>& entries, const
         int working = 0, used = 0;
         std::map<QString, int> back;
         for (QDate d = std::max(f, yearFirst); d <= std::min(l, yearLast); d = d.addDays(1)) {
-            if (owner[static_cast<size_t>(yearFirst.daysTo(d))] != i || !WorkingDays::isWorkingDay(d))
+            if (owner[static_cast<size_t>(yearFirst.daysTo(d))] != i || !calendar().working(d))
                 continue;
             ++working;
             if (std::binary_search(usedDates.begin(), usedDates.end(), d))
