@@ -325,6 +325,9 @@ int main(int argc, char** argv)
         fdb.adprac.edit();
         dprac.show();
         save(&dprac, QStringLiteral("extended-dialog-dprac"));
+        dprac.PageControl1->setCurrentWidget(dprac.leavePage);
+        save(&dprac, QStringLiteral("extended-dialog-dprac-Urlop"));
+        dprac.PageControl1->setCurrentIndex(0);
         dprac.hide();
         fdb.adprac.cancel();
         Takta akta(fdb, &gl);
@@ -334,6 +337,9 @@ int main(int argc, char** argv)
         akta.PageControl1->setCurrentWidget(akta.deadlinePage);
         akta.show();
         save(&akta, QStringLiteral("extended-dialog-akta"));
+        akta.setLeaveFields(true);
+        akta.PageControl1->setCurrentWidget(akta.educationPages);
+        save(&akta, QStringLiteral("extended-dialog-akta-Edukacja"));
         akta.hide();
         fdb.adakta.cancel();
     }

@@ -27,6 +27,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -44,6 +46,28 @@ DBGrid* absenceGrid(const QString& name, DataSource& source, const QVector<GridC
 }
 
 using LeaveRegister::dateOf;
+
+// The leave panel's room: all of it where the page has the height, scrolling where it has not.
+class SummaryArea final : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        // The wrapped summary's height at the width it has.
+        const int width = viewport()->width() > 50 ? viewport()->width() : widget()->sizeHint().width();
+        const int height =
+            widget()->hasHeightForWidth() ? widget()->heightForWidth(width) : widget()->sizeHint().height();
+        return QSize(widget()->sizeHint().width() + verticalScrollBar()->sizeHint().width(), height);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int line = fontMetrics().lineSpacing();
+        return QSize(QScrollArea::minimumSizeHint().width(), line * 4);
+    }
+};
 
 using LeaveRules::comesBack;
 using LeaveRules::workingDaysText;
@@ -375,14 +399,17 @@ void EmployeesArea::setExtended(bool on)
         registerQuestion->setObjectName(QStringLiteral("registerQuestion"));
         auto* asked = new QGridLayout(registerQuestion);
         asked->setContentsMargins(0, 4, 0, 0);
-        auto* question = new QLabel(QStringLiteral("Od którego roku urlopy są wpisywane w programie? Bez tego rok bez "
-                                                   "wpisów nie jest liczony jako rok bez urlopu."),
-                                    registerQuestion);
+        auto* question =
+            new QLabel(QStringLiteral("Od którego roku urlopy są wpisywane w programie?"), registerQuestion);
         question->setWordWrap(true);
         registerYear = new QLineEdit(registerQuestion);
         registerYear->setObjectName(QStringLiteral("registerYear"));
         registerYear->setAccessibleName(QStringLiteral("Ewidencja urlopów od roku"));
         registerYear->setPlaceholderText(QStringLiteral("rok"));
+        registerYear->setAccessibleDescription(
+            QStringLiteral("Bez tego roku rok bez wpisów nie jest liczony jako rok bez urlopu, więc urlop zaległy z "
+                           "wcześniejszych lat nie jest znany."));
+        registerYear->setToolTip(registerYear->accessibleDescription());
         registerYear->setMaxLength(4);
         registerYear->setValidator(new QIntValidator(1950, 2999, registerYear));
         registerYear->setFixedWidth(registerYear->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
@@ -398,7 +425,16 @@ void EmployeesArea::setExtended(bool on)
         asked->setColumnStretch(2, 1);
         column->insertWidget(1, registerQuestion);
         registerQuestion->hide();
-        static_cast<QVBoxLayout*>(tab->layout())->addWidget(leavePanel);
+        // On a short or scaled screen the summary scrolls rather than being cut; the list above keeps its share.
+        m_leaveArea = new SummaryArea(tab);
+        m_leaveArea->setObjectName(QStringLiteral("leavePanelArea"));
+        m_leaveArea->setFrameShape(QFrame::NoFrame);
+        m_leaveArea->setWidgetResizable(true);
+        m_leaveArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_leaveArea->setFocusPolicy(Qt::NoFocus);
+        m_leaveArea->setWidget(leavePanel);
+        m_leaveArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        static_cast<QVBoxLayout*>(tab->layout())->addWidget(m_leaveArea);
         // The plan of every employee, in a window beside the register; on a row of its own, so the page needs no
         // more width than before on a small screen.
         auto* planRow = new QHBoxLayout;
@@ -530,8 +566,8 @@ void EmployeesArea::setExtended(bool on)
         connect(&history, &Dataset::rowChanged, this, historyChanged);
         connect(&history, &Dataset::stateChanged, this, historyChanged);
     }
-    if (leavePanel)
-        leavePanel->setVisible(on);
+    if (m_leaveArea)
+        m_leaveArea->setVisible(on);
     if (on)
         showLeave();
 }
@@ -722,7 +758,7 @@ void EmployeesArea::showNotes()
 
 void EmployeesArea::showLeave()
 {
-    if (!leavePanel || leavePanel->isHidden())
+    if (!leavePanel || !m_leaveArea || m_leaveArea->isHidden())
         return;
     showNotes();
     const Leave l = leave();
@@ -850,6 +886,7 @@ void EmployeesArea::showLeave()
     if (registerQuestion)
         registerQuestion->setVisible(l.known && l.computed && l.registerKnown && l.counted.registerAsked);
     leaveSummary->setText(lines.join(QLatin1Char('\n')));
+    m_leaveArea->updateGeometry(); // as tall as the summary now is, where the page has room
     // A screen reader reads the whole summary, every number, and how the allowance was reached.
     leaveSummary->setAccessibleName(lines.join(QStringLiteral(". ")) + QLatin1Char('.'));
     // The explanation, part by part: on hover as a list, for a screen reader as sentences, and printed.

@@ -127,8 +127,9 @@ private:
     QList<LeaveRules::LedgerLine> m_ledger;   // the explanation the summary shows
     class QTableView* m_ledgerView = nullptr; // the same as a table, which the report prints
     class LeavePlan* m_plan = nullptr;
-    bool m_planStale = false; // the plan on screen is read again once the change in progress is done
-    bool m_writing = false;   // several rows of the register are being changed: the lists follow afterwards
+    class QScrollArea* m_leaveArea = nullptr; // holds the leave panel
+    bool m_planStale = false;                 // the plan on screen is read again once the change in progress is done
+    bool m_writing = false; // several rows of the register are being changed: the lists follow afterwards
     void showNotes();
     QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;
     QList<LeaveRules::Span> sickLeaves() const;
