@@ -173,8 +173,13 @@ QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
         if (!person.employee.joined.isValid())
             continue;
         const LeaveRules::Year y = LeaveRules::year(person.employee, person.entries, person.sick, today.year(), today);
-        if (y.carriedLeft() > 0)
-            left.insert(person.id, y.carriedLeft());
+        // Last year's days, due by 30 September (art. 168); older ones were due before and are in the summary.
+        int days = 0;
+        for (const LeaveRules::Remainder& r : y.remainders)
+            if (r.fromYear == today.year() - 1)
+                days += std::max(0, r.leftMinutes()) / y.unit;
+        if (days > 0)
+            left.insert(person.id, days);
     }
     return left;
 }

@@ -38,7 +38,8 @@ struct Staff {
 };
 std::vector<Staff> readStaff(Tfdb& fdb);
 
-// Of every employee with a joining date: last year's leave still left this year (the older days used first).
+// Of every employee with a joining date: last year's leave still left this year, in whole days (the older days
+// used first), which is to be granted by 30 September.
 QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today);
 
 } // namespace LeaveRegister

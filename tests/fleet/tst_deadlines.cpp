@@ -178,6 +178,7 @@ private slots:
     void oneDeadline_data();
     void oneDeadline();
     void soonestFirst();
+    void carriedLeaveOfLastYear();
     void saturdayHolidaysReminded_data();
     void saturdayHolidaysReminded();
     void calendarReadBack();
@@ -267,6 +268,21 @@ void TestDeadlines::soonestFirst()
                                  "Winieta|pojazd nr 14|" + day(30) + "|za 30 dni",
                              }));
     QCOMPARE(Deadlines::read(files.fdb).untiedPolicies, 2);
+}
+
+// "Urlop zaległy" is last year's leave, due by 30 September: Wiśniewski Łukasz (here since 2015, 26 days) took
+// 01.07–04.07.2024 and 01.07–04.07.2025 (4 days each). 2024 leaves 22; the 4 days of 2025 come from them, the
+// oldest first: 18 of 2024 and all 26 of 2025 go into 2026. The 26 of 2025 are the deadline's; the 18 were due by
+// 30.09.2025 and are in the summary with their lapse.
+void TestDeadlines::carriedLeaveOfLastYear()
+{
+    Files files("",
+                "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT) VALUES (5, 'Wiśniewski Łukasz', '2015-01-01');"
+                "INSERT INTO urlopy (idprac, od, do) VALUES (5, '2024-07-01', '2024-07-04'), (5, '2025-07-01', "
+                "'2025-07-04');",
+                true);
+    const QHash<qint64, int> left = LeaveRegister::carriedLeft(files.fdb, today);
+    QCOMPARE(left.value(5), 26);
 }
 
 // Art. 130 § 2: each public holiday on a day other than Sunday lowers the working time by 8 hours, so one on a
