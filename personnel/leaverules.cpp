@@ -250,7 +250,7 @@ void lowerForPreviousEmployer(Allowance& a, const Employee& e, const std::vector
     const int there = ceilDiv(static_cast<long long>(a.base) * previousMonths, 12);
     const int used = *e.previousDays;
     QString how = QStringLiteral("u poprzedniego pracodawcy w %1 r. wykorzystano %2, a przysługiwało tam %3 (%4 × "
-                                 "%5/12%6)")
+                                 "%5/12, tamten etat przyjęty jako pełny%6)")
                       .arg(year)
                       .arg(days(used), days(there))
                       .arg(a.base)
@@ -343,8 +343,11 @@ Lowering absentMonths(const Employee& e, const QList<Entry>& entries, const QLis
         for (QDate d = std::max(first, start); d <= std::min(last, end); d = d.addDays(1))
             covered[static_cast<size_t>(yearFirst.daysTo(d))] = 1;
         any = true;
-        out.how << QStringLiteral("%1: %2 (art. 155²)")
-                       .arg(what, back ? QStringLiteral("obniża wymiar") : QStringLiteral("trwa cały rok"));
+        out.how << (back ? QStringLiteral("%1: obniża wymiar (art. 155²)").arg(what)
+                         : QStringLiteral(
+                               "%1: trwa cały rok, więc za ten rok urlop nie przysługuje – tak liczy program: "
+                               "bez powrotu w roku nie ma części roku po powrocie (art. 155² § 1)")
+                               .arg(what));
     }
     if (!any)
         return out;
@@ -363,7 +366,8 @@ Lowering absentMonths(const Employee& e, const QList<Entry>& entries, const QLis
         }
     }
     out.how << (out.months > 0 ? QStringLiteral("miesiące w całości pod nieobecnością, bez prawa do urlopu za nie: "
-                                                "%1 (%2)")
+                                                "%1 (%2) – tak liczy program: miesiąc z choćby jednym dniem pracy "
+                                                "liczy się w całości (art. 155² a § 1)")
                                      .arg(names.join(QStringLiteral(", ")))
                                      .arg(out.months)
                                : QStringLiteral("żaden miesiąc nie jest w całości pod nieobecnością: w każdym jest "
@@ -1113,13 +1117,15 @@ QList<LedgerLine> ledgerOf(const Employee& e, const QList<Entry>& entries, const
     if (r.inHours)
         add(S::Allowance,
             r.unit < minutesPerDay
-                ? QStringLiteral("urlop w godzinach: pełny etat po %1 dziennie, więc dzień urlopu to %1 (niższa dobowa "
-                                 "norma czasu pracy, art. 154² § 3), %2 × %1 = %3")
+                ? QStringLiteral("urlop w godzinach: pełny etat po %1 dziennie, więc dzień urlopu to %1 – przyjęto, że "
+                                 "to niższa dobowa norma czasu pracy z odrębnych przepisów (art. 154² § 3), %2 × %1 = "
+                                 "%3, urlop na żądanie liczy się w dniach, nie w godzinach (art. 167²)")
                       .arg(hoursText(r.unit))
                       .arg(a.days)
                       .arg(hoursText(r.allowanceMinutes()))
-                : QStringLiteral("urlop w godzinach: dzień urlopu to 8 godz. (art. 154² § 2), %1 × 8 godz. = %2; "
-                                 "dzień pracy po %3 zużywa %3 urlopu (art. 154² § 1)")
+                : QStringLiteral("urlop w godzinach: dzień urlopu to 8 godz. (art. 154² § 2), %1 × 8 godz. = %2, "
+                                 "dzień pracy po %3 zużywa %3 urlopu (art. 154² § 1), urlop na żądanie liczy się w "
+                                 "dniach, nie w godzinach (art. 167²)")
                       .arg(a.days)
                       .arg(hoursText(r.allowanceMinutes()), hoursText(r.daily)));
     add(S::Allowance, QStringLiteral("wymiar %1 r.: %2").arg(y).arg(shown(r.allowanceMinutes())), r.allowanceMinutes());
@@ -1133,7 +1139,8 @@ QList<LedgerLine> ledgerOf(const Employee& e, const QList<Entry>& entries, const
     for (const Remainder& c : r.remainders) {
         QString text =
             QStringLiteral("z %1 r.: %2 niewykorzystanych w %1 r. i później, do udzielenia do 30.09.%3 (art. "
-                           "168), przedawnia się %4 (art. 291 § 1: 3 lata od tego terminu)")
+                           "168), przedawnia się %4 (art. 291 § 1: 3 lata od tego terminu – tak liczy program, nie od "
+                           "końca %1 r.)")
                 .arg(c.fromYear)
                 .arg(shown(c.minutes))
                 .arg(c.fromYear + 1)
@@ -1148,6 +1155,10 @@ QList<LedgerLine> ledgerOf(const Employee& e, const QList<Entry>& entries, const
     }
     if (r.remainders.isEmpty() && dropped.isEmpty())
         add(S::Carried, QStringLiteral("z %1 r.: 0 dni").arg(y - 1));
+    else if (!r.remainders.isEmpty())
+        add(S::Carried, QStringLiteral("dni urlopu idą najpierw z najstarszego zaległego roku, potem z wymiaru %1 r. – "
+                                       "tak liczy program, bo zaległy urlop trzeba udzielić wcześniej (art. 168)")
+                            .arg(y));
     if (!r.registerAssumed)
         add(S::Carried, QStringLiteral("ewidencja urlopów od %1 r. (pole „Ewidencja urlopów od roku”): rok bez wpisów "
                                        "to rok bez wykorzystanego urlopu")

@@ -1040,19 +1040,23 @@ void TestLeaveRules::ledgerByHand()
         if (line.section != LedgerLine::Section::Allowance)
             lines << sectionTitle(line.section) + ": " + line.text +
                          (line.minutes ? QStringLiteral(" [%1]").arg(*line.minutes / minutesPerDay) : QString());
-    QCOMPARE(lines, QStringList({
-                        "Urlop zaległy: z 2025 r.: 17 dni niewykorzystanych w 2025 r. i później, do udzielenia do "
-                        "30.09.2026 (art. 168), przedawnia się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu) [17]",
-                        "Urlop zaległy: rok początku ewidencji urlopów nie jest podany, więc zaległy urlop liczy się "
-                        "od 2025 r., pierwszego roku z wpisami – wcześniejsze lata nie są znane",
-                        "Wykorzystany urlop: 02.03.2026 urlop na żądanie: 1 dzień roboczy (z zaległego z 2025 r.: 1 "
-                        "dzień) [-1]",
-                        "Wykorzystany urlop: 13.07–24.07.2026 urlop wypoczynkowy: 10 dni roboczych, wykorzystano 7 "
-                        "dni roboczych (z zaległego z 2025 r.: 7 dni) [-7]",
-                        "Dni, które wracają: 13.07–24.07.2026: 3 dni robocze wracają do wykorzystania w innym "
-                        "terminie – zwolnienie L4 20.07–22.07.2026 (art. 166 pkt 1)",
-                        "Zostało: zostało 35 dni = 26 dni wymiaru + 17 dni zaległego – 8 dni wykorzystanych",
-                    }));
+    QCOMPARE(lines,
+             QStringList({
+                 "Urlop zaległy: z 2025 r.: 17 dni niewykorzystanych w 2025 r. i później, do udzielenia do "
+                 "30.09.2026 (art. 168), przedawnia się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu – tak liczy "
+                 "program, nie od końca 2025 r.) [17]",
+                 "Urlop zaległy: dni urlopu idą najpierw z najstarszego zaległego roku, potem z wymiaru 2026 r. "
+                 "– tak liczy program, bo zaległy urlop trzeba udzielić wcześniej (art. 168)",
+                 "Urlop zaległy: rok początku ewidencji urlopów nie jest podany, więc zaległy urlop liczy się "
+                 "od 2025 r., pierwszego roku z wpisami – wcześniejsze lata nie są znane",
+                 "Wykorzystany urlop: 02.03.2026 urlop na żądanie: 1 dzień roboczy (z zaległego z 2025 r.: 1 "
+                 "dzień) [-1]",
+                 "Wykorzystany urlop: 13.07–24.07.2026 urlop wypoczynkowy: 10 dni roboczych, wykorzystano 7 "
+                 "dni roboczych (z zaległego z 2025 r.: 7 dni) [-7]",
+                 "Dni, które wracają: 13.07–24.07.2026: 3 dni robocze wracają do wykorzystania w innym "
+                 "terminie – zwolnienie L4 20.07–22.07.2026 (art. 166 pkt 1)",
+                 "Zostało: zostało 35 dni = 26 dni wymiaru + 17 dni zaległego – 8 dni wykorzystanych",
+             }));
     const LedgerLine& last = *std::find_if(y.ledger.begin(), y.ledger.end(), [](const LedgerLine& l) {
         return l.section == LedgerLine::Section::Allowance && l.minutes;
     });

@@ -773,7 +773,7 @@ void TestPersonnelChecks::explanationShownAndPrinted()
     f.pickEmployee("Wrona Ewa");
     const QStringList items{
         "z 2025 r.: 22 dni niewykorzystanych w 2025 r. i później, do udzielenia do 30.09.2026 (art. 168), przedawnia "
-        "się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu)",
+        "się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu – tak liczy program, nie od końca 2025 r.)",
         "13.07–24.07.2026 urlop wypoczynkowy: 10 dni roboczych, wykorzystano 7 dni roboczych (z zaległego z 2025 r.: 7 "
         "dni)",
         "13.07–24.07.2026: 3 dni robocze wracają do wykorzystania w innym terminie – zwolnienie L4 20.07–22.07.2026 "
