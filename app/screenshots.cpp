@@ -22,8 +22,8 @@
 #include "fszukdok.h"
 #include "fterminy.h"
 #include "furlopy1.h"
-#include "leaveplan.h"
 #include "fzatrud.h"
+#include "leaveplan.h"
 #include "messages.h"
 #include "readmepictures.h"
 #include "reportpreview.h"
@@ -95,7 +95,8 @@ int scaledScreen(const QString& out, const QString& demo, QTextStream& log)
         LeavePlan* plan = employees->showLeavePlan(QDate(Clock::today().year(), 7, 1));
         save(plan, QStringLiteral("dialog-planUrlopow"));
         if (plan->frameGeometry().width() > screen.width() || plan->frameGeometry().height() > screen.height())
-            log << "The leave plan (" << plan->frameGeometry().width() << "x" << plan->frameGeometry().height() << " at " << plan->frameGeometry().x() << "," << plan->frameGeometry().y() << ", least " << plan->minimumSizeHint().width() << "x" << plan->minimumSizeHint().height() << ") is larger than the screen.\n";
+            log << "The leave plan (" << plan->frameGeometry().width() << "x" << plan->frameGeometry().height()
+                << ") is larger than the screen.\n";
         plan->hide();
         employees->PageControl2->setCurrentIndex(0);
     }

@@ -225,7 +225,8 @@ void Takta::setLeaveFields(bool on)
         editCzasNauki = new DBEdit(QLatin1String(PersonnelColumns::programme), m_fdb.Datakta,
                                    QLatin1String(PersonnelColumns::programme), page);
         editCzasNauki->setMaxLength(2);
-        m_programmeCaption = captionAbove(grid, 4, 0, QStringLiteral("Czas nauki według programu (lata)"), editCzasNauki);
+        m_programmeCaption =
+            captionAbove(grid, 4, 0, QStringLiteral("Czas nauki według programu (lata)"), editCzasNauki);
         editCzasNauki->setAccessibleDescription(
             QStringLiteral("Ile lat trwa nauka według programu szkoły: zasadnicza szkoła zawodowa liczy się do "
                            "urlopu najwyżej 3 lata, średnia zawodowa najwyżej 5 (art. 155 § 1)."));

@@ -30,8 +30,8 @@ public:
     void setExtended(bool on);
     DBEdit* editWymiarEtatu = nullptr;
     QWidget* leavePage = nullptr;
-    DBEdit* editEwidencjaOd = nullptr; // EWIDENCJAOD
-    DBEdit* editUrlopPoprzedni = nullptr;   // URLOPPOPRZEDNI: used at the previous employer in the year of joining
+    DBEdit* editEwidencjaOd = nullptr;        // EWIDENCJAOD
+    DBEdit* editUrlopPoprzedni = nullptr;     // URLOPPOPRZEDNI: used at the previous employer in the year of joining
     DBEdit* editNaZadaniePoprzedni = nullptr; // NAZADANIEPOPRZEDNI: of it on demand
     DBEdit* editGodzinyPracy = nullptr;       // GODZINYPRACY: the daily working time, the leave then in hours
 

@@ -55,9 +55,7 @@ void Turlopy1::setExtended(bool on)
             QStringLiteral("Urlop wypoczynkowy, na żądanie albo inna nieobecność, która zmienia urlop."));
         setTabOrder(checkNaZadanie, comboRodzaj);
         // One link writes the kind; the box only says "on demand" or not.
-        const auto shown = [this] {
-            return static_cast<LeaveRules::Absence>(comboRodzaj->currentData().toInt());
-        };
+        const auto shown = [this] { return static_cast<LeaveRules::Absence>(comboRodzaj->currentData().toInt()); };
         auto* link = new FieldLink(
             comboRodzaj, m_fdb.Dataurlopy, QLatin1String(PersonnelColumns::kind),
             [shown] {
