@@ -300,8 +300,8 @@ int leaveDaysBefore(const QList<Entry>& leave, const QList<Span>& sick, const QD
 // that leave before it began. Read here as: the months of the year wholly under such an absence are not counted,
 // a month with a day of work counted whole (art. 155² a § 1); an absence begun this year and lasting past it lowers
 // nothing this year (there is no coming back in it), one begun before it and lasting all of it leaves nothing.
-Lowering absentMonths(const Employee& e, const QList<Entry>& entries, const QList<Span>& sick, const QDate& start,
-                      const QDate& end, int firstMonth, int unlowered)
+Lowering absentMonths(const QList<Entry>& entries, const QList<Span>& sick, const QDate& start, const QDate& end,
+                      int firstMonth, int unlowered)
 {
     Lowering out;
     const int year = start.year();
@@ -373,7 +373,6 @@ Lowering absentMonths(const Employee& e, const QList<Entry>& entries, const QLis
                                : QStringLiteral("żaden miesiąc nie jest w całości pod nieobecnością: w każdym jest "
                                                 "dzień pracy, a rozpoczęty miesiąc liczy się w całości (art. 155² a § "
                                                 "1)"));
-    (void)e;
     return out;
 }
 
@@ -830,7 +829,7 @@ Allowance allowance(const Employee& e, int year, const QDate& today, const QList
     const int first = start.month() + (sameMonth ? 1 : 0);
     const int full = rises ? higherAllowance : a.base;
     const Lowering lowering =
-        absentMonths(e, entries, sick, start, end, first,
+        absentMonths(entries, sick, start, end, first,
                      ceilDiv(static_cast<long long>(full) * f.numerator * std::max(0, end.month() - first + 1), den));
     a.absentMonths = lowering.months;
     const int months = std::max(0, end.month() - first + 1 - lowering.months);
