@@ -379,6 +379,7 @@ void Tgl::FormShow()
         m_dialogs.akta.whenMade([](Takta& akta) {
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);
+            akta.setLeaveFields(true);
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
@@ -804,6 +805,12 @@ void Tgl::TerminyButtonClick()
 
 void Tgl::openDeadline(const Deadline& d)
 {
+    if (d.isHoliday()) {
+        // The staff's page, and the plan of that month, where the days off are set.
+        showWorkArea(1);
+        m_employees->showLeavePlan(d.date);
+        return;
+    }
     if (d.isPersonnelFile()) {
         if (!m_personnelFiles->editFileDeadlines(d.id))
             Messages::information(m_deadlines, QStringLiteral("Tych akt osobowych nie ma już w rejestrze."));

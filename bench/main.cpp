@@ -19,6 +19,7 @@ int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
 void benchFleet(QTextStream& out, const QString& folder);
 void benchMileageLog(QTextStream& out);
+void benchLeavePlan(QTextStream& out);
 
 size_t statusField(const char* field)
 {
@@ -90,6 +91,10 @@ int main(int argc, char** argv)
         benchMileageLog(out);
         return 0;
     }
+    if (args.contains(QStringLiteral("--plan-only"))) {
+        benchLeavePlan(out);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--idle-only"))) {
         benchIdleMemory(out, rows);
         return 0;
@@ -119,5 +124,6 @@ int main(int argc, char** argv)
     QTemporaryDir fleet;
     benchFleet(out, fleet.path());
     benchMileageLog(out);
+    benchLeavePlan(out);
     return 0;
 }

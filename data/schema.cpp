@@ -156,6 +156,11 @@ std::vector<OptionalColumn> optionalColumns(Connection::Schema schema)
         {Tables::personnelFiles, PersonnelColumns::safety, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::licence, "DATE"},
         {Tables::personnelFiles, PersonnelColumns::qualification, "DATE"},
+        {Tables::employees, PersonnelColumns::registerFrom, "INTEGER"},
+        {Tables::employees, PersonnelColumns::previousDays, "INTEGER"},
+        {Tables::employees, PersonnelColumns::previousOnDemand, "INTEGER"},
+        {Tables::personnelFiles, PersonnelColumns::programme, "INTEGER"},
+        {Tables::employees, PersonnelColumns::dailyHours, "TEXT"},
     };
     switch (schema) {
     case Connection::Schema::Fleet:

@@ -44,13 +44,18 @@ inline constexpr const char* privateTrips = "kilometrowka"; // business trips in
 // Columns the extended features add to the personnel tables.
 namespace PersonnelColumns
 {
-inline constexpr const char* fraction = "WYMIARETATU";     // in pracownicy: "Wymiar etatu", as typed ("1/2")
-inline constexpr const char* kind = "RODZAJ";              // in urlopy: "na żądanie", or empty for the yearly leave
-inline constexpr const char* medical = "BADANIADO";        // in akta: the periodic medical examination is valid until
-inline constexpr const char* safety = "BHPDO";             // in akta: the health-and-safety training is valid until
-inline constexpr const char* licence = "PRAWOJAZDYDO";     // in akta: the driving licence is valid until
+inline constexpr const char* fraction = "WYMIARETATU"; // in pracownicy: "Wymiar etatu", as typed ("1/2")
+inline constexpr const char* kind = "RODZAJ";          // in urlopy: "na żądanie", or empty for the yearly leave
+inline constexpr const char* medical = "BADANIADO";    // in akta: the periodic medical examination is valid until
+inline constexpr const char* safety = "BHPDO";         // in akta: the health-and-safety training is valid until
+inline constexpr const char* licence = "PRAWOJAZDYDO"; // in akta: the driving licence is valid until
 inline constexpr const char* qualification = "KWALIFIKACJADO"; // in akta: the driver's qualification card
-inline constexpr const char* onDemand = "na żądanie";      // the kind of a leave on demand
+inline constexpr const char* dailyHours = "GODZINYPRACY";      // in pracownicy: the daily working time, as typed ("4")
+inline constexpr const char* programme = "CZASNAUKI";          // in akta: the school's programme in years
+inline constexpr const char* registerFrom = "EWIDENCJAOD";    // in pracownicy: the year the leave register is kept from
+inline constexpr const char* previousDays = "URLOPPOPRZEDNI"; // in pracownicy: leave used at the previous employer
+inline constexpr const char* previousOnDemand = "NAZADANIEPOPRZEDNI"; // of it on demand (both in the year of joining)
+inline constexpr const char* onDemand = "na żądanie";                 // the kind of a leave on demand
 } // namespace PersonnelColumns
 
 // CREATE TABLE IF NOT EXISTS statements for the tables a file of this kind holds.

@@ -269,6 +269,11 @@ QString xlsxReason(lxw_error error, int systemError)
 
 } // namespace
 
+QString fileWriteError(const QString& path, int error)
+{
+    return fileError(path, systemReason(error));
+}
+
 struct GridReport::Layout {
     QSizeF page;
     QFont titleFont = reportFont(14, true);

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QLocale>
+#include "workingdays.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -67,6 +68,8 @@ QString Deadline::what() const
         return QStringLiteral("Karta kwalifikacji");
     case Kind::Service:
         return QStringLiteral("Serwis: %1").arg(service);
+    case Kind::SaturdayHoliday:
+        return QStringLiteral("Święto w sobotę");
     }
     return {};
 }
@@ -75,9 +78,10 @@ QString Deadline::uid() const
 {
     static const char* const names[] = {"oc",           "ac",         "nw",  "winieta",     "badanie",     "umowa",
                                         "urlop-zalegly", "badania-lekarskie", "bhp", "prawo-jazdy", "kwalifikacja",
-                                        "serwis"};
+                                        "serwis", "swieto-w-sobote"};
     const QString whose = isEmployee()        ? QStringLiteral("pracownik")
                           : isPersonnelFile() ? QStringLiteral("akta")
+                          : isHoliday()       ? QStringLiteral("firma")
                                               : QStringLiteral("pojazd");
     if (kind == Kind::Service) // one per interval: its name, whatever characters it holds, as a short digest
         return QStringLiteral("serwis-%1-pojazd-%2@rendo2")
@@ -257,21 +261,25 @@ Found read(Tfdb& fdb)
             if (left <= 0)
                 continue;
             const QString who = name < 0 ? QString() : staff.rows.value(r, name).toString().trimmed();
-            found.all.push_back(
-                {Deadline::Kind::CarriedLeave, key,
-                 QStringLiteral("%1 – %2 z %3 r.")
-                     .arg(who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who,
-                          left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
-                     .arg(today.year() - 1),
-                 QDate(today.year(), 9, 30)});
+            found.all.push_back({Deadline::Kind::CarriedLeave, key,
+                                 QStringLiteral("%1 – %2 z %3 r.")
+                                     .arg(who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who,
+                                          left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
+                                     .arg(today.year() - 1),
+                                 QDate(today.year(), 9, 30)});
         }
+        // A holiday on a Saturday lowers the working time by 8 hours: the staff is owed another day off, which
+        // the employer sets; a reminder from 60 days ahead, while there is staff.
+        if (staff.rows.recordCount() > 0)
+            for (const Deadline& d : saturdayHolidays(today))
+                found.all.push_back(d);
         Table files(staffRegister, QLatin1String(Tables::personnelFiles));
         const int fileId = files.column("id"), fileName = files.column("NAZWISKOIMIE");
-        const std::pair<Deadline::Kind, const char*> dated[] = {{Deadline::Kind::Medical, PersonnelColumns::medical},
-                                                                {Deadline::Kind::Safety, PersonnelColumns::safety},
-                                                                {Deadline::Kind::Licence, PersonnelColumns::licence},
-                                                                {Deadline::Kind::Qualification,
-                                                                 PersonnelColumns::qualification}};
+        const std::pair<Deadline::Kind, const char*> dated[] = {
+            {Deadline::Kind::Medical, PersonnelColumns::medical},
+            {Deadline::Kind::Safety, PersonnelColumns::safety},
+            {Deadline::Kind::Licence, PersonnelColumns::licence},
+            {Deadline::Kind::Qualification, PersonnelColumns::qualification}};
         for (const auto& [kind, columnName] : dated) {
             const int column = files.column(columnName);
             for (int r = 0; r < files.rows.recordCount() && fileId >= 0 && column >= 0; ++r) {
@@ -284,6 +292,22 @@ Found read(Tfdb& fdb)
             }
         }
     }
+    return found;
+}
+
+std::vector<Deadline> saturdayHolidays(const QDate& today, int days)
+{
+    std::vector<Deadline> found;
+    const QDate until = today.addDays(days);
+    for (int year = today.year(); year <= until.year(); ++year)
+        for (const WorkingDays::Holiday& h : WorkingDays::publicHolidays(year))
+            if (h.date.dayOfWeek() == 6 && h.date >= today && h.date <= until)
+                found.push_back({Deadline::Kind::SaturdayHoliday,
+                                 h.date.year() * 10000LL + h.date.month() * 100 + h.date.day(),
+                                 QStringLiteral("%1 (%2): wyznacz pracownikom inny dzień wolny w okresie "
+                                                "rozliczeniowym (art. 130 § 2)")
+                                     .arg(h.name, h.date.toString(QStringLiteral("dd.MM.yyyy"))),
+                                 h.date});
     return found;
 }
 

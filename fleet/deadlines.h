@@ -25,10 +25,11 @@ struct Deadline {
         Safety,
         Licence,
         Qualification,
-        Service // a vehicle's service interval, by kilometres or by date
+        Service,        // a vehicle's service interval, by kilometres or by date
+        SaturdayHoliday // art. 130 § 2: a public holiday on a Saturday owes the staff another day off
     };
     Kind kind = Kind::Oc;
-    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
+    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's; a holiday's yyyymmdd
     QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
     QDate date;
     qint64 policy = 0; // of a policy or vignette: the key of the row the date is of (Dataset::rowKey); else 0
@@ -40,6 +41,7 @@ struct Deadline {
 
     bool isEmployee() const { return kind == Kind::ContractEnd || kind == Kind::CarriedLeave; }
     bool isPersonnelFile() const { return kind >= Kind::Medical && kind <= Kind::Qualification; }
+    bool isHoliday() const { return kind == Kind::SaturdayHoliday; }
     bool isVehicle() const { return kind <= Kind::Inspection || kind == Kind::Service; }
     bool isPolicy() const { return kind < Kind::Inspection; }
     // Of a policy or vignette: its list on the vehicle card, in the order of policyTables().
@@ -71,6 +73,9 @@ Found read(Tfdb& fdb);
 // How many of last year's leave days each employee (by id) has left this year; set where the leave is counted.
 using CarriedLeave = std::function<QHash<qint64, int>(Tfdb& fdb)>;
 void setCarriedLeave(CarriedLeave count);
+
+// The public holidays falling on a Saturday from today to `days` ahead (art. 130 § 2), as deadlines.
+std::vector<Deadline> saturdayHolidays(const QDate& today, int days = listedDays);
 
 // The deadlines overdue or falling within the given days of today, soonest first.
 std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days = listedDays);

@@ -54,8 +54,10 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
             *error = fleet.isServer() ? e.text() + QStringLiteral("\n\nDo tego czasu karta pojazdu nie wiąże polis z "
                                                                   "pojazdami i nie zapisuje przeglądu ani daty "
                                                                   "odczytu licznika, a kadry nie zapisują wymiaru "
-                                                                  "etatu, rodzaju urlopu ani terminów badań i "
-                                                                  "uprawnień.")
+                                                                  "etatu, rodzaju urlopu, roku początku ewidencji "
+                                                                  "urlopów, urlopu u poprzedniego pracodawcy, "
+                                                                  "czasu nauki, dobowego czasu pracy ani terminów "
+                                                                  "badań i uprawnień.")
                                       : e.text();
         return false;
     }

@@ -217,6 +217,29 @@ void Takta::setDeadlinePage(bool on)
         PageControl1->setTabVisible(PageControl1->indexOf(deadlinePage), on);
 }
 
+void Takta::setLeaveFields(bool on)
+{
+    if (on && !editCzasNauki) {
+        QWidget* page = educationPages->widget(0);
+        auto* grid = static_cast<QGridLayout*>(page->layout());
+        editCzasNauki = new DBEdit(QLatin1String(PersonnelColumns::programme), m_fdb.Datakta,
+                                   QLatin1String(PersonnelColumns::programme), page);
+        editCzasNauki->setMaxLength(2);
+        m_programmeCaption =
+            captionAbove(grid, 4, 0, QStringLiteral("Czas nauki według programu (lata)"), editCzasNauki);
+        editCzasNauki->setAccessibleDescription(
+            QStringLiteral("Ile lat trwa nauka według programu szkoły: zasadnicza szkoła zawodowa liczy się do "
+                           "urlopu najwyżej 3 lata, średnia zawodowa najwyżej 5 (art. 155 § 1)."));
+        editCzasNauki->setToolTip(editCzasNauki->accessibleDescription());
+        grid->setRowStretch(8, 0);
+        grid->setRowStretch(10, 1);
+    }
+    if (editCzasNauki) {
+        editCzasNauki->setVisible(on);
+        m_programmeCaption->setVisible(on);
+    }
+}
+
 void Takta::showEvent(QShowEvent* event)
 {
     OkCancelDialog::showEvent(event);

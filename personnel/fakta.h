@@ -41,6 +41,10 @@ public:
     // until, which "Terminy" lists.
     void setDeadlinePage(bool on);
     QWidget* deadlinePage = nullptr;
+    // The features beyond the edition's window: "Czas nauki według programu (lata)" on the page "Wykształcenie",
+    // which a basic or secondary vocational school counts for the leave instead of the most the Code allows.
+    void setLeaveFields(bool on);
+    class DBEdit* editCzasNauki = nullptr;
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
@@ -59,4 +63,5 @@ private:
     Tfdb& m_fdb;
     FirstUse<Tzatrud> m_zatrud;
     std::unique_ptr<InputChecks> m_checks;
+    class QLabel* m_programmeCaption = nullptr;
 };

@@ -42,6 +42,19 @@ bool isOnDemand(const QVariant& kind)
     return kind.toString().trimmed().compare(QString::fromUtf8(PersonnelColumns::onDemand), Qt::CaseInsensitive) == 0;
 }
 
+LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVariant& kind)
+{
+    LeaveRules::Entry e{dateOf(first), dateOf(last)};
+    bool known = true;
+    e.absence = LeaveRules::absenceOf(kind.toString(), &known);
+    if (!known)
+        e.unknownKind = kind.toString().simplified();
+    e.onDemand = e.absence == LeaveRules::Absence::OnDemand;
+    if (e.onDemand)
+        e.absence = LeaveRules::Absence::Leave;
+    return e;
+}
+
 QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection)
 {
     QHash<qint64, QList<LeaveRules::Span>> history;
@@ -63,8 +76,28 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     };
     e.joined = dateOf(cell(staff, row, QStringLiteral("DATAZAT")));
     e.leaves = dateOf(cell(staff, row, QStringLiteral("DATAKONCAUMOWY")));
-    e.fraction = LeaveRules::parseFraction(cell(staff, row, QLatin1String(PersonnelColumns::fraction)).toString())
-                     .value_or(LeaveRules::Fraction{});
+    const QString fraction = cell(staff, row, QLatin1String(PersonnelColumns::fraction)).toString();
+    if (const auto f = LeaveRules::parseFraction(fraction))
+        e.fraction = *f;
+    else
+        e.unreadableFraction = fraction.trimmed(); // never a full time by default
+    const auto number = [&](const char* column) -> std::optional<int> {
+        const QVariant v = cell(staff, row, QLatin1String(column));
+        bool ok = false;
+        const int n = v.toString().trimmed().toInt(&ok);
+        return !v.isNull() && ok ? std::optional(n) : std::nullopt;
+    };
+    if (const auto year = number(PersonnelColumns::registerFrom); year && *year > 1900 && *year < 3000)
+        e.registerFrom = year;
+    if (const auto used = number(PersonnelColumns::previousDays); used && *used >= 0)
+        e.previousDays = used;
+    if (const auto used = number(PersonnelColumns::previousOnDemand); used && *used >= 0)
+        e.previousOnDemand = used;
+    const QString hours = cell(staff, row, QLatin1String(PersonnelColumns::dailyHours)).toString().trimmed();
+    if (const auto minutes = LeaveRules::parseDailyHours(hours))
+        e.dailyMinutes = minutes;
+    else if (!hours.isEmpty())
+        e.unreadableHours = hours; // days of 8 hours, and the reason told
     // The personnel file is a record of its own: the one of the same name is the employee's.
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
@@ -86,15 +119,19 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     const int file = found.first();
     const auto text = [&](const char* column) { return cell(files, file, QLatin1String(column)).toString(); };
     e.historyKnown = true;
-    e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"));
+    e.school = LeaveRules::schoolOf(text("WYKSZTAUCENIE"), text("TYTUL"), text("STOPIEN"), text("NAZWASZKOLY"));
+    bool ok = false;
+    const int programme = text(PersonnelColumns::programme).trimmed().toInt(&ok);
+    e.programmeYears = ok && programme > 0 && programme < 20 ? programme : 0;
     e.graduated = LeaveRules::graduationOf(text("NAZWASZKOLY"));
+    e.schoolStarted = LeaveRules::schoolStartOf(text("NAZWASZKOLY"));
     e.history = history.value(cell(files, file, QStringLiteral("id")).toLongLong());
     return e;
 }
 
-QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
+std::vector<Staff> readStaff(Tfdb& fdb)
 {
-    QHash<qint64, int> left;
+    std::vector<Staff> out;
     const auto staff = wholeTable(fdb.adprac.connection(), Tables::employees);
     const auto files = wholeTable(fdb.adakta.connection(), Tables::personnelFiles);
     const auto leave = wholeTable(fdb.adurlopy.connection(), Tables::vacations);
@@ -102,27 +139,47 @@ QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
     const auto history = readHistory(fdb.adzatr.connection());
     QHash<qint64, QList<LeaveRules::Entry>> entries;
     const int who = leave->columnIndex(QStringLiteral("idprac")), from = leave->columnIndex(QStringLiteral("od")),
-              to = leave->columnIndex(QStringLiteral("do")), kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
+              to = leave->columnIndex(QStringLiteral("do")),
+              kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
     for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave->recordCount(); ++r)
         entries[leave->value(r, who).toLongLong()].append(
-            {dateOf(leave->value(r, from)), dateOf(leave->value(r, to)), kind >= 0 && isOnDemand(leave->value(r, kind))});
+            entryOf(leave->value(r, from), leave->value(r, to), kind >= 0 ? leave->value(r, kind) : QVariant()));
     QHash<qint64, QList<LeaveRules::Span>> ill;
-    const int sickWho = sick->columnIndex(QStringLiteral("id")), sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
+    const int sickWho = sick->columnIndex(QStringLiteral("id")),
+              sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
               sickTo = sick->columnIndex(QStringLiteral("DATAZAK"));
     for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick->recordCount(); ++r)
         ill[sick->value(r, sickWho).toLongLong()].append(
             {dateOf(sick->value(r, sickFrom)), dateOf(sick->value(r, sickTo))});
-    const int id = staff->columnIndex(QStringLiteral("id"));
+    const int id = staff->columnIndex(QStringLiteral("id")), name = staff->columnIndex(QStringLiteral("NAZWISKOIMIE"));
     for (int r = 0; id >= 0 && r < staff->recordCount(); ++r) {
         if (staff->value(r, id).isNull())
             continue;
-        const qint64 key = staff->value(r, id).toLongLong();
-        const LeaveRules::Employee e = employee(*staff, r, *files, history, nullptr);
-        if (!e.joined.isValid())
+        Staff person;
+        person.id = staff->value(r, id).toLongLong();
+        person.name = name < 0 ? QString() : staff->value(r, name).toString().simplified();
+        person.employee = employee(*staff, r, *files, history, nullptr);
+        person.entries = entries.value(person.id);
+        person.sick = ill.value(person.id);
+        out.push_back(std::move(person));
+    }
+    return out;
+}
+
+QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
+{
+    QHash<qint64, int> left;
+    for (const Staff& person : readStaff(fdb)) {
+        if (!person.employee.joined.isValid())
             continue;
-        const LeaveRules::Year y = LeaveRules::year(e, entries.value(key), ill.value(key), today.year(), today);
-        if (y.carriedLeft() > 0)
-            left.insert(key, y.carriedLeft());
+        const LeaveRules::Year y = LeaveRules::year(person.employee, person.entries, person.sick, today.year(), today);
+        // Last year's days, due by 30 September (art. 168); older ones were due before and are in the summary.
+        int days = 0;
+        for (const LeaveRules::Remainder& r : y.remainders)
+            if (r.fromYear == today.year() - 1)
+                days += std::max(0, r.leftMinutes()) / y.unit;
+        if (days > 0)
+            left.insert(person.id, days);
     }
     return left;
 }

@@ -630,8 +630,8 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave") << "urlopy1" << false << -1 << QStringList{"od", "do", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave, extended") << "urlopy1" << true << -1
-                                     << QStringList{"od", "do", "RODZAJ", "HistoryButton", "AdvGlowButton1",
-                                                    "AdvGlowButton2"};
+                                     << QStringList{"od", "do", "RODZAJ", "RODZAJNIEOBECNOSCI", "HistoryButton",
+                                                    "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("employment") << "zatrud" << false << -1
                                 << QStringList{"PRACODAWCA", "STANOWISKO",     "OD",
                                                "DOZAT",      "AdvGlowButton1", "AdvGlowButton2"};

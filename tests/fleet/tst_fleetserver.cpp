@@ -352,18 +352,26 @@ void TestFleetServer::deskWithoutTheRightIsTold()
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"BADANIADO\" date;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"BHPDO\" date;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"PRAWOJAZDYDO\" date;\n"
-                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"KWALIFIKACJADO\" date;";
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"KWALIFIKACJADO\" date;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"EWIDENCJAOD\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"URLOPPOPRZEDNI\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"NAZADANIEPOPRZEDNI\" bigint;\n"
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"CZASNAUKI\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"GODZINYPRACY\" text;";
         QCOMPARE(told, QString::fromUtf8(
                            "Nie można dodać kolumn auta.BADANIEDO, auta.DATAPRZEBIEGU, oc.IDAUTA, ac.IDAUTA, "
                            "nw.IDAUTA, wineta.IDAUTA, pracownicy.WYMIARETATU, urlopy.RODZAJ, akta.BADANIADO, "
-                           "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO na serwerze baz danych 127.0.0.1:%1/%2: "
-                           "użytkownik „kasia” nie "
+                           "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO, pracownicy.EWIDENCJAOD, "
+                           "pracownicy.URLOPPOPRZEDNI, pracownicy.NAZADANIEPOPRZEDNI, akta.CZASNAUKI, "
+                           "pracownicy.GODZINYPRACY na serwerze baz "
+                           "danych 127.0.0.1:%1/%2: użytkownik „kasia” nie "
                            "ma prawa zmieniać tabel bazy „%2” (może to tylko ich właściciel: %3). Administrator "
                            "serwera powinien raz wykonać w tej bazie, jako właściciel tabel:\n\n%4\n\nalbo nadać "
                            "użytkownikowi „kasia” prawa właściciela: GRANT \"%3\" TO \"kasia\"; Potem wystarczy "
                            "uruchomić program ponownie.\n\nDo tego czasu karta pojazdu nie wiąże polis z pojazdami i "
                            "nie zapisuje przeglądu ani daty odczytu licznika, a kadry nie zapisują wymiaru etatu, "
-                           "rodzaju urlopu ani terminów badań i uprawnień.")
+                           "rodzaju urlopu, roku początku ewidencji urlopów, urlopu u poprzedniego pracodawcy, czasu "
+                           "nauki, dobowego czasu pracy ani terminów badań i uprawnień.")
                            .arg(m_server.port())
                            .arg(m_database, owners, statements));
         QCOMPARE(psql(extendedColumnsSql), QString());
@@ -379,7 +387,7 @@ void TestFleetServer::deskWithoutTheRightIsTold()
 
     // The administrator runs what the message says, as the tables' owner.
     const QStringList lines = told.split('\n').filter(QRegularExpression("^ALTER TABLE"));
-    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.size(), 17);
     psql(lines.join(' '), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(psql(extendedColumnsSql), allExtendedColumns);

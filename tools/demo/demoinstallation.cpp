@@ -32,17 +32,19 @@ QSet<QString> dateColumns(Connection& c, const QString& table)
 }
 
 // A date of the demo relative to the day it is built: "+7" and "-3" are days from then, "eom" the last day of
-// that month, and either may be followed by steps of days or years ("eom-3y", "-1y+4"); anything else is a date as
-// written.
+// that month, "soy" the first day of that year, and each may be followed by steps of days or years ("eom-3y",
+// "-1y+4", "soy+186"); anything else is a date as written.
 QString demoDate(const QString& written)
 {
-    static const QRegularExpression relative(QStringLiteral("^(eom)?((?:[+-]\\d+y?)*)$"));
+    static const QRegularExpression relative(QStringLiteral("^(eom|soy)?((?:[+-]\\d+y?)*)$"));
     static const QRegularExpression step(QStringLiteral("([+-]\\d+)(y?)"));
     const QDate today = Clock::today();
     const QRegularExpressionMatch m = relative.match(written);
     if (written.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
         return written;
-    QDate day = m.captured(1).isEmpty() ? today : QDate(today.year(), today.month(), today.daysInMonth());
+    QDate day = m.captured(1).isEmpty()                 ? today
+                : m.captured(1) == QLatin1String("soy") ? QDate(today.year(), 1, 1)
+                                                        : QDate(today.year(), today.month(), today.daysInMonth());
     for (auto it = step.globalMatch(m.captured(2)); it.hasNext();) {
         const QRegularExpressionMatch s = it.next();
         day = s.captured(2).isEmpty() ? day.addDays(s.captured(1).toInt()) : day.addYears(s.captured(1).toInt());
