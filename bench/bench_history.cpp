@@ -225,8 +225,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir folder;
+    const bool serverApplyOnly = app.arguments().contains(QStringLiteral("--server-apply"));
 
-    {
+    if (!serverApplyOnly) {
         // Files: the program's own connection records; the other is the same file's kind with nothing recording.
         Connection recorded(QStringLiteral("recorded"), Connection::Schema::Documents);
         recorded.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + folder.filePath("a.db")});
@@ -240,7 +241,7 @@ int main(int argc, char** argv)
         benchApply(out, QStringLiteral("files"), recorded, plain);
         benchStorage(out, recorded, plain);
     }
-    {
+    if (!serverApplyOnly) {
         Connection c(QStringLiteral("long"), Connection::Schema::Documents);
         c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + folder.filePath("c.db")});
         c.connect();
@@ -270,7 +271,7 @@ int main(int argc, char** argv)
         fill(plain, rows);
         benchApply(out, QStringLiteral("server"), recorded, plain);
     }
-    {
+    if (!serverApplyOnly) {
         Connection c(QStringLiteral("long"), Connection::Schema::Registers);
         c.setParams(server.params(QStringLiteral("long")));
         c.connect();

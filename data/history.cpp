@@ -310,8 +310,8 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
         // The event of the transaction under way: the user's action's, when the program named one and it is this
         // login's, or a new one.
         QStringLiteral(
-            "create or replace function rendo_historia_zdarzenie() returns bigint language plpgsql security definer "
-            "set search_path = %1 as $f$ declare ev bigint := nullif(current_setting('rendo.zdarzenie', true), "
+            "create or replace function rendo_historia_zdarzenie() returns bigint language plpgsql as $f$ declare ev "
+            "bigint := nullif(current_setting('rendo.zdarzenie', true), "
             "'')::bigint; tok text := nullif(current_setting('rendo.akcja', true), ''); begin "
             "if ev is not null and exists (select 1 from historia_zdarzenia where _klucz = ev and kto = session_user) "
             "then return ev; end if; ev := null; "
@@ -322,52 +322,55 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
             "host(inet_client_addr()), 'lokalnie'), nullif(current_setting('rendo.opis', true), ''), "
             "nullif(current_setting('rendo.rodzaj', true), ''), nullif(current_setting('rendo.cofa', true), "
             "'')::bigint, tok) returning _klucz into ev; end if; "
-            "perform set_config('rendo.zdarzenie', ev::text, true); return ev; end $f$")
-            .arg(path),
+            "perform set_config('rendo.zdarzenie', ev::text, true); return ev; end $f$"),
         // Only the owner of a table may copy rows without recording each (a move or a restore, told as one event).
         QStringLiteral("create or replace function rendo_historia_pominieta(tabela oid) returns boolean language sql "
                        "stable security definer set search_path = %1 as $f$ select coalesce(current_setting("
                        "'rendo.bez_historii', true), '') = 'on' and pg_has_role(session_user, (select relowner from "
                        "pg_class where oid = tabela), 'MEMBER') $f$")
             .arg(path),
+        // Each row as it is written (a trigger of each row, cheaper for the one-row statements of an apply than a
+        // statement's transition tables); only the columns that changed, and no row when none did.
         QStringLiteral(
             "create or replace function rendo_historia_wstaw() returns trigger language plpgsql security definer set "
-            "search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) or not exists (select 1 from nowe) then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select ev, TG_TABLE_NAME, n._klucz, "
-            "case when current_setting('rendo.przywracanie', true) = 'on' then 'R' else 'I' end, "
-            "jsonb_strip_nulls(to_jsonb(n) - '_klucz') from nowe n order by n._klucz; return null; end $f$")
+            "search_path = %1 as $f$ begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) values (rendo_historia_zdarzenie(), "
+            "TG_TABLE_NAME, NEW._klucz, case when current_setting('rendo.przywracanie', true) = 'on' then 'R' else "
+            "'I' end, jsonb_strip_nulls(to_jsonb(NEW) - '_klucz')); return null; end $f$")
             .arg(path),
         QStringLiteral(
             "create or replace function rendo_historia_zmien() returns trigger language plpgsql security definer set "
-            "search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) or not exists (select 1 from nowe n join stare o on o._klucz = "
-            "n._klucz where to_jsonb(n) is distinct from to_jsonb(o)) then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select ev, TG_TABLE_NAME, d.k, 'U', d.z "
-            "from (select n._klucz as k, (select jsonb_object_agg(a.key, jsonb_build_array(a.value, b.value)) from "
-            "jsonb_each(to_jsonb(o) - '_klucz') a join jsonb_each(to_jsonb(n) - '_klucz') b on b.key = a.key where "
-            "a.value is distinct from b.value) as z from nowe n join stare o on o._klucz = n._klucz) d where d.z is "
-            "not null order by d.k; return null; end $f$")
+            "search_path = %1 as $f$ declare was jsonb := to_jsonb(OLD) - '_klucz'; now jsonb := to_jsonb(NEW) - "
+            "'_klucz'; z jsonb; begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "select jsonb_object_agg(e.key, jsonb_build_array(was -> e.key, e.value)) into z from jsonb_each(now) e "
+            "where was -> e.key is distinct from e.value; "
+            "if z is not null then insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) values "
+            "(rendo_historia_zdarzenie(), TG_TABLE_NAME, NEW._klucz, 'U', z); end if; return null; end $f$")
             .arg(path),
         QStringLiteral(
             "create or replace function rendo_historia_usun() returns trigger language plpgsql security definer set "
-            "search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) or not exists (select 1 from stare) then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select ev, TG_TABLE_NAME, o._klucz, "
-            "'D', jsonb_strip_nulls(to_jsonb(o) - '_klucz') from stare o order by o._klucz; return null; end $f$")
+            "search_path = %1 as $f$ begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) values (rendo_historia_zdarzenie(), "
+            "TG_TABLE_NAME, OLD._klucz, 'D', jsonb_strip_nulls(to_jsonb(OLD) - '_klucz')); return null; end $f$")
             .arg(path),
         QStringLiteral(
             "create or replace function rendo_historia_oproznij() returns trigger language plpgsql security definer "
-            "set search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) then return null; end if; "
-            "execute format('select count(*) from %I', TG_TABLE_NAME) into ev; if ev = 0 then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "execute format('insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select $1, %L, "
-            "o._klucz, ''D'', jsonb_strip_nulls(to_jsonb(o) - ''_klucz'') from %I o order by o._klucz', "
-            "TG_TABLE_NAME, TG_TABLE_NAME) using ev; return null; end $f$")
+            "set search_path = %1 as $f$ begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "execute format('insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select "
+            "rendo_historia_zdarzenie(), %L, o._klucz, ''D'', jsonb_strip_nulls(to_jsonb(o) - ''_klucz'') from %I o "
+            "order by o._klucz', TG_TABLE_NAME, TG_TABLE_NAME); return null; end $f$")
             .arg(path),
         // An event the program tells without changed records (an import's counts, a restore, the bin emptied).
         QStringLiteral(
@@ -380,15 +383,14 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
     for (const QString& table : tables) {
         const QString t = quotedIdentifier(table);
         const auto name = [&](const char* suffix) { return quotedIdentifier(table + QLatin1String(suffix)); };
-        statements << QStringLiteral(
-                          "create or replace trigger %1 after insert on %2 referencing new table as nowe for "
-                          "each statement execute function rendo_historia_wstaw()")
+        statements << QStringLiteral("create or replace trigger %1 after insert on %2 for each row execute function "
+                                     "rendo_historia_wstaw()")
                           .arg(name("_historia_w"), t)
-                   << QStringLiteral("create or replace trigger %1 after update on %2 referencing old table as stare "
-                                     "new table as nowe for each statement execute function rendo_historia_zmien()")
+                   << QStringLiteral("create or replace trigger %1 after update on %2 for each row execute function "
+                                     "rendo_historia_zmien()")
                           .arg(name("_historia_z"), t)
-                   << QStringLiteral("create or replace trigger %1 after delete on %2 referencing old table as stare "
-                                     "for each statement execute function rendo_historia_usun()")
+                   << QStringLiteral("create or replace trigger %1 after delete on %2 for each row execute function "
+                                     "rendo_historia_usun()")
                           .arg(name("_historia_u"), t)
                    << QStringLiteral("create or replace trigger %1 before truncate on %2 for each statement execute "
                                      "function rendo_historia_oproznij()")
