@@ -1,5 +1,11 @@
 #include "demoinstallation.h"
 
+#include "dberror.h"
+
+#include "dataset.h"
+
+#include "history.h"
+
 #include "clock.h"
 #include "connection.h"
 #include "policytables.h"
@@ -158,6 +164,36 @@ QStringList demoColumns(const QString& file)
     return first.mid(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// A few changes made as a user makes them, so that "Historia zmian" and "Kosz" have something to show: an
+// employee's position changed, and a contractor added and deleted again (it waits in the bin).
+void recordDemoChanges(Connection& c)
+{
+    History::recordChanges(c);
+    Dataset staff(c, QStringLiteral("demoprac"), QStringLiteral("select * from pracownicy"), true);
+    staff.open();
+    if (!staff.isEmpty()) {
+        staff.first();
+        staff.edit();
+        QString position = staff.fieldValue(QStringLiteral("forma")).toString();
+        position = position.contains(QStringLiteral("księgowa"))
+                       ? position.replace(QStringLiteral("księgowa"), QStringLiteral("główna księgowa"))
+                       : QStringLiteral("umowa o pracę – specjalista");
+        staff.setFieldValue(QStringLiteral("forma"), position);
+        if (staff.applyUpdates() != 0)
+            throw DbError(staff.pendingErrors().value(0));
+    }
+    Dataset firms(c, QStringLiteral("demokontr"), QStringLiteral("select * from kontrahenci"), true);
+    firms.open();
+    firms.insert();
+    firms.setFieldValue(QStringLiteral("NAZWA"), QStringLiteral("Hurtownia „Dawna” sp. z o.o."));
+    firms.setFieldValue(QStringLiteral("MIASTO"), QStringLiteral("Kielce"));
+    if (firms.applyUpdates() != 0)
+        throw DbError(firms.pendingErrors().value(0));
+    firms.remove();
+    if (firms.applyUpdates() != 0)
+        throw DbError(firms.pendingErrors().value(0));
+}
+
 void buildDemoInstallation(const QString& source, const QString& target)
 {
     const QDir from(source), to(target);
@@ -175,6 +211,7 @@ void buildDemoInstallation(const QString& source, const QString& target)
                 const QString file = from.filePath(QLatin1String(table) + QStringLiteral(".tsv"));
                 insertRows(c, QLatin1String(table), demoColumns(file), readDemoTable(file));
             }
+            recordDemoChanges(c);
         });
     makeDatabase(to.filePath(QStringLiteral("deklaracje.db")), Connection::Schema::Declarations, [&](Connection& c) {
         insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")},
