@@ -509,7 +509,9 @@ QList<Change> events(Connection& connection, int limit)
                              ? QStringLiteral("to_char(z.czas at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
                              : QStringLiteral("z.czas");
     const QString sql = QStringLiteral("select 0, z._klucz, %1, z.kto, z.stanowisko, z.opis, z.rodzaj, z.cofa, null, "
-                                       "0, null, null from historia_zdarzenia z order by z._klucz desc limit %2")
+                                       "0, null, null from historia_zdarzenia z where z.opis is not null and not "
+                                       "exists (select 1 from historia h where h.zdarzenie = z._klucz) order by "
+                                       "z._klucz desc limit %2")
                             .arg(when)
                             .arg(limit);
     QList<Change> all;
