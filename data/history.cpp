@@ -722,46 +722,39 @@ void carry(Backend& from, Backend& to, const QStringList& tables, bool eventsWit
                             ? QStringLiteral(" or not exists (select 1 from historia h where h.zdarzenie = "
                                              "historia_zdarzenia._klucz)")
                             : QString());
-    constexpr int chunk = 5000; // a long history is never held whole
-    const QStringList eventNames{QStringLiteral("czas"), QStringLiteral("kto"),    QStringLiteral("stanowisko"),
-                                 QStringLiteral("opis"), QStringLiteral("rodzaj"), QStringLiteral("cofa"),
-                                 QStringLiteral("akcja")};
-    for (qint64 after = 0;;) {
-        const QList<QStringList> part = from.select(
-            numbered(from, QStringLiteral("select _klucz, %1, kto, stanowisko, opis, rodzaj, cofa, akcja from "
-                                          "historia_zdarzenia where _klucz > ? and %2 order by _klucz limit %3")
-                               .arg(when, belongs)
-                               .arg(chunk)),
-            {QString::number(after)});
-        for (const QStringList& e : part) {
-            QStringList texts = e.mid(1);
-            texts[5] = shifted(texts[5], events);
-            insertText(to, "historia_zdarzenia", e[0].toLongLong() + events, eventNames, texts);
+    // A long history is never held whole: it goes over in parts, in key order, each row renumbered after the
+    // target's own and its link to its event shifted likewise.
+    const auto copy = [&](const char* table, const QString& columns, const QString& where, const QStringList& names,
+                          int link, qint64 by) {
+        constexpr int chunk = 5000;
+        for (qint64 after = 0;;) {
+            const QList<QStringList> part = from.select(
+                numbered(from, QStringLiteral("select _klucz, %1 from %2 where _klucz > ? and %3 order by _klucz "
+                                              "limit %4")
+                                   .arg(columns, QLatin1String(table), where)
+                                   .arg(chunk)),
+                {QString::number(after)});
+            for (const QStringList& row : part) {
+                QStringList texts = row.mid(1);
+                texts[link] = shifted(texts[link], events);
+                insertText(to, table, row[0].toLongLong() + by, names, texts);
+            }
+            if (part.size() < chunk)
+                return;
+            after = part.last().value(0).toLongLong();
         }
-        if (part.size() < chunk)
-            break;
-        after = part.last().value(0).toLongLong();
-    }
-    const QStringList rowNames{QStringLiteral("zdarzenie"), QStringLiteral("tabela"), QStringLiteral("klucz"),
-                               QStringLiteral("operacja"), QStringLiteral("zmiany")};
-    const QString changes = serverBackend(from) ? QStringLiteral("zmiany::text") : QStringLiteral("zmiany");
-    for (qint64 after = 0;;) {
-        const QList<QStringList> part =
-            from.select(numbered(from, QStringLiteral("select _klucz, zdarzenie, tabela, klucz, operacja, %1 from "
-                                                      "historia where _klucz > ? and tabela in (%2) order by _klucz "
-                                                      "limit %3")
-                                           .arg(changes, these)
-                                           .arg(chunk)),
-                        {QString::number(after)});
-        for (const QStringList& r : part) {
-            QStringList texts = r.mid(1);
-            texts[0] = shifted(texts[0], events);
-            insertText(to, "historia", r[0].toLongLong() + rows, rowNames, texts);
-        }
-        if (part.size() < chunk)
-            break;
-        after = part.last().value(0).toLongLong();
-    }
+    };
+    copy("historia_zdarzenia", when + QStringLiteral(", kto, stanowisko, opis, rodzaj, cofa, akcja"), belongs,
+         {QStringLiteral("czas"), QStringLiteral("kto"), QStringLiteral("stanowisko"), QStringLiteral("opis"),
+          QStringLiteral("rodzaj"), QStringLiteral("cofa"), QStringLiteral("akcja")},
+         5, events);
+    copy("historia",
+         QStringLiteral("zdarzenie, tabela, klucz, operacja, ") +
+             (serverBackend(from) ? QStringLiteral("zmiany::text") : QStringLiteral("zmiany")),
+         QStringLiteral("tabela in (%1)").arg(these),
+         {QStringLiteral("zdarzenie"), QStringLiteral("tabela"), QStringLiteral("klucz"), QStringLiteral("operacja"),
+          QStringLiteral("zmiany")},
+         0, rows);
     to.keysCopied(QStringLiteral("historia_zdarzenia"));
     to.keysCopied(QStringLiteral("historia"));
 }
