@@ -151,7 +151,7 @@ void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, in
         c.connect();
         c.exec(QStringLiteral("insert into pracownicy (id, \"NAZWISKOIMIE\", forma, \"DATAZAT\", \"URLOP\", "
                               "\"URLOPUZAOST\") select g, 'Pracownik numer ' || g || ' Żółćń', 'umowa o pracę', "
-                              "date '2020-01-01' + (g % 1000), 26, g % 26 from generate_series((select count(*) from "
+                              "date '2020-01-01' + (g % 1000)::int, 26, g % 26 from generate_series((select count(*) from "
                               "pracownicy) + 1, %1) g")
                    .arg(rows));
         c.exec(QStringLiteral("vacuum analyze pracownicy"));

@@ -720,6 +720,21 @@ int64_t Dataset::rowKey(int row) const
     return m_rowids.at(m_visible.at(static_cast<size_t>(row)));
 }
 
+size_t Dataset::storedLength(int row, int column) const
+{
+    const Value v = cellValue(m_visible.at(static_cast<size_t>(row)), column);
+    switch (v.kind) {
+    case Value::Kind::Text:
+        return v.s.size();
+    case Value::Kind::Int:
+        return static_cast<size_t>(QByteArray::number(static_cast<qlonglong>(v.i)).size());
+    case Value::Kind::Real:
+        return static_cast<size_t>(QByteArray::number(v.d, 'g', 15).size());
+    default:
+        return 0;
+    }
+}
+
 QString Dataset::displayText(int row, int column) const
 {
     const QVariant v = value(row, column);
