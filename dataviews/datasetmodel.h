@@ -129,9 +129,9 @@ private:
     std::vector<double> m_numberKeys;
     std::vector<char> m_empty;
     bool m_textMode = false;
-    QString m_needle;          // folded
-    std::string m_needleUtf8;  // the same, as the haystacks hold text
-    PackedStrings m_hay;       // per dataset row: its shown cells, folded, as UTF-8
+    QString m_needle;         // folded
+    std::string m_needleUtf8; // the same, as the haystacks hold text
+    PackedStrings m_hay;      // per dataset row: its shown cells, folded, as UTF-8
     bool m_hayBuilt = false;
     QString m_scratch;
     int m_inserting = -1;
