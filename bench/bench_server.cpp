@@ -103,7 +103,7 @@ QStringList deskParams(const QString& port)
 
 // Another desk, in a process of its own (rendo_bench_server --desk PORT): the employees in a grid, refreshed as the
 // program refreshes them. Says "ready" once it shows them, then for each row it shows anew the row's leave left
-// ("URLOPUZAOST") and the monotonic clock after the grid was painted; ends when its standard input closes.
+// ("URLOPUZAOST") and the monotonic clock once the grid has painted it; ends when its standard input closes.
 int runDesk(const QString& port)
 {
     Connection c(QStringLiteral("desk"), Connection::Schema::Registers);
@@ -123,7 +123,10 @@ int runDesk(const QString& port)
     QApplication::processEvents();
     const int column = d.columnIndex(QStringLiteral("URLOPUZAOST"));
     QObject::connect(&d, &Dataset::rowChanged, &view, [&](int row) {
-        view.viewport()->repaint();
+        // The changed row painted where the grid shows it (a row out of sight has nothing to paint).
+        const QRect shown = view.visualRect(model.index(model.modelRow(row), 0));
+        if (shown.isValid() && shown.intersects(view.viewport()->rect()))
+            view.viewport()->repaint(QRect(0, shown.top(), view.viewport()->width(), shown.height()));
         std::printf("%lld %lld\n", static_cast<long long>(d.value(row, column).toLongLong()),
                     static_cast<long long>(monotonicNs()));
         std::fflush(stdout);
@@ -149,11 +152,12 @@ void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, in
         Connection c(QStringLiteral("fill"), Connection::Schema::Registers);
         c.setParams(server.params(QStringLiteral("bench")));
         c.connect();
-        c.exec(QStringLiteral("insert into pracownicy (id, \"NAZWISKOIMIE\", forma, \"DATAZAT\", \"URLOP\", "
-                              "\"URLOPUZAOST\") select g, 'Pracownik numer ' || g || ' Żółćń', 'umowa o pracę', "
-                              "date '2020-01-01' + (g % 1000)::int, 26, g % 26 from generate_series((select count(*) from "
-                              "pracownicy) + 1, %1) g")
-                   .arg(rows));
+        c.exec(
+            QStringLiteral("insert into pracownicy (id, \"NAZWISKOIMIE\", forma, \"DATAZAT\", \"URLOP\", "
+                           "\"URLOPUZAOST\") select g, 'Pracownik numer ' || g || ' Żółćń', 'umowa o pracę', "
+                           "date '2020-01-01' + (g % 1000)::int, 26, g % 26 from generate_series((select count(*) from "
+                           "pracownicy) + 1, %1) g")
+                .arg(rows));
         c.exec(QStringLiteral("vacuum analyze pracownicy"));
     }
     Connection a(QStringLiteral("a"), Connection::Schema::Registers);
@@ -214,7 +218,7 @@ void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, in
         std::vector<double> seen;
         for (int i = 0; ready && i < 21; ++i) {
             const qint64 start = monotonicNs();
-            change((i * 101 + 7) % rows);
+            change(i % 20); // rows the grids show
             qint64 last = 0;
             for (auto& p : others) {
                 qint64 at = 0;
