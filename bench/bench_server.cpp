@@ -200,7 +200,8 @@ void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, in
         limit.start();
         while (bareSeen == 0 && limit.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        bareTimes.push_back(double(bareSeen - start) / 1e6);
+        if (bareSeen > 0)
+            bareTimes.push_back(double(bareSeen - start) / 1e6);
     }
     bare.driver()->unsubscribeFromNotification(QStringLiteral("rendo_wiersze"));
     for (const int desks : {2, 20}) {
@@ -254,7 +255,7 @@ void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, in
                        .arg(desks);
             continue;
         }
-        const double ms = median(seen), floor = median(bareTimes);
+        const double ms = median(seen), floor = bareTimes.empty() ? 0 : median(bareTimes);
         out << QStringLiteral("  a change seen on every other desk (its grid painted), %1 rows, %2 desks: median %3 "
                               "ms of 21 changes, worst %4 ms; Qt's QPSQL hearing the announcement and reading its "
                               "row: %5 ms → ratio %6 (target ≤ 20 ms)%7\n")
@@ -262,8 +263,8 @@ void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, in
                    .arg(desks)
                    .arg(ms, 0, 'f', 1)
                    .arg(*std::max_element(seen.begin(), seen.end()), 0, 'f', 1)
-                   .arg(floor, 0, 'f', 1)
-                   .arg(ms / floor, 0, 'f', 2)
+                   .arg(floor > 0 ? QString::number(floor, 'f', 1) : QStringLiteral("(no announcement heard)"))
+                   .arg(floor > 0 ? QString::number(ms / floor, 'f', 2) : QStringLiteral("—"))
                    .arg(verdict(ms <= 20));
         out.flush();
     }
