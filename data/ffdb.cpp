@@ -53,12 +53,13 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
       Datakilom(adkilom), m_folder(executableFolder)
 {
     setObjectName(QStringLiteral("fdb"));
-    // Another desk's change reaches the datasets of that table.
-    QObject::connect(&adSerwer, &Connection::tableChanged, this, [this](const QString& table) {
+    // Another desk's change reaches the datasets of that table (of every table, after a lost connection), which
+    // read the rows it names.
+    QObject::connect(&adSerwer, &Connection::rowsChanged, this, [this](const TableChange& change) {
         for (Dataset* d : registers())
-            if (&d->connection() == &adSerwer && d->tableName() == table) {
+            if (&d->connection() == &adSerwer && (change.table.isEmpty() || d->tableName() == change.table)) {
                 try {
-                    d->refresh();
+                    d->refreshChanges(change);
                 } catch (const DbError& e) {
                     emit refreshFailed(e.text());
                 }
@@ -75,8 +76,8 @@ Tfdb::~Tfdb()
 
 std::vector<Dataset*> Tfdb::registers()
 {
-    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr, &adid, &adauta, &adac, &adoc, &adnw, &adwin,
-            &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
+    return {&adprac, &adspoz, &adl4,  &adurlopy, &adakta,    &adzatr, &adkontr,     &adid,     &adauta, &adac,
+            &adoc,   &adnw,   &adwin, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
 }
 
 void Tfdb::setUpServer()
@@ -175,8 +176,9 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
 
 void Tfdb::openDatasets()
 {
-    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
-                       &adakta, &adzatr, &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
+    for (Dataset* d : {&addok,   &addekl,   &adprac,    &adid,   &adauta,      &adac,     &adoc,
+                       &adnw,    &adwin,    &adspoz,    &adl4,   &adurlopy,    &adakta,   &adzatr,
+                       &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
         d->open();
 }
 

@@ -302,6 +302,13 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
                        "rodzaj text, cofa bigint, akcja text)"),
         QStringLiteral("create table if not exists historia (_klucz bigserial primary key, zdarzenie bigint not null, "
                        "tabela text not null, klucz bigint not null, operacja text not null, zmiany jsonb)"),
+        // The transaction of each change, so that a desk that missed announcements learns what changed since its
+        // last read (a sequence's order is not the order of commits); older rows have none.
+        QStringLiteral("alter table historia add column if not exists transakcja xid8"),
+        QStringLiteral("alter table historia alter column transakcja set default pg_current_xact_id()"),
+        QStringLiteral("alter table historia_zdarzenia add column if not exists transakcja xid8"),
+        QStringLiteral("alter table historia_zdarzenia alter column transakcja set default pg_current_xact_id()"),
+        QStringLiteral("create index if not exists historia_transakcji on historia (tabela, transakcja)"),
         QStringLiteral("create index if not exists historia_rekordu on historia (tabela, klucz)"),
         QStringLiteral("create index if not exists historia_wiersze_zdarzenia on historia (zdarzenie)"),
         QStringLiteral("create index if not exists historia_zdarzenia_kto on historia_zdarzenia (kto)"),
@@ -404,7 +411,8 @@ QString serverPreparedCheck(const QStringList& tables)
     return QStringLiteral("(select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid where c.relname in "
                           "(%1) and t.tgname in (c.relname || '_historia_w', c.relname || '_historia_z', c.relname || "
                           "'_historia_u', c.relname || '_historia_o') and pg_table_is_visible(c.oid)) = %2 and "
-                          "to_regclass('historia') is not null and to_regclass('historia_zdarzenia') is not null")
+                          "(select count(*) from pg_attribute where attrelid in (to_regclass('historia'), "
+                          "to_regclass('historia_zdarzenia')) and attname = 'transakcja' and not attisdropped) = 2")
         .arg(tableLiteralList(tables))
         .arg(tables.size() * 4);
 }

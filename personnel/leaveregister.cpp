@@ -26,6 +26,39 @@ std::unique_ptr<Dataset> wholeTable(Connection& connection, const char* table)
     return rows;
 }
 
+// The personnel files by the name they are known under, made in one pass over the files and kept until their rows
+// change: an employee is then found in one step, not by comparing with every file.
+const QMultiHash<QString, int>& filesNamed(const Dataset& files, int nameColumn)
+{
+    struct Index {
+        QMultiHash<QString, int> rows;
+        bool valid = false;
+    };
+    static QHash<const Dataset*, Index> indexes;
+    const bool known = indexes.contains(&files);
+    Index& index = indexes[&files];
+    if (!known) {
+        auto* watched = const_cast<Dataset*>(&files);
+        const auto drop = [&files] { indexes[&files].valid = false; };
+        QObject::connect(watched, &QObject::destroyed, [&files] { indexes.remove(&files); });
+        QObject::connect(watched, &Dataset::aboutToReset, drop);
+        QObject::connect(watched, &Dataset::reset, drop);
+        QObject::connect(watched, &Dataset::rowsAboutToBeInserted, drop);
+        QObject::connect(watched, &Dataset::rowsInserted, drop);
+        QObject::connect(watched, &Dataset::rowsAboutToBeRemoved, drop);
+        QObject::connect(watched, &Dataset::rowsRemoved, drop);
+        QObject::connect(watched, &Dataset::rowChanged, drop);
+    }
+    if (!index.valid) {
+        index.rows.clear();
+        for (int r = 0; r < files.recordCount(); ++r)
+            if (const QString name = sameName(files.value(r, nameColumn).toString()); !name.isEmpty())
+                index.rows.insert(name, r);
+        index.valid = true;
+    }
+    return index.rows;
+}
+
 } // namespace
 
 QDate dateOf(const QVariant& value)
@@ -102,9 +135,18 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
     QList<int> found;
-    for (int r = 0; nameColumn >= 0 && !sameName(name).isEmpty() && r < files.recordCount(); ++r)
-        if (sameName(files.value(r, nameColumn).toString()) == sameName(name))
-            found << r;
+    if (const QString wanted = sameName(name); nameColumn >= 0 && !wanted.isEmpty()) {
+        // While the files' rows change (a view asking in the middle of it), they are compared one by one.
+        const auto named = [&](int r) { return sameName(files.value(r, nameColumn).toString()) == wanted; };
+        if (files.isChanging()) {
+            for (int r = 0; r < files.recordCount(); ++r)
+                if (named(r))
+                    found << r;
+        } else {
+            found = filesNamed(files, nameColumn).values(wanted);
+            std::sort(found.begin(), found.end());
+        }
+    }
     if (found.size() != 1) {
         if (note)
             *note = found.isEmpty() ? QStringLiteral("brak akt osobowych o nazwisku „%1”, więc staż liczy się od daty "
