@@ -3,6 +3,8 @@
 #include "registerwords.h"
 #include "historywindow.h"
 #include "binwindow.h"
+#include "policylists.h"
+#include "fdpolisa.h"
 #include "modalseam.h"
 #include "fgl.h"
 
@@ -731,31 +733,41 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
                     History::recordedTables(Connection::Schema::Fleet));
 
     // "Historia zmian" in each record's dialog: that record's changes.
-    const auto recordHistory = [this](OkCancelDialog& dialog, Dataset& dataset) {
+    // The dialog's dataset is asked at the click: the policy dialog edits one of four tables.
+    const auto recordHistory = [](OkCancelDialog& dialog, std::function<Dataset*()> shown) {
         auto* button = glowButton(QStringLiteral("HistoryButton"), QStringLiteral("Historia zmian"), &dialog);
         dialog.addStripButton(button);
-        connectGuarded(button, &QPushButton::clicked, &dialog, [&dialog, &dataset] {
-            const qint64 key = dataset.isEmpty() || dataset.state() == Dataset::State::Insert
+        connectGuarded(button, &QPushButton::clicked, &dialog, [&dialog, shown] {
+            Dataset* dataset = shown();
+            const qint64 key = !dataset || dataset->isEmpty() || dataset->state() == Dataset::State::Insert
                                    ? 0
-                                   : dataset.rowKey(dataset.currentRow());
+                                   : dataset->rowKey(dataset->currentRow());
             if (key <= 0) {
                 Messages::information(&dialog, QStringLiteral("Nowy rekord nie ma jeszcze historii zmian: zacznie się "
                                                               "ona, gdy rekord zostanie zapisany („Ok”)."));
                 return;
             }
-            HistoryWindow window(dataset.connection(), dataset.tableName(), key, RegisterWords::currentRecord(dataset),
-                                 &dialog);
+            HistoryWindow window(dataset->connection(), dataset->tableName(), key,
+                                 RegisterWords::currentRecord(*dataset), &dialog);
             ModalSeam<HistoryWindow>::run(window);
         });
     };
-    m_dialogs.dprac.whenMade([&fdb, recordHistory](Tdprac& d) { recordHistory(d, fdb.adprac); });
-    m_dialogs.dkontr.whenMade([&fdb, recordHistory](Tdkontr& d) { recordHistory(d, fdb.adkontr); });
-    m_dialogs.akta.whenMade([&fdb, recordHistory](Takta& d) { recordHistory(d, fdb.adakta); });
-    m_dialogs.dauta.whenMade([&fdb, recordHistory](Tdauta& d) { recordHistory(d, fdb.adauta); });
-    m_dialogs.spozn.whenMade([&fdb, recordHistory](Tspozn& d) { recordHistory(d, fdb.adspoz); });
-    m_dialogs.l44.whenMade([&fdb, recordHistory](Tl44& d) { recordHistory(d, fdb.adl4); });
-    m_dialogs.urlopy1.whenMade([&fdb, recordHistory](Turlopy1& d) { recordHistory(d, fdb.adurlopy); });
-    m_dialogs.zatrud.whenMade([&fdb, recordHistory](Tzatrud& d) { recordHistory(d, fdb.adzatr); });
+    const auto fixed = [recordHistory](Dataset& dataset) {
+        return [recordHistory, &dataset](OkCancelDialog& d) { recordHistory(d, [&dataset] { return &dataset; }); };
+    };
+    m_dialogs.dprac.whenMade(fixed(fdb.adprac));
+    m_dialogs.dkontr.whenMade(fixed(fdb.adkontr));
+    m_dialogs.akta.whenMade(fixed(fdb.adakta));
+    m_dialogs.dauta.whenMade([&fdb, recordHistory](Tdauta& card) {
+        recordHistory(card, [&fdb] { return &fdb.adauta; });
+        card.setExtended(true); // its policy dialog, made with its extended pages
+        if (Tdpolisa* policy = card.policies() ? card.policies()->dialog() : nullptr)
+            recordHistory(*policy, [policy] { return policy->dataset(); });
+    });
+    m_dialogs.spozn.whenMade(fixed(fdb.adspoz));
+    m_dialogs.l44.whenMade(fixed(fdb.adl4));
+    m_dialogs.urlopy1.whenMade(fixed(fdb.adurlopy));
+    m_dialogs.zatrud.whenMade(fixed(fdb.adzatr));
 }
 
 void Tgl::KoszButtonClick()

@@ -22,6 +22,9 @@ public:
     // The dataset's current row; a row tied to no vehicle is tied to this one by "Ok".
     void openCurrent(Dataset& dataset, const PolicyTable& table, qint64 vehicle, const QString& vehicleName);
 
+    // The policies' dataset the dialog edits now (nothing before it first opened).
+    Dataset* dataset() const { return m_dataset; }
+
     DateInput* EditWazna;
     QLineEdit* EditUbezp;
     QLineEdit* EditNr;

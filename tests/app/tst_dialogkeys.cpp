@@ -629,9 +629,9 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << "l44" << true << -1
         << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave") << "urlopy1" << false << -1 << QStringList{"od", "do", "AdvGlowButton1", "AdvGlowButton2"};
-    QTest::newRow("leave, extended") << "urlopy1" << true << -1
-                                     << QStringList{"od", "do", "RODZAJ", "RODZAJNIEOBECNOSCI", "HistoryButton",
-                                                    "AdvGlowButton1", "AdvGlowButton2"};
+    QTest::newRow("leave, extended")
+        << "urlopy1" << true << -1
+        << QStringList{"od", "do", "RODZAJ", "RODZAJNIEOBECNOSCI", "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("employment") << "zatrud" << false << -1
                                 << QStringList{"PRACODAWCA", "STANOWISKO",     "OD",
                                                "DOZAT",      "AdvGlowButton1", "AdvGlowButton2"};
@@ -655,11 +655,14 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << QStringList{tabs, "STOSUNEKDOWOJSKA", "STOPIENWOJ", "NUMSPECWOJ", "WKU", "NRKSWOJ", "PRZYDZIALMOB"} +
                aktaButtons;
     QTest::newRow("personnel file, Inne") << "akta" << false << 4 << QStringList{tabs, "OSOBADOWYP"} + aktaButtons;
-    QTest::newRow("personnel file, Badania i uprawnienia")
-        << "akta" << true << 5
-        << QStringList{tabs, PersonnelColumns::medical, PersonnelColumns::safety, PersonnelColumns::licence,
-                       PersonnelColumns::qualification, "HistoryButton"} +
-               aktaButtons;
+    QTest::newRow("personnel file, Badania i uprawnienia") << "akta" << true << 5
+                                                           << QStringList{tabs,
+                                                                          PersonnelColumns::medical,
+                                                                          PersonnelColumns::safety,
+                                                                          PersonnelColumns::licence,
+                                                                          PersonnelColumns::qualification,
+                                                                          "HistoryButton"} +
+                                                                  aktaButtons;
     const QStringList kontrButtons{"AdvGlowButton2", "AdvGlowButton1"};
     QTest::newRow("contractor, Dane kontrahenta")
         << "dkontr" << false << -1
@@ -690,8 +693,9 @@ void TestDialogKeys::tabWalksTheLayout_data()
     // With the extended features, the record's "Historia zmian" before Ok and Anuluj.
     QTest::newRow("vehicle, Ubezpieczenia/Winiety")
         << "dauta" << true << 5 << insurance + QStringList{"HistoryButton"} + cardButtons;
-    QTest::newRow("policy") << "dpolisa" << true << -1 << QStringList{"EditWazna",   "EditUbezp", "EditNr",
-                                                                      "EditWartosc", "ButtonOk",  "ButtonAnuluj"};
+    QTest::newRow("policy") << "dpolisa" << true << -1
+                            << QStringList{"EditWazna",     "EditUbezp", "EditNr",      "EditWartosc",
+                                           "HistoryButton", "ButtonOk",  "ButtonAnuluj"};
 }
 
 // From where the focus starts, Tab walks every stop once, in the order given, and comes back; Shift+Tab walks
