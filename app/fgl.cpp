@@ -793,6 +793,11 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
     };
     registerHistory(searchLines[0], QStringLiteral("HistoryButton1"), fdb.adprac,
                     {Tables::employees, Tables::lateness, Tables::sickLeave, Tables::vacations});
+    // The current employee's data on request, beside the register's history.
+    if (m_employees->dataButton) {
+        searchLines[0]->addButton(m_employees->dataButton);
+        m_employees->dataButton->setVisible(m_employees->employeeDataRefusal().isEmpty());
+    }
     registerHistory(searchLines[1], QStringLiteral("HistoryButton2"), fdb.adkontr, {Tables::contractors});
     registerHistory(searchLines[2], QStringLiteral("HistoryButton3"), fdb.adakta,
                     {Tables::personnelFiles, Tables::employment});

@@ -107,10 +107,11 @@ QList<Entry> of(Connection& connection, const QList<std::pair<QString, qint64>>&
         keys[table] << QString::number(key);
     for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         // The keys go as one list parameter each, whatever their number.
+        const QString table = mark();
+        const QString list = mark();
         wanted << (server ? QStringLiteral("(tabela = %1 and klucz = any(string_to_array(%2, ',')::bigint[]))")
-                                .arg(mark(), mark())
-                          : QStringLiteral("(tabela = %1 and klucz in (select value from json_each(%2)))")
-                                .arg(mark(), mark()));
+                          : QStringLiteral("(tabela = %1 and klucz in (select value from json_each(%2)))"))
+                      .arg(table, list);
         params << it.key()
                << (server ? it.value().join(QLatin1Char(','))
                           : QLatin1Char('[') + it.value().join(QLatin1Char(',')) + QLatin1Char(']'));

@@ -203,7 +203,7 @@ QString statementFailed(const Login& login, const Failure& failure, bool changes
                             sqlName(login.database), grantLines(login));
     } else if (const QString byRole = code == "42501" && !failure.table.isEmpty()
                                           ? RegisterRoles::refusal({login.user, login.database, login.where,
-                                                                    login.owner, login.roles, login.memberOf},
+                                                                    login.owner, login.roles, login.memberOf, false},
                                                                    failure.table, failure.operation)
                                           : QString();
                !byRole.isEmpty()) {

@@ -117,7 +117,16 @@ QString refusal(const Login& login, const QString& table, Operation operation)
     const QString by = login.owner.isEmpty() ? QStringLiteral("jako właściciel tabel")
                                              : QStringLiteral("jako właściciel tabel (%1)").arg(quoted(login.owner));
     QString sentence;
-    if (!login.memberOf.contains(role)) {
+    if (login.memberOf.contains(role) && !login.membershipNow) {
+        // The login held the role when it connected: the role, or its right to the table, has been taken since.
+        sentence = QStringLiteral("Użytkownik %1 nie może %2 (tabela %3) w bazie %4 na serwerze %5: daje to rola %6, "
+                                  "którą miał przy połączeniu z serwerem, więc administrator odebrał mu ją albo roli "
+                                  "to prawo. Przywraca je (%7 albo superużytkownik, np. w sudo -u postgres psql %8) "
+                                  "poleceniami:\nGRANT %6 TO %9;\nGRANT SELECT, INSERT, UPDATE, DELETE ON %3 TO %6;\n"
+                                  "GRANT USAGE, SELECT ON SEQUENCE %3__klucz_seq TO %6;")
+                       .arg(quoted(login.user), what, table, quoted(login.database), login.where, role, by,
+                            sqlName(login.database), sqlName(login.user));
+    } else if (!login.memberOf.contains(role)) {
         sentence = QStringLiteral("Użytkownik %1 nie może %2 (tabela %3) w bazie %4 na serwerze %5: daje to rola %6, "
                                   "której nie ma. Administrator nadaje ją (%7 albo superużytkownik, np. w sudo -u "
                                   "postgres psql %8) poleceniem:\nGRANT %6 TO %9;")

@@ -45,6 +45,9 @@ struct Login {
     QString owner;        // of the program's tables, who may grant; empty when not known
     QStringList roles;    // of groupRoles(), those the server has
     QStringList memberOf; // of those, the ones the login holds
+    // Whether `memberOf` is what the server says now (asked for this sentence), or what it said at connect: the
+    // administrator may have taken a role away since.
+    bool membershipNow = true;
 };
 
 // The sentence a refused login reads: what it may not do to which register, which role gives it and the line the

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QTimeZone>
 #include <memory>
 
@@ -128,10 +129,17 @@ QString localTime(const QDateTime& when)
 QString rowsTable(const Dataset& rows, const QList<int64_t>& keys, const QStringList& leftOut,
                   const QHash<QString, QHash<QString, QString>>& named = {})
 {
+    // The columns the person's rows hold something in: a register of many columns fits the page's width.
     QList<int> shown;
-    for (int c = 0; c < rows.columnCount(); ++c)
-        if (!leftOut.contains(rows.columnName(c), Qt::CaseInsensitive))
-            shown << c;
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        if (leftOut.contains(rows.columnName(c), Qt::CaseInsensitive))
+            continue;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            if (keys.contains(rows.rowKey(r)) && !rows.displayText(r, c).trimmed().isEmpty()) {
+                shown << c;
+                break;
+            }
+    }
     std::sort(shown.begin(), shown.end(), [&](int a, int b) {
         return RegisterWords::columnOrder(rows.tableName(), rows.columnName(a)) <
                RegisterWords::columnOrder(rows.tableName(), rows.columnName(b));
@@ -154,7 +162,10 @@ QString rowsTable(const Dataset& rows, const QList<int64_t>& keys, const QString
             const auto byName = named.constFind(rows.columnName(c));
             if (byName != named.cend() && byName->contains(text))
                 text = byName->value(text);
-            out += QStringLiteral("<td>%1</td>").arg(html(text));
+            // A date or a number is never broken over two lines.
+            out += (rows.columnType(c) != FieldType::Text ? QStringLiteral("<td nowrap>%1</td>")
+                                                          : QStringLiteral("<td>%1</td>"))
+                       .arg(html(text));
         }
         out += QStringLiteral("</tr>");
     }
@@ -420,7 +431,7 @@ QByteArray pdf(Tfdb& fdb, const Records& records, const QString& madeBy, const Q
     if (fileRow < 0) {
         body += QStringLiteral("<p>Brak akt osobowych o tym nazwisku i imieniu.</p>");
     } else {
-        QSet<QString> placed{QStringLiteral("id")};
+        QSet<QString> placed{QStringLiteral("ID")}; // the file's own number, which means nothing to its person
         for (const Part& part : fileParts()) {
             QStringList columns;
             for (const char* column : part.columns)
@@ -454,15 +465,18 @@ QByteArray pdf(Tfdb& fdb, const Records& records, const QString& madeBy, const Q
                                                       RegisterWords::record(QStringLiteral("auta"), values));
         }
     }
-    heading(2, QStringLiteral("6. Przejazdy w ewidencji przebiegu pojazdów (jako kierowca)"));
+    // The person named in each row is the one the copy is of.
+    heading(2, QStringLiteral("6. Przejazdy pojazdami firmy (jako kierowca)"));
     {
         const auto trips = whole(fdb, QLatin1String(FleetTables::trips));
-        body += rowsTable(*trips, keysOf(FleetTables::trips), {QStringLiteral("IDPRAC")}, vehicles);
+        body += rowsTable(*trips, keysOf(FleetTables::trips), {QStringLiteral("IDPRAC"), QStringLiteral("KIEROWCA")},
+                          vehicles);
     }
     heading(2, QStringLiteral("7. Kilometrówka (przejazdy samochodem prywatnym)"));
     {
         const auto own = whole(fdb, QLatin1String(FleetTables::privateTrips));
-        body += rowsTable(*own, keysOf(FleetTables::privateTrips), {QStringLiteral("IDPRAC")});
+        body +=
+            rowsTable(*own, keysOf(FleetTables::privateTrips), {QStringLiteral("IDPRAC"), QStringLiteral("PRACOWNIK")});
     }
 
     heading(2, QStringLiteral("8. Historia zmian tych danych"));
@@ -539,6 +553,10 @@ QByteArray pdf(Tfdb& fdb, const Records& records, const QString& madeBy, const Q
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(8.5);
     document.setDefaultFont(font);
+    // Words whole, never broken inside: a table's columns take the width of their longest word.
+    QTextOption words;
+    words.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(words);
     document.setHtml(QStringLiteral("<html><body>%1</body></html>").arg(body));
     QByteArray bytes;
     {

@@ -267,7 +267,7 @@ void EmployeesArea::followRights()
                 PageControl2->setCurrentIndex(tab);
                 break;
             }
-    if (dataButton)
+    if (dataButton && dataButton->parentWidget() != m_sheet) // once the window has put it in its place
         dataButton->setVisible(employeeDataRefusal().isEmpty());
     showLeave();
 }
@@ -633,16 +633,14 @@ void EmployeesArea::setExtended(bool on)
             });
         });
         m_dprac.whenMade([](Tdprac& dialog) { dialog.setExtended(true); });
-        // An employee's data on request (art. 15 GDPR), beside the register's print.
-        dataButton = glowButton(QStringLiteral("dataButton"), QStringLiteral("Dane pracownika (RODO)"),
-                                AdvGlowButton9->parentWidget());
+        // An employee's data on request (art. 15 GDPR); the window puts it where there is room (the strip of buttons
+        // has none on a small screen).
+        dataButton = glowButton(QStringLiteral("dataButton"), QStringLiteral("Dane pracownika (RODO)"), m_sheet);
         dataButton->setAccessibleDescription(
             QStringLiteral("Zapisuje w jednym pliku ZIP wszystko, co rejestry przechowują o wybranym pracowniku, z "
                            "historią zmian i listą osób, które przeglądały jego dane."));
-        auto* strip = static_cast<QHBoxLayout*>(AdvGlowButton9->parentWidget()->layout());
-        strip->insertWidget(strip->indexOf(AdvGlowButton9), dataButton);
+        dataButton->hide();
         connectGuarded(dataButton, &QPushButton::clicked, m_sheet, [this] { exportEmployeeData(); });
-        dataButton->setVisible(employeeDataRefusal().isEmpty());
         // After each change has been made: the rows are read, never touched. A summary that cannot be counted says
         // so and never stops the change it follows.
         const auto follow = [this] {
