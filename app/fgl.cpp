@@ -44,6 +44,7 @@
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
+#include "schema.h"
 #include "shell.h"
 #include "webcopy.h"
 #include "webupdate.h"
@@ -65,6 +66,19 @@
 
 namespace
 {
+
+// The work areas of the registers: the table each shows and the ribbon button that opens it.
+struct RegisterArea {
+    int index;
+    const char* table;
+    const char* button;
+};
+const RegisterArea registerAreas[] = {
+    {1, Tables::employees, "AdvToolBarButton2"},
+    {2, Tables::contractors, "AdvToolBarButton3"},
+    {3, Tables::personnelFiles, "AdvToolBarButton1"},
+    {7, "auta", "AdvToolBarButton4"},
+};
 
 QWidget* addTabSheet(QTabWidget* pages, const char* name)
 {
@@ -382,6 +396,7 @@ void Tgl::FormShow()
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);
             akta.setLeaveFields(true);
+            akta.setAccessLog(true);
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
@@ -470,6 +485,7 @@ void Tgl::FormShow()
         QString refused;
         if (m_features.extended && !addExtendedColumns(fdb, &refused) && fdb.usesServer())
             Messages::warning(this, refused);
+        applyRights();
     });
     step(8, [&] {
         fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown
@@ -483,7 +499,10 @@ void Tgl::FormShow()
         PageControl1->tabBar()->hide();
         PageControl1->setCurrentIndex(0);
     });
-    step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
+    // The edition's first area, or the empty one where the login may not read its register.
+    step(12, [this] {
+        PageControl1->setCurrentIndex(mayShowWorkArea(m_profile.firstWorkArea) ? m_profile.firstWorkArea : 8);
+    });
     step(lastStartUpStep, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
     // What is overdue or close shows itself, beside the window, without stopping anyone.
     if (m_features.extended && m_stepsDone == lastStartUpStep && deadlines()) {
@@ -502,7 +521,57 @@ void Tgl::resumeStartUp()
 
 void Tgl::showWorkArea(int index)
 {
+    for (const RegisterArea& area : registerAreas)
+        if (area.index == index && m_fdb)
+            m_fdb->rights().require(QLatin1String(area.table), Rights::Operation::Read);
     PageControl1->setCurrentIndex(index);
+}
+
+bool Tgl::mayShowWorkArea(int index) const
+{
+    for (const RegisterArea& area : registerAreas)
+        if (area.index == index && m_fdb)
+            return m_fdb->rights().mayRead(QLatin1String(area.table));
+    return true;
+}
+
+void Tgl::applyRights()
+{
+    const Rights& rights = m_fdb->rights();
+    for (const RegisterArea& area : registerAreas) {
+        const bool may = rights.mayRead(QLatin1String(area.table));
+        PageControl1->setTabVisible(area.index, may);
+        if (!may)
+            ribbonButton(QLatin1String(area.button))->hide();
+    }
+    // "Terminy" lists the deadlines of the registers the login reads: of none, there is nothing to list.
+    const bool anyDeadlines = rights.mayRead(QStringLiteral("auta")) ||
+                              rights.mayRead(QLatin1String(Tables::employees)) ||
+                              rights.mayRead(QLatin1String(Tables::personnelFiles));
+    if (!anyDeadlines)
+        ribbonButton(QStringLiteral("TerminyButton1"))->hide();
+    // The fleet's ribbon page is the fleet's.
+    if (!rights.mayRead(QStringLiteral("auta"))) {
+        ribbonButton(QStringLiteral("TerminyButton2"))->hide();
+        AdvToolBarPager1->setPageVisible(3, false);
+        if (AdvToolBarPager1->activePage() == 3)
+            for (int page = 0; page < AdvToolBarPager1->pageCount(); ++page)
+                if (AdvToolBarPager1->isPageVisible(page)) {
+                    AdvToolBarPager1->setActivePage(page);
+                    break;
+                }
+    }
+    // A backup holds every register, and a restore replaces every one.
+    QStringList all;
+    for (const auto& [table, columns] : serverTables(Connection::Schema::Registers))
+        all << table;
+    if (!rights.mayReadAll(all))
+        for (const char* name : {"BackupButton1", "BackupButton2", "RestoreButton1", "RestoreButton2"})
+            ribbonButton(QLatin1String(name))->hide();
+    m_employees->followRights();
+    m_personnelFiles->followRights();
+    m_contractors->followRights();
+    m_fleet->followRights();
 }
 
 void Tgl::dodajid()
@@ -726,6 +795,11 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
     };
     registerHistory(searchLines[0], QStringLiteral("HistoryButton1"), fdb.adprac,
                     {Tables::employees, Tables::lateness, Tables::sickLeave, Tables::vacations});
+    // The current employee's data on request, beside the register's history.
+    if (m_employees->dataButton) {
+        searchLines[0]->addButton(m_employees->dataButton);
+        m_employees->dataButton->setVisible(m_employees->employeeDataRefusal().isEmpty());
+    }
     registerHistory(searchLines[1], QStringLiteral("HistoryButton2"), fdb.adkontr, {Tables::contractors});
     registerHistory(searchLines[2], QStringLiteral("HistoryButton3"), fdb.adakta,
                     {Tables::personnelFiles, Tables::employment});

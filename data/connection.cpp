@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "history.h"
 #include "privatefiles.h"
+#include "rights.h"
 #include "schema.h"
 #include "serverbackend.h"
 #include "serversettings.h"
@@ -147,7 +148,8 @@ void Connection::connectServer()
         if (recorded.isEmpty())
             return true;
         const QList<QStringList> answer =
-            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded));
+            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded) +
+                           QStringLiteral(" and ") + Rights::serverPreparedCheck());
         return !answer.isEmpty() && answer.first().value(0) == QLatin1String("t");
     };
     // Most starts find everything in place: one question instead of the statements that would make it.
@@ -161,11 +163,27 @@ void Connection::connectServer()
     try {
         server->exec(QStringLiteral("select pg_advisory_xact_lock(7271501)"));
         server->exec(QString::fromLatin1(announcement));
+        // The tables this start makes get the desks' roles' rights (those made before get the administrator's).
+        const QStringList before =
+            server
+                ->select(QStringLiteral("select string_agg(relname, ',') from pg_class where relkind = 'r' and "
+                                        "pg_table_is_visible(oid)"))
+                .value(0)
+                .value(0)
+                .split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const auto& [table, columns] : tables)
             server->prepareTable(table, columns);
         if (!recorded.isEmpty()) {
             const QList<QStringList> schema = server->select(QStringLiteral("select current_schema()"));
             for (const QString& statement : History::serverStatements(recorded, schema.value(0).value(0)))
+                server->exec(statement);
+            QStringList made;
+            for (const QString& table :
+                 names + QStringList{QStringLiteral("historia"), QStringLiteral("historia_zdarzenia"),
+                                     QStringLiteral("dostepy")})
+                if (!before.contains(table))
+                    made << table;
+            for (const QString& statement : Rights::serverStatements(made, schema.value(0).value(0)))
                 server->exec(statement);
         }
         if (m_schema == Schema::Ids || m_schema == Schema::Registers)

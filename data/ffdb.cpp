@@ -1,11 +1,13 @@
 #include "ffdb.h"
 
+#include "accesslog.h"
 #include "backend.h"
 #include "backup.h"
 #include "dberror.h"
 #include "history.h"
 #include "regularfile.h"
 #include "schema.h"
+#include "serverbackend.h"
 #include "serversettings.h"
 
 #include <QDir>
@@ -135,8 +137,16 @@ void Tfdb::connectServer()
                           .arg(shownPath, ServerSettings::shown(driver)));
     }
     adSerwer.connect();
+    QStringList tables;
     for (Dataset* d : registers())
+        tables << d->tableName();
+    auto& server = dynamic_cast<ServerBackend&>(adSerwer.backend());
+    m_rights = Rights::ofServer(server, tables, server.describe());
+    for (Dataset* d : registers()) {
         d->rebind(adSerwer);
+        if (!m_rights.mayRead(d->tableName()))
+            d->setUnavailable(m_rights.refusal(d->tableName(), Rights::Operation::Read));
+    }
 }
 
 QString Tfdb::filePath(const QString& name) const
@@ -172,14 +182,17 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
         return;
     connection.connect();
     History::recordChanges(connection);
+    if (connection.schema() == Connection::Schema::Documents)
+        for (const QString& statement : AccessLog::fileStatements())
+            connection.exec(statement);
 }
 
 void Tfdb::openDatasets()
 {
-    for (Dataset* d : {&addok,   &addekl,   &adprac,    &adid,   &adauta,      &adac,     &adoc,
-                       &adnw,    &adwin,    &adspoz,    &adl4,   &adurlopy,    &adakta,   &adzatr,
-                       &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
-        d->open();
+    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
+                       &adakta, &adzatr, &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
+        if (&d->connection() != &adSerwer || m_rights.mayRead(d->tableName()))
+            d->open(); // a register the login may not read stays closed, and says why
 }
 
 void Tfdb::seedIds()

@@ -2,6 +2,7 @@
 
 #include "connection.h"
 #include "dataset.h"
+#include "rights.h"
 
 #include <QObject>
 #include <vector>
@@ -61,6 +62,9 @@ public:
     // Whether the installation's setting file sends its registers to a server (connected or not).
     bool hasServerSettings() const;
     bool usesServer() const { return adSerwer.isConnected(); }
+    // What the login of the registers may do, as the server said at connect; everything on files. The datasets of
+    // the tables it may not read stay closed, saying why to whatever asks them.
+    const Rights& rights() const { return m_rights; }
     static QString serverSettingsFile() { return QStringLiteral("serwer.conf"); }
 
     // The identifier counter: the next identifier, read without advancing, and the advance after a store. On a
@@ -91,4 +95,5 @@ private:
     void writeCounter(qint64 next);
 
     QString m_folder;
+    Rights m_rights = Rights::everything();
 };

@@ -148,6 +148,30 @@ bool changesTables(const QString& sql)
     return ddl.match(sql).hasMatch();
 }
 
+// The table a statement of the program names, and what it does to it: what a refusal of its rights is about.
+PgMessages::Failure aboutTable(const QString& sql)
+{
+    static const QRegularExpression named(
+        QStringLiteral("^\\s*(insert\\s+into|update|delete\\s+from|copy|select\\s+_klucz,\\s*xmin,\\s*\\*\\s+from)\\s+"
+                       "(\"(?:[^\"]|\"\")+\"|[A-Za-z_]\\w*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    PgMessages::Failure about;
+    const QRegularExpressionMatch m = named.match(sql);
+    if (!m.hasMatch())
+        return about;
+    QString table = m.captured(2);
+    if (table.startsWith(QLatin1Char('"')))
+        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    about.table = table;
+    const QString verb = m.captured(1).toLower();
+    about.operation = verb.startsWith(QLatin1String("insert")) || verb == QLatin1String("copy")
+                          ? RegisterRoles::Operation::Add
+                      : verb == QLatin1String("update")          ? RegisterRoles::Operation::Change
+                      : verb.startsWith(QLatin1String("delete")) ? RegisterRoles::Operation::Delete
+                                                                 : RegisterRoles::Operation::Read;
+    return about;
+}
+
 } // namespace
 
 PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPassword)
@@ -229,6 +253,18 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
                                 "current_database()))"));
     if (PQresultStatus(owner.res) == PGRES_TUPLES_OK && PQntuples(owner.res) == 1)
         m_login.owner = shownValue(PQgetvalue(owner.res, 0, 0));
+    // The desks' roles the server has and the login holds: a refusal names the one missing.
+    const QByteArray roles = RegisterRoles::groupRoles().join(QLatin1Char(',')).toUtf8();
+    const char* values[] = {roles.constData()};
+    Result held(PQexecParams(m_conn,
+                             "select rolname, pg_has_role(oid, 'MEMBER') from pg_roles where rolname = "
+                             "any(string_to_array($1, ','))",
+                             1, nullptr, values, nullptr, nullptr, 0));
+    for (int r = 0; PQresultStatus(held.res) == PGRES_TUPLES_OK && r < PQntuples(held.res); ++r) {
+        m_login.roles << QString::fromUtf8(PQgetvalue(held.res, r, 0));
+        if (std::strcmp(PQgetvalue(held.res, r, 1), "t") == 0)
+            m_login.memberOf << m_login.roles.last();
+    }
 }
 
 PgBackend::~PgBackend()
@@ -299,10 +335,11 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
         return query(sql, params, resultFormat, false);
     const char* state = PQresultErrorField(r.res, PG_DIAG_SQLSTATE);
     m_lastState = state ? state : "";
-    throw failure("błąd serwera", r.res, changesTables(sql));
+    throw failure("błąd serwera", r.res, changesTables(sql), aboutTable(sql));
 }
 
-DbError PgBackend::failure(const char* fallback, const pg_result* res, bool changesTables) const
+DbError PgBackend::failure(const char* fallback, const pg_result* res, bool changesTables,
+                           const PgMessages::Failure& about) const
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         return DbError(PgMessages::withDetails(
@@ -311,7 +348,7 @@ DbError PgBackend::failure(const char* fallback, const pg_result* res, bool chan
                 .arg(m_where),
             serverText("brak odpowiedzi")));
     // The server's reason with its detail and hint, without the CONTEXT and LINE lines of the connection's message.
-    PgMessages::Failure why;
+    PgMessages::Failure why = about;
     // A RAISE of the database's own code (the program's checks, an administrator's trigger) is worded for the user.
     if (const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr; state && !strcmp(state, "P0001"))
         if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))
@@ -563,7 +600,7 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
     if (failed || !shape.res) {
         if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
             return copyTable(table, false);
-        throw failure("błąd serwera", refusal.res);
+        throw failure("błąd serwera", refusal.res, false, aboutTable(select));
     }
     for (int c = 2; c < PQnfields(shape.res); ++c)
         if (!PgRows::readableInBinary(PQftype(shape.res, c)))
@@ -834,7 +871,8 @@ void PgBackend::insertRows(const QString& table, const QStringList& columns, qsi
     {
         Result start(PQexec(m_conn, sql.constData()));
         if (PQresultStatus(start.res) != PGRES_COPY_IN)
-            throw BulkInsertError(failure("serwer nie przyjął wierszy", start.res).text(), -1);
+            throw BulkInsertError(
+                failure("serwer nie przyjął wierszy", start.res, false, aboutTable(QString::fromUtf8(sql))).text(), -1);
     }
     constexpr qsizetype chunk = 1 << 16;
     QByteArray buffer, utf8;

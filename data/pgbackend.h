@@ -85,7 +85,9 @@ private:
     QString serverText(const char* fallback) const;
     // What failed, in a sentence with what to check, the server's words apart; or that the connection is gone
     // and the changes wait. `changesTables`: the statement creates or alters tables.
-    DbError failure(const char* fallback, const pg_result* res = nullptr, bool changesTables = false) const;
+    // `table`: the program's table the statement named, so that a refusal names the register and its role.
+    DbError failure(const char* fallback, const pg_result* res = nullptr, bool changesTables = false,
+                    const PgMessages::Failure& about = {}) const;
 
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;

@@ -174,9 +174,15 @@ Tdkoszt::Vehicle CostList::vehicle() const
                               : QVariant();
     if (const auto stored = parseKilometres(mileage.toString()); stored && *stored >= 0 && read.toDate().isValid())
         v.readings.push_back({read.toDate(), *stored});
-    const Dataset& contractors = m_fdb.adkontr;
-    const int name = contractors.columnIndex(QStringLiteral("NAZWA")),
-              nip = contractors.columnIndex(QStringLiteral("NUP"));
+    // The contractors; for a login that may not read their register, the suppliers earlier costs name.
+    const bool fromRegister = m_fdb.rights().mayRead(QLatin1String(Tables::contractors));
+    const Dataset& contractors = fromRegister ? m_fdb.adkontr : m_fdb.adkoszty;
+    const int name = contractors.columnIndex(fromRegister ? QStringLiteral("NAZWA") : QStringLiteral("DOSTAWCA")),
+              nip = contractors.columnIndex(fromRegister ? QStringLiteral("NUP") : QStringLiteral("NIPDOSTAWCY"));
+    if (!fromRegister)
+        v.suppliersNote = QStringLiteral("Lista dostawców to firmy z wcześniejszych kosztów: użytkownik „%1” nie ma "
+                                         "prawa odczytu rejestru kontrahentów (rola %2). Dostawcę spoza listy wpisz.")
+                              .arg(m_fdb.rights().login(), QLatin1String(RegisterRoles::sekretariat));
     for (int r = 0; r < contractors.recordCount() && name >= 0; ++r) {
         const QString n = contractors.value(r, name).toString().trimmed();
         if (n.isEmpty() || v.supplierNip.contains(n))

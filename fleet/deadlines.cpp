@@ -28,12 +28,13 @@ QDate dateOf(const QVariant& v)
 }
 
 // A table as the file or the server holds it now, read aside from the data module's datasets, whose rows a window may
-// have narrowed.
+// have narrowed. One the login may not read stays closed: it has no rows, so it gives no deadlines.
 struct Table {
-    Table(Connection& c, const QString& name)
+    Table(Tfdb& fdb, Connection& c, const QString& name)
         : rows(c, QStringLiteral("deadlines"), QStringLiteral("select * from \"%1\"").arg(name), false)
     {
-        rows.open();
+        if (fdb.rights().mayRead(name))
+            rows.open();
     }
     int column(const char* name) const { return rows.columnIndex(QLatin1String(name)); }
     Dataset rows;
@@ -122,17 +123,17 @@ QString vehicleName(const QString& make, const QString& type, const QString& pla
 
 // Each service interval's next due point, whichever comes first of its kilometres (the day expected from the
 // recent distance a day) and its date. The cost entries are read only where an interval is kept.
-static void addServices(Connection& fleet, const QHash<qint64, QString>& vehicles,
+static void addServices(Tfdb& fdb, Connection& fleet, const QHash<qint64, QString>& vehicles,
                         const QHash<qint64, std::vector<VehicleCosts::Reading>>& cards, Found& found)
 {
     std::vector<ServicePlan::Interval> intervals;
     QHash<qint64, std::vector<VehicleCosts::Entry>> entries;
     try {
-        Table services(fleet, QLatin1String(FleetTables::services));
+        Table services(fdb, fleet, QLatin1String(FleetTables::services));
         intervals = ServicePlan::intervals(services.rows);
         if (intervals.empty())
             return;
-        Table costs(fleet, QLatin1String(FleetTables::costs));
+        Table costs(fdb, fleet, QLatin1String(FleetTables::costs));
         for (VehicleCosts::Entry& e : VehicleCosts::entries(costs.rows))
             entries[e.vehicle].push_back(std::move(e));
     } catch (const DbError&) {
@@ -188,7 +189,7 @@ Found read(Tfdb& fdb)
     Connection& fleet = fdb.adauta.connection();
     Connection& staffRegister = fdb.adprac.connection();
     if (fleet.isConnected()) {
-        Table cars(fleet, QStringLiteral("auta"));
+        Table cars(fdb, fleet, QStringLiteral("auta"));
         const int id = cars.column("id"), make = cars.column("MARKA"), type = cars.column("TYP"),
                   plate = cars.column("NRREJ"), inspection = cars.column(FleetColumns::inspection);
         QHash<qint64, QString> vehicles;
@@ -207,7 +208,7 @@ Found read(Tfdb& fdb)
         }
         for (size_t k = 0; k < policyTables().size(); ++k) {
             const PolicyTable& t = policyTables()[k];
-            Table policies(fleet, QLatin1String(t.table));
+            Table policies(fdb, fleet, QLatin1String(t.table));
             const int vehicle = policies.column(FleetColumns::vehicle), until = policies.column(t.until);
             if (until < 0)
                 continue;
@@ -237,10 +238,10 @@ Found read(Tfdb& fdb)
             if (km && *km >= 0 && day.isValid() && !cars.rows.value(r, id).isNull())
                 cards[cars.rows.value(r, id).toLongLong()].push_back({day, *km});
         }
-        addServices(fleet, vehicles, cards, found);
+        addServices(fdb, fleet, vehicles, cards, found);
     }
     if (staffRegister.isConnected()) {
-        Table staff(staffRegister, QLatin1String(Tables::employees));
+        Table staff(fdb, staffRegister, QLatin1String(Tables::employees));
         const int id = staff.column("id"), name = staff.column("NAZWISKOIMIE"), end = staff.column("DATAKONCAUMOWY");
         for (int r = 0; r < staff.rows.recordCount() && id >= 0 && end >= 0; ++r) {
             const QDate date = dateOf(staff.rows.value(r, end));
@@ -273,7 +274,7 @@ Found read(Tfdb& fdb)
         if (staff.rows.recordCount() > 0)
             for (const Deadline& d : saturdayHolidays(today))
                 found.all.push_back(d);
-        Table files(staffRegister, QLatin1String(Tables::personnelFiles));
+        Table files(fdb, staffRegister, QLatin1String(Tables::personnelFiles));
         const int fileId = files.column("id"), fileName = files.column("NAZWISKOIMIE");
         const std::pair<Deadline::Kind, const char*> dated[] = {
             {Deadline::Kind::Medical, PersonnelColumns::medical},
@@ -292,6 +293,22 @@ Found read(Tfdb& fdb)
             }
         }
     }
+    // The registers of other desks give none: the list says whose deadlines it leaves out.
+    const Rights& rights = fdb.rights();
+    QStringList unread;
+    if (!rights.mayRead(QStringLiteral("auta")))
+        unread << QStringLiteral("pojazdów (rola %1)").arg(QLatin1String(RegisterRoles::flota));
+    if (!rights.mayRead(QLatin1String(Tables::employees)) || !rights.mayRead(QLatin1String(Tables::personnelFiles)))
+        unread << QStringLiteral("pracowników i akt osobowych (rola %1)").arg(QLatin1String(RegisterRoles::kadry));
+    QStringList said;
+    if (!unread.isEmpty())
+        said << QStringLiteral("Bez terminów %1: użytkownik „%2” nie ma prawa ich odczytu.")
+                    .arg(unread.join(QStringLiteral(" ani ")), rights.login());
+    if (rights.mayRead(QLatin1String(Tables::employees)) && !rights.mayRead(QLatin1String(Tables::sickLeave)))
+        said << QStringLiteral("Urlop zaległy policzono bez zwolnień lekarskich (L4): użytkownik „%1” nie ma prawa "
+                               "ich odczytu (rola %2).")
+                    .arg(rights.login(), QLatin1String(RegisterRoles::zdrowie));
+    found.unread = said.join(QLatin1Char(' '));
     return found;
 }
 

@@ -63,6 +63,8 @@ inline constexpr int urgentDays = 14; // at start-up the list shows itself when 
 struct Found {
     std::vector<Deadline> all; // every known deadline, in no particular order
     int untiedPolicies = 0;    // policies of older files tied to no vehicle, which have no deadline here
+    // What the list leaves out because the login may not read it (on a server): a sentence, or empty.
+    QString unread;
 };
 
 // Read from the database files, or the server that keeps the registers: each vehicle's latest policy of each of the

@@ -283,16 +283,23 @@ Tdprzejazd::Log logOf(const MileageLogPage& page, Tfdb& fdb, qint64 vehicle, con
     log.header = page.header();
     log.entries = page.entries();
     log.periods = page.periods();
-    const Dataset& staff = fdb.adprac;
-    const int id = staff.columnIndex(QStringLiteral("id")), who = staff.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+    // The employees; for a login that may not read their register, the drivers the log's entries name.
+    const bool fromRegister = fdb.rights().mayRead(QLatin1String(Tables::employees));
+    const Dataset& staff = fromRegister ? fdb.adprac : fdb.adprzejazdy;
+    const int id = staff.columnIndex(fromRegister ? QStringLiteral("id") : QStringLiteral("IDPRAC")),
+              who = staff.columnIndex(fromRegister ? QStringLiteral("NAZWISKOIMIE") : QStringLiteral("KIEROWCA"));
     for (int r = 0; r < staff.recordCount() && who >= 0; ++r) {
         const QString n = staff.value(r, who).toString().simplified();
-        if (n.isEmpty() || log.driverIds.contains(n))
-            continue;
+        if (n.isEmpty() || log.driverIds.contains(n) || (!fromRegister && (id < 0 || staff.value(r, id).isNull())))
+            continue; // a driver from outside the firm, whom a lent vehicle names, is no employee
         log.drivers << n;
         log.driverIds.insert(n, id >= 0 ? staff.value(r, id).toLongLong() : 0);
     }
     log.drivers.sort(Qt::CaseInsensitive);
+    if (!fromRegister)
+        log.driversNote = QStringLiteral("Lista kierowców to osoby z wpisów tej ewidencji: użytkownik „%1” nie ma "
+                                         "prawa odczytu rejestru pracowników (rola %2). Kierowcę spoza listy wpisz.")
+                              .arg(fdb.rights().login(), QLatin1String(RegisterRoles::kadry));
     return log;
 }
 } // namespace

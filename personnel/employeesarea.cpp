@@ -1,10 +1,13 @@
 #include "employeesarea.h"
 
+#include "accesslog.h"
 #include "appearance.h"
 #include "applyreport.h"
 #include "clock.h"
 #include "dberror.h"
 #include "dbgrid.h"
+#include "employeedata.h"
+#include "filechooser.h"
 #include "undobar.h"
 #include "fdprac.h"
 #include "ffdb.h"
@@ -20,6 +23,8 @@
 #include "workingdays.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -187,6 +192,84 @@ EmployeesArea::EmployeesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabSheet), 
         if (m_inUse && !m_writing)
             runGuarded(m_sheet, [this] { refilterAbsences(); });
     });
+    // Who looked at an employee's sick leave: each time it comes into sight.
+    connect(PageControl2, &QTabWidget::currentChanged, this, [this] {
+        m_healthShown = {0, -1};
+        runGuarded(m_sheet, [this] { recordHealthShown(); });
+    });
+    m_sheet->installEventFilter(this);
+}
+
+bool EmployeesArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sheet && event->type() == QEvent::Show)
+        runGuarded(m_sheet, [this] { recordHealthShown(); });
+    else if (watched == m_sheet && event->type() == QEvent::Hide)
+        m_healthShown = {0, -1};
+    return QObject::eventFilter(watched, event);
+}
+
+bool EmployeesArea::readsSickLeave() const
+{
+    return m_fdb.rights().mayRead(QLatin1String(Tables::sickLeave)) && m_fdb.adl4.isActive();
+}
+
+void EmployeesArea::recordHealthShown()
+{
+    const int tab = PageControl2->currentIndex();
+    // "Urlopy" shows the sick leave too where the leave is counted with it (its notes and summary).
+    const bool counted = tab == 2 && m_leaveArea && !m_leaveArea->isHidden();
+    if (!m_inUse || !m_sheet->isVisible() || !readsSickLeave() || (tab != 1 && !counted))
+        return;
+    Dataset& adprac = m_fdb.adprac;
+    if (!adprac.isActive() || adprac.isEmpty() || adprac.state() == Dataset::State::Insert)
+        return;
+    const int64_t key = adprac.rowKey(adprac.currentRow());
+    if (key <= 0 || m_healthShown == std::pair<int64_t, int>{key, tab})
+        return;
+    const QString who = adprac.columnIndex(QStringLiteral("NAZWISKOIMIE")) >= 0
+                            ? adprac.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified()
+                            : QString();
+    try {
+        AccessLog::opened(adprac.connection(), QLatin1String(Tables::employees), key, who,
+                          tab == 1 ? QStringLiteral("zwolnienia lekarskie (L4)")
+                                   : QStringLiteral("urlopy policzone ze zwolnieniami lekarskimi (L4)"));
+    } catch (const DbError&) {
+        // Not recorded, not shown.
+        m_fdb.adl4.refilter(QStringLiteral("1=0"));
+        m_healthShown = {0, -1};
+        showNotes();
+        throw;
+    }
+    m_healthShown = {key, tab};
+}
+
+void EmployeesArea::followRights()
+{
+    const Rights& rights = m_fdb.rights();
+    using Op = Rights::Operation;
+    const std::pair<QPushButton*, std::pair<const char*, Op>> writes[] = {
+        {AdvGlowButton3, {Tables::employees, Op::Add}},     {AdvGlowButton5, {Tables::employees, Op::Change}},
+        {AdvGlowButton4, {Tables::employees, Op::Delete}},  {AdvGlowButton20, {Tables::lateness, Op::Add}},
+        {AdvGlowButton21, {Tables::lateness, Op::Change}},  {AdvGlowButton22, {Tables::lateness, Op::Delete}},
+        {AdvGlowButton23, {Tables::sickLeave, Op::Add}},    {AdvGlowButton24, {Tables::sickLeave, Op::Change}},
+        {AdvGlowButton25, {Tables::sickLeave, Op::Delete}}, {AdvGlowButton31, {Tables::vacations, Op::Add}},
+        {AdvGlowButton32, {Tables::vacations, Op::Change}}, {AdvGlowButton33, {Tables::vacations, Op::Delete}},
+    };
+    for (const auto& [button, what] : writes)
+        button->setVisible(rights.may(QLatin1String(what.first), what.second));
+    const char* lists[] = {Tables::lateness, Tables::sickLeave, Tables::vacations};
+    for (int tab = 0; tab < 3; ++tab)
+        PageControl2->setTabVisible(tab, rights.mayRead(QLatin1String(lists[tab])));
+    if (!PageControl2->isTabVisible(PageControl2->currentIndex()))
+        for (int tab = 0; tab < 3; ++tab)
+            if (PageControl2->isTabVisible(tab)) {
+                PageControl2->setCurrentIndex(tab);
+                break;
+            }
+    if (dataButton && dataButton->parentWidget() != m_sheet) // once the window has put it in its place
+        dataButton->setVisible(employeeDataRefusal().isEmpty());
+    showLeave();
 }
 
 QWidget* EmployeesArea::absenceTab(const QString& caption, DBGrid* grid, QPushButton* add, QPushButton* edit,
@@ -228,6 +311,7 @@ void EmployeesArea::setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, F
 
 void EmployeesArea::AdvGlowButton3Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::employees), Rights::Operation::Add);
     const qint64 id = m_fdb.takeId();
     m_fdb.adprac.insert();
     m_fdb.adprac.setFieldValue(QStringLiteral("id"), id);
@@ -236,6 +320,7 @@ void EmployeesArea::AdvGlowButton3Click()
 
 void EmployeesArea::AdvGlowButton5Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::employees), Rights::Operation::Change);
     if (m_fdb.adprac.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
         return;
@@ -245,6 +330,7 @@ void EmployeesArea::AdvGlowButton5Click()
 
 void EmployeesArea::AdvGlowButton4Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::employees), Rights::Operation::Delete);
     if (m_fdb.adprac.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
         return;
@@ -287,6 +373,7 @@ void EmployeesArea::refilterAbsences()
     refused.removeDuplicates();
     if (!refused.isEmpty())
         throw DbError(refused.join(QLatin1Char('\n')));
+    recordHealthShown();
 }
 
 bool EmployeesArea::beginAbsence(Dataset& dataset, const QString& linkColumn)
@@ -308,6 +395,7 @@ void EmployeesArea::deleteAbsence(Dataset& dataset, DBGrid* grid)
 
 void EmployeesArea::AdvGlowButton20Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::lateness), Rights::Operation::Add);
     if (!beginAbsence(m_fdb.adspoz, QStringLiteral("idprac")))
         return;
     m_spozn->presetDates(Clock::today());
@@ -316,6 +404,7 @@ void EmployeesArea::AdvGlowButton20Click()
 
 void EmployeesArea::AdvGlowButton21Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::lateness), Rights::Operation::Change);
     if (m_fdb.adspoz.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz spóźnienie do edycji"));
         return;
@@ -326,11 +415,13 @@ void EmployeesArea::AdvGlowButton21Click()
 
 void EmployeesArea::AdvGlowButton22Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::lateness), Rights::Operation::Delete);
     deleteAbsence(m_fdb.adspoz, DBAdvGrid2);
 }
 
 void EmployeesArea::AdvGlowButton23Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::sickLeave), Rights::Operation::Add);
     if (!beginAbsence(m_fdb.adl4, QStringLiteral("id")))
         return;
     m_l44->presetDates(Clock::today());
@@ -339,20 +430,29 @@ void EmployeesArea::AdvGlowButton23Click()
 
 void EmployeesArea::AdvGlowButton24Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::sickLeave), Rights::Operation::Change);
     // Edits the current sick leave like the other tabs do; an empty list does nothing.
     if (m_fdb.adl4.recordCount() < 1)
         return;
-    m_fdb.adl4.edit();
+    Dataset& adl4 = m_fdb.adl4;
+    const QString who = m_fdb.adprac.columnIndex(QStringLiteral("NAZWISKOIMIE")) >= 0 && !m_fdb.adprac.isEmpty()
+                            ? m_fdb.adprac.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified()
+                            : QString();
+    AccessLog::opened(adl4.connection(), QLatin1String(Tables::sickLeave), adl4.rowKey(adl4.currentRow()), who,
+                      QStringLiteral("zwolnienie lekarskie (L4)"));
+    adl4.edit();
     m_l44->exec();
 }
 
 void EmployeesArea::AdvGlowButton25Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::sickLeave), Rights::Operation::Delete);
     deleteAbsence(m_fdb.adl4, DBAdvGrid3);
 }
 
 void EmployeesArea::AdvGlowButton31Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::vacations), Rights::Operation::Add);
     if (!beginAbsence(m_fdb.adurlopy, QStringLiteral("idprac")))
         return;
     m_urlopy1->presetDates(Clock::today());
@@ -361,6 +461,7 @@ void EmployeesArea::AdvGlowButton31Click()
 
 void EmployeesArea::AdvGlowButton32Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::vacations), Rights::Operation::Change);
     if (m_fdb.adurlopy.recordCount() < 1)
         return;
     m_fdb.adurlopy.edit();
@@ -369,6 +470,7 @@ void EmployeesArea::AdvGlowButton32Click()
 
 void EmployeesArea::AdvGlowButton33Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::vacations), Rights::Operation::Delete);
     deleteAbsence(m_fdb.adurlopy, DBAdvGrid1);
 }
 
@@ -531,6 +633,14 @@ void EmployeesArea::setExtended(bool on)
             });
         });
         m_dprac.whenMade([](Tdprac& dialog) { dialog.setExtended(true); });
+        // An employee's data on request (art. 15 GDPR); the window puts it where there is room (the strip of buttons
+        // has none on a small screen).
+        dataButton = glowButton(QStringLiteral("dataButton"), QStringLiteral("Dane pracownika (RODO)"), m_sheet);
+        dataButton->setAccessibleDescription(
+            QStringLiteral("Zapisuje w jednym pliku ZIP wszystko, co rejestry przechowują o wybranym pracowniku, z "
+                           "historią zmian i listą osób, które przeglądały jego dane."));
+        dataButton->hide();
+        connectGuarded(dataButton, &QPushButton::clicked, m_sheet, [this] { exportEmployeeData(); });
         // After each change has been made: the rows are read, never touched. A summary that cannot be counted says
         // so and never stops the change it follows.
         const auto follow = [this] {
@@ -631,7 +741,7 @@ QList<LeaveRules::Span> EmployeesArea::sickLeaves() const
 LeaveRules::Employee EmployeesArea::employeeRecord(QString* note) const
 {
     if (!m_historyRead) {
-        m_history = LeaveRegister::readHistory(m_fdb.adzatr.connection());
+        m_history = LeaveRegister::readHistory(m_fdb);
         m_historyRead = true;
     }
     return LeaveRegister::employee(m_fdb.adprac, m_fdb.adprac.currentRow(), m_fdb.adakta, m_history, note);
@@ -876,6 +986,13 @@ void EmployeesArea::showLeave()
         if (y.taken.malformed > 0)
             lines << QStringLiteral("Pominięte wpisy z datą zakończenia przed datą rozpoczęcia: %1")
                          .arg(y.taken.malformed);
+        // Health data is the authorised people's alone (art. 22¹b k.p.): the count goes on without it and says so.
+        if (!m_fdb.rights().mayRead(QLatin1String(Tables::sickLeave)))
+            lines << QStringLiteral("Policzono bez zwolnień lekarskich (L4): użytkownik „%1” nie ma prawa ich odczytu "
+                                    "(rola %2). Dni urlopu, które wracają, gdy w czasie urlopu trwa choroba (art. 166 "
+                                    "pkt 1 k.p.), nie są tu odjęte od wykorzystanych, więc pozostałych dni nie "
+                                    "zapisuje się stąd")
+                         .arg(m_fdb.rights().login(), QLatin1String(RegisterRoles::zdrowie));
         leaveWriteButton->setText(left ? QStringLiteral("Zapisz pozostałe dni (%1)").arg(*left)
                                        : QStringLiteral("Zapisz pozostałe dni"));
         leaveWriteButton->setEnabled(left.has_value() && l.recorded != left);
@@ -910,6 +1027,9 @@ void EmployeesArea::showLeave()
     m_ledger = ledger;
     if (leavePrintButton)
         leavePrintButton->setEnabled(!ledger.isEmpty());
+    // A count without the sick leave may be short of days given back: it is not written into the register.
+    leaveWriteButton->setVisible(m_fdb.rights().mayRead(QLatin1String(Tables::sickLeave)) &&
+                                 m_fdb.rights().may(QLatin1String(Tables::employees), Rights::Operation::Change));
     leaveWriteButton->setAccessibleName(leaveWriteButton->text());
     leaveWriteButton->setAccessibleDescription(
         QStringLiteral("Wpisuje to, co zostało, w pole „Pozostała liczba dni urlopu”."));
@@ -917,6 +1037,7 @@ void EmployeesArea::showLeave()
 
 void EmployeesArea::writeLeaveLeft()
 {
+    m_fdb.rights().require(QLatin1String(Tables::employees), Rights::Operation::Change);
     const Leave l = leave();
     const auto left = l.left();
     if (!l.known || !left)
@@ -929,6 +1050,7 @@ void EmployeesArea::writeLeaveLeft()
 
 void EmployeesArea::writeRegisterYear()
 {
+    m_fdb.rights().require(QLatin1String(Tables::employees), Rights::Operation::Change);
     const Leave l = leave();
     if (!l.known || !l.registerKnown)
         return;
@@ -1013,6 +1135,10 @@ ReportPreview* EmployeesArea::printLeaveLedger()
 
 LeavePlan* EmployeesArea::showLeavePlan(const QDate& day)
 {
+    // The plan shows every employee's sick days: recorded first, as one view of them all.
+    if (readsSickLeave())
+        AccessLog::opened(m_fdb.adl4.connection(), QLatin1String(Tables::sickLeave), 0, QString(),
+                          QStringLiteral("plan urlopów ze zwolnieniami lekarskimi (L4) wszystkich pracowników"));
     if (!m_plan)
         m_plan = new LeavePlan(m_fdb, m_sheet->window());
     m_plan->showMonth(day);
@@ -1023,6 +1149,34 @@ LeavePlan* EmployeesArea::showLeavePlan(const QDate& day)
     m_plan->activateWindow();
     m_plan->planGrid->setFocus(Qt::OtherFocusReason);
     return m_plan;
+}
+
+QString EmployeesArea::employeeDataRefusal() const
+{
+    return EmployeeData::refusal(m_fdb);
+}
+
+void EmployeesArea::exportEmployeeData()
+{
+    if (const QString why = employeeDataRefusal(); !why.isEmpty())
+        throw Error(why);
+    Dataset& adprac = m_fdb.adprac;
+    if (!adprac.isActive() || adprac.isEmpty() || adprac.state() == Dataset::State::Insert) {
+        Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
+        return;
+    }
+    const int64_t key = adprac.rowKey(adprac.currentRow());
+    const QString who = adprac.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified();
+    const QString path = FileChooser::askSave(
+        m_sheet, QStringLiteral("Zapisz dane pracownika (RODO)"),
+        QDir(FileChooser::documentsFolder()).filePath(EmployeeData::suggestedName(who, Clock::today())),
+        QStringLiteral("Archiwum ZIP (*.zip)"), QStringLiteral("zip"));
+    if (path.isEmpty())
+        return;
+    EmployeeData::exportTo(m_fdb, key, path);
+    Messages::information(m_sheet, QStringLiteral("Zapisano dane pracownika %1 w pliku „%2”. Plik zawiera dane "
+                                                  "osobowe: przekaż go tylko tej osobie i nie zostawiaj kopii.")
+                                       .arg(who, QDir::toNativeSeparators(path)));
 }
 
 void EmployeesArea::undoable(const std::function<void()>& work)

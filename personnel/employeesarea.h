@@ -33,8 +33,17 @@ public:
     UndoBar* undoBar() const { return m_undo; }
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, FirstUse<Tl44> l44, FirstUse<Turlopy1> urlopy1);
-    // The features beyond the edition's window: the leave used and left on "Urlopy", and the leave plan.
+    // The features beyond the edition's window: the leave used and left on "Urlopy", the leave plan and "Dane
+    // pracownika (RODO)".
     void setExtended(bool on);
+    // What the login may do, as the server said at connect: the lists it may not read are not shown, "Dodaj",
+    // "Edytuj" and "Usuń" only where it may write, and without the sick leave the leave is counted without it.
+    void followRights();
+    // "Dane pracownika (RODO)": everything the registers hold about the current employee in one ZIP file.
+    QPushButton* dataButton = nullptr;
+    void exportEmployeeData();
+    // Why this login may not export an employee's data; empty when it may.
+    QString employeeDataRefusal() const;
     // "Plan urlopów": the plan of every employee, opened on the month of `day`.
     QPushButton* planButton = nullptr;
     class LeavePlan* showLeavePlan(const QDate& day);
@@ -137,6 +146,13 @@ private:
     bool m_planStale = false;                 // the plan on screen is read again once the change in progress is done
     bool m_writing = false; // several rows of the register are being changed: the lists follow afterwards
     void showNotes();
+    // Writes the access row for the sick leave the work area shows of the current employee (on "L4", and on
+    // "Urlopy" where the leave is counted with it), once for each employee shown; when it cannot be written the
+    // sick leave is not shown. Raises DbError then.
+    void recordHealthShown();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::pair<int64_t, int> m_healthShown{0, -1}; // the employee's row and the tab last recorded
+    bool readsSickLeave() const;
     QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;
     QList<LeaveRules::Span> sickLeaves() const;
     // The employment history of every personnel file, read apart from the dialog's list (which shows one file) and

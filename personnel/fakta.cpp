@@ -1,8 +1,11 @@
 #include "fakta.h"
 
+#include "accesslog.h"
+#include "accesslogwindow.h"
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
+#include "employeedata.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
@@ -10,6 +13,7 @@
 #include "heldrows.h"
 #include "identifiers.h"
 #include "messages.h"
+#include "modalseam.h"
 #include "schema.h"
 
 #include <QHBoxLayout>
@@ -240,8 +244,37 @@ void Takta::setLeaveFields(bool on)
     }
 }
 
+void Takta::setAccessLog(bool on)
+{
+    if (on && !accessButton) {
+        accessButton = glowButton(QStringLiteral("AccessButton"), QStringLiteral("Kto przeglądał"), this);
+        accessButton->setAccessibleDescription(
+            QStringLiteral("Kto i kiedy otwierał akta osobowe tej osoby, jej zwolnienia lekarskie i jej dane."));
+        addStripButton(accessButton);
+        connectGuarded(accessButton, &QPushButton::clicked, this, [this] { showAccessLog(); });
+    }
+    m_accessLog = on;
+}
+
+void Takta::showAccessLog()
+{
+    const Dataset& files = m_fdb.adakta;
+    if (files.isEmpty() || files.state() == Dataset::State::Insert) {
+        Messages::information(this, QStringLiteral("Nowych akt nikt jeszcze nie przeglądał."));
+        return;
+    }
+    const int64_t key = files.rowKey(files.currentRow());
+    const QString name = files.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified();
+    AccessLogWindow window(name, AccessLog::of(files.connection(), EmployeeData::recordsOfFile(m_fdb, key), true),
+                           this);
+    ModalSeam<AccessLogWindow>::run(window);
+}
+
 void Takta::showEvent(QShowEvent* event)
 {
+    // Only where the server keeps the log and lets this login read it; a desk on files shows what it always did.
+    if (accessButton)
+        accessButton->setVisible(m_accessLog && m_fdb.usesServer() && m_fdb.rights().readsAccessLog());
     OkCancelDialog::showEvent(event);
     if (m_checks)
         m_checks->recheckAll();

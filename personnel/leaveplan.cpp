@@ -7,6 +7,7 @@
 #include "filechooser.h"
 #include "gridreport.h"
 #include "messages.h"
+#include "schema.h"
 #include "workingdays.h"
 
 #include <QCollator>
@@ -484,6 +485,17 @@ void LeavePlan::showPeriod()
 }
 
 QString LeavePlan::warningsText() const
+{
+    // Health data is the authorised people's alone (art. 22¹b k.p.): without it the plan shows no sick days.
+    const QString withoutSick =
+        m_fdb.rights().mayRead(QLatin1String(Tables::sickLeave))
+            ? QString()
+            : QStringLiteral("Bez zwolnień lekarskich (L4): ten użytkownik nie ma prawa ich odczytu (rola %1). ")
+                  .arg(QLatin1String(RegisterRoles::zdrowie));
+    return withoutSick + plainWarnings();
+}
+
+QString LeavePlan::plainWarnings() const
 {
     QStringList owed;
     for (const LeavePlanRow& r : m_model->rows())

@@ -99,6 +99,7 @@ public:
     // returns the pages painted.
     static int paint(QPagedPaintDevice& device, const LeavePlanModel& model, const QString& warnings);
     QString warningsText() const;
+    QString plainWarnings() const;
 
 private:
     void showPeriod();

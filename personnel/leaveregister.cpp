@@ -17,12 +17,14 @@ QString sameName(const QString& name)
     return DatasetModel::fold(name.simplified());
 }
 
-// A table read apart from the data module's datasets, whose rows a window may have narrowed.
-std::unique_ptr<Dataset> wholeTable(Connection& connection, const char* table)
+// A table read apart from the data module's datasets, whose rows a window may have narrowed. One the login may not
+// read stays closed and counts as empty: whoever shows the count says what it leaves out.
+std::unique_ptr<Dataset> wholeTable(Tfdb& fdb, Connection& connection, const char* table)
 {
     auto rows = std::make_unique<Dataset>(connection, QStringLiteral("urlopy-licz"),
                                           QStringLiteral("select * from %1").arg(QLatin1String(table)), false);
-    rows->open();
+    if (fdb.rights().mayRead(QLatin1String(table)))
+        rows->open();
     return rows;
 }
 
@@ -88,10 +90,11 @@ LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVa
     return e;
 }
 
-QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection)
+QHash<qint64, QList<LeaveRules::Span>> readHistory(Tfdb& fdb)
 {
+    Connection& connection = fdb.adzatr.connection();
     QHash<qint64, QList<LeaveRules::Span>> history;
-    const auto rows = wholeTable(connection, Tables::employment);
+    const auto rows = wholeTable(fdb, connection, Tables::employment);
     const int id = rows->columnIndex(QStringLiteral("id")), from = rows->columnIndex(QStringLiteral("OD")),
               to = rows->columnIndex(QStringLiteral("DOZAT"));
     for (int r = 0; id >= 0 && from >= 0 && to >= 0 && r < rows->recordCount(); ++r)
@@ -174,11 +177,11 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
 std::vector<Staff> readStaff(Tfdb& fdb)
 {
     std::vector<Staff> out;
-    const auto staff = wholeTable(fdb.adprac.connection(), Tables::employees);
-    const auto files = wholeTable(fdb.adakta.connection(), Tables::personnelFiles);
-    const auto leave = wholeTable(fdb.adurlopy.connection(), Tables::vacations);
-    const auto sick = wholeTable(fdb.adl4.connection(), Tables::sickLeave);
-    const auto history = readHistory(fdb.adzatr.connection());
+    const auto staff = wholeTable(fdb, fdb.adprac.connection(), Tables::employees);
+    const auto files = wholeTable(fdb, fdb.adakta.connection(), Tables::personnelFiles);
+    const auto leave = wholeTable(fdb, fdb.adurlopy.connection(), Tables::vacations);
+    const auto sick = wholeTable(fdb, fdb.adl4.connection(), Tables::sickLeave);
+    const auto history = readHistory(fdb);
     QHash<qint64, QList<LeaveRules::Entry>> entries;
     const int who = leave->columnIndex(QStringLiteral("idprac")), from = leave->columnIndex(QStringLiteral("od")),
               to = leave->columnIndex(QStringLiteral("do")),

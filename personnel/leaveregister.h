@@ -19,8 +19,8 @@ bool isOnDemand(const QVariant& kind);
 // A row of the vacation list: its dates and the kind its "RODZAJ" names.
 LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVariant& kind);
 
-// The employment history of every personnel file, by the file's identifier.
-QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection);
+// The employment history of every personnel file, by the file's identifier (none where the login may not read it).
+QHash<qint64, QList<LeaveRules::Span>> readHistory(Tfdb& fdb);
 
 // The employee of a row of the register (joining date, contract end, part of a full time) with the history and
 // education of the one personnel file of the same name; `note` says why no file is counted.
@@ -28,7 +28,8 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
                               const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note);
 
 // An employee of the register with their leave, absences and sick leaves, read aside from the data module's
-// datasets (which a window may have narrowed).
+// datasets (which a window may have narrowed). A register the login may not read (the sick leave without
+// rendo_zdrowie) is counted as empty.
 struct Staff {
     qint64 id = 0;
     QString name;

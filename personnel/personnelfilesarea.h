@@ -35,8 +35,12 @@ public:
     // register has no such file.
     bool editFileDeadlines(qint64 id);
     void AdvGlowButton16Click();
+    // What the login may do, as the server said at connect: "Dodaj", "Edytuj" and "Usuń" only where it may write.
+    void followRights();
 
 private:
+    // Writes the access row of the current file before its dialog shows it; raises DbError when it cannot.
+    void recordOpening();
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Takta> m_akta;
