@@ -7,6 +7,7 @@
 #include "leaveplan.h"
 #include "personnelfixture.h"
 #include "recordingmessages.h"
+#include "toolrun.h"
 #include "userinput.h"
 
 #include <QAbstractItemModelTester>
@@ -62,15 +63,6 @@ struct Plan : PersonnelFixture {
     }
     QStringList rows(const QString& sql) { return stored(fdb->adConnection1, sql); }
 };
-
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return program + QStringLiteral(" failed: ") + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 
@@ -275,20 +267,20 @@ void TestLeavePlan::printedOnA4Landscape()
     QVERIFY2(files.asked[0].suggestedPath.endsWith("Plan urlopów marzec 2027.pdf"),
              qPrintable(files.asked[0].suggestedPath));
     const QString month = out.filePath("marzec.pdf");
-    const QString info = run("pdfinfo", {month});
+    const QString info = runTool("pdfinfo", {month});
     // A4 landscape: wider than high (Qt writes the size in whole points).
     QVERIFY2(info.contains(QRegularExpression("Page size:\\s+(841.89|842) x (595.276|595) pts \\(A4\\)")),
              qPrintable(info));
     QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\b")), qPrintable(info));
-    const QString text = run("pdftotext", {"-layout", month, "-"});
+    const QString text = runTool("pdftotext", {"-layout", month, "-"});
     for (const char* expected :
          {"Plan urlopów – marzec 2027", "Bąk Adam", "Cis Beata ⚠", "L4", "U – urlop wypoczynkowy", "art. 162"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
     plan->planView->setCurrentIndex(1);
     QTest::mouseClick(plan->planPdf, Qt::LeftButton);
-    const QString year = run("pdfinfo", {out.filePath("rok.pdf")});
+    const QString year = runTool("pdfinfo", {out.filePath("rok.pdf")});
     QVERIFY2(year.contains(QRegularExpression("Pages:\\s+12\\b")) && year.contains("(A4)"), qPrintable(year));
-    QVERIFY(run("pdftotext", {out.filePath("rok.pdf"), "-"}).contains("Plan urlopów – grudzień 2027"));
+    QVERIFY(runTool("pdftotext", {out.filePath("rok.pdf"), "-"}).contains("Plan urlopów – grudzień 2027"));
     plan->close();
 }
 
