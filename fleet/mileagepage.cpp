@@ -12,6 +12,7 @@
 #include "mileagelogpdf.h"
 #include "schema.h"
 #include "vehiclecosts.h"
+#include "vehiclerows.h"
 
 #include <QDir>
 #include <QFormLayout>
@@ -132,23 +133,12 @@ MileageLogPage::MileageLogPage(Tfdb& fdb, QWidget* page, std::function<QString()
     buttons->addWidget(ButtonZamknijOkres);
     buttons->addWidget(ButtonDrukujEwidencje);
     buttons->addStretch(1);
-    const auto button = [page, buttons](const char* name, const char* icon, const QString& caption) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoRaise(true);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-        b->setText(caption);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setToolTip(caption);
-        b->setAccessibleName(caption);
-        buttons->addWidget(b);
-        return b;
-    };
-    przejazdyCorrect = button("przejazdyCorrect", "edit-undo", QStringLiteral("Korekta"));
+    przejazdyCorrect = VehicleRows::button(page, buttons, "przejazdyCorrect", "edit-undo", QStringLiteral("Korekta"));
     przejazdyCorrect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    przejazdyAdd = button("przejazdyAdd", "list-add", QStringLiteral("Dodaj wpis"));
-    przejazdyEdit = button("przejazdyEdit", "document-properties", QStringLiteral("Edytuj wpis"));
-    przejazdyDelete = button("przejazdyDelete", "list-remove", QStringLiteral("Usuń wpis"));
+    przejazdyAdd = VehicleRows::button(page, buttons, "przejazdyAdd", "list-add", QStringLiteral("Dodaj wpis"));
+    przejazdyEdit =
+        VehicleRows::button(page, buttons, "przejazdyEdit", "document-properties", QStringLiteral("Edytuj wpis"));
+    przejazdyDelete = VehicleRows::button(page, buttons, "przejazdyDelete", "list-remove", QStringLiteral("Usuń wpis"));
     column->addLayout(buttons);
 
     przejazdyList = new DBGrid(QStringLiteral("przejazdyList"), page);
@@ -200,19 +190,12 @@ void MileageLogPage::follow(const QVariant& vehicle)
 
 void MileageLogPage::release()
 {
-    for (Dataset* d : {&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy}) {
-        if (!d->isActive())
-            continue;
-        d->setFiltered(false);
-        d->setFilter(QString());
-    }
+    VehicleRows::release({&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy});
 }
 
 int MileageLogPage::pendingCount() const
 {
-    int pending = 0;
-    for (const Dataset* d : {&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy})
-        pending += d->isActive() ? d->pendingCount() : 0;
+    int pending = VehicleRows::pendingCount({&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy});
     const MileageLog::Header typed = header();
     if (typed.start != m_stored.start || typed.startKm != m_stored.startKm || typed.end != m_stored.end ||
         typed.endKm != m_stored.endKm)
@@ -222,9 +205,7 @@ int MileageLogPage::pendingCount() const
 
 void MileageLogPage::cancel()
 {
-    for (Dataset* d : {&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy})
-        if (d->isActive() && (d->pendingCount() > 0 || d->state() != Dataset::State::Browse))
-            d->cancelUpdates();
+    VehicleRows::cancel({&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy});
 }
 
 MileageLog::Header MileageLogPage::header() const
