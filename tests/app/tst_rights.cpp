@@ -39,6 +39,7 @@
 #include "policytables.h"
 #include "recordingmessages.h"
 #include "registercopy.h"
+#include "registerdialogs.h"
 #include "ribbon.h"
 #include "userinput.h"
 
@@ -147,7 +148,7 @@ Firm& firm()
 
 // A desk of the firm, its window first-shown over the server as `login`, with every dialog; or a desk on files of
 // its own with the same registers.
-struct Desk : AppFixture {
+struct Desk : AppFixture, RegisterDialogs {
     explicit Desk(const QString& login) : AppFixture(Editions::mirvos, Store::Server)
     {
         joinServer(firm().params(login));
@@ -175,23 +176,7 @@ struct Desk : AppFixture {
     }
     void open()
     {
-        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
-        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
-        l44 = std::make_unique<Tl44>(*fdb, gl.get());
-        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
-        akta = std::make_unique<Takta>(*fdb, gl.get());
-        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
-        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
-        dauta = std::make_unique<Tdauta>(*fdb, gl.get());
-        Dialogs d;
-        d.dprac = dprac.get();
-        d.spozn = spozn.get();
-        d.l44 = l44.get();
-        d.urlopy1 = urlopy1.get();
-        d.akta = akta.get();
-        d.zatrud = zatrud.get();
-        d.dkontr = dkontr.get();
-        d.dauta = dauta.get();
+        Dialogs d = makeDialogs(*fdb, gl.get());
         gl->setFeatures({true, true});
         start(d);
         gl->resize(1280, 760);
@@ -210,14 +195,6 @@ struct Desk : AppFixture {
         clickRow(grid, row);
         QCOMPARE(fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), name);
     }
-    std::unique_ptr<Tdprac> dprac;
-    std::unique_ptr<Tspozn> spozn;
-    std::unique_ptr<Tl44> l44;
-    std::unique_ptr<Turlopy1> urlopy1;
-    std::unique_ptr<Takta> akta;
-    std::unique_ptr<Tzatrud> zatrud;
-    std::unique_ptr<Tdkontr> dkontr;
-    std::unique_ptr<Tdauta> dauta;
 };
 
 // psql on the test's server under a login: the rows, or the error as the only row.
