@@ -226,6 +226,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTemporaryDir folder;
     const bool serverApplyOnly = app.arguments().contains(QStringLiteral("--server-apply"));
+    // For a profiler: the files' apply alone.
+    const bool filesApplyOnly = app.arguments().contains(QStringLiteral("--files-apply"));
 
     if (!serverApplyOnly) {
         // Files: the program's own connection records; the other is the same file's kind with nothing recording.
@@ -239,6 +241,8 @@ int main(int argc, char** argv)
         fill(recorded, rows);
         fill(plain, rows);
         benchApply(out, QStringLiteral("files"), recorded, plain);
+        if (filesApplyOnly)
+            return 0;
         benchStorage(out, recorded, plain);
     }
     if (!serverApplyOnly) {
