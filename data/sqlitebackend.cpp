@@ -123,6 +123,8 @@ SqliteBackend::~SqliteBackend()
 {
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : std::as_const(m_runStatements))
+        sqlite3_finalize(statement);
     if (m_history) {
         sqlite3_commit_hook(m_db, nullptr, nullptr);
         sqlite3_rollback_hook(m_db, nullptr, nullptr);
@@ -541,6 +543,30 @@ void SqliteBackend::exec(const QString& sql)
 }
 
 std::optional<QString> SqliteBackend::run(const char* sql)
+{
+    // An apply runs its savepoints once a row: each such statement is prepared once. Text of more than one
+    // statement goes to the engine whole.
+    sqlite3_stmt*& statement = m_runStatements[QByteArray(sql)];
+    if (!statement) {
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, &rest) != SQLITE_OK || !statement ||
+            (rest && *rest != '\0')) {
+            sqlite3_finalize(statement);
+            m_runStatements.remove(QByteArray(sql));
+            return runWhole(sql);
+        }
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(statement);
+    return text;
+}
+
+std::optional<QString> SqliteBackend::runWhole(const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
