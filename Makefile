@@ -40,6 +40,7 @@ test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ctest --output-on-failure -j2 --timeout 300
 
 bench: build
+	@scripts/install-deps bench
 	@$(BUILD)/bench/rendo_bench
 	@$(BUILD)/bench/rendo_bench_server
 	@$(BUILD)/bench/rendo_bench_history

@@ -1,3 +1,11 @@
+#include "history.h"
+#include "undobar.h"
+#include "registerwords.h"
+#include "historywindow.h"
+#include "binwindow.h"
+#include "policylists.h"
+#include "fdpolisa.h"
+#include "modalseam.h"
 #include "fgl.h"
 #include "attachmentmarks.h"
 #include "attachmentsearch.h"
@@ -52,6 +60,7 @@
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
+#include "schema.h"
 #include "shell.h"
 #include "webcopy.h"
 #include "webupdate.h"
@@ -73,6 +82,19 @@
 
 namespace
 {
+
+// The work areas of the registers: the table each shows and the ribbon button that opens it.
+struct RegisterArea {
+    int index;
+    const char* table;
+    const char* button;
+};
+const RegisterArea registerAreas[] = {
+    {1, Tables::employees, "AdvToolBarButton2"},
+    {2, Tables::contractors, "AdvToolBarButton3"},
+    {3, Tables::personnelFiles, "AdvToolBarButton1"},
+    {7, "auta", "AdvToolBarButton4"},
+};
 
 QWidget* addTabSheet(QTabWidget* pages, const char* name)
 {
@@ -396,6 +418,8 @@ void Tgl::FormShow()
             akta.setIdentifierChecks(true);
             akta.setDeadlinePage(true);
             akta.setRetentionPage(true);
+            akta.setLeaveFields(true);
+            akta.setAccessLog(true);
         });
         m_dialogs.dkontr.whenMade([](Tdkontr& dkontr) { dkontr.setIdentifierChecks(true); });
         m_dialogs.l44.whenMade([](Tl44& l44) { l44.setExtended(true); });
@@ -503,6 +527,7 @@ void Tgl::FormShow()
         QString refused;
         if (m_features.extended && !addExtendedColumns(fdb, &refused) && fdb.usesServer())
             Messages::warning(this, refused);
+        applyRights();
     });
     step(8, [&] {
         fdb.openDatasets(); // nothing filtered yet: the absence lists are filtered when their area is first shown
@@ -522,7 +547,10 @@ void Tgl::FormShow()
         PageControl1->tabBar()->hide();
         PageControl1->setCurrentIndex(0);
     });
-    step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
+    // The edition's first area, or the empty one where the login may not read its register.
+    step(12, [this] {
+        PageControl1->setCurrentIndex(mayShowWorkArea(m_profile.firstWorkArea) ? m_profile.firstWorkArea : 8);
+    });
     step(lastStartUpStep, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
     // What is overdue or close shows itself, beside the window, without stopping anyone.
     if (m_features.extended && m_stepsDone == lastStartUpStep && deadlines()) {
@@ -541,7 +569,57 @@ void Tgl::resumeStartUp()
 
 void Tgl::showWorkArea(int index)
 {
+    for (const RegisterArea& area : registerAreas)
+        if (area.index == index && m_fdb)
+            m_fdb->rights().require(QLatin1String(area.table), Rights::Operation::Read);
     PageControl1->setCurrentIndex(index);
+}
+
+bool Tgl::mayShowWorkArea(int index) const
+{
+    for (const RegisterArea& area : registerAreas)
+        if (area.index == index && m_fdb)
+            return m_fdb->rights().mayRead(QLatin1String(area.table));
+    return true;
+}
+
+void Tgl::applyRights()
+{
+    const Rights& rights = m_fdb->rights();
+    for (const RegisterArea& area : registerAreas) {
+        const bool may = rights.mayRead(QLatin1String(area.table));
+        PageControl1->setTabVisible(area.index, may);
+        if (!may)
+            ribbonButton(QLatin1String(area.button))->hide();
+    }
+    // "Terminy" lists the deadlines of the registers the login reads: of none, there is nothing to list.
+    const bool anyDeadlines = rights.mayRead(QStringLiteral("auta")) ||
+                              rights.mayRead(QLatin1String(Tables::employees)) ||
+                              rights.mayRead(QLatin1String(Tables::personnelFiles));
+    if (!anyDeadlines)
+        ribbonButton(QStringLiteral("TerminyButton1"))->hide();
+    // The fleet's ribbon page is the fleet's.
+    if (!rights.mayRead(QStringLiteral("auta"))) {
+        ribbonButton(QStringLiteral("TerminyButton2"))->hide();
+        AdvToolBarPager1->setPageVisible(3, false);
+        if (AdvToolBarPager1->activePage() == 3)
+            for (int page = 0; page < AdvToolBarPager1->pageCount(); ++page)
+                if (AdvToolBarPager1->isPageVisible(page)) {
+                    AdvToolBarPager1->setActivePage(page);
+                    break;
+                }
+    }
+    // A backup holds every register, and a restore replaces every one.
+    QStringList all;
+    for (const auto& [table, columns] : serverTables(Connection::Schema::Registers))
+        all << table;
+    if (!rights.mayReadAll(all))
+        for (const char* name : {"BackupButton1", "BackupButton2", "RestoreButton1", "RestoreButton2"})
+            ribbonButton(QLatin1String(name))->hide();
+    m_employees->followRights();
+    m_personnelFiles->followRights();
+    m_contractors->followRights();
+    m_fleet->followRights();
 }
 
 void Tgl::dodajid()
@@ -766,39 +844,53 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
     };
     registerHistory(searchLines[0], QStringLiteral("HistoryButton1"), fdb.adprac,
                     {Tables::employees, Tables::lateness, Tables::sickLeave, Tables::vacations});
+    // The current employee's data on request, beside the register's history.
+    if (m_employees->dataButton) {
+        searchLines[0]->addButton(m_employees->dataButton);
+        m_employees->dataButton->setVisible(m_employees->employeeDataRefusal().isEmpty());
+    }
     registerHistory(searchLines[1], QStringLiteral("HistoryButton2"), fdb.adkontr, {Tables::contractors});
     registerHistory(searchLines[2], QStringLiteral("HistoryButton3"), fdb.adakta,
                     {Tables::personnelFiles, Tables::employment});
     registerHistory(searchLines[3], QStringLiteral("HistoryButton4"), fdb.adauta,
-                    {QStringLiteral("auta"), QStringLiteral("oc"), QStringLiteral("ac"), QStringLiteral("nw"),
-                     QStringLiteral("wineta")});
+                    History::recordedTables(Connection::Schema::Fleet));
 
     // "Historia zmian" in each record's dialog: that record's changes.
-    const auto recordHistory = [this](OkCancelDialog& dialog, Dataset& dataset) {
+    // The dialog's dataset is asked at the click: the policy dialog edits one of four tables.
+    const auto recordHistory = [](OkCancelDialog& dialog, std::function<Dataset*()> shown) {
         auto* button = glowButton(QStringLiteral("HistoryButton"), QStringLiteral("Historia zmian"), &dialog);
         dialog.addStripButton(button);
-        connectGuarded(button, &QPushButton::clicked, &dialog, [&dialog, &dataset] {
-            const qint64 key = dataset.isEmpty() || dataset.state() == Dataset::State::Insert
+        connectGuarded(button, &QPushButton::clicked, &dialog, [&dialog, shown] {
+            Dataset* dataset = shown();
+            const qint64 key = !dataset || dataset->isEmpty() || dataset->state() == Dataset::State::Insert
                                    ? 0
-                                   : dataset.rowKey(dataset.currentRow());
+                                   : dataset->rowKey(dataset->currentRow());
             if (key <= 0) {
                 Messages::information(&dialog, QStringLiteral("Nowy rekord nie ma jeszcze historii zmian: zacznie się "
                                                               "ona, gdy rekord zostanie zapisany („Ok”)."));
                 return;
             }
-            HistoryWindow window(dataset.connection(), dataset.tableName(), key, RegisterWords::currentRecord(dataset),
-                                 &dialog);
+            HistoryWindow window(dataset->connection(), dataset->tableName(), key,
+                                 RegisterWords::currentRecord(*dataset), &dialog);
             ModalSeam<HistoryWindow>::run(window);
         });
     };
-    m_dialogs.dprac.whenMade([&fdb, recordHistory](Tdprac& d) { recordHistory(d, fdb.adprac); });
-    m_dialogs.dkontr.whenMade([&fdb, recordHistory](Tdkontr& d) { recordHistory(d, fdb.adkontr); });
-    m_dialogs.akta.whenMade([&fdb, recordHistory](Takta& d) { recordHistory(d, fdb.adakta); });
-    m_dialogs.dauta.whenMade([&fdb, recordHistory](Tdauta& d) { recordHistory(d, fdb.adauta); });
-    m_dialogs.spozn.whenMade([&fdb, recordHistory](Tspozn& d) { recordHistory(d, fdb.adspoz); });
-    m_dialogs.l44.whenMade([&fdb, recordHistory](Tl44& d) { recordHistory(d, fdb.adl4); });
-    m_dialogs.urlopy1.whenMade([&fdb, recordHistory](Turlopy1& d) { recordHistory(d, fdb.adurlopy); });
-    m_dialogs.zatrud.whenMade([&fdb, recordHistory](Tzatrud& d) { recordHistory(d, fdb.adzatr); });
+    const auto fixed = [recordHistory](Dataset& dataset) {
+        return [recordHistory, &dataset](OkCancelDialog& d) { recordHistory(d, [&dataset] { return &dataset; }); };
+    };
+    m_dialogs.dprac.whenMade(fixed(fdb.adprac));
+    m_dialogs.dkontr.whenMade(fixed(fdb.adkontr));
+    m_dialogs.akta.whenMade(fixed(fdb.adakta));
+    m_dialogs.dauta.whenMade([&fdb, recordHistory](Tdauta& card) {
+        recordHistory(card, [&fdb] { return &fdb.adauta; });
+        card.setExtended(true); // its policy dialog, made with its extended pages
+        if (Tdpolisa* policy = card.policies() ? card.policies()->dialog() : nullptr)
+            recordHistory(*policy, [policy] { return policy->dataset(); });
+    });
+    m_dialogs.spozn.whenMade(fixed(fdb.adspoz));
+    m_dialogs.l44.whenMade(fixed(fdb.adl4));
+    m_dialogs.urlopy1.whenMade(fixed(fdb.adurlopy));
+    m_dialogs.zatrud.whenMade(fixed(fdb.adzatr));
 }
 
 // The documents kept with the records: "Załączniki" in each record's dialog, the paper clip in the grids.
@@ -913,6 +1005,12 @@ void Tgl::TerminyButtonClick()
 
 void Tgl::openDeadline(const Deadline& d)
 {
+    if (d.isHoliday()) {
+        // The staff's page, and the plan of that month, where the days off are set.
+        showWorkArea(1);
+        m_employees->showLeavePlan(d.date);
+        return;
+    }
     if (d.isPersonnelFile()) {
         if (!m_personnelFiles->editFileDeadlines(d.id))
             Messages::information(m_deadlines, QStringLiteral("Tych akt osobowych nie ma już w rejestrze."));

@@ -104,7 +104,10 @@ public:
     // How many steps of the last first show completed.
     int firstShowSteps() const { return m_stepsDone; }
 
+    // Shows a work area; one of a register the login may not read is refused (Error) with the role it lacks.
     void showWorkArea(int index);
+    // Whether the login may read the register of that work area (every area on files).
+    bool mayShowWorkArea(int index) const;
     QToolButton* ribbonButton(const QString& name) const;
 
     // The orb: with the extended features "O programie" (opened window-modal and returned; nullptr without them).
@@ -191,6 +194,9 @@ protected:
 
 private:
     void buildRibbon();
+    // What the login of the registers may do, as the server said at connect: the work areas and ribbon buttons of
+    // the registers it may not read go, and each area offers only the writes it may make.
+    void applyRights();
     QHash<QString, std::function<void()>> handlers();
     void step(int number, const std::function<void()>& work);
     void resumeStartUp(); // the steps after the one that failed

@@ -1,5 +1,6 @@
 // Renders the main window of every edition to PNG files in the given folder, for a look without a desktop.
 #include "appearance.h"
+#include "clock.h"
 #include "contractorimport.h"
 #include "contractorimportdialog.h"
 #include "contractorsarea.h"
@@ -22,6 +23,7 @@
 #include "fterminy.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
+#include "leaveplan.h"
 #include "messages.h"
 #include "readmepictures.h"
 #include "reportpreview.h"
@@ -84,6 +86,19 @@ int scaledScreen(const QString& out, const QString& demo, QTextStream& log)
     for (int page = 0; page < gl.AdvToolBarPager1->pageCount(); ++page) {
         gl.AdvToolBarPager1->setActivePage(page);
         save(gl.AdvToolBarPager1, QStringLiteral("ribbon-%1").arg(page));
+    }
+    // The leave summary and the leave plan, which the extended features add to the employees' page.
+    gl.showWorkArea(1);
+    if (EmployeesArea* employees = gl.employees(); employees && employees->planButton) {
+        employees->PageControl2->setCurrentIndex(2);
+        save(&gl, QStringLiteral("area-1-Urlopy"));
+        LeavePlan* plan = employees->showLeavePlan(QDate(Clock::today().year(), 7, 1));
+        save(plan, QStringLiteral("dialog-planUrlopow"));
+        if (plan->frameGeometry().width() > screen.width() || plan->frameGeometry().height() > screen.height())
+            log << "The leave plan (" << plan->frameGeometry().width() << "x" << plan->frameGeometry().height()
+                << ") is larger than the screen.\n";
+        plan->hide();
+        employees->PageControl2->setCurrentIndex(0);
     }
     gl.showWorkArea(7);
     if (ReportPreview* preview = gl.fleet()->DBGrid6->printPreview()) {
@@ -291,6 +306,13 @@ int main(int argc, char** argv)
         employees.PageControl2->setCurrentIndex(1); // L4, marked where it falls in a leave
         save(&gl, QStringLiteral("extended-L4-Nowak"));
         employees.PageControl2->setCurrentIndex(2);
+        // The leave plan: this month, and the whole year.
+        if (LeavePlan* plan = employees.showLeavePlan(QDate(Clock::today().year(), 7, 1))) {
+            save(plan, QStringLiteral("extended-Plan-urlopow-miesiac"));
+            plan->showYear(Clock::today().year());
+            save(plan, QStringLiteral("extended-Plan-urlopow-rok"));
+            plan->hide();
+        }
         Turlopy1 urlopy1(fdb, &gl);
         urlopy1.setExtended(true);
         fdb.adurlopy.edit();
@@ -304,6 +326,9 @@ int main(int argc, char** argv)
         fdb.adprac.edit();
         dprac.show();
         save(&dprac, QStringLiteral("extended-dialog-dprac"));
+        dprac.PageControl1->setCurrentWidget(dprac.leavePage);
+        save(&dprac, QStringLiteral("extended-dialog-dprac-Urlop"));
+        dprac.PageControl1->setCurrentIndex(0);
         dprac.hide();
         fdb.adprac.cancel();
         Takta akta(fdb, &gl);
@@ -313,6 +338,9 @@ int main(int argc, char** argv)
         akta.PageControl1->setCurrentWidget(akta.deadlinePage);
         akta.show();
         save(&akta, QStringLiteral("extended-dialog-akta"));
+        akta.setLeaveFields(true);
+        akta.PageControl1->setCurrentWidget(akta.educationPages);
+        save(&akta, QStringLiteral("extended-dialog-akta-Edukacja"));
         akta.hide();
         fdb.adakta.cancel();
     }

@@ -130,8 +130,8 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
     out << QStringLiteral("the search line taking the focus over %1 rows (the rows' text read once): %2 ms\n")
                .arg(rows)
                .arg(prepared.nsecsElapsed() / 1e6, 0, 'f', 1);
-    const QStringList typed{QStringLiteral("u"), QStringLiteral("um"), QStringLiteral("umo"), QStringLiteral("umow"),
-                            QStringLiteral("umo"), QStringLiteral("um"), QStringLiteral("u"), QString()};
+    const QStringList typed{QStringLiteral("u"),   QStringLiteral("um"), QStringLiteral("umo"), QStringLiteral("umow"),
+                            QStringLiteral("umo"), QStringLiteral("um"), QStringLiteral("u"),   QString()};
     std::vector<std::vector<double>> perKeyRuns(typed.size());
     const auto [keys, likes] = sideBySide(
         [&] {
@@ -146,10 +146,9 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
         [&] {
             for (const QString& text : typed) {
                 sqlite3_stmt* stmt = nullptr;
-                sqlite3_prepare_v2(db,
-                                   "select nazwa, patch from dokumenty where lower(nazwa) like ?1 or lower(patch) "
-                                   "like ?1",
-                                   -1, &stmt, nullptr);
+                // Plain LIKE, which ignores the case of ASCII letters by itself (and not of Polish ones).
+                sqlite3_prepare_v2(db, "select nazwa, patch from dokumenty where nazwa like ?1 or patch like ?1", -1,
+                                   &stmt, nullptr);
                 const QByteArray pattern = "%" + text.toUtf8() + "%";
                 sqlite3_bind_text(stmt, 1, pattern.constData(), -1, SQLITE_TRANSIENT);
                 while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -158,8 +157,10 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
             }
         });
     const double perKey = keys / typed.size();
-    printRatio(out, QStringLiteral("a key press in the search line over %1 rows, grid shown, vs SQLite like on both "
-                                   "columns").arg(rows),
+    printRatio(out,
+               QStringLiteral("a key press in the search line over %1 rows, grid shown, vs SQLite's plain like "
+                              "on both columns")
+                   .arg(rows),
                perKey, likes / typed.size(), 1.0);
     // Each key on its own: the slowest of them (by its median) against a frame.
     double slowest = 0;
@@ -167,7 +168,7 @@ void benchCatalogue(QTextStream& out, const QString& folder, int rows)
         std::sort(runs.begin(), runs.end());
         slowest = std::max(slowest, runs[runs.size() / 2]);
     }
-    printRatio(out, QStringLiteral("the slowest key press in the search line over %1 rows vs one frame at 60 Hz")
-                        .arg(rows),
+    printRatio(out,
+               QStringLiteral("the slowest key press in the search line over %1 rows vs one frame at 60 Hz").arg(rows),
                slowest, 1000.0 / 60.0, 1.0);
 }

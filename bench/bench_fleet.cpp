@@ -111,8 +111,12 @@ void benchMileageLog(QTextStream& out)
                                      QStringLiteral("Km"), QStringLiteral("Kierowca")});
     for (int r = 0; r < model.rowCount(); ++r) {
         const MileageLog::Entry& e = d.entries[static_cast<size_t>(r)];
-        const QStringList cells{QString::number(e.number), e.date.toString(QStringLiteral("dd.MM.yyyy")), e.purpose,
-                                e.from + QStringLiteral(" – ") + e.to, QString::number(e.km), e.driver};
+        const QStringList cells{QString::number(e.number),
+                                e.date.toString(QStringLiteral("dd.MM.yyyy")),
+                                e.purpose,
+                                e.from + QStringLiteral(" – ") + e.to,
+                                QString::number(e.km),
+                                e.driver};
         for (int c = 0; c < 6; ++c)
             model.setItem(r, c, new QStandardItem(cells[c]));
     }
@@ -122,8 +126,9 @@ void benchMileageLog(QTextStream& out)
     const auto [ours, register_] = sideBySide(
         [&] { MileageLogPdf::write(dir.filePath(QStringLiteral("log.pdf")), d); },
         [&] { GridReport(grid, QStringLiteral("Ewidencja")).writePdf(dir.filePath(QStringLiteral("grid.pdf"))); }, 3);
-    printRatio(out, QStringLiteral("A year's mileage log of 2,000 trips to PDF vs the register printout of the same "
-                                   "rows"),
+    printRatio(out,
+               QStringLiteral("A year's mileage log of 2,000 trips to PDF vs the register printout of the same "
+                              "rows"),
                ours, register_, 0);
     const double small = logTime(2000), large = logTime(8000);
     out << QStringLiteral("Mileage log PDF, 8,000 trips against 4 × 2,000: %1 ms vs %2 ms → ratio %3 (target ≤ 1.25, "

@@ -225,8 +225,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir folder;
+    const bool serverApplyOnly = app.arguments().contains(QStringLiteral("--server-apply"));
+    // For a profiler: the files' apply alone.
+    const bool filesApplyOnly = app.arguments().contains(QStringLiteral("--files-apply"));
 
-    {
+    if (!serverApplyOnly) {
         // Files: the program's own connection records; the other is the same file's kind with nothing recording.
         Connection recorded(QStringLiteral("recorded"), Connection::Schema::Documents);
         recorded.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + folder.filePath("a.db")});
@@ -238,9 +241,11 @@ int main(int argc, char** argv)
         fill(recorded, rows);
         fill(plain, rows);
         benchApply(out, QStringLiteral("files"), recorded, plain);
+        if (filesApplyOnly)
+            return 0;
         benchStorage(out, recorded, plain);
     }
-    {
+    if (!serverApplyOnly) {
         Connection c(QStringLiteral("long"), Connection::Schema::Documents);
         c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + folder.filePath("c.db")});
         c.connect();
@@ -270,7 +275,7 @@ int main(int argc, char** argv)
         fill(plain, rows);
         benchApply(out, QStringLiteral("server"), recorded, plain);
     }
-    {
+    if (!serverApplyOnly) {
         Connection c(QStringLiteral("long"), Connection::Schema::Registers);
         c.setParams(server.params(QStringLiteral("long")));
         c.connect();

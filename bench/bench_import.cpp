@@ -195,17 +195,15 @@ void benchImport(QTextStream& out, const QString& folder, int rows, int runs)
                .arg(theirs.back().rows)
                .arg(runs);
     printRatio(out, QStringLiteral("  time"), ms, pyMs, 1);
-    out << QStringLiteral("  time target ≤ 1×: %1\n")
-               .arg(ms <= pyMs ? QStringLiteral("met") : QStringLiteral("missed"));
-    out << QStringLiteral("  peak resident growth: %1 MiB vs %2 MiB → ratio %3 (target ≤ 1: %4)\n")
+    out << QStringLiteral("  peak resident growth: %1 MiB vs %2 MiB → ratio %3 (target ≤ 1)%4\n")
                .arg(peak, 0, 'f', 1)
                .arg(pyPeak, 0, 'f', 1)
                .arg(peak / pyPeak, 0, 'f', 2)
-               .arg(peak <= pyPeak ? QStringLiteral("met") : QStringLiteral("missed"));
-    out << QStringLiteral("  peak resident growth against the file's size: %1× (Python %2×; target ≤ 2×: %3)\n")
+               .arg(verdict(peak <= pyPeak));
+    out << QStringLiteral("  peak resident growth against the file's size: %1× (Python %2×) (target ≤ 2×)%3\n")
                .arg(peak / fileMiB, 0, 'f', 2)
                .arg(pyPeak / fileMiB, 0, 'f', 2)
-               .arg(peak <= 2 * fileMiB ? QStringLiteral("met") : QStringLiteral("missed"));
+               .arg(verdict(peak <= 2 * fileMiB));
     const double readMs = median(oursRead, &Figures::ms), pyReadMs = median(theirsRead, &Figures::ms);
     const double readPeak = median(oursRead, &Figures::peakMiB), pyReadPeak = median(theirsRead, &Figures::peakMiB);
     out << QStringLiteral("  the reading alone (ours: encoding found, every row read and checked, none stored; "

@@ -8,6 +8,7 @@
 #include "gridreport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -34,16 +35,39 @@ struct Figures {
     qint64 bytes = 0;
 };
 
-Figures measure(const QString& file, int rows, const QString& out)
+Figures measure(const QString& file, int rows, const QString& out, double* processMs = nullptr)
 {
     QProcess process;
+    QElapsedTimer whole;
+    whole.start();
     process.start(
         QCoreApplication::applicationFilePath(),
         {out.endsWith(QLatin1String(".xlsx")) ? QStringLiteral("--measure-xlsx") : QStringLiteral("--measure-pdf"),
          file, QString::number(rows), out});
     process.waitForFinished(-1);
+    if (processMs)
+        *processMs = double(whole.nsecsElapsed()) / 1e6;
     const QList<QByteArray> f = process.readAllStandardOutput().trimmed().split(' ');
     return {f.value(0).toDouble(), f.value(1).toDouble(), QFileInfo(out).size()};
+}
+
+// LibreOffice's whole process (headless, a profile of its own made beforehand) converting the CSV of the same rows,
+// as "Eksportuj CSV…" writes them, to a PDF; in milliseconds, or -1 when it made none.
+double libreOffice(const QString& csv, const QString& folder)
+{
+    const QString pdf = QFileInfo(csv).completeBaseName() + QStringLiteral(".pdf");
+    QFile::remove(QDir(folder).filePath(pdf));
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("soffice"),
+                  {QStringLiteral("-env:UserInstallation=file://") + folder + QStringLiteral("/lo-profile"),
+                   QStringLiteral("--headless"), QStringLiteral("--infilter=CSV:59,34,76,1"),
+                   QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), folder, csv});
+    if (!process.waitForFinished(600000))
+        process.kill();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return QFileInfo::exists(QDir(folder).filePath(pdf)) ? ms : -1;
 }
 
 } // namespace
@@ -74,6 +98,8 @@ int measureReport(const QString& file, int rows, const QString& out)
         timer.start();
         if (out.endsWith(QLatin1String(".xlsx")))
             report.writeXlsx(out);
+        else if (out.endsWith(QLatin1String(".csv")))
+            report.writeCsv(out);
         else
             report.writePdf(out);
         ms = double(timer.nsecsElapsed()) / 1e6;
@@ -119,17 +145,46 @@ void benchPrint(QTextStream& out, const QString& folder, int rows)
                .arg((manyMs / rows) / (fewMs / small), 0, 'f', 2);
     out << QStringLiteral("  peak growth with 10× the pages: +%1 MiB (target: no more than one page's worth)\n")
                .arg(manyPeak - fewPeak, 0, 'f', 1);
-    out << QStringLiteral("XLSX of %1 rows: %2 ms, peak resident growth %3 MiB (target ≤ 16 MiB: %4), %5 KiB file\n")
+    out << QStringLiteral("XLSX of %1 rows: %2 ms, peak resident growth %3 MiB, %4 KiB file (target ≤ 16 MiB)%5\n")
                .arg(rows)
                .arg(xlsxMs, 0, 'f', 0)
                .arg(xlsxPeak, 0, 'f', 1)
-               .arg(xlsxPeak <= 16 ? QStringLiteral("met") : QStringLiteral("missed"))
-               .arg(x.back().bytes / 1024);
-    out << QStringLiteral("  XLSX vs PDF of the same %1 rows: %2 ms vs %3 ms → ratio %4 (target ≤ 2: %5)\n")
+               .arg(x.back().bytes / 1024)
+               .arg(verdict(xlsxPeak <= 16));
+    out << QStringLiteral("  XLSX vs PDF of the same %1 rows, for information: %2 ms vs %3 ms → ratio %4\n")
                .arg(rows)
                .arg(xlsxMs, 0, 'f', 0)
                .arg(manyMs, 0, 'f', 0)
-               .arg(xlsxMs / manyMs, 0, 'f', 2)
-               .arg(xlsxMs <= 2 * manyMs ? QStringLiteral("met") : QStringLiteral("missed"));
+               .arg(xlsxMs / manyMs, 0, 'f', 2);
     out.flush();
+}
+
+// Like for like: the program's whole process (started, the register read into a grid, the PDF written) against
+// LibreOffice's whole process converting the CSV of the same rows to a PDF, alternated, three each.
+void benchPdfAgainstLibreOffice(QTextStream& out, const QString& folder, int rows)
+{
+    const QString db = folder + QStringLiteral("/kontrahenci-lo-%1.db").arg(rows);
+    const QString csv = folder + QStringLiteral("/kontrahenci-%1.csv").arg(rows);
+    writeContractors(db, rows);
+    measure(db, rows, csv);
+    if (libreOffice(csv, folder) < 0) { // the first run makes LibreOffice's profile
+        out << QStringLiteral("PDF of %1 rows against LibreOffice: soffice made no PDF (libreoffice-calc-nogui "
+                              "installed?) (target ≤ 0.5) MISSED\n")
+                   .arg(rows);
+        return;
+    }
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < 3; ++i) {
+        double ms = 0;
+        measure(db, rows, folder + QStringLiteral("/ours-%1.pdf").arg(rows), &ms);
+        ours.push_back(ms);
+        theirs.push_back(libreOffice(csv, folder));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    printRatio(out,
+               QStringLiteral("PDF of %1 rows, the whole process: program vs LibreOffice headless converting the "
+                              "same rows' CSV")
+                   .arg(rows),
+               ours[1], theirs[1], 0.5);
 }

@@ -4,9 +4,17 @@
 #include "bench.h"
 #include "connection.h"
 #include "dataset.h"
+#include "datasetmodel.h"
 #include "pgserver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QSqlDriver>
+#include <QTableView>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -80,12 +88,196 @@ int measureQtDriver(const QString& port)
     return rows == employees && sum > 0 ? 0 : 1;
 }
 
+qint64 monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+QStringList deskParams(const QString& port)
+{
+    return {QStringLiteral("DriverID=PG"), QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=") + port,
+            QStringLiteral("Database=bench"), QStringLiteral("User_Name=rendo")};
+}
+
+// Another desk, in a process of its own (rendo_bench_server --desk PORT): the employees in a grid, refreshed as the
+// program refreshes them. Says "ready" once it shows them, then for each row it shows anew the row's leave left
+// ("URLOPUZAOST") and the monotonic clock once the grid has painted it; ends when its standard input closes.
+int runDesk(const QString& port)
+{
+    Connection c(QStringLiteral("desk"), Connection::Schema::Registers);
+    c.setParams(deskParams(port));
+    c.connect();
+    Dataset d(c, QStringLiteral("adprac"), QStringLiteral("select * from pracownicy"), true);
+    QObject::connect(&c, &Connection::rowsChanged, &d, [&d](const TableChange& change) {
+        if (change.table.isEmpty() || change.table == d.tableName())
+            d.refreshChanges(change);
+    });
+    d.open();
+    DatasetModel model(d);
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1000, 600);
+    view.show();
+    QApplication::processEvents();
+    const int column = d.columnIndex(QStringLiteral("URLOPUZAOST"));
+    QObject::connect(&d, &Dataset::rowChanged, &view, [&](int row) {
+        // The changed row painted where the grid shows it (a row out of sight has nothing to paint).
+        const QRect shown = view.visualRect(model.index(model.modelRow(row), 0));
+        if (shown.isValid() && shown.intersects(view.viewport()->rect()))
+            view.viewport()->repaint(QRect(0, shown.top(), view.viewport()->width(), shown.height()));
+        std::printf("%lld %lld\n", static_cast<long long>(d.value(row, column).toLongLong()),
+                    static_cast<long long>(monotonicNs()));
+        std::fflush(stdout);
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &input, [&input] {
+        char c = 0;
+        if (::read(STDIN_FILENO, &c, 1) <= 0) {
+            input.setEnabled(false);
+            QApplication::quit();
+        }
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+// One change on desk A (the bench) until every other desk shows it, the median of 21 changes; beside it, the least
+// any desk could do: Qt's own PostgreSQL driver hearing the same announcement and reading the one row it names.
+void benchChangeSeen(QTextStream& out, PgServer& server, const QString& port, int rows)
+{
+    {
+        Connection c(QStringLiteral("fill"), Connection::Schema::Registers);
+        c.setParams(server.params(QStringLiteral("bench")));
+        c.connect();
+        c.exec(
+            QStringLiteral("insert into pracownicy (id, \"NAZWISKOIMIE\", forma, \"DATAZAT\", \"URLOP\", "
+                           "\"URLOPUZAOST\") select g, 'Pracownik numer ' || g || ' Żółćń', 'umowa o pracę', "
+                           "date '2020-01-01' + (g % 1000)::int, 26, g % 26 from generate_series((select count(*) from "
+                           "pracownicy) + 1, %1) g")
+                .arg(rows));
+        c.exec(QStringLiteral("vacuum analyze pracownicy"));
+    }
+    Connection a(QStringLiteral("a"), Connection::Schema::Registers);
+    a.setParams(server.params(QStringLiteral("bench")));
+    a.connect();
+    Dataset onA(a, QStringLiteral("adprac"), QStringLiteral("select * from pracownicy"), true);
+    onA.open();
+    QSqlDatabase bare = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bare%1").arg(rows));
+    bare.setHostName(QStringLiteral("127.0.0.1"));
+    bare.setPort(port.toInt());
+    bare.setDatabaseName(QStringLiteral("bench"));
+    bare.setUserName(QStringLiteral("rendo"));
+    bare.open();
+    qint64 bareSeen = 0;
+    QObject::connect(
+        bare.driver(), &QSqlDriver::notification,
+        [&](const QString&, QSqlDriver::NotificationSource, const QVariant& payload) {
+            const QString item = payload.toString().section(QLatin1Char(' '), 1).section(QLatin1Char(','), 0, 0);
+            QSqlQuery q(bare);
+            q.prepare(QStringLiteral("select _klucz, xmin::text::bigint, * from pracownicy where _klucz = ?"));
+            q.addBindValue(item.section(QLatin1Char(':'), 0, 0).toLongLong());
+            q.exec();
+            if (q.next())
+                bareSeen = monotonicNs();
+        });
+    bare.driver()->subscribeToNotification(QStringLiteral("rendo_wiersze"));
+    int value = 1000;
+    const auto change = [&](int row) {
+        onA.setCurrentRow(row);
+        onA.edit();
+        onA.setFieldValue(QStringLiteral("URLOPUZAOST"), ++value);
+        onA.applyUpdates();
+    };
+    std::vector<double> bareTimes;
+    for (int i = 0; i < 21; ++i) {
+        bareSeen = 0;
+        const qint64 start = monotonicNs();
+        change(i * 37 % rows);
+        QElapsedTimer limit;
+        limit.start();
+        while (bareSeen == 0 && limit.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        if (bareSeen > 0)
+            bareTimes.push_back(double(bareSeen - start) / 1e6);
+    }
+    bare.driver()->unsubscribeFromNotification(QStringLiteral("rendo_wiersze"));
+    for (const int desks : {2, 20}) {
+        std::vector<std::unique_ptr<QProcess>> others;
+        for (int d = 1; d < desks; ++d) {
+            others.push_back(std::make_unique<QProcess>());
+            others.back()->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--desk"), port});
+        }
+        bool ready = true;
+        for (auto& p : others) {
+            while (ready && !p->canReadLine())
+                ready = p->waitForReadyRead(600000);
+            ready = ready && p->readLine().trimmed() == "ready";
+        }
+        std::vector<double> seen;
+        for (int i = 0; ready && i < 21; ++i) {
+            const qint64 start = monotonicNs();
+            change(i % 20); // rows the grids show
+            qint64 last = 0;
+            for (auto& p : others) {
+                qint64 at = 0;
+                while (at == 0) {
+                    while (!p->canReadLine())
+                        if (!p->waitForReadyRead(30000))
+                            break;
+                    if (!p->canReadLine())
+                        break;
+                    const QList<QByteArray> line = p->readLine().trimmed().split(' ');
+                    if (line.value(0).toInt() == value)
+                        at = line.value(1).toLongLong();
+                }
+                last = at == 0 ? 0 : std::max(last, at);
+                if (at == 0)
+                    break;
+            }
+            if (last == 0) {
+                ready = false;
+                break;
+            }
+            seen.push_back(double(last - start) / 1e6);
+        }
+        for (auto& p : others) {
+            p->closeWriteChannel();
+            if (!p->waitForFinished(30000))
+                p->kill();
+        }
+        if (!ready || seen.empty()) {
+            out << QStringLiteral("  a change seen on every other desk, %1 rows, %2 desks: a desk did not answer "
+                                  "(target ≤ 20 ms) MISSED\n")
+                       .arg(rows)
+                       .arg(desks);
+            continue;
+        }
+        const double ms = median(seen), floor = bareTimes.empty() ? 0 : median(bareTimes);
+        out << QStringLiteral("  a change seen on every other desk (its grid painted), %1 rows, %2 desks: median %3 "
+                              "ms of 21 changes, worst %4 ms; Qt's QPSQL hearing the announcement and reading its "
+                              "row: %5 ms → ratio %6 (target ≤ 20 ms)%7\n")
+                   .arg(rows)
+                   .arg(desks)
+                   .arg(ms, 0, 'f', 1)
+                   .arg(*std::max_element(seen.begin(), seen.end()), 0, 'f', 1)
+                   .arg(floor > 0 ? QString::number(floor, 'f', 1) : QStringLiteral("(no announcement heard)"))
+                   .arg(floor > 0 ? QString::number(ms / floor, 'f', 2) : QStringLiteral("—"))
+                   .arg(verdict(ms <= 20));
+        out.flush();
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--desk"))
+        return runDesk(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("--measure-open"))
         return measureOpen(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("--measure-qt"))
@@ -132,41 +324,8 @@ int main(int argc, char** argv)
                .arg(median(ours) / median(qt), 0, 'f', 2);
     out.flush();
 
-    // A change on desk A until desk B's grid has read it again.
-    Connection a(QStringLiteral("a"), Connection::Schema::Registers), b(QStringLiteral("b"), Connection::Schema::Registers);
-    a.setParams(server.params(QStringLiteral("bench")));
-    b.setParams(server.params(QStringLiteral("bench")));
-    a.connect();
-    b.connect();
-    Dataset onA(a, QStringLiteral("adprac"), QStringLiteral("select * from pracownicy"), true);
-    Dataset onB(b, QStringLiteral("adprac"), QStringLiteral("select * from pracownicy"), true);
-    QObject::connect(&b, &Connection::tableChanged, &onB, [&onB](const QString&) { onB.refresh(); });
-    onA.open();
-    onB.open();
-    std::vector<double> seen;
-    for (int i = 0; i < 100; ++i) {
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        const auto done = QObject::connect(&onB, &Dataset::reset, &loop, &QEventLoop::quit);
-        QElapsedTimer clock;
-        clock.start();
-        onA.setCurrentRow(i);
-        onA.edit();
-        onA.setFieldValue(QStringLiteral("URLOPUZAOST"), i);
-        onA.applyUpdates();
-        limit.start(10000);
-        loop.exec();
-        seen.push_back(clock.nsecsElapsed() / 1e6);
-        QObject::disconnect(done);
-    }
-    const double worst = *std::max_element(seen.begin(), seen.end());
-    out << QStringLiteral("  a change seen on a second desk (100 changes): median %1 ms (target <= 500)%2, worst %3 ms "
-                          "(target <= 2000)%4\n")
-               .arg(median(seen), 0, 'f', 1)
-               .arg(verdict(median(seen) <= 500))
-               .arg(worst, 0, 'f', 1)
-               .arg(verdict(worst <= 2000));
+    // A change on desk A until every other desk shows it, at three sizes and with 2 and 20 desks.
+    for (const int rows : {10000, 100000, 1000000})
+        benchChangeSeen(out, server, port, rows);
     return 0;
 }

@@ -14,11 +14,13 @@ void benchDownload(QTextStream& out, const QString& folder, qint64 size);
 void benchDownloadsScan(QTextStream& out, const QString& folder);
 int measureReport(const QString& file, int rows, const QString& out);
 void benchPrint(QTextStream& out, const QString& folder, int rows);
+void benchPdfAgainstLibreOffice(QTextStream& out, const QString& folder, int rows);
 void benchStartUp(QTextStream& out, int rows, int treeLines);
 int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
 void benchFleet(QTextStream& out, const QString& folder);
 void benchMileageLog(QTextStream& out);
+void benchLeavePlan(QTextStream& out);
 
 int main(int argc, char** argv)
 {
@@ -47,6 +49,8 @@ int main(int argc, char** argv)
     }
     if (args.contains(QStringLiteral("--print-only"))) {
         benchPrint(out, dir.path(), 10000);
+        for (const int n : {10000, 100000})
+            benchPdfAgainstLibreOffice(out, dir.path(), n);
         return 0;
     }
     if (args.contains(QStringLiteral("--import-only"))) {
@@ -57,6 +61,10 @@ int main(int argc, char** argv)
     if (args.contains(QStringLiteral("--fleet-only"))) {
         benchFleet(out, dir.path());
         benchMileageLog(out);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--plan-only"))) {
+        benchLeavePlan(out);
         return 0;
     }
     if (args.contains(QStringLiteral("--idle-only"))) {
@@ -83,10 +91,13 @@ int main(int argc, char** argv)
     benchIdleMemory(out, rows);
     benchStartUp(out, rows, 20000);
     benchPrint(out, dir.path(), 10000);
+    for (const int n : {10000, 100000})
+        benchPdfAgainstLibreOffice(out, dir.path(), n);
     benchImport(out, dir.path(), 10000, 7);
     benchImport(out, dir.path(), 1000000, 3);
     QTemporaryDir fleet;
     benchFleet(out, fleet.path());
     benchMileageLog(out);
+    benchLeavePlan(out);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "generator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -15,17 +16,27 @@
 namespace
 {
 
-// The baseline: a bare loop over the same query with the C API, copying each row into memory.
+// The baseline: a bare loop over the same query with the C API, keeping the rows as the dataset keeps them (like
+// for like): each row's key, a cell per column (its offset and length) and every text in one arena.
 size_t bareRead(sqlite3* db)
 {
-    std::vector<std::pair<std::string, std::string>> rows;
+    std::vector<int64_t> keys;
+    std::vector<uint64_t> cells;
+    std::string arena;
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "select rowid, * from dokumenty", -1, &stmt, nullptr);
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-        rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
-                          reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)));
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        keys.push_back(sqlite3_column_int64(stmt, 0));
+        for (int c = 1; c < columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+            const auto length = static_cast<size_t>(sqlite3_column_bytes(stmt, c));
+            cells.push_back((static_cast<uint64_t>(arena.size()) << 32) | length);
+            arena.append(text ? text : "", length);
+        }
+    }
     sqlite3_finalize(stmt);
-    return rows.size();
+    return keys.size();
 }
 
 int sqliteLikeCount(sqlite3* db)
@@ -86,6 +97,32 @@ void benchDataLayer(QTextStream& out, const QString& folder, int rows)
     printRatio(out, QStringLiteral("open %1 rows: dataset vs bare C API loop").arg(rows), ours, bare, 2.0);
 
     int filtered = 0, counted = 0;
+    // The first filter after a reading folds the column it searches; the next ones find it folded.
+    {
+        std::vector<double> first, likes;
+        for (int i = 0; i < 5; ++i) {
+            dataset.close();
+            dataset.setFiltered(false);
+            dataset.open();
+            QElapsedTimer timer;
+            timer.start();
+            dataset.setFilter(QStringLiteral("LOWER(patch) like '%umowy%'"));
+            dataset.setFiltered(true);
+            filtered = dataset.recordCount();
+            first.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.start();
+            counted = sqliteLikeCount(db);
+            likes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(first.begin(), first.end());
+        std::sort(likes.begin(), likes.end());
+        printRatio(out,
+                   QStringLiteral("first category filter after a reading (%1 of %2 rows, the column folded) vs SQLite "
+                                  "like count")
+                       .arg(filtered)
+                       .arg(rows),
+                   first[2], likes[2], 2.0);
+    }
     const auto [filter, like] = sideBySide(
         [&] {
             dataset.setFiltered(false);
@@ -94,7 +131,10 @@ void benchDataLayer(QTextStream& out, const QString& folder, int rows)
             filtered = dataset.recordCount();
         },
         [&] { counted = sqliteLikeCount(db); });
-    printRatio(out, QStringLiteral("category filter (%1 of %2 rows) vs SQLite like count").arg(filtered).arg(rows),
+    printRatio(out,
+               QStringLiteral("category filter again (%1 of %2 rows, the column found folded) vs SQLite like count")
+                   .arg(filtered)
+                   .arg(rows),
                filter, like, 1.0);
     if (filtered != counted)
         out << "  note: SQLite counted " << counted << " rows\n";

@@ -16,6 +16,7 @@
 #include "filechooser.h"
 #include "messages.h"
 #include "polishwords.h"
+#include "schema.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,14 +68,27 @@ ContractorsArea::ContractorsArea(QWidget* tabSheet, Tfdb& fdb) : QObject(tabShee
     connectGuarded(DBGrid3, &DBGrid::deleteRequested, m_sheet, [this] { undoable([this] { DBGrid3DeleteKey(); }); });
 }
 
+void ContractorsArea::followRights()
+{
+    const Rights& rights = m_fdb.rights();
+    const QString table = QLatin1String(Tables::contractors);
+    AdvGlowButton10->setVisible(rights.may(table, Rights::Operation::Add));
+    AdvGlowButton12->setVisible(rights.may(table, Rights::Operation::Change));
+    AdvGlowButton11->setVisible(rights.may(table, Rights::Operation::Delete));
+    if (ImportCsvButton && !rights.may(table, Rights::Operation::Add))
+        ImportCsvButton->hide();
+}
+
 void ContractorsArea::AdvGlowButton10Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::contractors), Rights::Operation::Add);
     m_fdb.adkontr.insert();
     m_dkontr->exec();
 }
 
 void ContractorsArea::AdvGlowButton12Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::contractors), Rights::Operation::Change);
     if (m_fdb.adkontr.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz kontrahenta"));
         return;
@@ -85,6 +99,7 @@ void ContractorsArea::AdvGlowButton12Click()
 
 void ContractorsArea::AdvGlowButton11Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::contractors), Rights::Operation::Delete);
     if (m_fdb.adkontr.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz kontrahenta"));
         return;
@@ -95,6 +110,7 @@ void ContractorsArea::AdvGlowButton11Click()
 void ContractorsArea::DBGrid3DeleteKey()
 {
     // Written at once, like "Usuń kontrahenta": a deletion left pending would come back at the next start.
+    m_fdb.rights().require(QLatin1String(Tables::contractors), Rights::Operation::Delete);
     if (m_fdb.adkontr.recordCount() < 1)
         return;
     removeApplied(m_fdb.adkontr, m_sheet, DBGrid3->datasetModel());
@@ -176,6 +192,7 @@ bool ContractorsArea::settleUnknownImport(const ContractorImport& import)
 
 void ContractorsArea::importCsv()
 {
+    m_fdb.rights().require(QLatin1String(Tables::contractors), Rights::Operation::Add);
     // The program's folder, where a file handed over with the installation (the demo's sample) lies.
     const QString path = FileChooser::askOpen(m_sheet, QStringLiteral("Importuj kontrahentów z pliku CSV"),
                                               QStringLiteral("Pliki CSV (*.csv *.txt);;Wszystkie pliki (*)"),

@@ -44,6 +44,9 @@ public:
     void DBGrid3DeleteKey();
     // Asks for a file, shows its preview and stores the rows chosen, all or none.
     void importCsv();
+    // What the login may do, as the server said at connect: "Dodaj", "Edytuj", "Usuń" and the import only where it
+    // may write.
+    void followRights();
 
 private:
     // Before an import after one whose outcome is unknown: what the server did with that one. False stops this

@@ -23,6 +23,19 @@ struct RowStorage {
     std::string arena;
 };
 
+// What another desk changed in a table, as the server's announcement names it.
+struct TableChange {
+    enum class Kind {
+        Rows,  // the rows named below
+        Since, // more than an announcement names: what changed since the desk's last complete read
+        Whole  // what the history cannot tell (a table emptied, a copy unrecorded): the whole table
+    };
+    QString table; // empty: every table (the connection was lost, and with it what was announced meanwhile)
+    Kind kind = Kind::Rows;
+    std::vector<std::pair<int64_t, int64_t>> written; // key and version of each row added or changed
+    std::vector<int64_t> deleted;
+};
+
 struct TableColumn {
     QString name;
     FieldType type;
@@ -59,6 +72,25 @@ public:
     virtual std::unique_ptr<TableReader> readTable(const QString& table) = 0;
     // The one row of that key, or no row.
     virtual std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) = 0;
+    // The rows of these keys, in key order, in one statement (a key without a row is gone); nothing where the
+    // store cannot, and the table is read whole instead.
+    virtual std::unique_ptr<TableReader> readRows(const QString& table, const std::vector<int64_t>& keys)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(keys);
+        return nullptr;
+    }
+    // A mark of what the store holds now, taken before a table is read whole; empty where the store keeps no record
+    // of its changes.
+    virtual QString changeMark() { return {}; }
+    // The keys of the rows of a table added, changed or deleted since the mark, which becomes the mark of now;
+    // nothing when the store cannot tell (the table is then read whole).
+    virtual std::optional<std::vector<int64_t>> changedSince(const QString& table, QString& mark)
+    {
+        Q_UNUSED(table);
+        Q_UNUSED(mark);
+        return std::nullopt;
+    }
     // Rough sizes of a table, for reserving storage: rows and bytes.
     virtual std::pair<int64_t, int64_t> sizeOf(const QString& table) = 0;
     // Whether the table holds any row at all (exactly).

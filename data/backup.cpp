@@ -502,6 +502,43 @@ void write(const QString& archivePath, const QString& edition, const QString& ve
         throw failed(QString::fromLocal8Bit(strerror(errno)));
 }
 
+void writeFiles(const QString& archivePath, const std::vector<std::pair<QString, QByteArray>>& files)
+{
+    const auto failed = [&](const QString& why) {
+        return Error(QStringLiteral("Nie można zapisać pliku „%1”: %2").arg(native(archivePath), why));
+    };
+    QTemporaryDir folder(QFileInfo(archivePath).absoluteDir().filePath(QStringLiteral(".zip-XXXXXX")));
+    if (!folder.isValid())
+        throw failed(folder.errorString());
+    const QString written = folder.filePath(QStringLiteral("archiwum.zip"));
+    {
+        Archive archive;
+        int code = 0;
+        archive.handle = zip().open(QFile::encodeName(written).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        if (!archive.handle)
+            throw failed(zipText(code));
+        for (const auto& [name, content] : files) {
+            const QStringList parts = name.split(QLatin1Char('/'));
+            if (std::any_of(parts.begin(), parts.end(), [](const QString& part) { return !plainName(part); }))
+                throw failed(QStringLiteral("niedozwolona nazwa pliku „%1”").arg(printable(name)));
+            addMember(
+                archive, name.toUtf8().constData(),
+                zip().source_buffer(archive.handle, content.constData(), static_cast<zip_uint64_t>(content.size()), 0),
+                failed);
+        }
+        if (zip().close(archive.handle) != 0)
+            throw failed(archive.lastError());
+        archive.handle = nullptr;
+    }
+    QFile whole(written);
+    if (!whole.open(QIODevice::ReadWrite) || !PrivateFiles::ownerOnly(whole) || ::fsync(whole.handle()) != 0)
+        throw failed(QString::fromLocal8Bit(strerror(errno)));
+    whole.close();
+    if (::rename(QFile::encodeName(written).constData(), QFile::encodeName(archivePath).constData()) != 0 ||
+        !DurableFiles::syncFolder(QFileInfo(archivePath).absolutePath()))
+        throw failed(QString::fromLocal8Bit(strerror(errno)));
+}
+
 Manifest read(const QString& archivePath)
 {
     Archive archive;

@@ -57,6 +57,11 @@ enum class Unreadable {
 void write(const QString& archivePath, const QString& edition, const QString& version, const QDateTime& created,
            const std::vector<Source>& sources, Unreadable unreadable = Unreadable::Refuse);
 
+// A plain zip archive of these files (a plain name or a relative path of plain names → the content), readable and
+// writable by its owner only, on the disk when it returns; an existing file of that name is replaced only once the
+// new one is complete. Raises Error with a Polish text.
+void writeFiles(const QString& archivePath, const std::vector<std::pair<QString, QByteArray>>& files);
+
 // The manifest of an archive, checked to be well formed.
 Manifest read(const QString& archivePath);
 

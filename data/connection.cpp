@@ -3,6 +3,7 @@
 #include "dberror.h"
 #include "history.h"
 #include "privatefiles.h"
+#include "rights.h"
 #include "schema.h"
 #include "serverbackend.h"
 #include "serversettings.h"
@@ -23,7 +24,32 @@
 namespace
 {
 QAtomicInt g_serial;
-}
+
+// Tells the other desks which rows a statement changed: "<table> key:version,…" for rows written, "<table> -key,…"
+// for rows deleted, a few hundred to an announcement (the server takes 8000 bytes at most); "<table> ~" when a
+// statement changed too many rows to name (each desk asks the history what changed since it last read), "<table> *"
+// when the history cannot tell (a table emptied, a move or a restore copying rows unrecorded). Desks of an earlier
+// version hear the table's name on their own channel.
+const char* const announcement = R"(create or replace function rendo_zmiana_wierszy() returns trigger language plpgsql
+as $$ declare n bigint; part text; begin
+perform pg_notify('rendo_zmiany', TG_TABLE_NAME);
+if TG_OP = 'TRUNCATE' or coalesce(current_setting('rendo.bez_historii', true), '') = 'on' then
+  perform pg_notify('rendo_wiersze', TG_TABLE_NAME || ' *'); return null; end if;
+if TG_OP = 'DELETE' then select count(*) into n from stare; else select count(*) into n from nowe; end if;
+if n = 0 then return null; end if;
+if n > 3000 then perform pg_notify('rendo_wiersze', TG_TABLE_NAME || ' ~'); return null; end if;
+if TG_OP = 'DELETE' then
+  for part in select string_agg('-' || s.k, ',') from (select o._klucz as k, (row_number() over ()) / 300 as g from
+      stare o) s group by s.g loop
+    perform pg_notify('rendo_wiersze', TG_TABLE_NAME || ' ' || part); end loop;
+else
+  for part in execute format('select string_agg(t._klucz || '':'' || t.xmin::text, '','') from (select n._klucz as k, '
+      '(row_number() over ()) / 300 as g from nowe n) s join %I.%I t on t._klucz = s.k group by s.g', TG_TABLE_SCHEMA,
+      TG_TABLE_NAME) loop
+    perform pg_notify('rendo_wiersze', TG_TABLE_NAME || ' ' || part); end loop;
+end if;
+return null; end $$)";
+} // namespace
 
 Connection::Connection(const QString& name, Schema schema, QObject* parent)
     : QObject(parent), m_name(name), m_qtName(QStringLiteral("%1#%2").arg(name).arg(g_serial.fetchAndAddRelaxed(1))),
@@ -128,12 +154,13 @@ void Connection::connectServer()
                       .arg(QLatin1String(ContentTables::blocks), QLatin1String(ContentTables::texts))
                 : QString();
         const QList<QStringList> answer =
-            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded) + content);
+            server->select(QStringLiteral("select ") + History::serverPreparedCheck(recorded) + content +
+                           QStringLiteral(" and ") + Rights::serverPreparedCheck());
         return !answer.isEmpty() && answer.first().value(0) == QLatin1String("t");
     };
     // Most starts find everything in place: one question instead of the statements that would make it.
     if (server->isPrepared(names, m_schema == Schema::Ids || m_schema == Schema::Registers) && historyPrepared()) {
-        server->listen([this](const QString& table) { emit tableChanged(table); });
+        server->listen([this](const TableChange& change) { announced(change); });
         m_backend = std::move(server);
         return;
     }
@@ -141,8 +168,15 @@ void Connection::connectServer()
     server->exec(QStringLiteral("begin"));
     try {
         server->exec(QStringLiteral("select pg_advisory_xact_lock(7271501)"));
-        server->exec(QStringLiteral("create or replace function rendo_zmiana() returns trigger language plpgsql as "
-                                    "$$ begin perform pg_notify('rendo_zmiany', TG_TABLE_NAME); return null; end $$"));
+        server->exec(QString::fromLatin1(announcement));
+        // The tables this start makes get the desks' roles' rights (those made before get the administrator's).
+        const QStringList before =
+            server
+                ->select(QStringLiteral("select string_agg(relname, ',') from pg_class where relkind = 'r' and "
+                                        "pg_table_is_visible(oid)"))
+                .value(0)
+                .value(0)
+                .split(QLatin1Char(','), Qt::SkipEmptyParts);
         for (const auto& [table, columns] : tables)
             server->prepareTable(table, columns);
         for (const QString& statement : serverIndexStatements(m_schema))
@@ -154,6 +188,14 @@ void Connection::connectServer()
             const QList<QStringList> schema = server->select(QStringLiteral("select current_schema()"));
             for (const QString& statement : History::serverStatements(recorded, schema.value(0).value(0)))
                 server->exec(statement);
+            QStringList made;
+            for (const QString& table :
+                 names + QStringList{QStringLiteral("historia"), QStringLiteral("historia_zdarzenia"),
+                                     QStringLiteral("dostepy")})
+                if (!before.contains(table))
+                    made << table;
+            for (const QString& statement : Rights::serverStatements(made, schema.value(0).value(0)))
+                server->exec(statement);
         }
         if (m_schema == Schema::Ids || m_schema == Schema::Registers)
             server->exec(QStringLiteral("insert into id (id) select 1 where not exists (select 1 from id)"));
@@ -162,8 +204,15 @@ void Connection::connectServer()
         server->run("rollback");
         throw;
     }
-    server->listen([this](const QString& table) { emit tableChanged(table); });
+    server->listen([this](const TableChange& change) { announced(change); });
     m_backend = std::move(server);
+}
+
+void Connection::announced(const TableChange& change)
+{
+    if (!change.table.isEmpty())
+        emit tableChanged(change.table);
+    emit rowsChanged(change);
 }
 
 void Connection::connect()

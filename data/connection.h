@@ -6,7 +6,8 @@
 #include <memory>
 #include <optional>
 
-class Backend;
+#include "backend.h"
+
 struct sqlite3;
 
 // A connection to one SQLite file, configured by a parameter list ("DriverID=sqlite", "Database=<file>").
@@ -54,8 +55,11 @@ signals:
     void aboutToDisconnect();
     // Another desk changed a table of this server connection.
     void tableChanged(const QString& table);
+    // And which of its rows, or what to read instead (a change of no table: what every table changed since).
+    void rowsChanged(const TableChange& change);
 
 private:
+    void announced(const TableChange& change);
     QString param(const QString& key) const;
     void connectServer();
     static PasswordPrompt& passwordPrompt();

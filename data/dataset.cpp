@@ -104,11 +104,83 @@ void Dataset::refresh()
 {
     if (m_state == State::Inactive)
         return;
-    if (m_state != State::Browse || !m_changeLog.empty() || m_holds > 0) {
+    m_wanted.whole = true;
+    catchUp();
+}
+
+void Dataset::refreshChanges(const TableChange& change)
+{
+    if (m_state == State::Inactive)
+        return;
+    switch (change.kind) {
+    case TableChange::Kind::Whole:
+        m_wanted.whole = true;
+        break;
+    case TableChange::Kind::Since:
+        m_wanted.since = true;
+        break;
+    case TableChange::Kind::Rows:
+        // A row already held at the version announced (the announcement came after a read that took it) is not read
+        // again, nor a deletion of a row this desk no longer holds.
+        for (const auto& [key, version] : change.written)
+            if (const uint32_t row = physicalOf(key); row == UINT32_MAX || m_versions[row] != version)
+                m_wanted.keys.push_back(key);
+        for (const int64_t key : change.deleted)
+            if (physicalOf(key) != UINT32_MAX)
+                m_wanted.keys.push_back(key);
+        break;
+    }
+    catchUp();
+}
+
+bool Dataset::busy() const
+{
+    return m_state != State::Browse || !m_changeLog.empty() || m_holds > 0;
+}
+
+void Dataset::catchUp()
+{
+    if (m_state == State::Inactive || !m_wanted.any()) {
+        m_wanted = {};
+        m_refreshWanted = false;
+        return;
+    }
+    if (busy()) {
         m_refreshWanted = true; // after the edit in progress is stored or dropped, and the dialog closed
         return;
     }
     m_refreshWanted = false;
+    const Wanted wanted = std::exchange(m_wanted, {});
+    try {
+        if (wanted.whole) {
+            reloadWhole();
+            return;
+        }
+        std::vector<int64_t> keys = wanted.keys;
+        QString mark = m_mark;
+        if (wanted.since) {
+            const std::optional<std::vector<int64_t>> changed = m_connection->backend().changedSince(m_table, mark);
+            if (!changed) {
+                reloadWhole();
+                return;
+            }
+            keys.insert(keys.end(), changed->begin(), changed->end());
+        }
+        if (!readChanged(std::move(keys))) {
+            reloadWhole();
+            return;
+        }
+        m_mark = mark;
+    } catch (...) {
+        // Nothing was read: the next announcement asks for all of it again, what changed since the last complete read.
+        m_wanted.whole = m_wanted.whole || wanted.whole;
+        m_wanted.since = true;
+        throw;
+    }
+}
+
+void Dataset::reloadWhole()
+{
     const bool hadRow = m_current >= 0;
     const int64_t key = hadRow ? m_rowids[physical()] : 0;
     const int at = m_current;
@@ -124,6 +196,177 @@ void Dataset::refresh()
     setCurrentRow(std::min(at, recordCount() - 1)); // the row is gone: its neighbour
 }
 
+uint32_t Dataset::physicalOf(int64_t key) const
+{
+    const auto live = [this](uint32_t r) { return m_status[r] != Status::Dead && m_status[r] != Status::Deleted; };
+    // Rows that came after the complete read are few: the newest first, as a key given again after a delete is.
+    for (size_t r = m_rowids.size(); r-- > m_readWhole;)
+        if (m_rowids[r] == key && live(static_cast<uint32_t>(r)))
+            return static_cast<uint32_t>(r);
+    if (m_keyOrdered) {
+        const auto end = m_rowids.begin() + m_readWhole;
+        const auto found = std::lower_bound(m_rowids.begin(), end, key);
+        if (found != end && *found == key && live(static_cast<uint32_t>(found - m_rowids.begin())))
+            return static_cast<uint32_t>(found - m_rowids.begin());
+        return UINT32_MAX;
+    }
+    if (m_keyIndex.empty())
+        for (uint32_t r = 0; r < m_readWhole; ++r)
+            m_keyIndex.emplace(m_rowids[r], r);
+    const auto found = m_keyIndex.find(key);
+    return found != m_keyIndex.end() && live(found->second) ? found->second : UINT32_MAX;
+}
+
+namespace
+{
+// Where a row goes among rows in key order (or nearly so: a row this desk added stands where it was typed), found
+// by halving; `keyOf` gives the key of an entry.
+template <typename KeyOf> size_t placeByKey(const std::vector<uint32_t>& rows, int64_t key, KeyOf keyOf)
+{
+    size_t low = 0, high = rows.size();
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (keyOf(rows[middle]) < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+} // namespace
+
+bool Dataset::readChanged(std::vector<int64_t> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (keys.empty())
+        return true;
+    // Past a quarter of the rows, one complete read costs less than naming them.
+    if (keys.size() > std::max<size_t>(256, m_rows.size() / 4))
+        return false;
+    const std::unique_ptr<TableReader> reader = m_connection->backend().readRows(m_table, keys);
+    if (!reader || reader->columns().size() != m_columns.size())
+        return false;
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (reader->columns()[c].type != m_columns[c].type ||
+            reader->columns()[c].name.compare(m_columns[c].name, Qt::CaseInsensitive) != 0)
+            return false; // the table was altered: its columns are read anew
+    RowStorage fresh;
+    std::vector<std::pair<int64_t, int64_t>> read; // key, version
+    int64_t key = 0, version = 0;
+    while (reader->next(key, version, fresh))
+        read.emplace_back(key, version);
+    if (m_store.arena.size() + fresh.arena.size() > UINT32_MAX)
+        return false;
+
+    // Nothing below raises: the rows are in, and the views are told row by row.
+    const size_t n = m_columns.size();
+    const auto copyRow = [&](uint32_t row, size_t from) {
+        for (size_t c = 0; c < n; ++c) {
+            const size_t src = from * n + c, dst = static_cast<size_t>(row) * n + c;
+            if (fresh.tags[src] == TagText) {
+                const uint64_t cell = fresh.cells[src];
+                m_store.cells[dst] = (static_cast<uint64_t>(m_store.arena.size()) << 32) | (cell & 0xFFFFFFFFu);
+                m_store.arena.append(fresh.arena.data() + (cell >> 32), cell & 0xFFFFFFFFu);
+            } else {
+                m_store.cells[dst] = fresh.cells[src];
+            }
+            m_store.tags[dst] = fresh.tags[src];
+        }
+    };
+    std::vector<uint32_t> changed, added, gone;
+    size_t next = 0;
+    for (const int64_t wanted : keys) {
+        while (next < read.size() && read[next].first < wanted)
+            ++next;
+        const uint32_t row = physicalOf(wanted);
+        if (next == read.size() || read[next].first != wanted) { // no longer stored
+            if (row != UINT32_MAX)
+                gone.push_back(row);
+            continue;
+        }
+        const int64_t stored = read[next].second;
+        if (row != UINT32_MAX) {
+            if (m_versions[row] == stored)
+                continue;
+            copyRow(row, next);
+            m_versions[row] = stored;
+            changed.push_back(row);
+            continue;
+        }
+        const auto fresh = static_cast<uint32_t>(m_rowids.size());
+        m_store.cells.resize(m_store.cells.size() + n, 0);
+        m_store.tags.resize(m_store.tags.size() + n, TagNull);
+        m_rowids.push_back(wanted);
+        m_versions.push_back(stored);
+        m_status.push_back(Status::Clean);
+        copyRow(fresh, next);
+        added.push_back(fresh);
+    }
+    if (changed.empty() && added.empty() && gone.empty())
+        return true;
+
+    const auto keyOf = [this](uint32_t r) { return m_rowids[r]; };
+    const auto indexIn = [&](const std::vector<uint32_t>& rows, uint32_t row) -> int {
+        const size_t place = placeByKey(rows, m_rowids[row], keyOf);
+        if (place < rows.size() && rows[place] == row)
+            return static_cast<int>(place);
+        const auto found = std::find(rows.begin(), rows.end(), row);
+        return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+    };
+    const int before = m_current;
+    {
+        Changing changing(*this);
+        const auto hide = [&](int at) {
+            emit rowsAboutToBeRemoved(at);
+            m_visible.erase(m_visible.begin() + at);
+            // As a removal does: the place goes to the row that followed, or at the end to the one before.
+            if (m_current > at || m_current >= recordCount())
+                --m_current;
+            m_eof = m_visible.empty();
+            emit rowsRemoved();
+        };
+        const auto show = [&](uint32_t row) {
+            const auto at = static_cast<int>(placeByKey(m_visible, m_rowids[row], keyOf));
+            emit rowsAboutToBeInserted(at);
+            m_visible.insert(m_visible.begin() + at, row);
+            if (m_current >= at)
+                ++m_current;
+            else if (m_current < 0)
+                m_current = 0;
+            m_eof = false;
+            emit rowsInserted();
+        };
+        for (const uint32_t row : changed) {
+            refoldRow(row);
+            const int at = indexIn(m_visible, row);
+            const bool wanted = passesFilter(row);
+            if (at >= 0 && wanted)
+                emit rowChanged(at);
+            else if (at >= 0)
+                hide(at);
+            else if (wanted && indexIn(m_rows, row) >= 0)
+                show(row);
+        }
+        for (const uint32_t row : gone) {
+            m_status[row] = Status::Dead;
+            if (const int at = indexIn(m_visible, row); at >= 0)
+                hide(at);
+            if (const int listed = indexIn(m_rows, row); listed >= 0)
+                m_rows.erase(m_rows.begin() + listed);
+        }
+        for (const uint32_t row : added) {
+            refoldRow(row);
+            m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(placeByKey(m_rows, m_rowids[row], keyOf)), row);
+            if (passesFilter(row))
+                show(row);
+        }
+    }
+    if (m_current != before || !gone.empty())
+        emit currentChanged(m_current);
+    return true;
+}
+
 void Dataset::hold()
 {
     ++m_holds;
@@ -134,7 +377,7 @@ void Dataset::release()
     if (m_holds == 0 || --m_holds > 0)
         return;
     if (m_refreshWanted && m_state == State::Browse && m_changeLog.empty())
-        refresh();
+        catchUp();
 }
 
 Dataset::~Dataset() = default;
@@ -171,6 +414,8 @@ void Dataset::load()
         throw DbError(
             QStringLiteral("Błąd programu: zapytanie „%1” nie wskazuje jednej tabeli do odczytania.").arg(m_sql));
     Backend& backend = m_connection->backend();
+    // Before the read: whatever changes after the mark is read again by what changed since, never missed.
+    QString mark = backend.changeMark();
     const std::unique_ptr<TableReader> reader = backend.readTable(m_table);
     std::vector<Column> columns;
     for (const TableColumn& column : reader->columns())
@@ -218,6 +463,11 @@ void Dataset::load()
         m_errors.clear();
         m_removals.clear();
         m_refreshWanted = false; // everything is read now
+        m_wanted = {};
+        m_mark = std::move(mark);
+        m_readWhole = static_cast<uint32_t>(m_rowids.size());
+        m_keyOrdered = std::is_sorted(m_rowids.begin(), m_rowids.end());
+        m_keyIndex.clear();
         m_state = State::Browse;
         if (m_expression) {
             try {
@@ -257,6 +507,11 @@ void Dataset::close()
         m_errors.clear();
         m_removals.clear();
         m_uncertain.reset();
+        m_wanted = {};
+        m_refreshWanted = false;
+        m_mark.clear();
+        m_readWhole = 0;
+        m_keyIndex.clear();
         m_current = -1;
         m_eof = true;
         emit reset();
@@ -303,24 +558,48 @@ const Dataset::FoldedColumn* Dataset::foldedColumn(int column, bool lower) const
     f.lower = lower;
     f.cells.reserve(m_rowids.size());
     for (uint32_t r = 0; r < m_rowids.size(); ++r) {
-        const size_t i = static_cast<size_t>(r) * m_columns.size() + static_cast<size_t>(column);
-        if (m_store.tags[i] != TagText) {
-            f.cells.push_back(UINT64_MAX);
-            continue;
-        }
-        const QString text = QString::fromUtf8(m_store.arena.data() + (m_store.cells[i] >> 32),
-                                               static_cast<qsizetype>(m_store.cells[i] & 0xFFFFFFFFu));
-        const QByteArray folded = (lower ? text.toLower() : text.toUpper()).toUtf8();
-        if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX) {
+        if (!foldInto(f, r)) {
             // Too large to keep: remembered, so that rows are folded one by one without trying again per row.
-            m_folded.push_back({column, lower, false, {}, {}});
+            m_folded.push_back({column, lower, false, true, {}, {}});
             return nullptr;
         }
-        f.cells.push_back((static_cast<uint64_t>(f.text.size()) << 32) | static_cast<uint64_t>(folded.size()));
-        f.text.append(folded.constData(), static_cast<size_t>(folded.size()));
     }
     m_folded.push_back(std::move(f));
     return &m_folded.back();
+}
+
+bool Dataset::foldInto(FoldedColumn& f, uint32_t row) const
+{
+    if (f.cells.size() <= row)
+        f.cells.resize(static_cast<size_t>(row) + 1, UINT64_MAX);
+    const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(f.column);
+    if (m_store.tags[i] != TagText) {
+        f.cells[row] = UINT64_MAX;
+        return true;
+    }
+    const QString text = QString::fromUtf8(m_store.arena.data() + (m_store.cells[i] >> 32),
+                                           static_cast<qsizetype>(m_store.cells[i] & 0xFFFFFFFFu));
+    const QByteArray folded = (f.lower ? text.toLower() : text.toUpper()).toUtf8();
+    if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX)
+        return false;
+    f.cells[row] = (static_cast<uint64_t>(f.text.size()) << 32) | static_cast<uint64_t>(folded.size());
+    f.text.append(folded.constData(), static_cast<size_t>(folded.size()));
+    return true;
+}
+
+void Dataset::refoldRow(uint32_t row)
+{
+    // Another desk's change folds its own row again, not the column: the new text goes at the end.
+    for (FoldedColumn& f : m_folded) {
+        if (!f.complete)
+            continue;
+        f.ordered = false;
+        if (!foldInto(f, row)) {
+            f.complete = false;
+            f.text = {};
+            f.cells = {};
+        }
+    }
 }
 
 std::optional<std::string_view> Dataset::foldedText(uint32_t row, int column, bool lower) const
@@ -339,13 +618,20 @@ bool Dataset::sieveBySubstring()
     if (!cache)
         return false;
     // The folded texts of all rows lie end to end in physical order: one search over them finds every row that
-    // holds the text; a hit that runs over a row's end is no hit, and the search goes on past its first byte.
+    // holds the text; a hit that runs over a row's end is no hit, and the search goes on past its first byte. Once
+    // a row was folded again its text lies elsewhere, and each row is looked at on its own.
     const std::string_view all(cache->text);
     const std::string_view needle = search->needle;
     std::vector<uint8_t> hit(cache->cells.size(), 0);
+    if (!cache->ordered) {
+        for (uint32_t r = 0; r < cache->cells.size(); ++r)
+            if (cache->cells[r] != UINT64_MAX)
+                hit[r] = all.substr(cache->cells[r] >> 32, cache->cells[r] & 0xFFFFFFFFu).find(needle) !=
+                         std::string_view::npos;
+    }
     uint32_t row = 0;
     const auto rowEnd = [&](uint32_t r) { return (cache->cells[r] >> 32) + (cache->cells[r] & 0xFFFFFFFFu); };
-    for (size_t at = all.find(needle); at != std::string_view::npos;) {
+    for (size_t at = cache->ordered ? all.find(needle) : std::string_view::npos; at != std::string_view::npos;) {
         while (row < cache->cells.size() && (cache->cells[row] == UINT64_MAX || rowEnd(row) <= at))
             ++row;
         if (row == cache->cells.size())
@@ -432,6 +718,21 @@ QVariant Dataset::value(int row, int column) const
 int64_t Dataset::rowKey(int row) const
 {
     return m_rowids.at(m_visible.at(static_cast<size_t>(row)));
+}
+
+size_t Dataset::storedLength(int row, int column) const
+{
+    const Value v = cellValue(m_visible.at(static_cast<size_t>(row)), column);
+    switch (v.kind) {
+    case Value::Kind::Text:
+        return v.s.size();
+    case Value::Kind::Int:
+        return static_cast<size_t>(QByteArray::number(static_cast<qlonglong>(v.i)).size());
+    case Value::Kind::Real:
+        return static_cast<size_t>(QByteArray::number(v.d, 'g', 15).size());
+    default:
+        return 0;
+    }
 }
 
 QString Dataset::displayText(int row, int column) const
@@ -652,7 +953,7 @@ void Dataset::post()
         m_status[row] = Status::Clean;
         if (m_refreshWanted && m_holds == 0) {
             setState(State::Browse);
-            refresh();
+            catchUp();
             return;
         }
     } else {
@@ -696,7 +997,7 @@ void Dataset::cancel()
         ~RefreshAfter()
         {
             if (d.m_refreshWanted && d.m_state == State::Browse && d.m_changeLog.empty())
-                d.refresh();
+                d.catchUp();
         }
     } refreshAfter{*this};
     if (m_state == State::Insert) {
@@ -882,7 +1183,7 @@ int Dataset::applyUpdates()
             return static_cast<int>(m_errors.size());
         }
         if (m_changeLog.empty() && m_refreshWanted)
-            refresh();
+            catchUp();
     }
     if (m_changeLog.empty())
         return 0;
@@ -980,7 +1281,7 @@ int Dataset::applyUpdates()
     if (m_refreshWanted && m_changeLog.empty() && m_holds == 0) {
         // Another desk's change waited for this apply: the re-read must not take the reasons the caller shows.
         std::vector<std::pair<uint32_t, QString>> reasons = std::move(m_errors);
-        refresh();
+        catchUp();
         for (auto& reason : reasons)
             reason.first = UINT32_MAX; // their rows are read anew
         m_errors = std::move(reasons);

@@ -48,6 +48,10 @@ public:
     // row is being edited, changes are pending or a dialog holds the rows, once that is over. A read that fails
     // (DbError) leaves the rows as they were.
     void refresh();
+    // Reads only what another desk changed, as its announcement names it (the rows and the deletions, in one
+    // statement); an announcement that names no rows, or that the connection missed, reads what changed since the
+    // last complete read, and only what cannot be told so reads the table whole. Waits as refresh() does.
+    void refreshChanges(const TableChange& change);
     // A dialog holds the rows from the moment it opens until it closes (holds nest): a refresh waits meanwhile, so
     // the row the dialog shows never moves under it nor takes a version it did not show. A change of a held
     // dataset that another desk changed or deleted first is refused and stays pending as typed, the reason saying
@@ -90,6 +94,9 @@ public:
     QVariant fieldValue(const QString& name) const;
     QVariant value(int row, int column) const;
     QString displayText(int row, int column) const;
+    // How long a cell's stored value is, in bytes of its text (digits of a number; 0 for NULL), without making
+    // its text: to find the few cells of a column that may be its widest.
+    size_t storedLength(int row, int column) const;
     // The key a row is stored under (SQLite's rowid, the server's key); 0 for a row not stored yet. It names the
     // row whatever its place, also to another dataset over the same table.
     int64_t rowKey(int row) const;
@@ -143,6 +150,26 @@ signals:
 
 private:
     void load(); // reads every row, then puts them in place of what was there
+    // What another desk changed that this dataset has not read yet.
+    struct Wanted {
+        bool whole = false;
+        bool since = false;
+        std::vector<int64_t> keys;
+        bool any() const { return whole || since || !keys.empty(); }
+    };
+    Wanted m_wanted;
+    QString m_mark; // what the store had seen when the rows were last read complete; empty: it keeps no such record
+    void catchUp(); // reads what is wanted, now or once nothing is pending, held or edited
+    void reloadWhole();
+    bool busy() const;
+    // Reads the rows of these keys and puts each in place; false when the table must be read whole instead.
+    bool readChanged(std::vector<int64_t> keys);
+    // The live row stored under a key; UINT32_MAX for none.
+    uint32_t physicalOf(int64_t key) const;
+    uint32_t m_readWhole = 0;  // rows read by the last complete read, in key order when m_keyOrdered
+    bool m_keyOrdered = false; // else m_keyIndex finds them
+    mutable std::unordered_map<int64_t, uint32_t> m_keyIndex;
+    void refoldRow(uint32_t row); // the folded copies of a row changed in place
     enum Tag : uint8_t {
         TagNull = RowStorage::TagNull,
         TagInt = RowStorage::TagInt,
@@ -172,7 +199,7 @@ private:
     void resetTo(int current);
     void setCurrentInternal(int row);
     void removeVisibleRow(int at, bool alsoFromRows); // emits the removal with m_changing set
-    bool reloadRow(uint32_t row); // false when the database no longer holds the row
+    bool reloadRow(uint32_t row);                     // false when the database no longer holds the row
     void refreshAfterConflict(std::vector<uint32_t> rows);
     static QString changedElsewhere();
     static QString changedWhileHeld();
@@ -250,11 +277,13 @@ private:
         int column = -1;
         bool lower = true;
         bool complete = true; // false: the column is too large to keep folded
+        bool ordered = true;  // the rows' texts lie end to end in physical order (no row folded again since)
         std::string text;
         std::vector<uint64_t> cells; // offset << 32 | length per physical row; UINT64_MAX: not text
     };
     mutable std::deque<FoldedColumn> m_folded;
     const FoldedColumn* foldedColumn(int column, bool lower) const; // nullptr: too large to keep
+    bool foldInto(FoldedColumn& f, uint32_t row) const;             // false: too large to keep
     std::optional<std::string_view> foldedText(uint32_t row, int column, bool lower) const;
     bool sieveBySubstring(); // the filter's fast path; false when it does not apply
     void dropFolded() { m_folded.clear(); }

@@ -1,11 +1,13 @@
 #include "ffdb.h"
 
+#include "accesslog.h"
 #include "backend.h"
 #include "backup.h"
 #include "dberror.h"
 #include "history.h"
 #include "regularfile.h"
 #include "schema.h"
+#include "serverbackend.h"
 #include "serversettings.h"
 
 #include <QDir>
@@ -55,12 +57,13 @@ Tfdb::Tfdb(const QString& executableFolder, QObject* parent)
       Datakilom(adkilom), m_folder(executableFolder)
 {
     setObjectName(QStringLiteral("fdb"));
-    // Another desk's change reaches the datasets of that table.
-    QObject::connect(&adSerwer, &Connection::tableChanged, this, [this](const QString& table) {
+    // Another desk's change reaches the datasets of that table (of every table, after a lost connection), which
+    // read the rows it names.
+    QObject::connect(&adSerwer, &Connection::rowsChanged, this, [this](const TableChange& change) {
         for (Dataset* d : registers())
-            if (&d->connection() == &adSerwer && d->tableName() == table) {
+            if (&d->connection() == &adSerwer && (change.table.isEmpty() || d->tableName() == change.table)) {
                 try {
-                    d->refresh();
+                    d->refreshChanges(change);
                 } catch (const DbError& e) {
                     emit refreshFailed(e.text());
                 }
@@ -77,8 +80,8 @@ Tfdb::~Tfdb()
 
 std::vector<Dataset*> Tfdb::registers()
 {
-    return {&adprac, &adspoz, &adl4, &adurlopy, &adakta, &adzatr, &adkontr, &adid, &adauta, &adac, &adoc, &adnw, &adwin,
-            &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
+    return {&adprac, &adspoz, &adl4,  &adurlopy, &adakta,    &adzatr, &adkontr,     &adid,     &adauta, &adac,
+            &adoc,   &adnw,   &adwin, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom};
 }
 
 void Tfdb::setUpServer()
@@ -136,8 +139,16 @@ void Tfdb::connectServer()
                           .arg(shownPath, ServerSettings::shown(driver)));
     }
     adSerwer.connect();
+    QStringList tables;
     for (Dataset* d : registers())
+        tables << d->tableName();
+    auto& server = dynamic_cast<ServerBackend&>(adSerwer.backend());
+    m_rights = Rights::ofServer(server, tables, server.describe());
+    for (Dataset* d : registers()) {
         d->rebind(adSerwer);
+        if (!m_rights.mayRead(d->tableName()))
+            d->setUnavailable(m_rights.refusal(d->tableName(), Rights::Operation::Read));
+    }
 }
 
 QString Tfdb::filePath(const QString& name) const
@@ -174,13 +185,17 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
         return;
     connection.connect();
     History::recordChanges(connection);
+    if (connection.schema() == Connection::Schema::Documents)
+        for (const QString& statement : AccessLog::fileStatements())
+            connection.exec(statement);
 }
 
 void Tfdb::openDatasets()
 {
     for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
                        &adakta, &adzatr, &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
-        d->open();
+        if (&d->connection() != &adSerwer || m_rights.mayRead(d->tableName()))
+            d->open(); // a register the login may not read stays closed, and says why
 }
 
 void Tfdb::seedIds()

@@ -3,6 +3,7 @@
 #include "attachments.h"
 #include "connection.h"
 #include "dataset.h"
+#include "rights.h"
 
 #include <QObject>
 #include <vector>
@@ -63,6 +64,9 @@ public:
     // Whether the installation's setting file sends its registers to a server (connected or not).
     bool hasServerSettings() const;
     bool usesServer() const { return adSerwer.isConnected(); }
+    // What the login of the registers may do, as the server said at connect; everything on files. The datasets of
+    // the tables it may not read stay closed, saying why to whatever asks them.
+    const Rights& rights() const { return m_rights; }
     static QString serverSettingsFile() { return QStringLiteral("serwer.conf"); }
 
     // The identifier counter: the next identifier, read without advancing, and the advance after a store. On a
@@ -103,4 +107,5 @@ private:
     void writeCounter(qint64 next);
 
     QString m_folder;
+    Rights m_rights = Rights::everything();
 };

@@ -302,6 +302,13 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
                        "rodzaj text, cofa bigint, akcja text)"),
         QStringLiteral("create table if not exists historia (_klucz bigserial primary key, zdarzenie bigint not null, "
                        "tabela text not null, klucz bigint not null, operacja text not null, zmiany jsonb)"),
+        // The transaction of each change, so that a desk that missed announcements learns what changed since its
+        // last read (a sequence's order is not the order of commits); older rows have none.
+        QStringLiteral("alter table historia add column if not exists transakcja xid8"),
+        QStringLiteral("alter table historia alter column transakcja set default pg_current_xact_id()"),
+        QStringLiteral("alter table historia_zdarzenia add column if not exists transakcja xid8"),
+        QStringLiteral("alter table historia_zdarzenia alter column transakcja set default pg_current_xact_id()"),
+        QStringLiteral("create index if not exists historia_transakcji on historia (tabela, transakcja)"),
         QStringLiteral("create index if not exists historia_rekordu on historia (tabela, klucz)"),
         QStringLiteral("create index if not exists historia_wiersze_zdarzenia on historia (zdarzenie)"),
         QStringLiteral("create index if not exists historia_zdarzenia_kto on historia_zdarzenia (kto)"),
@@ -310,8 +317,8 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
         // The event of the transaction under way: the user's action's, when the program named one and it is this
         // login's, or a new one.
         QStringLiteral(
-            "create or replace function rendo_historia_zdarzenie() returns bigint language plpgsql security definer "
-            "set search_path = %1 as $f$ declare ev bigint := nullif(current_setting('rendo.zdarzenie', true), "
+            "create or replace function rendo_historia_zdarzenie() returns bigint language plpgsql as $f$ declare ev "
+            "bigint := nullif(current_setting('rendo.zdarzenie', true), "
             "'')::bigint; tok text := nullif(current_setting('rendo.akcja', true), ''); begin "
             "if ev is not null and exists (select 1 from historia_zdarzenia where _klucz = ev and kto = session_user) "
             "then return ev; end if; ev := null; "
@@ -322,52 +329,55 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
             "host(inet_client_addr()), 'lokalnie'), nullif(current_setting('rendo.opis', true), ''), "
             "nullif(current_setting('rendo.rodzaj', true), ''), nullif(current_setting('rendo.cofa', true), "
             "'')::bigint, tok) returning _klucz into ev; end if; "
-            "perform set_config('rendo.zdarzenie', ev::text, true); return ev; end $f$")
-            .arg(path),
+            "perform set_config('rendo.zdarzenie', ev::text, true); return ev; end $f$"),
         // Only the owner of a table may copy rows without recording each (a move or a restore, told as one event).
         QStringLiteral("create or replace function rendo_historia_pominieta(tabela oid) returns boolean language sql "
                        "stable security definer set search_path = %1 as $f$ select coalesce(current_setting("
                        "'rendo.bez_historii', true), '') = 'on' and pg_has_role(session_user, (select relowner from "
                        "pg_class where oid = tabela), 'MEMBER') $f$")
             .arg(path),
+        // Each row as it is written (a trigger of each row, cheaper for the one-row statements of an apply than a
+        // statement's transition tables); only the columns that changed, and no row when none did.
         QStringLiteral(
             "create or replace function rendo_historia_wstaw() returns trigger language plpgsql security definer set "
-            "search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) or not exists (select 1 from nowe) then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select ev, TG_TABLE_NAME, n._klucz, "
-            "case when current_setting('rendo.przywracanie', true) = 'on' then 'R' else 'I' end, "
-            "jsonb_strip_nulls(to_jsonb(n) - '_klucz') from nowe n order by n._klucz; return null; end $f$")
+            "search_path = %1 as $f$ begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) values (rendo_historia_zdarzenie(), "
+            "TG_TABLE_NAME, NEW._klucz, case when current_setting('rendo.przywracanie', true) = 'on' then 'R' else "
+            "'I' end, jsonb_strip_nulls(to_jsonb(NEW) - '_klucz')); return null; end $f$")
             .arg(path),
         QStringLiteral(
             "create or replace function rendo_historia_zmien() returns trigger language plpgsql security definer set "
-            "search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) or not exists (select 1 from nowe n join stare o on o._klucz = "
-            "n._klucz where to_jsonb(n) is distinct from to_jsonb(o)) then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select ev, TG_TABLE_NAME, d.k, 'U', d.z "
-            "from (select n._klucz as k, (select jsonb_object_agg(a.key, jsonb_build_array(a.value, b.value)) from "
-            "jsonb_each(to_jsonb(o) - '_klucz') a join jsonb_each(to_jsonb(n) - '_klucz') b on b.key = a.key where "
-            "a.value is distinct from b.value) as z from nowe n join stare o on o._klucz = n._klucz) d where d.z is "
-            "not null order by d.k; return null; end $f$")
+            "search_path = %1 as $f$ declare was jsonb := to_jsonb(OLD) - '_klucz'; now jsonb := to_jsonb(NEW) - "
+            "'_klucz'; z jsonb; begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "select jsonb_object_agg(e.key, jsonb_build_array(was -> e.key, e.value)) into z from jsonb_each(now) e "
+            "where was -> e.key is distinct from e.value; "
+            "if z is not null then insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) values "
+            "(rendo_historia_zdarzenie(), TG_TABLE_NAME, NEW._klucz, 'U', z); end if; return null; end $f$")
             .arg(path),
         QStringLiteral(
             "create or replace function rendo_historia_usun() returns trigger language plpgsql security definer set "
-            "search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) or not exists (select 1 from stare) then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select ev, TG_TABLE_NAME, o._klucz, "
-            "'D', jsonb_strip_nulls(to_jsonb(o) - '_klucz') from stare o order by o._klucz; return null; end $f$")
+            "search_path = %1 as $f$ begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) values (rendo_historia_zdarzenie(), "
+            "TG_TABLE_NAME, OLD._klucz, 'D', jsonb_strip_nulls(to_jsonb(OLD) - '_klucz')); return null; end $f$")
             .arg(path),
         QStringLiteral(
             "create or replace function rendo_historia_oproznij() returns trigger language plpgsql security definer "
-            "set search_path = %1 as $f$ declare ev bigint; begin "
-            "if rendo_historia_pominieta(TG_RELID) then return null; end if; "
-            "execute format('select count(*) from %I', TG_TABLE_NAME) into ev; if ev = 0 then return null; end if; "
-            "ev := rendo_historia_zdarzenie(); "
-            "execute format('insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select $1, %L, "
-            "o._klucz, ''D'', jsonb_strip_nulls(to_jsonb(o) - ''_klucz'') from %I o order by o._klucz', "
-            "TG_TABLE_NAME, TG_TABLE_NAME) using ev; return null; end $f$")
+            "set search_path = %1 as $f$ begin "
+            "if coalesce(current_setting('rendo.bez_historii', true), '') = 'on' and "
+            "rendo_historia_pominieta(TG_RELID) then "
+            "return null; end if; "
+            "execute format('insert into historia (zdarzenie, tabela, klucz, operacja, zmiany) select "
+            "rendo_historia_zdarzenie(), %L, o._klucz, ''D'', jsonb_strip_nulls(to_jsonb(o) - ''_klucz'') from %I o "
+            "order by o._klucz', TG_TABLE_NAME, TG_TABLE_NAME); return null; end $f$")
             .arg(path),
         // An event the program tells without changed records (an import's counts, a restore, the bin emptied).
         QStringLiteral(
@@ -380,15 +390,14 @@ QStringList serverStatements(const QStringList& tables, const QString& schema)
     for (const QString& table : tables) {
         const QString t = quotedIdentifier(table);
         const auto name = [&](const char* suffix) { return quotedIdentifier(table + QLatin1String(suffix)); };
-        statements << QStringLiteral(
-                          "create or replace trigger %1 after insert on %2 referencing new table as nowe for "
-                          "each statement execute function rendo_historia_wstaw()")
+        statements << QStringLiteral("create or replace trigger %1 after insert on %2 for each row execute function "
+                                     "rendo_historia_wstaw()")
                           .arg(name("_historia_w"), t)
-                   << QStringLiteral("create or replace trigger %1 after update on %2 referencing old table as stare "
-                                     "new table as nowe for each statement execute function rendo_historia_zmien()")
+                   << QStringLiteral("create or replace trigger %1 after update on %2 for each row execute function "
+                                     "rendo_historia_zmien()")
                           .arg(name("_historia_z"), t)
-                   << QStringLiteral("create or replace trigger %1 after delete on %2 referencing old table as stare "
-                                     "for each statement execute function rendo_historia_usun()")
+                   << QStringLiteral("create or replace trigger %1 after delete on %2 for each row execute function "
+                                     "rendo_historia_usun()")
                           .arg(name("_historia_u"), t)
                    << QStringLiteral("create or replace trigger %1 before truncate on %2 for each statement execute "
                                      "function rendo_historia_oproznij()")
@@ -402,7 +411,8 @@ QString serverPreparedCheck(const QStringList& tables)
     return QStringLiteral("(select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid where c.relname in "
                           "(%1) and t.tgname in (c.relname || '_historia_w', c.relname || '_historia_z', c.relname || "
                           "'_historia_u', c.relname || '_historia_o') and pg_table_is_visible(c.oid)) = %2 and "
-                          "to_regclass('historia') is not null and to_regclass('historia_zdarzenia') is not null")
+                          "(select count(*) from pg_attribute where attrelid in (to_regclass('historia'), "
+                          "to_regclass('historia_zdarzenia')) and attname = 'transakcja' and not attisdropped) = 2")
         .arg(tableLiteralList(tables))
         .arg(tables.size() * 4);
 }
@@ -507,7 +517,9 @@ QList<Change> events(Connection& connection, int limit)
                              ? QStringLiteral("to_char(z.czas at time zone 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"')")
                              : QStringLiteral("z.czas");
     const QString sql = QStringLiteral("select 0, z._klucz, %1, z.kto, z.stanowisko, z.opis, z.rodzaj, z.cofa, null, "
-                                       "0, null, null from historia_zdarzenia z order by z._klucz desc limit %2")
+                                       "0, null, null from historia_zdarzenia z where z.opis is not null and not "
+                                       "exists (select 1 from historia h where h.zdarzenie = z._klucz) order by "
+                                       "z._klucz desc limit %2")
                             .arg(when)
                             .arg(limit);
     QList<Change> all;
@@ -718,46 +730,39 @@ void carry(Backend& from, Backend& to, const QStringList& tables, bool eventsWit
                             ? QStringLiteral(" or not exists (select 1 from historia h where h.zdarzenie = "
                                              "historia_zdarzenia._klucz)")
                             : QString());
-    constexpr int chunk = 5000; // a long history is never held whole
-    const QStringList eventNames{QStringLiteral("czas"), QStringLiteral("kto"),    QStringLiteral("stanowisko"),
-                                 QStringLiteral("opis"), QStringLiteral("rodzaj"), QStringLiteral("cofa"),
-                                 QStringLiteral("akcja")};
-    for (qint64 after = 0;;) {
-        const QList<QStringList> part = from.select(
-            numbered(from, QStringLiteral("select _klucz, %1, kto, stanowisko, opis, rodzaj, cofa, akcja from "
-                                          "historia_zdarzenia where _klucz > ? and %2 order by _klucz limit %3")
-                               .arg(when, belongs)
-                               .arg(chunk)),
-            {QString::number(after)});
-        for (const QStringList& e : part) {
-            QStringList texts = e.mid(1);
-            texts[5] = shifted(texts[5], events);
-            insertText(to, "historia_zdarzenia", e[0].toLongLong() + events, eventNames, texts);
+    // A long history is never held whole: it goes over in parts, in key order, each row renumbered after the
+    // target's own and its link to its event shifted likewise.
+    const auto copy = [&](const char* table, const QString& columns, const QString& where, const QStringList& names,
+                          int link, qint64 by) {
+        constexpr int chunk = 5000;
+        for (qint64 after = 0;;) {
+            const QList<QStringList> part = from.select(
+                numbered(from, QStringLiteral("select _klucz, %1 from %2 where _klucz > ? and %3 order by _klucz "
+                                              "limit %4")
+                                   .arg(columns, QLatin1String(table), where)
+                                   .arg(chunk)),
+                {QString::number(after)});
+            for (const QStringList& row : part) {
+                QStringList texts = row.mid(1);
+                texts[link] = shifted(texts[link], events);
+                insertText(to, table, row[0].toLongLong() + by, names, texts);
+            }
+            if (part.size() < chunk)
+                return;
+            after = part.last().value(0).toLongLong();
         }
-        if (part.size() < chunk)
-            break;
-        after = part.last().value(0).toLongLong();
-    }
-    const QStringList rowNames{QStringLiteral("zdarzenie"), QStringLiteral("tabela"), QStringLiteral("klucz"),
-                               QStringLiteral("operacja"), QStringLiteral("zmiany")};
-    const QString changes = serverBackend(from) ? QStringLiteral("zmiany::text") : QStringLiteral("zmiany");
-    for (qint64 after = 0;;) {
-        const QList<QStringList> part =
-            from.select(numbered(from, QStringLiteral("select _klucz, zdarzenie, tabela, klucz, operacja, %1 from "
-                                                      "historia where _klucz > ? and tabela in (%2) order by _klucz "
-                                                      "limit %3")
-                                           .arg(changes, these)
-                                           .arg(chunk)),
-                        {QString::number(after)});
-        for (const QStringList& r : part) {
-            QStringList texts = r.mid(1);
-            texts[0] = shifted(texts[0], events);
-            insertText(to, "historia", r[0].toLongLong() + rows, rowNames, texts);
-        }
-        if (part.size() < chunk)
-            break;
-        after = part.last().value(0).toLongLong();
-    }
+    };
+    copy("historia_zdarzenia", when + QStringLiteral(", kto, stanowisko, opis, rodzaj, cofa, akcja"), belongs,
+         {QStringLiteral("czas"), QStringLiteral("kto"), QStringLiteral("stanowisko"), QStringLiteral("opis"),
+          QStringLiteral("rodzaj"), QStringLiteral("cofa"), QStringLiteral("akcja")},
+         5, events);
+    copy("historia",
+         QStringLiteral("zdarzenie, tabela, klucz, operacja, ") +
+             (serverBackend(from) ? QStringLiteral("zmiany::text") : QStringLiteral("zmiany")),
+         QStringLiteral("tabela in (%1)").arg(these),
+         {QStringLiteral("zdarzenie"), QStringLiteral("tabela"), QStringLiteral("klucz"), QStringLiteral("operacja"),
+          QStringLiteral("zmiany")},
+         0, rows);
     to.keysCopied(QStringLiteral("historia_zdarzenia"));
     to.keysCopied(QStringLiteral("historia"));
 }

@@ -83,8 +83,8 @@ QJsonObject lastValues(Connection& connection, const QString& table, qint64 key)
 // The changes of one event, in the order they were made.
 QList<Change> ofEvent(Connection& connection, qint64 event);
 
-// The events without changed records in them that the program recorded (an import told by its counts, a restore,
-// a move, the bin emptied), and every event, newest first.
+// The events that changed no record, which the program recorded to tell what it did (a restore, a move, the bin
+// emptied), newest first.
 QList<Change> events(Connection& connection, int limit = 1000);
 
 // A user's action: every transaction on these connections from construction to destruction goes to one event per

@@ -20,7 +20,7 @@
 namespace
 {
 
-const char* const channel = "rendo_zmiany";
+const char* const channel = "rendo_wiersze";
 
 QString param(const QStringList& params, const char* key)
 {
@@ -148,6 +148,30 @@ bool changesTables(const QString& sql)
     return ddl.match(sql).hasMatch();
 }
 
+// The table a statement of the program names, and what it does to it: what a refusal of its rights is about.
+PgMessages::Failure aboutTable(const QString& sql)
+{
+    static const QRegularExpression named(
+        QStringLiteral("^\\s*(insert\\s+into|update|delete\\s+from|copy|select\\s+_klucz,\\s*xmin,\\s*\\*\\s+from)\\s+"
+                       "(\"(?:[^\"]|\"\")+\"|[A-Za-z_]\\w*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    PgMessages::Failure about;
+    const QRegularExpressionMatch m = named.match(sql);
+    if (!m.hasMatch())
+        return about;
+    QString table = m.captured(2);
+    if (table.startsWith(QLatin1Char('"')))
+        table = table.mid(1, table.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    about.table = table;
+    const QString verb = m.captured(1).toLower();
+    about.operation = verb.startsWith(QLatin1String("insert")) || verb == QLatin1String("copy")
+                          ? RegisterRoles::Operation::Add
+                      : verb == QLatin1String("update")          ? RegisterRoles::Operation::Change
+                      : verb.startsWith(QLatin1String("delete")) ? RegisterRoles::Operation::Delete
+                                                                 : RegisterRoles::Operation::Read;
+    return about;
+}
+
 } // namespace
 
 PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPassword)
@@ -229,6 +253,18 @@ PgBackend::PgBackend(const QStringList& params, const PasswordPrompt& askPasswor
                                 "current_database()))"));
     if (PQresultStatus(owner.res) == PGRES_TUPLES_OK && PQntuples(owner.res) == 1)
         m_login.owner = shownValue(PQgetvalue(owner.res, 0, 0));
+    // The desks' roles the server has and the login holds: a refusal names the one missing.
+    const QByteArray roles = RegisterRoles::groupRoles().join(QLatin1Char(',')).toUtf8();
+    const char* values[] = {roles.constData()};
+    Result held(PQexecParams(m_conn,
+                             "select rolname, pg_has_role(oid, 'MEMBER') from pg_roles where rolname = "
+                             "any(string_to_array($1, ','))",
+                             1, nullptr, values, nullptr, nullptr, 0));
+    for (int r = 0; PQresultStatus(held.res) == PGRES_TUPLES_OK && r < PQntuples(held.res); ++r) {
+        m_login.roles << QString::fromUtf8(PQgetvalue(held.res, r, 0));
+        if (std::strcmp(PQgetvalue(held.res, r, 1), "t") == 0)
+            m_login.memberOf << m_login.roles.last();
+    }
 }
 
 PgBackend::~PgBackend()
@@ -263,6 +299,15 @@ void PgBackend::reconnectIfLost()
         delete m_notifier;
         m_notifier = nullptr;
         listen();
+        // What was announced while the connection was gone never comes: every table is asked what changed since,
+        // once the caller's work is done.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_changed)
+                    m_changed(TableChange{QString(), TableChange::Kind::Since, {}, {}});
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -290,10 +335,11 @@ PgBackend::Result PgBackend::query(const QString& sql, const std::vector<QByteAr
         return query(sql, params, resultFormat, false, formats);
     const char* state = PQresultErrorField(r.res, PG_DIAG_SQLSTATE);
     m_lastState = state ? state : "";
-    throw failure("błąd serwera", r.res, changesTables(sql));
+    throw failure("błąd serwera", r.res, changesTables(sql), aboutTable(sql));
 }
 
-DbError PgBackend::failure(const char* fallback, const pg_result* res, bool changesTables) const
+DbError PgBackend::failure(const char* fallback, const pg_result* res, bool changesTables,
+                           const PgMessages::Failure& about) const
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         return DbError(PgMessages::withDetails(
@@ -302,7 +348,7 @@ DbError PgBackend::failure(const char* fallback, const pg_result* res, bool chan
                 .arg(m_where),
             serverText("brak odpowiedzi")));
     // The server's reason with its detail and hint, without the CONTEXT and LINE lines of the connection's message.
-    PgMessages::Failure why;
+    PgMessages::Failure why = about;
     // A RAISE of the database's own code (the program's checks, an administrator's trigger) is worded for the user.
     if (const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr; state && !strcmp(state, "P0001"))
         if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY))
@@ -489,7 +535,7 @@ bool PgBackend::inTransaction() const
 // Binary results: the server writes no digits and the reader parses none. A table with a column of another type
 // (altered on the server by hand) is asked again in text.
 std::unique_ptr<TableReader> PgBackend::read(const QString& table, const QString& where,
-                                             const std::vector<QByteArray>& params, bool ordered)
+                                             const std::vector<QByteArray>& params, bool ordered, bool whole)
 {
     const QString sql = QStringLiteral("select _klucz, xmin, * from %1%2").arg(quotedIdentifier(table), where);
     Result r = query(sql, params, 1);
@@ -500,7 +546,7 @@ std::unique_ptr<TableReader> PgBackend::read(const QString& table, const QString
         }
     const std::vector<PgRows::Field> fields = fieldsOf(r.res);
     auto reader = PgRows::readResult(fields, std::make_unique<ResultCells>(std::exchange(r.res, nullptr)), ordered);
-    if (ordered)
+    if (whole)
         m_lastRead = {table, reader->rows(), reader->textBytes()};
     return reader;
 }
@@ -510,7 +556,7 @@ std::unique_ptr<TableReader> PgBackend::read(const QString& table, const QString
 std::unique_ptr<TableReader> PgBackend::readTable(const QString& table)
 {
     std::unique_ptr<TableReader> reader = copyTable(table, true);
-    return reader ? std::move(reader) : read(table, QString(), {}, true);
+    return reader ? std::move(reader) : read(table, QString(), {}, true, true);
 }
 
 // The rows in key order; nothing when a column's type asks for the text form.
@@ -554,7 +600,7 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
     if (failed || !shape.res) {
         if (mayRetry && outside && PQstatus(m_conn) != CONNECTION_OK)
             return copyTable(table, false);
-        throw failure("błąd serwera", refusal.res);
+        throw failure("błąd serwera", refusal.res, false, aboutTable(select));
     }
     for (int c = 2; c < PQnfields(shape.res); ++c)
         if (!PgRows::readableInBinary(PQftype(shape.res, c)))
@@ -567,6 +613,68 @@ std::unique_ptr<TableReader> PgBackend::copyTable(const QString& table, bool may
 std::unique_ptr<TableReader> PgBackend::readRow(const QString& table, int64_t key)
 {
     return read(table, QStringLiteral(" where _klucz = $1"), {QByteArray::number(static_cast<qlonglong>(key))}, false);
+}
+
+namespace
+{
+QByteArray keyArray(const std::vector<int64_t>& keys)
+{
+    QByteArray list = "{";
+    for (const int64_t key : keys) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(static_cast<qlonglong>(key));
+    }
+    return list + '}';
+}
+} // namespace
+
+std::unique_ptr<TableReader> PgBackend::readRows(const QString& table, const std::vector<int64_t>& keys)
+{
+    return read(table, QStringLiteral(" where _klucz = any($1::bigint[])"), {keyArray(keys)}, true);
+}
+
+// The server's snapshot: which transactions it had seen end. The history names the transaction of each change, so
+// what a desk has not seen since is what no earlier read could have seen.
+QString PgBackend::changeMark()
+{
+    try {
+        Result r = query(QStringLiteral("select pg_current_snapshot()::text"));
+        return QString::fromLatin1(PQgetvalue(r.res, 0, 0));
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+std::optional<std::vector<int64_t>> PgBackend::changedSince(const QString& table, QString& mark)
+{
+    if (mark.isEmpty())
+        return std::nullopt;
+    // One statement, so the history it reads is exactly what its snapshot, the new mark, has seen. A table whose
+    // changes the history does not keep, or a restore or a move since (their copies are not recorded row by row),
+    // is read whole.
+    static const QString unseen = QStringLiteral(
+        "transakcja >= pg_snapshot_xmin($3::pg_snapshot) and not pg_visible_in_snapshot(transakcja, $3::pg_snapshot)");
+    try {
+        Result r = query(
+            QStringLiteral("select exists (select 1 from pg_trigger where tgrelid = $1::regclass and tgname = $2 || "
+                           "'_historia_w') and not exists (select 1 from historia_zdarzenia where rodzaj in "
+                           "('przywrocenie', 'przeniesienie') and %1), (select coalesce(array_agg(distinct klucz), "
+                           "'{}') from historia where tabela = $2 and %1)::text, pg_current_snapshot()::text")
+                .arg(unseen),
+            {quotedIdentifier(table).toUtf8(), table.toUtf8(), mark.toLatin1()});
+        if (std::strcmp(PQgetvalue(r.res, 0, 0), "t") != 0)
+            return std::nullopt;
+        std::vector<int64_t> keys;
+        const QByteArray list = QByteArray(PQgetvalue(r.res, 0, 1)).mid(1).chopped(1);
+        for (const QByteArray& key : list.split(','))
+            if (!key.isEmpty())
+                keys.push_back(key.toLongLong());
+        mark = QString::fromLatin1(PQgetvalue(r.res, 0, 2));
+        return keys;
+    } catch (const DbError&) {
+        return std::nullopt;
+    }
 }
 
 // The table just read answers exactly, without asking; otherwise the planner's own estimate, enough to reserve
@@ -796,7 +904,8 @@ void PgBackend::insertRows(const QString& table, const QStringList& columns, qsi
     {
         Result start(PQexec(m_conn, sql.constData()));
         if (PQresultStatus(start.res) != PGRES_COPY_IN)
-            throw BulkInsertError(failure("serwer nie przyjął wierszy", start.res).text(), -1);
+            throw BulkInsertError(
+                failure("serwer nie przyjął wierszy", start.res, false, aboutTable(QString::fromUtf8(sql))).text(), -1);
     }
     constexpr qsizetype chunk = 1 << 16;
     QByteArray buffer, utf8;
@@ -860,9 +969,20 @@ void PgBackend::prepareTable(const QString& table, const QString& columns)
     const QString trigger = quotedIdentifier(table + QStringLiteral("_zmiana"));
     exec(QStringLiteral("create table if not exists %1 (_klucz bigserial primary key, %2)").arg(t, columns));
     exec(QStringLiteral("alter table %1 add column if not exists _klucz bigserial").arg(t));
-    exec(QStringLiteral("create or replace trigger %2 after insert or update or delete or truncate on %1 for each "
-                        "statement execute function rendo_zmiana()")
+    // One trigger for each kind of statement: only such a trigger sees the rows its statement changed.
+    exec(QStringLiteral("create or replace trigger %2 after truncate on %1 for each statement execute function "
+                        "rendo_zmiana_wierszy()")
              .arg(t, trigger));
+    const auto named = [&table](const char* suffix) { return quotedIdentifier(table + QLatin1String(suffix)); };
+    exec(QStringLiteral("create or replace trigger %2 after insert on %1 referencing new table as nowe for each "
+                        "statement execute function rendo_zmiana_wierszy()")
+             .arg(t, named("_zmiana_w")));
+    exec(QStringLiteral("create or replace trigger %2 after update on %1 referencing new table as nowe for each "
+                        "statement execute function rendo_zmiana_wierszy()")
+             .arg(t, named("_zmiana_z")));
+    exec(QStringLiteral("create or replace trigger %2 after delete on %1 referencing old table as stare for each "
+                        "statement execute function rendo_zmiana_wierszy()")
+             .arg(t, named("_zmiana_u")));
 }
 
 bool PgBackend::isPrepared(const QStringList& tables, bool withCounter)
@@ -879,8 +999,10 @@ bool PgBackend::isPrepared(const QStringList& tables, bool withCounter)
         Result r =
             query(QStringLiteral("select (select count(*) from pg_trigger t join pg_class c on c.oid = t.tgrelid "
                                  "join pg_attribute a on a.attrelid = c.oid and a.attname = '_klucz' where "
-                                 "c.relname = any($1::text[]) and t.tgname = c.relname || '_zmiana' and "
-                                 "pg_table_is_visible(c.oid)) = $2::int%1")
+                                 "c.relname = any($1::text[]) and t.tgname in (c.relname || '_zmiana', c.relname || "
+                                 "'_zmiana_w', c.relname || '_zmiana_z', c.relname || '_zmiana_u') and t.tgfoid = "
+                                 "to_regproc('rendo_zmiana_wierszy') and pg_table_is_visible(c.oid)) = 4 * "
+                                 "$2::int%1")
                       .arg(withCounter ? QLatin1String(" and exists (select 1 from id)") : QLatin1String()),
                   {list, QByteArray::number(tables.size())});
         return std::strcmp(PQgetvalue(r.res, 0, 0), "t") == 0;
@@ -927,13 +1049,61 @@ void PgBackend::readNotifications()
         return;
     }
     const int own = PQbackendPID(m_conn);
-    QStringList tables;
+    // Everything that came together is told once per table: a thousand one-row statements are one read.
+    std::vector<TableChange> changes;
     while (PGnotify* note = PQnotifies(m_conn)) {
-        const QString table = QString::fromUtf8(note->extra);
-        if (note->be_pid != own && !tables.contains(table))
-            tables << table;
+        if (note->be_pid != own) {
+            TableChange change = parseAnnouncement(QByteArrayView(note->extra));
+            auto same = std::find_if(changes.begin(), changes.end(),
+                                     [&change](const TableChange& c) { return c.table == change.table; });
+            if (same == changes.end()) {
+                changes.push_back(std::move(change));
+            } else {
+                same->kind = std::max(same->kind, change.kind);
+                same->written.insert(same->written.end(), change.written.begin(), change.written.end());
+                same->deleted.insert(same->deleted.end(), change.deleted.begin(), change.deleted.end());
+            }
+        }
         PQfreemem(note);
     }
-    for (const QString& table : tables)
-        emit tableChanged(table);
+    for (const TableChange& change : changes)
+        if (m_changed)
+            m_changed(change);
+}
+
+TableChange PgBackend::parseAnnouncement(QByteArrayView payload)
+{
+    TableChange change;
+    const qsizetype space = payload.indexOf(' ');
+    change.table = QString::fromUtf8(space < 0 ? payload : payload.first(space));
+    const QByteArrayView rest = space < 0 ? QByteArrayView() : payload.sliced(space + 1);
+    if (rest == "*") {
+        change.kind = TableChange::Kind::Whole;
+        return change;
+    }
+    change.kind = TableChange::Kind::Since;
+    if (rest.isEmpty() || rest == "~")
+        return change;
+    std::vector<std::pair<int64_t, int64_t>> written;
+    std::vector<int64_t> deleted;
+    for (const QByteArray& item : rest.toByteArray().split(',')) {
+        bool ok = false, versionOk = false;
+        if (item.startsWith('-')) {
+            const qlonglong key = item.mid(1).toLongLong(&ok);
+            if (!ok || key <= 0)
+                return change;
+            deleted.push_back(key);
+            continue;
+        }
+        const qsizetype colon = item.indexOf(':');
+        const qlonglong key = colon > 0 ? item.left(colon).toLongLong(&ok) : 0;
+        const qlonglong version = colon > 0 ? item.mid(colon + 1).toLongLong(&versionOk) : 0;
+        if (!ok || !versionOk || key <= 0)
+            return change;
+        written.emplace_back(key, version);
+    }
+    change.kind = TableChange::Kind::Rows;
+    change.written = std::move(written);
+    change.deleted = std::move(deleted);
+    return change;
 }

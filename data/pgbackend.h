@@ -14,7 +14,8 @@ class QSocketNotifier;
 // The registers on a PostgreSQL server, shared by several desks. Each table carries a key column `_klucz` the
 // program adds; a row's version is its transaction stamp (`xmin`), which every write changes, so a write that
 // names a version another desk has since replaced matches no row and is refused. Every change is announced to
-// the other desks on the channel `rendo_zmiany` with the table's name.
+// the other desks on the channel `rendo_wiersze` with the table's name and the rows it changed (key and version),
+// or with what to read instead when a statement changed more rows than an announcement holds.
 class PgBackend final : public QObject, public ServerBackend
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     bool inTransaction() const override;
     std::unique_ptr<TableReader> readTable(const QString& table) override;
     std::unique_ptr<TableReader> readRow(const QString& table, int64_t key) override;
+    std::unique_ptr<TableReader> readRows(const QString& table, const std::vector<int64_t>& keys) override;
+    QString changeMark() override;
+    std::optional<std::vector<int64_t>> changedSince(const QString& table, QString& mark) override;
     std::pair<int64_t, int64_t> sizeOf(const QString& table) override;
     bool hasRows(const QString& table) override;
     Written insertRow(const QString& table, const QStringList& columns, const std::vector<Value>& values) override;
@@ -54,20 +58,21 @@ public:
     void prepareTable(const QString& table, const QString& columns) override;
     // Whether every one of these tables has its key and its announcement already (and the counter its row).
     bool isPrepared(const QStringList& tables, bool withCounter) override;
-    void listen(std::function<void(const QString& table)> changed) override;
+    void listen(std::function<void(const TableChange& change)> changed) override;
     void listen();
     QString describe() const override;
 
-signals:
-    // Another desk changed the table.
-    void tableChanged(const QString& table);
+    // The announcement's words: "<table> *" (read it whole), "<table> ~" (what changed since), or "<table> "
+    // followed by "key:version" of each row written and "-key" of each deleted, separated by commas. Anything else
+    // is taken as "~", which reads no more than needed and misses nothing.
+    static TableChange parseAnnouncement(QByteArrayView payload);
 
 private:
     struct Result;
     Result query(const QString& sql, const std::vector<QByteArray>& params = {}, int resultFormat = 0,
                  bool mayRetry = true, const std::vector<int>& formats = {});
     std::unique_ptr<TableReader> read(const QString& table, const QString& where, const std::vector<QByteArray>& params,
-                                      bool ordered);
+                                      bool ordered, bool whole = false);
     std::unique_ptr<TableReader> copyTable(const QString& table, bool mayRetry);
     void reconnectIfLost();
     // COMMIT; when its answer is lost, what the server did, asked on a new connection. A transaction the server
@@ -81,11 +86,14 @@ private:
     QString serverText(const char* fallback) const;
     // What failed, in a sentence with what to check, the server's words apart; or that the connection is gone
     // and the changes wait. `changesTables`: the statement creates or alters tables.
-    DbError failure(const char* fallback, const pg_result* res = nullptr, bool changesTables = false) const;
+    // `table`: the program's table the statement named, so that a refusal names the register and its role.
+    DbError failure(const char* fallback, const pg_result* res = nullptr, bool changesTables = false,
+                    const PgMessages::Failure& about = {}) const;
 
     pg_conn* m_conn = nullptr;
     QSocketNotifier* m_notifier = nullptr;
     bool m_listening = false;
+    std::function<void(const TableChange& change)> m_changed;
     bool m_readingLater = false;
     QString m_where;
     PgMessages::Login m_login; // for the sentences of what failed

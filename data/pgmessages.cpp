@@ -60,23 +60,7 @@ bool aboutTls(const QString& details)
 
 QString sqlName(const QString& name)
 {
-    static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));
-    // PostgreSQL's words that cannot name a login or a database unquoted ("user" is a login a firm may well have).
-    static const QSet<QString> keywords = [] {
-        const QStringList words =
-            QStringLiteral(
-                "all analyse analyze and any array as asc asymmetric authorization binary both case cast check "
-                "collate collation column concurrently constraint create cross current_catalog current_date "
-                "current_role current_schema current_time current_timestamp current_user default deferrable desc "
-                "distinct do else end except false fetch for foreign freeze from full grant group having ilike in "
-                "initially inner intersect into is isnull join lateral leading left like limit localtime "
-                "localtimestamp natural not notnull null offset on only or order outer overlaps placing primary "
-                "references returning right select session_user similar some symmetric table tablesample then to "
-                "trailing true union unique user using variadic verbose when where window with")
-                .split(QLatin1Char(' '));
-        return QSet<QString>(words.begin(), words.end());
-    }();
-    return plain.match(name).hasMatch() && !keywords.contains(name) ? name : quotedIdentifier(name);
+    return RegisterRoles::sqlName(name);
 }
 
 Failure parse(const QString& verboseMessage)
@@ -195,7 +179,8 @@ QString grantLines(const Login& login)
                           "ALTER DEFAULT PRIVILEGES %2IN SCHEMA public GRANT SELECT, INSERT, UPDATE, DELETE ON "
                           "TABLES TO %1;\n"
                           "ALTER DEFAULT PRIVILEGES %2IN SCHEMA public GRANT USAGE, SELECT ON SEQUENCES TO %1;\n"
-                          "REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON historia, historia_zdarzenia FROM %1;")
+                          "REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON historia, historia_zdarzenia FROM %1;\n"
+                          "REVOKE ALL ON dostepy FROM %1;")
         .arg(user, forOwner);
 }
 
@@ -216,6 +201,14 @@ QString statementFailed(const Login& login, const Failure& failure, bool changes
                                   "superużytkownik, np. w sudo -u postgres psql %5) poleceniami:\n%6")
                        .arg(quoted(login.user), quoted(login.database), login.where, ownerOf(login),
                             sqlName(login.database), grantLines(login));
+    } else if (const QString byRole = code == "42501" && !failure.table.isEmpty()
+                                          ? RegisterRoles::refusal({login.user, login.database, login.where,
+                                                                    login.owner, login.roles, login.memberOf, false},
+                                                                   failure.table, failure.operation)
+                                          : QString();
+               !byRole.isEmpty()) {
+        // A register of one desk's role: the role names what is missing.
+        sentence = byRole;
     } else if (code == "42501") {
         sentence = QStringLiteral("Użytkownik %1 nie ma praw do rejestrów programu w bazie %2 na serwerze %3: brakuje "
                                   "mu prawa odczytu i zapisu tabel (SELECT, INSERT, UPDATE, DELETE) i użycia ich "

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "registerroles.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // What a desk's user is told when the server or its client library refuses: a Polish sentence with what to check
 // (and, for missing rights, the exact lines an administrator runs), then the library's or the server's own words
@@ -14,6 +17,7 @@ struct Login {
     QString where; // "host:port/database" or "usługa …", bounded as the setting file's values are
     QString host, port, database, user;
     QString owner; // the owner of the program's tables (or of the database); empty when not known
+    QStringList roles, memberOf; // the desks' roles the server has, and those of them the login holds
 };
 
 // A failure as the client library words it with the server's code: the code (SQLSTATE) when the server sent one,
@@ -22,6 +26,8 @@ struct Login {
 struct Failure {
     QByteArray sqlstate;
     QString details;
+    QString table; // the program's table the refused statement named, when it named one
+    RegisterRoles::Operation operation = RegisterRoles::Operation::Read;
 };
 // From a message in libpq's verbose form ("…: FATAL:  28P01: password authentication failed…\nLOCATION: …").
 Failure parse(const QString& verboseMessage);

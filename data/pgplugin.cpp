@@ -1,9 +1,9 @@
 // The PostgreSQL backend as a library of its own, loaded on the first server connection.
 #include "pgbackend.h"
 
-void PgBackend::listen(std::function<void(const QString& table)> changed)
+void PgBackend::listen(std::function<void(const TableChange& change)> changed)
 {
-    QObject::connect(this, &PgBackend::tableChanged, this, std::move(changed));
+    m_changed = std::move(changed);
     listen();
 }
 

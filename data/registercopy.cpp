@@ -1,6 +1,7 @@
 #include "registercopy.h"
 
 #include "attachments.h"
+#include "accesslog.h"
 #include "backend.h"
 #include "dberror.h"
 #include "history.h"
@@ -167,6 +168,8 @@ void moveToServer(const std::vector<File>& files, Connection& server)
             const QStringList tables = registerTables(file.schema);
             copyTables(source.connection.backend(), target, tables);
             History::carry(source.connection.backend(), target, History::recordedTables(file.schema), true);
+            if (file.schema == Connection::Schema::Documents)
+                AccessLog::carry(source.connection.backend(), target);
             for (const QString& table : History::recordedTables(file.schema))
                 moved += target.select(QStringLiteral("select count(*) from %1").arg(quotedIdentifier(table)))
                              .value(0)

@@ -62,7 +62,12 @@ inline constexpr const char* medical = "BADANIADO";    // in akta: the periodic 
 inline constexpr const char* safety = "BHPDO";         // in akta: the health-and-safety training is valid until
 inline constexpr const char* licence = "PRAWOJAZDYDO"; // in akta: the driving licence is valid until
 inline constexpr const char* qualification = "KWALIFIKACJADO"; // in akta: the driver's qualification card
-inline constexpr const char* onDemand = "na żądanie";          // the kind of a leave on demand
+inline constexpr const char* dailyHours = "GODZINYPRACY";      // in pracownicy: the daily working time, as typed ("4")
+inline constexpr const char* programme = "CZASNAUKI";          // in akta: the school's programme in years
+inline constexpr const char* registerFrom = "EWIDENCJAOD";    // in pracownicy: the year the leave register is kept from
+inline constexpr const char* previousDays = "URLOPPOPRZEDNI"; // in pracownicy: leave used at the previous employer
+inline constexpr const char* previousOnDemand = "NAZADANIEPOPRZEDNI"; // of it on demand (both in the year of joining)
+inline constexpr const char* onDemand = "na żądanie";                 // the kind of a leave on demand
 // In akta, for the keeping of the file: the employee it is of (by key; 0: asked, none), the first day of the first
 // employment with this employer, the day the last one ended, the day ZUS's raport informacyjny was filed.
 inline constexpr const char* employee = "IDPRAC";

@@ -15,8 +15,8 @@ public:
     virtual void prepareTable(const QString& table, const QString& columns) = 0;
     // Whether every one of these tables has its key and its announcement already (and the counter its row).
     virtual bool isPrepared(const QStringList& tables, bool withCounter) = 0;
-    // From now on `changed` hears of every table another desk changes.
-    virtual void listen(std::function<void(const QString& table)> changed) = 0;
+    // From now on `changed` hears of every change another desk makes, with the rows it names.
+    virtual void listen(std::function<void(const TableChange& change)> changed) = 0;
     virtual QString describe() const = 0; // "host:port/database" for messages
 
     // Asked for the password of the server at `where`; `refused`: the server refused the last one given (typed or

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 #include <sqlite3.h>
@@ -123,6 +124,8 @@ SqliteBackend::~SqliteBackend()
 {
     for (sqlite3_stmt* statement : std::as_const(m_statements))
         sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : std::as_const(m_runStatements))
+        sqlite3_finalize(statement);
     if (m_history) {
         sqlite3_commit_hook(m_db, nullptr, nullptr);
         sqlite3_rollback_hook(m_db, nullptr, nullptr);
@@ -223,6 +226,101 @@ void appendJson(QByteArray& out, const QJsonValue& v)
     }
     case QJsonValue::Bool:
         out += v.toBool() ? "true" : "false";
+        break;
+    default:
+        out += "null";
+    }
+}
+
+// The same value: an integer and a real of one number too (26 typed as 26.0), as the history compares them.
+bool sameValue(sqlite3_stmt* s, int column, const Value& v)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_NULL: // what is bound as NULL
+        return v.kind != Value::Kind::Int && v.kind != Value::Kind::Real && v.kind != Value::Kind::Text;
+    case SQLITE_INTEGER:
+        if (v.kind == Value::Kind::Int)
+            return sqlite3_column_int64(s, column) == v.i;
+        return v.kind == Value::Kind::Real && static_cast<double>(sqlite3_column_int64(s, column)) == v.d;
+    case SQLITE_FLOAT:
+        if (v.kind == Value::Kind::Real)
+            return sqlite3_column_double(s, column) == v.d;
+        return v.kind == Value::Kind::Int && sqlite3_column_double(s, column) == static_cast<double>(v.i);
+    default: {
+        if (v.kind != Value::Kind::Text)
+            return false;
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(s, column));
+        return size == v.s.size() && (size == 0 || std::memcmp(sqlite3_column_text(s, column), v.s.data(), size) == 0);
+    }
+    }
+}
+
+// UTF-8 text as a JSON string; text that is not UTF-8 goes through QString, as a value read into one would.
+void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size)
+{
+    if (!QUtf8StringView(text, size).isValidUtf8()) {
+        appendJson(out, QString::fromUtf8(text, size));
+        return;
+    }
+    out += '"';
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u != '"' && u != '\\' && u >= 0x20)
+            continue;
+        out.append(text + plain, i - plain);
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else {
+            out += "\\u00";
+            out += "0123456789abcdef"[u >> 4];
+            out += "0123456789abcdef"[u & 15];
+        }
+        plain = i + 1;
+    }
+    out.append(text + plain, size - plain);
+    out += '"';
+}
+
+void appendJsonReal(QByteArray& out, double d)
+{
+    // A double keeps its point, so that it reads back as one.
+    QByteArray n = QByteArray::number(d, 'g', 17);
+    if (!n.contains('.') && !n.contains('e') && !n.contains('n') && !n.contains('i'))
+        n += ".0";
+    out += n;
+}
+
+void appendJsonColumn(QByteArray& out, sqlite3_stmt* s, int column)
+{
+    switch (sqlite3_column_type(s, column)) {
+    case SQLITE_INTEGER:
+        out += QByteArray::number(static_cast<qint64>(sqlite3_column_int64(s, column)));
+        break;
+    case SQLITE_FLOAT:
+        appendJsonReal(out, sqlite3_column_double(s, column));
+        break;
+    case SQLITE_NULL:
+        out += "null";
+        break;
+    default:
+        appendJsonUtf8(out, reinterpret_cast<const char*>(sqlite3_column_text(s, column)),
+                       sqlite3_column_bytes(s, column));
+    }
+}
+
+void appendJsonValue(QByteArray& out, const Value& v)
+{
+    switch (v.kind) {
+    case Value::Kind::Int:
+        out += QByteArray::number(static_cast<qint64>(v.i));
+        break;
+    case Value::Kind::Real:
+        appendJsonReal(out, v.d);
+        break;
+    case Value::Kind::Text:
+        appendJsonUtf8(out, v.s.data(), static_cast<qsizetype>(v.s.size()));
         break;
     default:
         out += "null";
@@ -334,15 +432,26 @@ int64_t SqliteBackend::writeEvent()
     return h.current;
 }
 
+sqlite3_stmt* SqliteBackend::storedRow(const QString& table, const QStringList& columns, int64_t key)
+{
+    // An apply names the same columns row after row: the statement's text is made again only when they change.
+    auto& [named, sql] = m_storedRowSql[table];
+    if (sql.isEmpty() || named != columns) {
+        QStringList names;
+        for (const QString& c : columns)
+            names << quotedIdentifier(c);
+        named = columns;
+        sql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                  .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')), quotedIdentifier(table));
+    }
+    sqlite3_stmt* s = cached(sql);
+    sqlite3_bind_int64(s, 1, key);
+    return s;
+}
+
 std::optional<QJsonObject> SqliteBackend::stored(const QString& table, int64_t key, const QStringList& columns)
 {
-    QStringList names;
-    for (const QString& c : columns)
-        names << quotedIdentifier(c);
-    sqlite3_stmt* s =
-        cached(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                   .arg(names.isEmpty() ? QStringLiteral("1") : names.join(QLatin1Char(',')), quotedIdentifier(table)));
-    sqlite3_bind_int64(s, 1, key);
+    sqlite3_stmt* s = storedRow(table, columns, key);
     const int rc = sqlite3_step(s);
     if (rc == SQLITE_DONE)
         return std::nullopt;
@@ -360,13 +469,6 @@ std::optional<QJsonObject> SqliteBackend::stored(const QString& table, int64_t k
 
 void SqliteBackend::writeHistory(const QString& table, int64_t key, const char* operation, const QJsonObject& changes)
 {
-    const int64_t event = writeEvent();
-    sqlite3_stmt* s = cached(
-        QStringLiteral("INSERT INTO historia (zdarzenie, tabela, klucz, operacja, zmiany) VALUES (?, ?, ?, ?, ?)"));
-    sqlite3_bind_int64(s, 1, event);
-    bindText(s, 2, table);
-    sqlite3_bind_int64(s, 3, key);
-    sqlite3_bind_text(s, 4, operation, -1, SQLITE_STATIC);
     QByteArray json;
     json.reserve(128);
     json += '{';
@@ -378,7 +480,19 @@ void SqliteBackend::writeHistory(const QString& table, int64_t key, const char* 
         appendJson(json, c.value());
     }
     json += '}';
-    sqlite3_bind_text(s, 5, json.constData(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+    writeHistoryJson(table, key, operation, json);
+}
+
+void SqliteBackend::writeHistoryJson(const QString& table, int64_t key, const char* operation, const QByteArray& json)
+{
+    const int64_t event = writeEvent();
+    sqlite3_stmt* s = cached(
+        QStringLiteral("INSERT INTO historia (zdarzenie, tabela, klucz, operacja, zmiany) VALUES (?, ?, ?, ?, ?)"));
+    sqlite3_bind_int64(s, 1, event);
+    bindText(s, 2, table);
+    sqlite3_bind_int64(s, 3, key);
+    sqlite3_bind_text(s, 4, operation, -1, SQLITE_STATIC);
+    sqlite3_bind_text(s, 5, json.constData(), static_cast<int>(json.size()), SQLITE_STATIC);
     if (sqlite3_step(s) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
 }
@@ -430,6 +544,30 @@ void SqliteBackend::exec(const QString& sql)
 }
 
 std::optional<QString> SqliteBackend::run(const char* sql)
+{
+    // An apply runs its savepoints once a row: each such statement is prepared once. Text of more than one
+    // statement goes to the engine whole.
+    sqlite3_stmt*& statement = m_runStatements[QByteArray(sql)];
+    if (!statement) {
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &statement, &rest) != SQLITE_OK || !statement ||
+            (rest && *rest != '\0')) {
+            sqlite3_finalize(statement);
+            m_runStatements.remove(QByteArray(sql));
+            return runWhole(sql);
+        }
+    }
+    const int rc = sqlite3_step(statement);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
+        sqlite3_reset(statement);
+        return std::nullopt;
+    }
+    const QString text = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(statement);
+    return text;
+}
+
+std::optional<QString> SqliteBackend::runWhole(const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
@@ -616,23 +754,43 @@ QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& 
 Backend::Written SqliteBackend::updateRow(const QString& table, int64_t key, int64_t, const QStringList& columns,
                                           const std::vector<Value>& values)
 {
-    // What the row held, for its history: the columns that change, as they were and as they become.
-    QJsonObject changes;
+    // What the row held, for its history: the columns that change, as they were and as they become, written as
+    // JSON straight from the stored row and the new values (an apply of thousands of rows writes one per row).
+    QByteArray changes;
     if (recorded(table)) {
-        const std::optional<QJsonObject> before = stored(table, key, columns);
-        if (!before)
+        sqlite3_stmt* before = storedRow(table, columns, key);
+        const int rc = sqlite3_step(before);
+        if (rc == SQLITE_DONE)
             return {true, key, 0}; // no row of that key: nothing to change
+        if (rc != SQLITE_ROW)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        // In the order of the names, as the history's readers and its other writers keep them.
+        QVarLengthArray<std::pair<const QString*, QByteArray>, 16> changed;
         for (qsizetype c = 0; c < columns.size(); ++c) {
-            const QJsonValue was = before->value(columns[c]);
-            const QJsonValue is = jsonOf(values[static_cast<size_t>(c)]);
-            const QJsonValue old = was.isUndefined() ? QJsonValue(QJsonValue::Null) : was;
-            // The same number in either kind (an integer's 26 typed as 26.0) is no change.
-            if (old == is || (old.isDouble() && is.isDouble() && old.toDouble() == is.toDouble()))
+            const Value& is = values[static_cast<size_t>(c)];
+            if (sameValue(before, static_cast<int>(c), is))
                 continue;
-            changes.insert(columns[c], QJsonArray{old, is});
+            QByteArray pair("[");
+            appendJsonColumn(pair, before, static_cast<int>(c));
+            pair += ',';
+            appendJsonValue(pair, is);
+            pair += ']';
+            changed.push_back({&columns[c], std::move(pair)});
         }
-        if (changes.isEmpty())
+        sqlite3_reset(before); // no read stays open on the table written next
+        if (changed.isEmpty())
             return {true, key, 0};
+        std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        changes.reserve(128);
+        changes += '{';
+        for (const auto& [name, pair] : changed) {
+            if (changes.size() > 1)
+                changes += ',';
+            appendJson(changes, *name);
+            changes += ':';
+            changes += pair;
+        }
+        changes += '}';
     }
     QStringList sets;
     for (const QString& column : columns)
@@ -646,7 +804,7 @@ Backend::Written SqliteBackend::updateRow(const QString& table, int64_t key, int
     if (sqlite3_step(s) != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
     if (!changes.isEmpty())
-        writeHistory(table, key, "U", changes);
+        writeHistoryJson(table, key, "U", changes);
     return {true, key, 0};
 }
 

@@ -58,6 +58,10 @@ private:
     // The key the next row of the table takes when its keys are kept unique; 0: SQLite's own.
     int64_t nextKey(const QString& table);
     Written insert(const QString& table, int64_t key, const QStringList& columns, const std::vector<Value>& values);
+    std::optional<QString> runWhole(const char* sql);
+    // The statement reading the columns of the row of that key, bound and not yet stepped.
+    struct sqlite3_stmt* storedRow(const QString& table, const QStringList& columns, int64_t key);
+    void writeHistoryJson(const QString& table, int64_t key, const char* operation, const QByteArray& json);
     // A statement prepared once per connection and reset for each use; raises DbError.
     struct sqlite3_stmt* cached(const QString& sql);
     bool recorded(const QString& table) const { return m_history && m_history->columns.contains(table); }
@@ -66,6 +70,8 @@ private:
     void writeHistory(const QString& table, int64_t key, const char* operation, const class QJsonObject& changes);
 
     QHash<QString, struct sqlite3_stmt*> m_statements;
+    QHash<QByteArray, struct sqlite3_stmt*> m_runStatements;
+    QHash<QString, std::pair<QStringList, QString>> m_storedRowSql; // of each table: the columns last read, the text
     sqlite3* m_db;
     QHash<QString, int64_t> m_nextKeys; // of the tables whose keys are kept unique: 0 until first asked
     std::unique_ptr<HistorySession> m_history;

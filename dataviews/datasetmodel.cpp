@@ -80,12 +80,10 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
         emit shownRowsChanged();
         emit valuesChanged(-1);
     });
-    // Mapped, a new row is placed by reading the model again: its place is known only once it is there.
+    // Mapped, a new row's place is known only once it is there: it is placed then, its own key made alone.
     connect(&dataset, &Dataset::rowsAboutToBeInserted, this, [this](int row) {
         m_inserting = row;
-        if (mapped())
-            beginResetModel();
-        else
+        if (!mapped())
             beginInsertRows({}, row, row);
     });
     connect(&dataset, &Dataset::rowsInserted, this, [this] {
@@ -95,12 +93,11 @@ DatasetModel::DatasetModel(Dataset& dataset, QVector<GridColumn> columns, QObjec
             computeHaystack(inserted);
         }
         m_inserting = -1;
-        m_sortedValid = false;
-        m_keysColumn = -1; // the rows after it moved up one
         if (mapped()) {
-            rebuild();
-            endResetModel();
+            placeInserted(inserted);
         } else {
+            m_sortedValid = false;
+            m_keysColumn = -1;
             endInsertRows();
         }
         emit shownRowsChanged();
@@ -205,6 +202,14 @@ QString DatasetModel::displayText(int datasetRow, int column) const
     if (field < 0 || !m_dataset || datasetRow < 0 || datasetRow >= m_dataset->recordCount())
         return {};
     return m_dataset->displayText(datasetRow, field);
+}
+
+size_t DatasetModel::storedLength(int datasetRow, int column) const
+{
+    const int field = fieldIndex(column);
+    if (field < 0 || !m_dataset || datasetRow < 0 || datasetRow >= m_dataset->recordCount())
+        return 0;
+    return m_dataset->storedLength(datasetRow, field);
 }
 
 bool DatasetModel::isDateColumn(int column) const
@@ -535,6 +540,54 @@ void DatasetModel::rebuild()
                 m_order.push_back(r);
     }
     rebuildPositions();
+}
+
+void DatasetModel::placeInserted(int inserted)
+{
+    const auto rows = static_cast<size_t>(datasetRowCount());
+    const auto at = static_cast<size_t>(inserted);
+    const bool keysKept = !sorted() || (m_keysColumn == m_sortColumn && m_empty.size() + 1 == rows &&
+                                        (!m_textMode || m_textKeys.size() + 1 == rows));
+    if (inserted < 0 || at >= rows || !keysKept || (!m_needle.isEmpty() && (!m_hayBuilt || m_hay.size() != rows))) {
+        beginResetModel(); // nothing kept to place it among: everything is made anew
+        m_sortedValid = false;
+        m_keysColumn = -1;
+        rebuild();
+        endResetModel();
+        return;
+    }
+    for (int& row : m_order)
+        if (row >= inserted)
+            ++row;
+    if (sorted()) {
+        m_empty.insert(m_empty.begin() + static_cast<std::ptrdiff_t>(at), 0);
+        m_numberKeys.insert(m_numberKeys.begin() + static_cast<std::ptrdiff_t>(at), 0);
+        if (m_textMode)
+            m_textKeys.insert(at);
+        if (const QString text = computeKey(inserted); m_textMode && !m_empty[at])
+            m_textKeys.set(at, text);
+        if (m_sortedValid && m_sortedAll.size() + 1 == rows) {
+            for (int& row : m_sortedAll)
+                if (row >= inserted)
+                    ++row;
+            m_sortedAll.insert(std::lower_bound(m_sortedAll.begin(), m_sortedAll.end(), inserted,
+                                                [this](int a, int b) { return before(a, b); }),
+                               inserted);
+        } else {
+            m_sortedValid = false;
+        }
+    }
+    if (!matches(inserted)) {
+        rebuildPositions();
+        return;
+    }
+    const auto where =
+        std::lower_bound(m_order.begin(), m_order.end(), inserted, [this](int a, int b) { return before(a, b); });
+    const auto shown = static_cast<int>(where - m_order.begin());
+    beginInsertRows({}, shown, shown);
+    m_order.insert(where, inserted);
+    rebuildPositions();
+    endInsertRows();
 }
 
 void DatasetModel::rebuildPositions()

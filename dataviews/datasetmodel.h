@@ -70,6 +70,8 @@ public:
     int datasetRowCount() const;
     // A dataset row's cell as a column shows it, whether or not the row is shown; and the column's declared type.
     QString displayText(int datasetRow, int column) const;
+    // The length of a dataset row's cell as stored (see Dataset::storedLength); 0 for a missing field.
+    size_t storedLength(int datasetRow, int column) const;
     bool isDateColumn(int column) const;
     // True while a changed row moves, shows or hides: a view's selection moving then is not the user's choice.
     bool isRearranging() const { return m_rearranging; }
@@ -119,6 +121,8 @@ private:
     bool matches(int datasetRow) const;
     bool before(int a, int b) const; // dataset rows, in the chosen order
     void rebuildPositions();
+    // A row the dataset inserted while the rows are sorted or sought: placed among them, only its own key made.
+    void placeInserted(int datasetRow);
 
     QPointer<Dataset> m_dataset; // the grid may outlive the data module at exit
     QVector<GridColumn> m_requested;
@@ -135,9 +139,9 @@ private:
     std::vector<double> m_numberKeys;
     std::vector<char> m_empty;
     bool m_textMode = false;
-    QString m_needle;          // folded
-    std::string m_needleUtf8;  // the same, as the haystacks hold text
-    PackedStrings m_hay;       // per dataset row: its shown cells, folded, as UTF-8
+    QString m_needle;         // folded
+    std::string m_needleUtf8; // the same, as the haystacks hold text
+    PackedStrings m_hay;      // per dataset row: its shown cells, folded, as UTF-8
     bool m_hayBuilt = false;
     QString m_scratch;
     int m_inserting = -1;

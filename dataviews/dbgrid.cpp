@@ -163,9 +163,28 @@ bool DBGrid::measureValues(int datasetRow)
         };
         if (datasetRow >= 0) {
             measure(datasetRow);
-        } else {
-            for (int row = 0; row < m_model->datasetRowCount(); ++row)
+            continue;
+        }
+        // Every row read anew: only the longest values are measured (the widest text is among them), found by
+        // their stored length without making their text.
+        const int rows = m_model->datasetRowCount();
+        size_t longest = 0;
+        for (int row = 0; row < rows; ++row)
+            longest = std::max(longest, m_model->storedLength(row, c));
+        if (longest == 0)
+            continue;
+        // The longest first; a character or two shorter may still be wider ("MM" and "iii"): a few dozen of each.
+        const size_t near = longest > 2 ? longest - 2 : 1;
+        int longestMeasured = 0, nearMeasured = 0;
+        for (int row = 0; row < rows && (longestMeasured < 32 || nearMeasured < 16); ++row) {
+            const size_t length = m_model->storedLength(row, c);
+            if (length == longest && longestMeasured < 32) {
                 measure(row);
+                ++longestMeasured;
+            } else if (length >= near && length < longest && nearMeasured < 16) {
+                measure(row);
+                ++nearMeasured;
+            }
         }
     }
     return wider;

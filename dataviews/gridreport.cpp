@@ -58,6 +58,62 @@ struct Span {
     int start, length;
 };
 
+// A text's width as the sum of its characters' advances, each character measured once: enough to lay out the
+// cells of a long register without shaping each, which is done once, as it is drawn. Kerning narrows such text by a
+// hair at most; a character outside the table (a surrogate pair) has the text measured as drawn.
+class Advances
+{
+public:
+    Advances(const QFont& font, QPaintDevice* device) : m_metrics(font, device), m_table(0x10000, -1.f) {}
+    const QFontMetricsF& metrics() const { return m_metrics; }
+    qreal width(QStringView text)
+    {
+        qreal sum = 0;
+        for (const QChar c : text) {
+            if (c.isSurrogate())
+                return m_metrics.horizontalAdvance(text.toString());
+            float& advance = m_table[c.unicode()];
+            if (advance < 0)
+                advance = static_cast<float>(m_metrics.horizontalAdvance(c));
+            sum += advance;
+        }
+        return sum;
+    }
+    // Of the widest of its lines.
+    qreal widest(const QString& text)
+    {
+        if (!text.contains(QChar::LineSeparator))
+            return width(text);
+        qreal widest = 0;
+        for (const QStringView line : QStringView(text).split(QChar::LineSeparator))
+            widest = std::max(widest, width(line));
+        return widest;
+    }
+    bool fitsOneLine(const QString& text, qreal room)
+    {
+        return !text.contains(QChar::LineSeparator) && width(text) <= room + 0.01;
+    }
+
+private:
+    QFontMetricsF m_metrics;
+    std::vector<float> m_table;
+};
+
+// A text laid out in a width, broken at word boundaries and anywhere inside a run too long for a line.
+void layOut(QTextLayout& layout, qreal width, qreal lineHeight, qreal ascent, int from)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int i = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine(), ++i) {
+        line.setLineWidth(std::max<qreal>(width + 0.01, 1));
+        line.setPosition(QPointF(0, (i - from) * lineHeight + ascent - line.ascent()));
+    }
+    layout.endLayout();
+}
+
 // The lines a text takes in a width: broken at word boundaries, and anywhere inside a run too long for a line.
 QVector<Span> wrap(const QString& text, const QFont& font, QPaintDevice* device, const QFontMetricsF& metrics,
                    qreal width)
@@ -104,16 +160,6 @@ bool identifierLike(const QString& text)
             return false;
     }
     return digit;
-}
-
-qreal widestLine(const QString& text, const QFontMetricsF& metrics)
-{
-    if (!text.contains(QChar::LineSeparator))
-        return metrics.horizontalAdvance(text);
-    qreal widest = 0;
-    for (const QStringView line : QStringView(text).split(QChar::LineSeparator))
-        widest = std::max(widest, metrics.horizontalAdvance(line.toString()));
-    return widest;
 }
 
 // Column widths on a page: every column as wide as its widest value when the page holds them all, the spare
@@ -269,6 +315,11 @@ QString xlsxReason(lxw_error error, int systemError)
 
 } // namespace
 
+QString fileWriteError(const QString& path, int error)
+{
+    return fileError(path, systemReason(error));
+}
+
 struct GridReport::Layout {
     QSizeF page;
     QFont titleFont = reportFont(14, true);
@@ -371,6 +422,7 @@ GridReport::Layout GridReport::layoutFor(QPagedPaintDevice& device) const
     // The widest value of each column, and whether all of its values are identifiers.
     QVector<qreal> natural(n, 0), minimum(n, 0), weight(n, 1);
     QVector<bool> identifier(n, true), filled(n, false);
+    Advances advances(l.rowFont, &device);
     for (int r = 0; r < count; ++r)
         for (int c = 0; c < n; ++c) {
             const QString value = printable(text(r, c));
@@ -378,7 +430,7 @@ GridReport::Layout GridReport::layoutFor(QPagedPaintDevice& device) const
                 continue;
             filled[c] = true;
             identifier[c] = identifier[c] && identifierLike(value);
-            natural[c] = std::max(natural[c], widestLine(value, rows));
+            natural[c] = std::max(natural[c], advances.widest(value));
         }
     const qreal fewWords = rows.averageCharWidth() * 8;
     for (int c = 0; c < n; ++c) {
@@ -408,10 +460,14 @@ GridReport::Layout GridReport::layoutFor(QPagedPaintDevice& device) const
     l.body = l.page.height() - l.titleHeight - l.headHeight - l.footHeight;
     l.pageLines = std::max(1, static_cast<int>((l.body - 2 * l.margin) / l.rowLine));
 
+    // A cell that fits its width is one line, told by its characters' advances; only a longer one is laid out.
     l.rowLines.resize(static_cast<size_t>(count), 1);
     for (int r = 0; r < count; ++r)
         for (int c = 0; c < n; ++c) {
-            const auto lines = wrap(printable(text(r, c)), l.rowFont, &device, rows, l.cellWidth(c)).size();
+            const QString value = printable(text(r, c));
+            if (advances.fitsOneLine(value, l.cellWidth(c)))
+                continue;
+            const auto lines = wrap(value, l.rowFont, &device, rows, l.cellWidth(c)).size();
             l.rowLines[static_cast<size_t>(r)] = std::max(l.rowLines[static_cast<size_t>(r)], static_cast<int>(lines));
         }
 
@@ -450,6 +506,7 @@ int GridReport::paint(QPagedPaintDevice& device) const
     const QFontMetricsF headMetrics(l.headFont, &device);
     const QPen rule(QColor(0xb0, 0xb4, 0xba), 0);
     const int rows = rowCount();
+    Advances advances(l.rowFont, &device);
     const int pages = l.pageCount();
 
     for (int page = 0; page < pages; ++page) {
@@ -476,6 +533,7 @@ int GridReport::paint(QPagedPaintDevice& device) const
         p.drawLine(QPointF(0, y), QPointF(l.page.width(), y));
 
         p.setFont(l.rowFont);
+        const qreal ascent = rowMetrics.ascent();
         const Layout::Start end = page + 1 < pages ? l.pages[static_cast<size_t>(page) + 1] : Layout::Start{rows, 0};
         for (Layout::Start at = l.pages[static_cast<size_t>(page)];
              at.row < end.row || (at.row == end.row && at.line < end.line); at = {at.row + 1, 0}) {
@@ -483,9 +541,17 @@ int GridReport::paint(QPagedPaintDevice& device) const
             p.setPen(Qt::black);
             for (int c = 0; c < columnCount(); ++c) {
                 const QString value = printable(text(at.row, c));
-                const auto lines = wrap(value, l.rowFont, &device, rowMetrics, l.cellWidth(c));
-                drawLines(p, value, lines, at.line, to, QPointF(l.left[c] + l.padding, y + l.margin), l.rowLine,
-                          rowMetrics.ascent());
+                const QPointF top(l.left[c] + l.padding, y + l.margin);
+                // Shaped once, as it is drawn: on one line as it is, or laid out over its lines.
+                if (advances.fitsOneLine(value, l.cellWidth(c))) {
+                    if (at.line == 0 && to > 0 && !value.isEmpty())
+                        p.drawText(QPointF(top.x(), top.y() + ascent), value);
+                    continue;
+                }
+                QTextLayout layout(value, l.rowFont, &device);
+                layOut(layout, l.cellWidth(c), l.rowLine, ascent, at.line);
+                for (int i = at.line; i < std::min(to, layout.lineCount()); ++i)
+                    layout.lineAt(i).draw(&p, top);
             }
             y += (to - at.line) * l.rowLine + 2 * l.margin;
             p.setPen(rule);

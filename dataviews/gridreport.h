@@ -7,6 +7,10 @@
 #include <QVector>
 
 class QAbstractItemModel;
+
+// What the user is told when a file the program writes cannot be written: "Nie można zapisać pliku „…”: brak
+// miejsca na dysku." from the system's error number.
+QString fileWriteError(const QString& path, int error);
 class QPagedPaintDevice;
 class QTableView;
 

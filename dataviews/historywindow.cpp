@@ -251,10 +251,9 @@ void HistoryWindow::reload()
             // What changed no record (an import's counts, a restore, the bin emptied) is in the registers' story.
             if (f.column.isEmpty())
                 for (const History::Change& e : History::events(*s.connection))
-                    if (!e.description.isEmpty() && (f.who.isEmpty() || e.who == f.who) &&
+                    if ((f.who.isEmpty() || e.who == f.who) &&
                         (!f.from.isValid() || e.when.toLocalTime().date() >= f.from) &&
-                        (!f.to.isValid() || e.when.toLocalTime().date() <= f.to) &&
-                        History::ofEvent(*s.connection, e.event).isEmpty())
+                        (!f.to.isValid() || e.when.toLocalTime().date() <= f.to))
                         changes << e;
         }
         for (const History::Change& c : changes) {

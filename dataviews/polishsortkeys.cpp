@@ -143,6 +143,14 @@ void PolishSortKeys::erase(size_t row)
     m_prefix.erase(m_prefix.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
+void PolishSortKeys::insert(size_t row)
+{
+    if (row > m_prefix.size())
+        return;
+    m_keys.insert(row);
+    m_prefix.insert(m_prefix.begin() + static_cast<std::ptrdiff_t>(row), 0);
+}
+
 void PolishSortKeys::clear()
 {
     m_keys.clear();

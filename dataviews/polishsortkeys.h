@@ -24,6 +24,7 @@ public:
     void assign(const std::vector<QString>& texts);
     void set(size_t row, QStringView text);
     void erase(size_t row);
+    void insert(size_t row); // an empty key that set() then makes
     void clear();
     size_t size() const { return m_prefix.size(); }
     // <0, 0 or >0 as a's text goes before, with or after b's.

@@ -40,7 +40,11 @@ const std::vector<Words>& all()
           {"DATAKONCAUMOWY", "Data końca umowy"},
           {"URLOP", "Liczba dni urlopu"},
           {"URLOPUZAOST", "Pozostała liczba dni urlopu"},
-          {"WYMIARETATU", "Wymiar etatu"}}},
+          {"WYMIARETATU", "Wymiar etatu"},
+          {"GODZINYPRACY", "Dobowy wymiar czasu pracy (godz.)"},
+          {"EWIDENCJAOD", "Ewidencja urlopów od roku"},
+          {"URLOPPOPRZEDNI", "Urlop wykorzystany u poprzedniego pracodawcy"},
+          {"NAZADANIEPOPRZEDNI", "Urlop na żądanie u poprzedniego pracodawcy"}}},
         {"spoznienia", "Spóźnienia", "spóźnienie", {{"idprac", "Pracownik"}, {"DATA", "Data"}, {"OPIS", "Opis"}}},
         {"zwolnienia",
          "Zwolnienia lekarskie (L4)",
@@ -89,6 +93,7 @@ const std::vector<Words>& all()
           {"BHPDO", "Szkolenie BHP ważne do"},
           {"PRAWOJAZDYDO", "Prawo jazdy ważne do"},
           {"KWALIFIKACJADO", "Karta kwalifikacji kierowcy ważna do"},
+          {"CZASNAUKI", "Czas nauki według programu (lata)"},
           {"IDPRAC", "Pracownik"},
           {"ZATRUDNIONY", "Zatrudniony od"},
           {"USTANIE", "Ustanie zatrudnienia"},
@@ -170,6 +175,42 @@ const std::vector<Words>& all()
           {"UBEZP", "Ubezpieczyciel"},
           {"NRPOLISY", "Nr polisy"},
           {"WARTOSC", "Wartość"}}},
+        {"koszty",
+         "Koszty pojazdów",
+         "koszt",
+         {{"IDAUTA", "Pojazd"},       {"DATA", "Data"},         {"PRZEBIEG", "Stan licznika"}, {"RODZAJ", "Rodzaj"},
+          {"ZAKRES", "Zakres"},       {"NETTO", "Netto"},       {"VAT", "VAT"},                {"BRUTTO", "Brutto"},
+          {"DOSTAWCA", "Dostawca"},   {"NIPDOSTAWCY", "NIP dostawcy"}, {"OPIS", "Opis"},       {"LITRY", "Litry"},
+          {"CENALITRA", "Cena za litr"}, {"PELNYBAK", "Pełny bak"}, {"POMINIETE", "Pominięte tankowanie"}}},
+        {"serwisy",
+         "Serwis pojazdów",
+         "przegląd okresowy",
+         {{"IDAUTA", "Pojazd"}, {"NAZWA", "Nazwa"}, {"COKM", "Co ile km"}, {"COMIES", "Co ile miesięcy"},
+          {"STALY", "Stały plan"}, {"ODDATA", "Od dnia"}, {"ODKM", "Od km"}}},
+        {"ewidencje",
+         "Ewidencje przebiegu",
+         "ewidencję przebiegu",
+         {{"IDAUTA", "Pojazd"}, {"NRREJ", "Nr rejestracyjny"}, {"DATAOD", "Data rozpoczęcia"},
+          {"LICZNIKOD", "Stan licznika na początek"}, {"DATADO", "Data zakończenia"},
+          {"LICZNIKDO", "Stan licznika na koniec"}}},
+        {"przejazdy",
+         "Przejazdy",
+         "przejazd",
+         {{"IDAUTA", "Pojazd"}, {"LP", "Nr kolejny"}, {"DATA", "Data"}, {"CEL", "Cel"}, {"SKAD", "Skąd"},
+          {"DOKAD", "Dokąd"}, {"KM", "Liczba km"}, {"KIEROWCA", "Kierowca"}, {"IDPRAC", "Pracownik"},
+          {"UDOSTEPNIENIE", "Udostępnienie"}, {"LICZNIKWYD", "Licznik przy wydaniu"},
+          {"LICZNIKZWR", "Licznik przy zwrocie"}, {"KORYGUJE", "Koryguje wpis"}, {"UWAGI", "Uwagi"}}},
+        {"okresy",
+         "Okresy rozliczeniowe",
+         "okres rozliczeniowy",
+         {{"IDAUTA", "Pojazd"}, {"OKRES", "Okres"}, {"LICZNIK", "Stan licznika"}, {"KM", "Liczba km"},
+          {"ZAMKNIETO", "Zamknięto"}, {"ZATWIERDZIL", "Zatwierdził"}}},
+        {"kilometrowka",
+         "Kilometrówka",
+         "przejazd prywatnym pojazdem",
+         {{"IDPRAC", "Pracownik"}, {"PRACOWNIK", "Pracownik"}, {"NRREJ", "Nr rejestracyjny"}, {"POJAZD", "Pojazd"},
+          {"POJEMNOSC", "Pojemność silnika"}, {"DATA", "Data"}, {"SKAD", "Skąd"}, {"DOKAD", "Dokąd"},
+          {"CEL", "Cel"}, {"KM", "Liczba km"}}},
         {"wineta",
          "Winiety",
          "winietę",
@@ -260,6 +301,16 @@ QString record(const QString& table, const QJsonObject& values)
         return joined({text(values, "NRPOLISY"), text(values, "UBEZPIECZYCIEL"), text(values, "WAZNADO")});
     if (table == QLatin1String("ac"))
         return joined({text(values, "NR"), text(values, "UBEZP"), text(values, "WAZNA")});
+    if (table == QLatin1String("koszty"))
+        return joined({text(values, "DATA"), text(values, "RODZAJ"), text(values, "BRUTTO")});
+    if (table == QLatin1String("serwisy"))
+        return text(values, "NAZWA");
+    if (table == QLatin1String("przejazdy") || table == QLatin1String("kilometrowka"))
+        return joined({text(values, "DATA"), text(values, "SKAD"), text(values, "DOKAD")});
+    if (table == QLatin1String("okresy"))
+        return text(values, "OKRES");
+    if (table == QLatin1String("ewidencje"))
+        return joined({text(values, "NRREJ"), text(values, "DATAOD")});
     if (table == QLatin1String("nw") || table == QLatin1String("wineta"))
         return joined({text(values, "NRPOLISY"), text(values, "UBEZP"), text(values, "WAZNA")});
     if (table == QLatin1String("zalaczniki") || table == QLatin1String("zalaczniki_pojazdow")) {

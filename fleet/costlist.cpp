@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "policytables.h"
 #include "schema.h"
+#include "vehiclerows.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -66,21 +67,10 @@ CostList::CostList(Tfdb& fdb, QWidget* page, std::function<QString()> vehicleNam
     auto* column = new QVBoxLayout(page);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const auto button = [page, buttons](const char* name, const char* icon, const QString& caption) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoRaise(true);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-        b->setText(caption);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setToolTip(caption);
-        b->setAccessibleName(caption);
-        buttons->addWidget(b);
-        return b;
-    };
-    kosztyAdd = button("kosztyAdd", "list-add", QStringLiteral("Dodaj koszt"));
-    kosztyEdit = button("kosztyEdit", "document-properties", QStringLiteral("Edytuj koszt"));
-    kosztyDelete = button("kosztyDelete", "list-remove", QStringLiteral("Usuń koszt"));
+    kosztyAdd = VehicleRows::button(page, buttons, "kosztyAdd", "list-add", QStringLiteral("Dodaj koszt"));
+    kosztyEdit =
+        VehicleRows::button(page, buttons, "kosztyEdit", "document-properties", QStringLiteral("Edytuj koszt"));
+    kosztyDelete = VehicleRows::button(page, buttons, "kosztyDelete", "list-remove", QStringLiteral("Usuń koszt"));
     column->addLayout(buttons);
 
     kosztyList = new DBGrid(QStringLiteral("kosztyList"), page);
@@ -127,16 +117,12 @@ void CostList::follow(const QVariant& vehicle)
 
 void CostList::release()
 {
-    Dataset& costs = m_fdb.adkoszty;
-    if (!costs.isActive())
-        return;
-    costs.setFiltered(false);
-    costs.setFilter(QString());
+    VehicleRows::release({&m_fdb.adkoszty});
 }
 
 int CostList::pendingCount() const
 {
-    return m_fdb.adkoszty.isActive() ? m_fdb.adkoszty.pendingCount() : 0;
+    return VehicleRows::pendingCount({&m_fdb.adkoszty});
 }
 
 int CostList::apply()
@@ -146,9 +132,7 @@ int CostList::apply()
 
 void CostList::cancel()
 {
-    Dataset& d = m_fdb.adkoszty;
-    if (d.isActive() && (d.pendingCount() > 0 || d.state() != Dataset::State::Browse))
-        d.cancelUpdates();
+    VehicleRows::cancel({&m_fdb.adkoszty});
 }
 
 Tdkoszt::Vehicle CostList::vehicle() const
@@ -174,9 +158,15 @@ Tdkoszt::Vehicle CostList::vehicle() const
                               : QVariant();
     if (const auto stored = parseKilometres(mileage.toString()); stored && *stored >= 0 && read.toDate().isValid())
         v.readings.push_back({read.toDate(), *stored});
-    const Dataset& contractors = m_fdb.adkontr;
-    const int name = contractors.columnIndex(QStringLiteral("NAZWA")),
-              nip = contractors.columnIndex(QStringLiteral("NUP"));
+    // The contractors; for a login that may not read their register, the suppliers earlier costs name.
+    const bool fromRegister = m_fdb.rights().mayRead(QLatin1String(Tables::contractors));
+    const Dataset& contractors = fromRegister ? m_fdb.adkontr : m_fdb.adkoszty;
+    const int name = contractors.columnIndex(fromRegister ? QStringLiteral("NAZWA") : QStringLiteral("DOSTAWCA")),
+              nip = contractors.columnIndex(fromRegister ? QStringLiteral("NUP") : QStringLiteral("NIPDOSTAWCY"));
+    if (!fromRegister)
+        v.suppliersNote = QStringLiteral("Lista dostawców to firmy z wcześniejszych kosztów: użytkownik „%1” nie ma "
+                                         "prawa odczytu rejestru kontrahentów (rola %2). Dostawcę spoza listy wpisz.")
+                              .arg(m_fdb.rights().login(), QLatin1String(RegisterRoles::sekretariat));
     for (int r = 0; r < contractors.recordCount() && name >= 0; ++r) {
         const QString n = contractors.value(r, name).toString().trimmed();
         if (n.isEmpty() || v.supplierNip.contains(n))

@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QLocale>
+#include "workingdays.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -27,12 +28,13 @@ QDate dateOf(const QVariant& v)
 }
 
 // A table as the file or the server holds it now, read aside from the data module's datasets, whose rows a window may
-// have narrowed.
+// have narrowed. One the login may not read stays closed: it has no rows, so it gives no deadlines.
 struct Table {
-    Table(Connection& c, const QString& name)
+    Table(Tfdb& fdb, Connection& c, const QString& name)
         : rows(c, QStringLiteral("deadlines"), QStringLiteral("select * from \"%1\"").arg(name), false)
     {
-        rows.open();
+        if (fdb.rights().mayRead(name))
+            rows.open();
     }
     int column(const char* name) const { return rows.columnIndex(QLatin1String(name)); }
     Dataset rows;
@@ -71,6 +73,8 @@ QString Deadline::what() const
         return QStringLiteral("Koniec przechowywania akt");
     case Kind::PartE:
         return QStringLiteral("Usunięcie dokumentu z części E akt");
+    case Kind::SaturdayHoliday:
+        return QStringLiteral("Święto w sobotę");
     }
     return {};
 }
@@ -90,9 +94,11 @@ QString Deadline::uid() const
                                         "kwalifikacja",
                                         "serwis",
                                         "przechowywanie-akt",
-                                        "czesc-e"};
+                                        "czesc-e",
+                                        "swieto-w-sobote"};
     const QString whose = isEmployee()        ? QStringLiteral("pracownik")
                           : isPersonnelFile() ? QStringLiteral("akta")
+                          : isHoliday()       ? QStringLiteral("firma")
                                               : QStringLiteral("pojazd");
     if (kind == Kind::PartE) // one per record: the document's key
         return QStringLiteral("czesc-e-%1-akta-%2@rendo2").arg(policy).arg(id);
@@ -149,17 +155,17 @@ QString vehicleName(const QString& make, const QString& type, const QString& pla
 
 // Each service interval's next due point, whichever comes first of its kilometres (the day expected from the
 // recent distance a day) and its date. The cost entries are read only where an interval is kept.
-static void addServices(Connection& fleet, const QHash<qint64, QString>& vehicles,
+static void addServices(Tfdb& fdb, Connection& fleet, const QHash<qint64, QString>& vehicles,
                         const QHash<qint64, std::vector<VehicleCosts::Reading>>& cards, Found& found)
 {
     std::vector<ServicePlan::Interval> intervals;
     QHash<qint64, std::vector<VehicleCosts::Entry>> entries;
     try {
-        Table services(fleet, QLatin1String(FleetTables::services));
+        Table services(fdb, fleet, QLatin1String(FleetTables::services));
         intervals = ServicePlan::intervals(services.rows);
         if (intervals.empty())
             return;
-        Table costs(fleet, QLatin1String(FleetTables::costs));
+        Table costs(fdb, fleet, QLatin1String(FleetTables::costs));
         for (VehicleCosts::Entry& e : VehicleCosts::entries(costs.rows))
             entries[e.vehicle].push_back(std::move(e));
     } catch (const DbError&) {
@@ -215,7 +221,7 @@ Found read(Tfdb& fdb)
     Connection& fleet = fdb.adauta.connection();
     Connection& staffRegister = fdb.adprac.connection();
     if (fleet.isConnected()) {
-        Table cars(fleet, QStringLiteral("auta"));
+        Table cars(fdb, fleet, QStringLiteral("auta"));
         const int id = cars.column("id"), make = cars.column("MARKA"), type = cars.column("TYP"),
                   plate = cars.column("NRREJ"), inspection = cars.column(FleetColumns::inspection);
         QHash<qint64, QString> vehicles;
@@ -234,7 +240,7 @@ Found read(Tfdb& fdb)
         }
         for (size_t k = 0; k < policyTables().size(); ++k) {
             const PolicyTable& t = policyTables()[k];
-            Table policies(fleet, QLatin1String(t.table));
+            Table policies(fdb, fleet, QLatin1String(t.table));
             const int vehicle = policies.column(FleetColumns::vehicle), until = policies.column(t.until);
             if (until < 0)
                 continue;
@@ -264,10 +270,10 @@ Found read(Tfdb& fdb)
             if (km && *km >= 0 && day.isValid() && !cars.rows.value(r, id).isNull())
                 cards[cars.rows.value(r, id).toLongLong()].push_back({day, *km});
         }
-        addServices(fleet, vehicles, cards, found);
+        addServices(fdb, fleet, vehicles, cards, found);
     }
     if (staffRegister.isConnected()) {
-        Table staff(staffRegister, QLatin1String(Tables::employees));
+        Table staff(fdb, staffRegister, QLatin1String(Tables::employees));
         const int id = staff.column("id"), name = staff.column("NAZWISKOIMIE"), end = staff.column("DATAKONCAUMOWY");
         for (int r = 0; r < staff.rows.recordCount() && id >= 0 && end >= 0; ++r) {
             const QDate date = dateOf(staff.rows.value(r, end));
@@ -295,7 +301,12 @@ Found read(Tfdb& fdb)
                                      .arg(today.year() - 1),
                                  QDate(today.year(), 9, 30)});
         }
-        Table files(staffRegister, QLatin1String(Tables::personnelFiles));
+        // A holiday on a Saturday lowers the working time by 8 hours: the staff is owed another day off, which
+        // the employer sets; a reminder from 60 days ahead, while there is staff.
+        if (staff.rows.recordCount() > 0)
+            for (const Deadline& d : saturdayHolidays(today))
+                found.all.push_back(d);
+        Table files(fdb, staffRegister, QLatin1String(Tables::personnelFiles));
         const int fileId = files.column("id"), fileName = files.column("NAZWISKOIMIE");
         const std::pair<Deadline::Kind, const char*> dated[] = {
             {Deadline::Kind::Medical, PersonnelColumns::medical},
@@ -314,10 +325,43 @@ Found read(Tfdb& fdb)
             }
         }
     }
-    if (fileKeeping() && fdb.adakta.connection().isConnected()) {
+    if (fileKeeping() && fdb.adakta.connection().isConnected() &&
+        fdb.rights().mayRead(QLatin1String(Tables::personnelFiles))) {
         std::vector<Deadline> keeping = fileKeeping()(fdb);
         found.all.insert(found.all.end(), keeping.begin(), keeping.end());
     }
+    // The registers of other desks give none: the list says whose deadlines it leaves out.
+    const Rights& rights = fdb.rights();
+    QStringList unread;
+    if (!rights.mayRead(QStringLiteral("auta")))
+        unread << QStringLiteral("pojazdów (rola %1)").arg(QLatin1String(RegisterRoles::flota));
+    if (!rights.mayRead(QLatin1String(Tables::employees)) || !rights.mayRead(QLatin1String(Tables::personnelFiles)))
+        unread << QStringLiteral("pracowników i akt osobowych (rola %1)").arg(QLatin1String(RegisterRoles::kadry));
+    QStringList said;
+    if (!unread.isEmpty())
+        said << QStringLiteral("Bez terminów %1: użytkownik „%2” nie ma prawa ich odczytu.")
+                    .arg(unread.join(QStringLiteral(" ani ")), rights.login());
+    if (rights.mayRead(QLatin1String(Tables::employees)) && !rights.mayRead(QLatin1String(Tables::sickLeave)))
+        said << QStringLiteral("Urlop zaległy policzono bez zwolnień lekarskich (L4): użytkownik „%1” nie ma prawa "
+                               "ich odczytu (rola %2).")
+                    .arg(rights.login(), QLatin1String(RegisterRoles::zdrowie));
+    found.unread = said.join(QLatin1Char(' '));
+    return found;
+}
+
+std::vector<Deadline> saturdayHolidays(const QDate& today, int days)
+{
+    std::vector<Deadline> found;
+    const QDate until = today.addDays(days);
+    for (int year = today.year(); year <= until.year(); ++year)
+        for (const WorkingDays::Holiday& h : WorkingDays::publicHolidays(year))
+            if (h.date.dayOfWeek() == 6 && h.date >= today && h.date <= until)
+                found.push_back({Deadline::Kind::SaturdayHoliday,
+                                 h.date.year() * 10000LL + h.date.month() * 100 + h.date.day(),
+                                 QStringLiteral("%1 (%2): wyznacz pracownikom inny dzień wolny w okresie "
+                                                "rozliczeniowym (art. 130 § 2)")
+                                     .arg(h.name, h.date.toString(QStringLiteral("dd.MM.yyyy"))),
+                                 h.date});
     return found;
 }
 

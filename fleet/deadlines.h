@@ -25,12 +25,13 @@ struct Deadline {
         Safety,
         Licence,
         Qualification,
-        Service,   // a vehicle's service interval, by kilometres or by date
-        Retention, // a personnel file kept long enough: to be handed over or destroyed
-        PartE      // a part E record (a sobriety check) past its year: to be removed from the file
+        Service,        // a vehicle's service interval, by kilometres or by date
+        Retention,      // a personnel file kept long enough: to be handed over or destroyed
+        PartE,          // a part E record (a sobriety check) past its year: to be removed from the file
+        SaturdayHoliday // art. 130 § 2: a public holiday on a Saturday owes the staff another day off
     };
     Kind kind = Kind::Oc;
-    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's
+    qint64 id = 0;   // the vehicle's, the employee's or the personnel file's; a holiday's yyyymmdd
     QString subject; // which vehicle or whom: "Volkswagen Crafter (WE 4K217)", "Nowak Anna"
     QDate date;
     qint64 policy = 0; // of a policy or vignette: the key of the row the date is of (Dataset::rowKey); else 0
@@ -45,6 +46,7 @@ struct Deadline {
     {
         return (kind >= Kind::Medical && kind <= Kind::Qualification) || kind == Kind::Retention || kind == Kind::PartE;
     }
+    bool isHoliday() const { return kind == Kind::SaturdayHoliday; }
     bool isVehicle() const { return kind <= Kind::Inspection || kind == Kind::Service; }
     bool isPolicy() const { return kind < Kind::Inspection; }
     // Of a policy or vignette: its list on the vehicle card, in the order of policyTables().
@@ -66,6 +68,8 @@ inline constexpr int urgentDays = 14; // at start-up the list shows itself when 
 struct Found {
     std::vector<Deadline> all; // every known deadline, in no particular order
     int untiedPolicies = 0;    // policies of older files tied to no vehicle, which have no deadline here
+    // What the list leaves out because the login may not read it (on a server): a sentence, or empty.
+    QString unread;
 };
 
 // Read from the database files, or the server that keeps the registers: each vehicle's latest policy of each of the
@@ -79,6 +83,9 @@ void setCarriedLeave(CarriedLeave count);
 // The personnel files' keeping and their part E records; set where the rules of keeping are.
 using FileKeeping = std::function<std::vector<Deadline>(Tfdb& fdb)>;
 void setFileKeeping(FileKeeping keeping);
+
+// The public holidays falling on a Saturday from today to `days` ahead (art. 130 § 2), as deadlines.
+std::vector<Deadline> saturdayHolidays(const QDate& today, int days = listedDays);
 
 // The deadlines overdue or falling within the given days of today, soonest first.
 std::vector<Deadline> due(const std::vector<Deadline>& all, const QDate& today, int days = listedDays);

@@ -158,6 +158,8 @@ void Tdkoszt::begin(Dataset& costs, const Vehicle& vehicle, bool inserting)
     LabelPojazd->setText(QStringLiteral("Pojazd: %1").arg(vehicle.name));
     ComboDostawca->clear();
     ComboDostawca->addItems(vehicle.suppliers);
+    ComboDostawca->setToolTip(vehicle.suppliersNote);
+    ComboDostawca->setAccessibleDescription(vehicle.suppliersNote);
     ComboZakres->clear();
     ComboZakres->addItems(vehicle.services);
 }

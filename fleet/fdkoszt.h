@@ -31,6 +31,8 @@ public:
         std::vector<VehicleCosts::Reading> readings;
         QStringList suppliers;
         QHash<QString, QString> supplierNip; // by name, as the contractor register holds them
+        // Why the suppliers are not the contractor register (a login that may not read it): empty when they are.
+        QString suppliersNote;
         QStringList services;
     };
     // A new entry of today; a service of the given scope when one is named ("Wykonano" on a due service).

@@ -18,11 +18,12 @@ public:
     explicit Tdpolisa(QWidget* parent);
 
     // A new policy of the table, valid for a year from today.
-    // The policies' register of the row being edited (set as the dialog opens).
-    Dataset* dataset() const { return m_dataset; }
     void openNew(Dataset& dataset, const PolicyTable& table, qint64 vehicle, const QString& vehicleName);
     // The dataset's current row; a row tied to no vehicle is tied to this one by "Ok".
     void openCurrent(Dataset& dataset, const PolicyTable& table, qint64 vehicle, const QString& vehicleName);
+
+    // The policies' dataset the dialog edits now (nothing before it first opened).
+    Dataset* dataset() const { return m_dataset; }
 
     DateInput* EditWazna;
     QLineEdit* EditUbezp;

@@ -96,6 +96,8 @@ void Tdprzejazd::begin(Dataset& trips, const Log& log)
     m_log = log;
     ComboKierowca->clear();
     ComboKierowca->addItems(log.drivers);
+    ComboKierowca->setToolTip(log.driversNote);
+    ComboKierowca->setAccessibleDescription(log.driversNote);
 }
 
 void Tdprzejazd::show(const MileageLog::Entry& e)

@@ -29,6 +29,8 @@ public:
         std::vector<MileageLog::Period> periods;
         QStringList drivers;              // the employees
         QHash<QString, qint64> driverIds; // by name
+        // Why the drivers are not the employees' register (a login that may not read it): empty when they are.
+        QString driversNote;
     };
     void openNew(Dataset& trips, const Log& log);
     void openCurrent(Dataset& trips, const Log& log);

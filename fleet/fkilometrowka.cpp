@@ -11,6 +11,7 @@
 #include "filechooser.h"
 #include "messages.h"
 #include "pdfpages.h"
+#include "schema.h"
 #include "vehiclecosts.h"
 
 #include <QComboBox>
@@ -250,10 +251,27 @@ void Tkilometrowka::refresh()
     const qint64 chosen = employee();
     ComboPracownik->blockSignals(true);
     ComboPracownik->clear();
-    const Dataset& staff = m_fdb.adprac;
-    const int id = staff.columnIndex(QStringLiteral("id")), name = staff.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+    // The employees; for a login that may not read their register, the ones the kilometrówka's entries name (the
+    // list of the chosen employee's entries is narrowed, so the whole table is read).
+    const bool fromRegister = m_fdb.rights().mayRead(QLatin1String(Tables::employees));
+    Dataset entries(m_fdb.adkilom.connection(), QStringLiteral("kilometrowka-osoby"),
+                    QStringLiteral("select * from %1").arg(QLatin1String(FleetTables::privateTrips)), false);
+    if (!fromRegister)
+        entries.open();
+    const Dataset& staff = fromRegister ? m_fdb.adprac : entries;
+    const int id = staff.columnIndex(fromRegister ? QStringLiteral("id") : QStringLiteral("IDPRAC")),
+              name = staff.columnIndex(fromRegister ? QStringLiteral("NAZWISKOIMIE") : QStringLiteral("PRACOWNIK"));
+    const QString note = fromRegister
+                             ? QString()
+                             : QStringLiteral("Lista to pracownicy z wpisów kilometrówki: użytkownik „%1” nie ma prawa "
+                                              "odczytu rejestru pracowników (rola %2), więc pierwszy przejazd nowego "
+                                              "pracownika wpisuje stanowisko kadr.")
+                                   .arg(m_fdb.rights().login(), QLatin1String(RegisterRoles::kadry));
+    ComboPracownik->setToolTip(note);
+    ComboPracownik->setAccessibleDescription(note);
     for (int r = 0; r < staff.recordCount() && id >= 0 && name >= 0; ++r) {
-        if (staff.value(r, id).isNull())
+        if (staff.value(r, id).isNull() ||
+            (!fromRegister && ComboPracownik->findData(staff.value(r, id).toLongLong()) >= 0))
             continue;
         ComboPracownik->addItem(staff.value(r, name).toString().simplified(), staff.value(r, id).toLongLong());
         if (staff.value(r, id).toLongLong() == chosen)

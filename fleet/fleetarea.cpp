@@ -93,8 +93,21 @@ Tkosztyfloty* FleetArea::ButtonKosztyFlotyClick()
     return m_costs;
 }
 
+void FleetArea::followRights()
+{
+    const Rights& rights = m_fdb.rights();
+    AdvGlowButton40->setVisible(rights.may(QStringLiteral("auta"), Rights::Operation::Add));
+    AdvGlowButton42->setVisible(rights.may(QStringLiteral("auta"), Rights::Operation::Change));
+    AdvGlowButton41->setVisible(rights.may(QStringLiteral("auta"), Rights::Operation::Delete));
+    if (!rights.mayRead(QLatin1String(FleetTables::costs)))
+        ButtonKosztyFloty->hide();
+    if (!rights.mayRead(QLatin1String(FleetTables::privateTrips)))
+        ButtonKilometrowka->hide();
+}
+
 void FleetArea::AdvGlowButton40Click()
 {
+    m_fdb.rights().require(QStringLiteral("auta"), Rights::Operation::Add);
     const qint64 id = m_fdb.takeId();
     m_fdb.adauta.insert();
     m_fdb.adauta.setFieldValue(QStringLiteral("id"), id);
@@ -103,6 +116,7 @@ void FleetArea::AdvGlowButton40Click()
 
 void FleetArea::AdvGlowButton42Click()
 {
+    m_fdb.rights().require(QStringLiteral("auta"), Rights::Operation::Change);
     if (m_fdb.adauta.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz pojazd"));
         return;
@@ -113,6 +127,7 @@ void FleetArea::AdvGlowButton42Click()
 
 void FleetArea::AdvGlowButton41Click()
 {
+    m_fdb.rights().require(QStringLiteral("auta"), Rights::Operation::Delete);
     if (m_fdb.adauta.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz pojazd"));
         return;
@@ -123,6 +138,7 @@ void FleetArea::AdvGlowButton41Click()
 void FleetArea::DBGrid6DeleteKey()
 {
     // Written at once, like "Usuń ": a deletion left pending would come back at the next start.
+    m_fdb.rights().require(QStringLiteral("auta"), Rights::Operation::Delete);
     if (m_fdb.adauta.recordCount() < 1 || !Messages::confirm(m_sheet, QStringLiteral("Usunąć rekord?")))
         return;
     removeApplied(m_fdb.adauta, m_sheet, DBGrid6->datasetModel());

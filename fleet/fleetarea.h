@@ -38,6 +38,9 @@ public:
 
     // The program's extended features: "Koszty floty" is shown.
     void setExtended(bool on);
+    // What the login may do, as the server said at connect: "Dodaj", "Edytuj" and "Usuń" only where it may write,
+    // "Koszty floty" and "Kilometrówka" only where it may read them.
+    void followRights();
     // "Koszty floty": the fleet's figures and charts, made on first use; it does not block the main window.
     Tkosztyfloty* ButtonKosztyFlotyClick();
     // "Kilometrówka": the employees' business trips in their own vehicles, made on first use, not blocking.

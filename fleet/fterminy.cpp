@@ -230,7 +230,8 @@ void Tterminy::refresh()
                                  .arg(Deadlines::listedDays)
                            : QStringLiteral("Terminy po czasie i upływające w najbliższych %1 dniach, od "
                                             "najbliższego. Dwuklik otwiera pojazd, pracownika albo akta osobowe.")
-                                 .arg(Deadlines::listedDays));
+                                     .arg(Deadlines::listedDays) +
+                                 (m_found.unread.isEmpty() ? QString() : QLatin1Char(' ') + m_found.unread));
     updateDone();
     LabelNieprzypisane->setVisible(m_found.untiedPolicies > 0);
     LabelNieprzypisane->setText(
@@ -274,9 +275,10 @@ void Tterminy::ButtonKalendarzClick()
     CalendarExport::write(path, all, QDateTime::currentDateTimeUtc());
     Messages::information(this, QStringLiteral("Zapisano terminy (%1) w pliku „%2”. Zaimportuj go w kalendarzu "
                                                "(Thunderbird, Outlook, Kalendarz Google); ponowny import uaktualnia "
-                                               "te same wydarzenia.")
+                                               "te same wydarzenia.%3")
                                     .arg(all.size())
-                                    .arg(QDir::toNativeSeparators(path)));
+                                    .arg(QDir::toNativeSeparators(path),
+                                         m_found.unread.isEmpty() ? QString() : QLatin1Char(' ') + m_found.unread));
 }
 
 bool Tterminy::event(QEvent* event)

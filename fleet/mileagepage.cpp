@@ -12,6 +12,7 @@
 #include "mileagelogpdf.h"
 #include "schema.h"
 #include "vehiclecosts.h"
+#include "vehiclerows.h"
 
 #include <QDir>
 #include <QFormLayout>
@@ -132,23 +133,12 @@ MileageLogPage::MileageLogPage(Tfdb& fdb, QWidget* page, std::function<QString()
     buttons->addWidget(ButtonZamknijOkres);
     buttons->addWidget(ButtonDrukujEwidencje);
     buttons->addStretch(1);
-    const auto button = [page, buttons](const char* name, const char* icon, const QString& caption) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoRaise(true);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-        b->setText(caption);
-        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setToolTip(caption);
-        b->setAccessibleName(caption);
-        buttons->addWidget(b);
-        return b;
-    };
-    przejazdyCorrect = button("przejazdyCorrect", "edit-undo", QStringLiteral("Korekta"));
+    przejazdyCorrect = VehicleRows::button(page, buttons, "przejazdyCorrect", "edit-undo", QStringLiteral("Korekta"));
     przejazdyCorrect->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    przejazdyAdd = button("przejazdyAdd", "list-add", QStringLiteral("Dodaj wpis"));
-    przejazdyEdit = button("przejazdyEdit", "document-properties", QStringLiteral("Edytuj wpis"));
-    przejazdyDelete = button("przejazdyDelete", "list-remove", QStringLiteral("Usuń wpis"));
+    przejazdyAdd = VehicleRows::button(page, buttons, "przejazdyAdd", "list-add", QStringLiteral("Dodaj wpis"));
+    przejazdyEdit =
+        VehicleRows::button(page, buttons, "przejazdyEdit", "document-properties", QStringLiteral("Edytuj wpis"));
+    przejazdyDelete = VehicleRows::button(page, buttons, "przejazdyDelete", "list-remove", QStringLiteral("Usuń wpis"));
     column->addLayout(buttons);
 
     przejazdyList = new DBGrid(QStringLiteral("przejazdyList"), page);
@@ -200,19 +190,12 @@ void MileageLogPage::follow(const QVariant& vehicle)
 
 void MileageLogPage::release()
 {
-    for (Dataset* d : {&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy}) {
-        if (!d->isActive())
-            continue;
-        d->setFiltered(false);
-        d->setFilter(QString());
-    }
+    VehicleRows::release({&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy});
 }
 
 int MileageLogPage::pendingCount() const
 {
-    int pending = 0;
-    for (const Dataset* d : {&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy})
-        pending += d->isActive() ? d->pendingCount() : 0;
+    int pending = VehicleRows::pendingCount({&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy});
     const MileageLog::Header typed = header();
     if (typed.start != m_stored.start || typed.startKm != m_stored.startKm || typed.end != m_stored.end ||
         typed.endKm != m_stored.endKm)
@@ -222,9 +205,7 @@ int MileageLogPage::pendingCount() const
 
 void MileageLogPage::cancel()
 {
-    for (Dataset* d : {&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy})
-        if (d->isActive() && (d->pendingCount() > 0 || d->state() != Dataset::State::Browse))
-            d->cancelUpdates();
+    VehicleRows::cancel({&m_fdb.adewid, &m_fdb.adprzejazdy, &m_fdb.adokresy});
 }
 
 MileageLog::Header MileageLogPage::header() const
@@ -283,16 +264,23 @@ Tdprzejazd::Log logOf(const MileageLogPage& page, Tfdb& fdb, qint64 vehicle, con
     log.header = page.header();
     log.entries = page.entries();
     log.periods = page.periods();
-    const Dataset& staff = fdb.adprac;
-    const int id = staff.columnIndex(QStringLiteral("id")), who = staff.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+    // The employees; for a login that may not read their register, the drivers the log's entries name.
+    const bool fromRegister = fdb.rights().mayRead(QLatin1String(Tables::employees));
+    const Dataset& staff = fromRegister ? fdb.adprac : fdb.adprzejazdy;
+    const int id = staff.columnIndex(fromRegister ? QStringLiteral("id") : QStringLiteral("IDPRAC")),
+              who = staff.columnIndex(fromRegister ? QStringLiteral("NAZWISKOIMIE") : QStringLiteral("KIEROWCA"));
     for (int r = 0; r < staff.recordCount() && who >= 0; ++r) {
         const QString n = staff.value(r, who).toString().simplified();
-        if (n.isEmpty() || log.driverIds.contains(n))
-            continue;
+        if (n.isEmpty() || log.driverIds.contains(n) || (!fromRegister && (id < 0 || staff.value(r, id).isNull())))
+            continue; // a driver from outside the firm, whom a lent vehicle names, is no employee
         log.drivers << n;
         log.driverIds.insert(n, id >= 0 ? staff.value(r, id).toLongLong() : 0);
     }
     log.drivers.sort(Qt::CaseInsensitive);
+    if (!fromRegister)
+        log.driversNote = QStringLiteral("Lista kierowców to osoby z wpisów tej ewidencji: użytkownik „%1” nie ma "
+                                         "prawa odczytu rejestru pracowników (rola %2). Kierowcę spoza listy wpisz.")
+                              .arg(fdb.rights().login(), QLatin1String(RegisterRoles::kadry));
     return log;
 }
 } // namespace

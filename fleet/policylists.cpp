@@ -6,6 +6,7 @@
 #include "ffdb.h"
 #include "messages.h"
 #include "policytables.h"
+#include "vehiclerows.h"
 
 #include <QHelpEvent>
 #include <QStyledItemDelegate>
@@ -161,15 +162,17 @@ void PolicyLists::follow(const QVariant& vehicle)
     }
 }
 
+QList<Dataset*> PolicyLists::datasets() const
+{
+    QList<Dataset*> all;
+    for (const List& l : m_lists)
+        all << &l.source->dataset();
+    return all;
+}
+
 void PolicyLists::release()
 {
-    for (const List& l : m_lists) {
-        Dataset& d = l.source->dataset();
-        if (!d.isActive())
-            continue;
-        d.setFiltered(false);
-        d.setFilter(QString()); // a restored older file may lack the column the expression names
-    }
+    VehicleRows::release(datasets());
 }
 
 int PolicyLists::pendingCount() const
@@ -191,11 +194,7 @@ int PolicyLists::apply()
 
 void PolicyLists::cancel()
 {
-    for (const List& l : m_lists) {
-        Dataset& d = l.source->dataset();
-        if (d.isActive() && (d.pendingCount() > 0 || d.state() != Dataset::State::Browse))
-            d.cancelUpdates();
-    }
+    VehicleRows::cancel(datasets());
 }
 
 void PolicyLists::add(const List& l)

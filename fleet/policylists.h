@@ -55,6 +55,7 @@ public:
     QString shownText(const QModelIndex& index) const;
 
 private:
+    QList<Dataset*> datasets() const;
     void add(const List& l);
     void edit(const List& l);
     void remove(const List& l);

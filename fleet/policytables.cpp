@@ -38,13 +38,20 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
 {
     Connection& fleet = fdb.adauta.connection();
     Connection& staff = fdb.adprac.connection();
-    // A server keeps every register: one list, one transaction.
+    // A server keeps every register: one list, one transaction. Of the tables a login may not read it neither uses
+    // nor may alter the columns: their owner adds them.
     const bool together = &fleet == &staff;
+    const auto readable = [&fdb](std::vector<OptionalColumn> columns) {
+        std::erase_if(columns,
+                      [&fdb](const OptionalColumn& c) { return !fdb.rights().mayRead(QLatin1String(c.table)); });
+        return columns;
+    };
     try {
         if (together || fleet.isConnected())
-            addMissingColumns(fleet.backend(), optionalColumns(together ? fleet.schema() : Connection::Schema::Fleet));
+            addMissingColumns(fleet.backend(),
+                              readable(optionalColumns(together ? fleet.schema() : Connection::Schema::Fleet)));
         if (!together && staff.isConnected())
-            addMissingColumns(staff.backend(), optionalColumns(Connection::Schema::Documents));
+            addMissingColumns(staff.backend(), readable(optionalColumns(Connection::Schema::Documents)));
         // A file's history records the columns its tables have now.
         for (Connection* c : {&fleet, &staff})
             if (c->isConnected())
@@ -54,8 +61,10 @@ bool addExtendedColumns(Tfdb& fdb, QString* error)
             *error = fleet.isServer() ? e.text() + QStringLiteral("\n\nDo tego czasu karta pojazdu nie wiąże polis z "
                                                                   "pojazdami i nie zapisuje przeglądu ani daty "
                                                                   "odczytu licznika, a kadry nie zapisują wymiaru "
-                                                                  "etatu, rodzaju urlopu ani terminów badań i "
-                                                                  "uprawnień, ani nie wiążą akt osobowych z "
+                                                                  "etatu, rodzaju urlopu, roku początku ewidencji "
+                                                                  "urlopów, urlopu u poprzedniego pracodawcy, "
+                                                                  "czasu nauki, dobowego czasu pracy ani terminów "
+                                                                  "badań i uprawnień, ani nie wiążą akt osobowych z "
                                                                   "pracownikami i nie liczą okresu ich "
                                                                   "przechowywania.")
                                       : e.text();

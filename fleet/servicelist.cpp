@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "schema.h"
 #include "serviceplan.h"
+#include "vehiclerows.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,23 +27,12 @@ ServiceList::ServiceList(Tfdb& fdb, QWidget* page, CostList& costs, std::functio
     auto* column = new QVBoxLayout(page);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    const auto button = [page, buttons](const char* name, const char* icon, const QString& caption) {
-        auto* b = new QToolButton(page);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoRaise(true);
-        b->setIcon(QIcon::fromTheme(QLatin1String(icon)));
-        b->setText(caption);
-        b->setToolButtonStyle(icon ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextOnly);
-        b->setToolTip(caption);
-        b->setAccessibleName(caption);
-        buttons->addWidget(b);
-        return b;
-    };
-    serwisyDone = button("serwisyDone", "emblem-default", QStringLiteral("Wykonano"));
+    serwisyDone = VehicleRows::button(page, buttons, "serwisyDone", "emblem-default", QStringLiteral("Wykonano"));
     serwisyDone->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    serwisyAdd = button("serwisyAdd", "list-add", QStringLiteral("Dodaj serwis"));
-    serwisyEdit = button("serwisyEdit", "document-properties", QStringLiteral("Edytuj serwis"));
-    serwisyDelete = button("serwisyDelete", "list-remove", QStringLiteral("Usuń serwis"));
+    serwisyAdd = VehicleRows::button(page, buttons, "serwisyAdd", "list-add", QStringLiteral("Dodaj serwis"));
+    serwisyEdit =
+        VehicleRows::button(page, buttons, "serwisyEdit", "document-properties", QStringLiteral("Edytuj serwis"));
+    serwisyDelete = VehicleRows::button(page, buttons, "serwisyDelete", "list-remove", QStringLiteral("Usuń serwis"));
     column->addLayout(buttons);
     serwisyList = new DBGrid(QStringLiteral("serwisyList"), page);
     serwisyList->setAccessibleName(QStringLiteral("Serwis"));
@@ -79,16 +69,12 @@ void ServiceList::follow(const QVariant& vehicle)
 
 void ServiceList::release()
 {
-    Dataset& d = m_fdb.adserwisy;
-    if (!d.isActive())
-        return;
-    d.setFiltered(false);
-    d.setFilter(QString());
+    VehicleRows::release({&m_fdb.adserwisy});
 }
 
 int ServiceList::pendingCount() const
 {
-    return m_fdb.adserwisy.isActive() ? m_fdb.adserwisy.pendingCount() : 0;
+    return VehicleRows::pendingCount({&m_fdb.adserwisy});
 }
 
 int ServiceList::apply()
@@ -98,9 +84,7 @@ int ServiceList::apply()
 
 void ServiceList::cancel()
 {
-    Dataset& d = m_fdb.adserwisy;
-    if (d.isActive() && (d.pendingCount() > 0 || d.state() != Dataset::State::Browse))
-        d.cancelUpdates();
+    VehicleRows::cancel({&m_fdb.adserwisy});
 }
 
 qint64 ServiceList::currentKm() const

@@ -11,7 +11,9 @@
 
 class DBGrid;
 class UndoBar;
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class Tdprac;
@@ -31,8 +33,21 @@ public:
     UndoBar* undoBar() const { return m_undo; }
     EmployeesArea(QWidget* tabSheet, Tfdb& fdb);
     void setDialogs(FirstUse<Tdprac> dprac, FirstUse<Tspozn> spozn, FirstUse<Tl44> l44, FirstUse<Turlopy1> urlopy1);
-    // The features beyond the edition's window: the leave used and left on "Urlopy".
+    // The features beyond the edition's window: the leave used and left on "Urlopy", the leave plan and "Dane
+    // pracownika (RODO)".
     void setExtended(bool on);
+    // What the login may do, as the server said at connect: the lists it may not read are not shown, "Dodaj",
+    // "Edytuj" and "Usuń" only where it may write, and without the sick leave the leave is counted without it.
+    void followRights();
+    // "Dane pracownika (RODO)": everything the registers hold about the current employee in one ZIP file.
+    QPushButton* dataButton = nullptr;
+    void exportEmployeeData();
+    // Why this login may not export an employee's data; empty when it may.
+    QString employeeDataRefusal() const;
+    // "Plan urlopów": the plan of every employee, opened on the month of `day`.
+    QPushButton* planButton = nullptr;
+    class LeavePlan* showLeavePlan(const QDate& day);
+    class LeavePlan* leavePlan() const { return m_plan; }
 
     DBGrid* DBGrid1;
     QPushButton* AdvGlowButton3; // "Dodaj pracownika"
@@ -74,19 +89,33 @@ public:
     QWidget* leavePanel = nullptr;
     QLabel* leaveSummary = nullptr;
     QPushButton* leaveWriteButton = nullptr; // writes what is left into "Pozostała liczba dni urlopu"
+    QPushButton* leavePrintButton = nullptr; // "Drukuj wyjaśnienie": the explanation, line by line, printed
+    // The explanation of the summary in the report preview, with its PDF, CSV and spreadsheet.
+    class ReportPreview* printLeaveLedger();
+    const QList<LeaveRules::LedgerLine>& leaveLedger() const { return m_ledger; }
+    // Asked while the year the leave register is kept from is not known and the employee worked before the first
+    // year with entries: "Ewidencja urlopów od roku".
+    QWidget* registerQuestion = nullptr;
+    QLineEdit* registerYear = nullptr;
+    QCheckBox* registerForAll = nullptr; // the same year for every employee without one
+    QPushButton* registerSave = nullptr;
+    void writeRegisterYear();
     struct Leave {
-        bool known = false;    // an employee is current and the lists are theirs
+        bool known = false; // an employee is current and the lists are theirs
         int year = 0;
         bool computed = false; // the allowance from the Code: the joining date is known
         LeaveRules::Year counted;
         std::optional<int> typed;    // URLOP as typed
         std::optional<int> recorded; // URLOPUZAOST as typed
         QString fileNote;            // why the personnel file's history is not counted
+        bool registerKnown = false;  // the register has the column of the year it is kept from
+        LeaveRules::Employee employee;
         // The year's allowance: counted, or else the typed "Liczba dni urlopu".
         std::optional<int> allowance() const;
         // Left of this year's allowance and of the carried-over days, at the year's end and by today.
-        std::optional<int> left() const;
-        int leftToday = 0;
+        std::optional<int> left() const; // in whole days; none when hours are left over
+        std::optional<int> leftMinutes() const;
+        int leftTodayMinutes = 0;
     };
     Leave leave() const;
     void showLeave();
@@ -110,7 +139,20 @@ private:
     FirstUse<Tl44> m_l44;
     FirstUse<Turlopy1> m_urlopy1;
     bool m_inUse = false;
+    QList<LeaveRules::LedgerLine> m_ledger;   // the explanation the summary shows
+    class QTableView* m_ledgerView = nullptr; // the same as a table, which the report prints
+    class LeavePlan* m_plan = nullptr;
+    class QScrollArea* m_leaveArea = nullptr; // holds the leave panel
+    bool m_planStale = false;                 // the plan on screen is read again once the change in progress is done
+    bool m_writing = false; // several rows of the register are being changed: the lists follow afterwards
     void showNotes();
+    // Writes the access row for the sick leave the work area shows of the current employee (on "L4", and on
+    // "Urlopy" where the leave is counted with it), once for each employee shown; when it cannot be written the
+    // sick leave is not shown. Raises DbError then.
+    void recordHealthShown();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    std::pair<int64_t, int> m_healthShown{0, -1}; // the employee's row and the tab last recorded
+    bool readsSickLeave() const;
     QList<LeaveRules::Entry> leaveEntries(int skipRow = -1) const;
     QList<LeaveRules::Span> sickLeaves() const;
     // The employment history of every personnel file, read apart from the dialog's list (which shows one file) and

@@ -6,9 +6,12 @@
 #include "retention.h"
 #include "retentionnotice.h"
 
+#include "accesslog.h"
+#include "accesslogwindow.h"
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
+#include "employeedata.h"
 #include "ffdb.h"
 #include "fieldlinks.h"
 #include "formlayout.h"
@@ -16,6 +19,7 @@
 #include "heldrows.h"
 #include "identifiers.h"
 #include "messages.h"
+#include "modalseam.h"
 #include "schema.h"
 
 #include <QComboBox>
@@ -354,10 +358,62 @@ void Takta::noticeClick()
                            RetentionNotice::Facts{person, k.ended, k.keptUntil, k.pickUp, k.rule, Clock::today()});
 }
 
+void Takta::setLeaveFields(bool on)
+{
+    if (on && !editCzasNauki) {
+        QWidget* page = educationPages->widget(0);
+        auto* grid = static_cast<QGridLayout*>(page->layout());
+        editCzasNauki = new DBEdit(QLatin1String(PersonnelColumns::programme), m_fdb.Datakta,
+                                   QLatin1String(PersonnelColumns::programme), page);
+        editCzasNauki->setMaxLength(2);
+        m_programmeCaption =
+            captionAbove(grid, 4, 0, QStringLiteral("Czas nauki według programu (lata)"), editCzasNauki);
+        editCzasNauki->setAccessibleDescription(
+            QStringLiteral("Ile lat trwa nauka według programu szkoły: zasadnicza szkoła zawodowa liczy się do "
+                           "urlopu najwyżej 3 lata, średnia zawodowa najwyżej 5 (art. 155 § 1)."));
+        editCzasNauki->setToolTip(editCzasNauki->accessibleDescription());
+        grid->setRowStretch(8, 0);
+        grid->setRowStretch(10, 1);
+    }
+    if (editCzasNauki) {
+        editCzasNauki->setVisible(on);
+        m_programmeCaption->setVisible(on);
+    }
+}
+
+void Takta::setAccessLog(bool on)
+{
+    if (on && !accessButton) {
+        accessButton = glowButton(QStringLiteral("AccessButton"), QStringLiteral("Kto przeglądał"), this);
+        accessButton->setAccessibleDescription(
+            QStringLiteral("Kto i kiedy otwierał akta osobowe tej osoby, jej zwolnienia lekarskie i jej dane."));
+        addStripButton(accessButton);
+        connectGuarded(accessButton, &QPushButton::clicked, this, [this] { showAccessLog(); });
+    }
+    m_accessLog = on;
+}
+
+void Takta::showAccessLog()
+{
+    const Dataset& files = m_fdb.adakta;
+    if (files.isEmpty() || files.state() == Dataset::State::Insert) {
+        Messages::information(this, QStringLiteral("Nowych akt nikt jeszcze nie przeglądał."));
+        return;
+    }
+    const int64_t key = files.rowKey(files.currentRow());
+    const QString name = files.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified();
+    AccessLogWindow window(name, AccessLog::of(files.connection(), EmployeeData::recordsOfFile(m_fdb, key), true),
+                           this);
+    ModalSeam<AccessLogWindow>::run(window);
+}
+
 void Takta::showEvent(QShowEvent* event)
 {
     fillEmployees();
     showKeeping();
+    // Only where the server keeps the log and lets this login read it; a desk on files shows what it always did.
+    if (accessButton)
+        accessButton->setVisible(m_accessLog && m_fdb.usesServer() && m_fdb.rights().readsAccessLog());
     OkCancelDialog::showEvent(event);
     if (m_checks)
         m_checks->recheckAll();

@@ -58,6 +58,16 @@ public:
     };
     Keeping keeping() const;
     void noticeClick();
+    // The features beyond the edition's window: "Czas nauki według programu (lata)" on the page "Wykształcenie",
+    // which a basic or secondary vocational school counts for the leave instead of the most the Code allows.
+    void setLeaveFields(bool on);
+    // The features beyond the edition's window: "Kto przeglądał", who opened the person's personnel data, for a
+    // login on a server the administrator lets read the access log.
+    void setAccessLog(bool on);
+    QPushButton* accessButton = nullptr;
+    // Shows who opened the current file's person's data; the window is returned once closed.
+    void showAccessLog();
+    class DBEdit* editCzasNauki = nullptr;
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
@@ -78,4 +88,6 @@ private:
     Tfdb& m_fdb;
     FirstUse<Tzatrud> m_zatrud;
     std::unique_ptr<InputChecks> m_checks;
+    class QLabel* m_programmeCaption = nullptr;
+    bool m_accessLog = false;
 };

@@ -24,9 +24,16 @@ public:
     DBDatePicker* AdvDBDateTimePicker2; // DATAKONCAUMOWY
     QLabel* Label3;
 
-    // The features beyond the edition's window: "Wymiar etatu", the part of a full time the leave is counted by.
+    // The features beyond the edition's window: "Wymiar etatu", the part of a full time the leave is counted by,
+    // and the page "Urlop" with what the leave is counted from besides: the year the leave register is kept from,
+    // and the leave used at the previous employer in the year of joining (from its "świadectwo pracy").
     void setExtended(bool on);
     DBEdit* editWymiarEtatu = nullptr;
+    QWidget* leavePage = nullptr;
+    DBEdit* editEwidencjaOd = nullptr;        // EWIDENCJAOD
+    DBEdit* editUrlopPoprzedni = nullptr;     // URLOPPOPRZEDNI: used at the previous employer in the year of joining
+    DBEdit* editNaZadaniePoprzedni = nullptr; // NAZADANIEPOPRZEDNI: of it on demand
+    DBEdit* editGodzinyPracy = nullptr;       // GODZINYPRACY: the daily working time, the leave then in hours
 
     void AdvGlowButton2Click(); // Ok
     void AdvGlowButton1Click(); // Anuluj
@@ -43,4 +50,5 @@ private:
     Tfdb& m_fdb;
     class QGridLayout* m_grid = nullptr;
     bool m_extended = false;
+    class QGridLayout* m_leaveGrid = nullptr;
 };

@@ -8,7 +8,11 @@
 #include "messages.h"
 #include "schema.h"
 
+#include "leaverules.h"
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 
 Turlopy1::Turlopy1(Tfdb& fdb, QWidget* parent) : AbsenceDialog(fdb.adurlopy, parent), m_fdb(fdb)
 {
@@ -37,18 +41,49 @@ void Turlopy1::setExtended(bool on)
         checkNaZadanie->setAccessibleDescription(QStringLiteral("Do 4 dni w roku, w ramach wymiaru urlopu."));
         auto* grid = static_cast<QGridLayout*>(content()->layout());
         grid->addWidget(checkNaZadanie, 2, 0, 1, 2);
-        const QString kind = QString::fromUtf8(PersonnelColumns::onDemand);
+        comboRodzaj = new QComboBox(content());
+        comboRodzaj->setObjectName(QStringLiteral("RODZAJNIEOBECNOSCI"));
+        for (LeaveRules::Absence kind : LeaveRules::absences())
+            comboRodzaj->addItem(LeaveRules::absenceName(kind), static_cast<int>(kind));
+        m_kindCaption = new QLabel(QStringLiteral("Rodzaj"), content());
+        m_kindCaption->setBuddy(comboRodzaj);
+        comboRodzaj->setAccessibleName(QStringLiteral("Rodzaj"));
+        grid->addWidget(m_kindCaption, 3, 0, 1, 2);
+        grid->addWidget(comboRodzaj, 4, 0, 1, 2);
+        comboRodzaj->setAccessibleDescription(
+            QStringLiteral("Urlop wypoczynkowy, na żądanie albo inna nieobecność, która zmienia urlop."));
+        // One link writes the kind; the box only says "on demand" or not.
+        const auto shown = [this] { return static_cast<LeaveRules::Absence>(comboRodzaj->currentData().toInt()); };
         auto* link = new FieldLink(
-            checkNaZadanie, m_fdb.Dataurlopy, QLatin1String(PersonnelColumns::kind),
-            [this, kind] { return checkNaZadanie->isChecked() ? QVariant(kind) : QVariant(); },
-            [this, kind](const QVariant& v) {
-                checkNaZadanie->setChecked(v.toString().trimmed().compare(kind, Qt::CaseInsensitive) == 0);
+            comboRodzaj, m_fdb.Dataurlopy, QLatin1String(PersonnelColumns::kind),
+            [shown] {
+                const QString stored = LeaveRules::storedKind(shown());
+                return stored.isEmpty() ? QVariant() : QVariant(stored);
+            },
+            [this](const QVariant& v) {
+                const LeaveRules::Absence kind = LeaveRules::absenceOf(v.toString());
+                comboRodzaj->setCurrentIndex(comboRodzaj->findData(static_cast<int>(kind)));
+                checkNaZadanie->setChecked(kind == LeaveRules::Absence::OnDemand);
+                checkNaZadanie->setEnabled(LeaveRules::isLeave(kind));
             });
-        connect(checkNaZadanie, &QCheckBox::clicked, link, &FieldLink::userChanged);
-        resize(width(), height() + 32);
+        connect(comboRodzaj, &QComboBox::activated, link, [this, link, shown] {
+            checkNaZadanie->setChecked(shown() == LeaveRules::Absence::OnDemand);
+            checkNaZadanie->setEnabled(LeaveRules::isLeave(shown()));
+            link->userChanged();
+        });
+        connect(checkNaZadanie, &QCheckBox::clicked, link, [this, link](bool on) {
+            const auto kind = on ? LeaveRules::Absence::OnDemand : LeaveRules::Absence::Leave;
+            comboRodzaj->setCurrentIndex(comboRodzaj->findData(static_cast<int>(kind)));
+            link->userChanged();
+        });
+        resize(width(), height() + 32 + 52);
     }
     if (checkNaZadanie)
         checkNaZadanie->setVisible(on);
+    if (comboRodzaj) {
+        comboRodzaj->setVisible(on);
+        m_kindCaption->setVisible(on);
+    }
 }
 
 bool Turlopy1::beforeApply()

@@ -7,6 +7,7 @@
 class DBDatePicker;
 class DBEdit;
 class QCheckBox;
+class QComboBox;
 class Tfdb;
 
 class Turlopy1 : public AbsenceDialog
@@ -24,6 +25,9 @@ public:
     // (what `refusal` answers for the dates and the kind shown; empty: it may be stored).
     void setExtended(bool on);
     QCheckBox* checkNaZadanie = nullptr;
+    // The kind of the row, "RODZAJ": the yearly leave, on demand (as the box above says), or another absence that
+    // changes the leave (an unpaid or childcare leave, an unjustified absence, military service).
+    QComboBox* comboRodzaj = nullptr;
     void setRefusal(std::function<QString(const QDate& first, const QDate& last, bool onDemand)> refusal)
     {
         m_refusal = std::move(refusal);
@@ -35,5 +39,6 @@ protected:
 
 private:
     Tfdb& m_fdb;
+    class QLabel* m_kindCaption = nullptr;
     std::function<QString(const QDate&, const QDate&, bool)> m_refusal;
 };

@@ -6,6 +6,7 @@
 
 #include <QTabWidget>
 
+#include "accesslog.h"
 #include "appearance.h"
 #include "applyreport.h"
 #include "dbgrid.h"
@@ -13,6 +14,7 @@
 #include "ffdb.h"
 #include "messages.h"
 #include "undobar.h"
+#include "schema.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,8 +64,28 @@ PersonnelFilesArea::PersonnelFilesArea(QWidget* tabSheet, Tfdb& fdb) : QObject(t
     connect(AdvGlowButton19, &QPushButton::clicked, DBGrid5, &DBGrid::printPreview);
 }
 
+void PersonnelFilesArea::followRights()
+{
+    const Rights& rights = m_fdb.rights();
+    const QString files = QLatin1String(Tables::personnelFiles);
+    AdvGlowButton15->setVisible(rights.may(files, Rights::Operation::Add));
+    AdvGlowButton17->setVisible(rights.may(files, Rights::Operation::Change));
+    AdvGlowButton16->setVisible(rights.may(files, Rights::Operation::Delete));
+}
+
+void PersonnelFilesArea::recordOpening()
+{
+    const Dataset& files = m_fdb.adakta;
+    const QString who = files.columnIndex(QStringLiteral("NAZWISKOIMIE")) >= 0
+                            ? files.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified()
+                            : QString();
+    AccessLog::opened(files.connection(), QLatin1String(Tables::personnelFiles), files.rowKey(files.currentRow()), who,
+                      QStringLiteral("akta osobowe"));
+}
+
 void PersonnelFilesArea::AdvGlowButton15Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::personnelFiles), Rights::Operation::Add);
     const qint64 id = m_fdb.takeId();
     m_fdb.adakta.insert();
     m_fdb.adakta.setFieldValue(QStringLiteral("id"), id);
@@ -73,10 +95,12 @@ void PersonnelFilesArea::AdvGlowButton15Click()
 
 void PersonnelFilesArea::AdvGlowButton17Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::personnelFiles), Rights::Operation::Change);
     if (m_fdb.adakta.recordCount() < 1) {
         Messages::information(m_sheet, QStringLiteral("Wybierz pracownika"));
         return;
     }
+    recordOpening();
     m_akta->filterHistoryToCurrentFile();
     m_fdb.adakta.edit();
     m_akta->showOnFirstPage();
@@ -89,7 +113,9 @@ bool PersonnelFilesArea::editFileDeadlines(qint64 id)
     for (int row = 0; row < files.recordCount() && key >= 0 && m_akta; ++row) {
         if (files.value(row, key).isNull() || files.value(row, key).toLongLong() != id)
             continue;
+        m_fdb.rights().require(QLatin1String(Tables::personnelFiles), Rights::Operation::Change);
         files.setCurrentRow(row);
+        recordOpening();
         m_akta->filterHistoryToCurrentFile();
         files.edit();
         if (m_akta->deadlinePage)
@@ -102,6 +128,7 @@ bool PersonnelFilesArea::editFileDeadlines(qint64 id)
 
 void PersonnelFilesArea::AdvGlowButton16Click()
 {
+    m_fdb.rights().require(QLatin1String(Tables::personnelFiles), Rights::Operation::Delete);
     if (m_fdb.adakta.recordCount() < 1)
         return;
     removeApplied(m_fdb.adakta, m_sheet, DBGrid5->datasetModel());

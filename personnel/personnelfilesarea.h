@@ -37,6 +37,8 @@ public:
     // register has no such file.
     bool editFileDeadlines(qint64 id);
     void AdvGlowButton16Click();
+    // What the login may do, as the server said at connect: "Dodaj", "Edytuj" and "Usuń" only where it may write.
+    void followRights();
 
     // The files stored before they were tied to employees by key: the employee of the same name (folded, the one
     // only) is proposed for each, and the user confirms once; declined, a file is marked as asked and not asked
@@ -54,6 +56,8 @@ private:
         QString line; // as the question lists it
     };
     QList<KeyProposal> keyProposals() const;
+    // Writes the access row of the current file before its dialog shows it; raises DbError when it cannot.
+    void recordOpening();
     QWidget* m_sheet;
     Tfdb& m_fdb;
     FirstUse<Takta> m_akta;

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Starts a virtual screen and a private session bus with the accessibility bus, then reads the program's windows
-# over it: the tab bars, or what the script given third reads. Fails, never skips, when a piece is missing.
+# over it: the tab bars (a11y_tabs.py, the default), or what the script given third reads (a path, or a script of this
+# folder such as a11y_plan.py). Fails, never skips, when a piece is missing.
 set -eu
 host="$1"
 demo="$2"
-script="${3:-$(dirname "$0")/a11y_tabs.py}"
+script="${3:-a11y_tabs.py}"
+[ -f "$script" ] || script="$(dirname "$0")/$script"
 for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher; do
     command -v "$tool" >/dev/null 2>&1 || [ -x "$tool" ] || { echo "a11y-bus: $tool is missing (scripts/install-deps)"; exit 1; }
 done

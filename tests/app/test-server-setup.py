@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The administrator's steps of README.md's server section, run as they stand there on a throw-away PostgreSQL 15
 cluster of the test's own, then the program against it: the move with the password from ~/.pgpass, typed on a
-terminal (without echo, a wrong one refused) and missing, a second desk's window with the group's rights, and the
-refusals of a desk that does not encrypt or does not know the firm's certificate authority.
+terminal (without echo, a wrong one refused) and missing, a second desk's window with the group's rights, a desk's
+window for each of the four desks' roles (each reads its registers and nothing else, and psql under the same login is
+refused likewise, also the history's rows of other registers), and the refusals of a desk that does not encrypt or
+does not know the firm's certificate authority.
 
 Only the README's example names, addresses, the port and the password are replaced by the cluster's; `sudo` and
 `systemctl` are the test's stand-ins (the cluster is no system service).
@@ -20,7 +22,14 @@ import tempfile
 import time
 
 PG = '/usr/lib/postgresql/15/bin/'
-PASSWORDS = {'kadry': 'Kadry-test-2027', 'anna': 'Anna-test-2027'}
+PASSWORDS = {'kadry': 'Kadry-test-2027', 'anna': 'Anna-test-2027', 'marta': 'Marta-test-2027', 'ewa': 'Ewa-test-2027',
+             'piotr': 'Piotr-test-2027', 'basia': 'Basia-test-2027'}
+# The desks of step 6 and the registers each may read (the program's tables on the server).
+PERSONNEL = {'pracownicy', 'spoznienia', 'urlopy', 'akta', 'zatrudnienie'}
+FLEET = {'auta', 'oc', 'ac', 'nw', 'wineta', 'koszty', 'serwisy', 'ewidencje', 'przejazdy', 'okresy', 'kilometrowka'}
+DESKS = {'marta': PERSONNEL | {'id'}, 'ewa': PERSONNEL | {'zwolnienia', 'id'}, 'piotr': FLEET | {'id'},
+         'basia': {'kontrahenci', 'id'}}
+EVERY_REGISTER = PERSONNEL | FLEET | {'zwolnienia', 'kontrahenci', 'id'}
 
 
 def fail(message):
@@ -50,7 +59,7 @@ for block in blocks:
     kinds.append('settings' if first == 'DriverID=PG' else 'server' if first.startswith('# on the server')
                  else 'desk' if first.startswith('# on the desk, as its user')
                  else 'program' if first.startswith("# on the desk, in the program's folder") else first)
-if kinds != ['server', 'server', 'server', 'desk', 'settings', 'program', 'server']:
+if kinds != ['server', 'server', 'server', 'desk', 'settings', 'program', 'server', 'server']:
     fail('the server section\'s blocks are not the steps this test knows: %s' % kinds)
 
 work = tempfile.mkdtemp(prefix='rendo-server-setup-')
@@ -129,8 +138,9 @@ try:
     with open(os.path.join(data, 'pg_hba.conf'), 'w') as hba:
         hba.write('local all postgres peer\nlocal all all peer\n' if as_root else 'local all all trust\n')
     with open(os.path.join(data, 'postgresql.conf'), 'a') as conf:
+        # Every statement in the log under its login: what each desk's program read, and what was refused.
         conf.write("port = %d\nunix_socket_directories = '%s'\nfsync = off\ninclude_dir = 'conf.d'\n"
-                   % (port, cluster))
+                   "log_statement = 'all'\nlog_line_prefix = '%%u|%%a|'\n" % (port, cluster))
     os.makedirs(os.path.join(data, 'conf.d'))
     if as_root:
         for path in (os.path.join(data, 'pg_hba.conf'), os.path.join(data, 'conf.d')):
@@ -157,6 +167,9 @@ try:
     def psql(sql):
         return run(as_postgres([PG + 'psql', '-X', '-A', '-t', '-v', 'ON_ERROR_STOP=1', '-U', 'postgres', '-d', 'firma',
                                 '-c', sql]), env=server_env)
+
+    def server_log():
+        return open(os.path.join(cluster, 'server.log'), encoding='utf-8', errors='replace').read()
 
     for block in blocks[:3]:
         step(block, server_env, admin)
@@ -213,6 +226,10 @@ try:
     read = psql('set role anna; select count(*) > 0 from historia_zdarzenia')
     if read.stdout.strip().splitlines()[-1:] != ['t']:
         fail('anna cannot read the history: ' + read.stdout + read.stderr)
+    # ... nor the access log, which the program writes through its function.
+    looked = psql('set role anna; select count(*) from dostepy')
+    if looked.returncode == 0 or 'permission denied' not in looked.stderr:
+        fail('anna could read the access log: ' + looked.stdout + looked.stderr)
 
     # Anna's desk, new: her own line in ~/.pgpass and her login in serwer.conf, the server by its address.
     anna_home, carried = desk('anna')
@@ -242,6 +259,92 @@ try:
     for register_file in ('rendo.db', 'auta.db'):
         if os.path.exists(os.path.join(anna_desk, register_file)):
             fail('the server desk made its own ' + register_file)
+
+    # Step 6: the desks' roles, as the README has them; then a change in each register, so that the history holds
+    # rows of every desk's (the move itself is one event without rows).
+    step(blocks[7], server_env, admin)
+    changed = psql('update pracownicy set "forma" = coalesce("forma", \'\') || \'.\' where _klucz = (select min(_klucz) '
+                   'from pracownicy); update zwolnienia set "ILEDNI" = coalesce("ILEDNI", \'\') || \'.\' where _klucz = '
+                   '(select min(_klucz) from zwolnienia); update auta set "UWAGI" = coalesce("UWAGI", \'\') || \'.\' '
+                   'where _klucz = (select min(_klucz) from auta); update kontrahenci set "NOTATKI" = '
+                   'coalesce("NOTATKI", \'\') || \'.\' where _klucz = (select min(_klucz) from kontrahenci); select '
+                   'string_agg(distinct tabela, \',\' order by tabela) from historia')
+    if changed.stdout.strip().splitlines()[-1:] != ['auta,kontrahenci,pracownicy,zwolnienia']:
+        fail('the changes are not in the history: ' + changed.stdout + changed.stderr)
+
+    def as_desk(login, home, sql):
+        # psql on the desk, under its login, over TLS with the password from its ~/.pgpass
+        return run([PG + 'psql', '-X', '-A', '-t', '-F', '|', '-v', 'ON_ERROR_STOP=1',
+                    'host=localhost port=%d dbname=firma user=%s sslmode=verify-full' % (port, login), '-c', sql],
+                   env=clean_environment(home))
+
+    started_log = len(server_log())
+    for login, readable in DESKS.items():
+        home, carried = desk(login)
+        step(blocks[3].replace(':kadry:HASŁO_KADR', ':%s:%s' % (login, PASSWORDS[login])), clean_environment(home),
+             carried)
+        folder = installation(login + '-biuro', settings.replace('User_Name=kadry', 'User_Name=' + login),
+                              files=('halvik.db', 'deklaracje.db', 'tree.txt'))
+        window = subprocess.Popen([os.path.join(folder, 'Rendo2')], cwd=folder, env=clean_environment(home),
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # The window has read every register of its desk once its session has copied each of them.
+        deadline = time.monotonic() + 120
+        while True:
+            read_now = set(re.findall(r'^%s\|Rendo2[^|]*\|LOG:  statement: select _klucz, xmin, \* from "(\w+)" '
+                                      r'limit 0; copy' % login, server_log()[started_log:], re.M))
+            idle = psql("select count(*) from pg_stat_activity where usename = '%s' and state = 'idle'" % login)
+            if read_now >= readable and idle.stdout.strip() == '1':
+                break
+            if window.poll() is not None or time.monotonic() > deadline:
+                window.kill()
+                output = window.communicate()[0].decode(errors='replace')
+                fail("%s's window did not read its registers %s (read %s, exit %s):\n%s" %
+                     (login, sorted(readable), sorted(read_now), window.returncode, output))
+            time.sleep(0.2)
+        window.terminate()
+        window.wait(timeout=60)
+        # psql under the same login: what the program does not show, the server does not give either.
+        for table in sorted(EVERY_REGISTER):
+            counted = as_desk(login, home, 'select count(*) from %s' % table)
+            if (counted.returncode == 0) != (table in readable):
+                fail('%s %s read %s with psql: %s%s' % (login, 'could' if counted.returncode == 0 else 'could not',
+                                                          table, counted.stdout, counted.stderr))
+            if counted.returncode != 0 and 'permission denied' not in counted.stderr:
+                fail('%s was refused %s for another reason: %s' % (login, table, counted.stderr))
+        # The history's rows of other registers are not there, whatever is asked (row-level security).
+        rows = as_desk(login, home, 'select * from historia')
+        tables = {line.split('|')[2] for line in rows.stdout.splitlines() if line.count('|') >= 5}
+        if rows.returncode != 0 or not tables or not tables <= readable:
+            fail('%s sees the history of %s (may read %s): %s' % (login, sorted(tables), sorted(readable),
+                                                                  rows.stderr))
+        # The access log: written through the server's function for what the login reads, never read or changed.
+        main = sorted(readable - {'id'})[0]
+        wrote = as_desk(login, home, "select rendo_dostep('%s', 1, 'test', 'otwarcie z psql') > 0" % main)
+        if wrote.stdout.strip() != 't':
+            fail('%s could not record an access: %s%s' % (login, wrote.stdout, wrote.stderr))
+        other = 'zwolnienia' if 'zwolnienia' not in readable else 'auta'
+        forged = as_desk(login, home, "select rendo_dostep('%s', 1, 'test', 'bez prawa')" % other)
+        if forged.returncode == 0:
+            fail('%s recorded an access to %s, which it may not read' % (login, other))
+        for statement in ('select count(*) from dostepy', 'delete from dostepy', 'update dostepy set kto = current_user',
+                          'truncate dostepy', 'delete from historia'):
+            tampered = as_desk(login, home, statement)
+            if tampered.returncode == 0 or 'permission denied' not in tampered.stderr:
+                fail('%s could %s: %s%s' % (login, statement, tampered.stdout, tampered.stderr))
+        recorded = psql("select kto from dostepy where co = 'otwarcie z psql' and tabela = '%s' order by _klucz desc "
+                        "limit 1" % main)
+        if recorded.stdout.strip() != login:
+            fail('the access of %s is not recorded under its login: %s%s' % (login, recorded.stdout, recorded.stderr))
+    # Nothing a desk's program asked for was refused, and it read no register of another desk.
+    log = server_log()[started_log:]
+    for login, readable in DESKS.items():
+        programs = set(re.findall(r'^%s\|Rendo2[^|]*\|LOG:  statement: select _klucz, xmin, \* from "(\w+)"' % login,
+                                  log, re.M))
+        if not programs <= readable:
+            fail("%s's program read %s" % (login, sorted(programs - readable)))
+        refused = re.findall(r'^%s\|Rendo2[^|]*\|ERROR:.*$' % login, log, re.M)
+        if refused:
+            fail("the server refused %s's program: %s" % (login, refused))
 
     # A desk that does not encrypt finds no line in pg_hba.conf.
     plain = run([PG + 'psql', '-X', '-t', 'host=127.0.0.1 port=%d dbname=firma user=anna sslmode=disable' % port,

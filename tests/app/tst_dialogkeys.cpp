@@ -23,6 +23,7 @@
 #include "policylists.h"
 #include "policytables.h"
 #include "recordingmessages.h"
+#include "registerdialogs.h"
 #include "schema.h"
 #include "userinput.h"
 
@@ -66,7 +67,7 @@ const char* const policyRows =
     "1500), (12, '2027-05-01', 'TUiR Warta', 'OC-12', 1200.5), (13, '2027-06-01', 'Allianz', 'OC-13', 900);";
 
 // The window of the edition that shows every register, with every record dialog, today 16 December 2026.
-struct Window : AppFixture {
+struct Window : AppFixture, RegisterDialogs {
     explicit Window(bool extended, const QString& edition = Editions::halvik) : AppFixture(edition, Store::File)
     {
         Clock::setToday(QDate(2026, 12, 16));
@@ -81,24 +82,8 @@ struct Window : AppFixture {
             fleet.exec(QString::fromUtf8(policyRows));
         }
         fleet.disconnect();
-        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
-        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
-        l44 = std::make_unique<Tl44>(*fdb, gl.get());
-        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
-        akta = std::make_unique<Takta>(*fdb, gl.get());
-        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
-        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
-        dauta = std::make_unique<Tdauta>(*fdb, gl.get());
         szukdok = std::make_unique<Tszukdok>(*fdb, gl.get());
-        Dialogs d;
-        d.dprac = dprac.get();
-        d.spozn = spozn.get();
-        d.l44 = l44.get();
-        d.urlopy1 = urlopy1.get();
-        d.akta = akta.get();
-        d.zatrud = zatrud.get();
-        d.dkontr = dkontr.get();
-        d.dauta = dauta.get();
+        Dialogs d = makeDialogs(*fdb, gl.get());
         d.szukdok = szukdok.get();
         gl->setFeatures({true, extended});
         start(d);
@@ -256,14 +241,6 @@ struct Window : AppFixture {
         return -1;
     }
 
-    std::unique_ptr<Tdprac> dprac;
-    std::unique_ptr<Tspozn> spozn;
-    std::unique_ptr<Tl44> l44;
-    std::unique_ptr<Turlopy1> urlopy1;
-    std::unique_ptr<Takta> akta;
-    std::unique_ptr<Tzatrud> zatrud;
-    std::unique_ptr<Tdkontr> dkontr;
-    std::unique_ptr<Tdauta> dauta;
     std::unique_ptr<Tszukdok> szukdok;
 };
 
@@ -631,7 +608,7 @@ void TestDialogKeys::tabWalksTheLayout_data()
                        "Skanuj",   "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave") << "urlopy1" << false << -1 << QStringList{"od", "do", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave, extended") << "urlopy1" << true << -1
-                                     << QStringList{"od",        "do",     "RODZAJ",        "ListaZalacznikow",
+                                     << QStringList{"od", "do", "RODZAJ", "RODZAJNIEOBECNOSCI", "ListaZalacznikow",
                                                     "DodajPlik", "Skanuj", "HistoryButton", "AdvGlowButton1",
                                                     "AdvGlowButton2"};
     QTest::newRow("employment") << "zatrud" << false << -1
@@ -657,11 +634,14 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << QStringList{tabs, "STOSUNEKDOWOJSKA", "STOPIENWOJ", "NUMSPECWOJ", "WKU", "NRKSWOJ", "PRZYDZIALMOB"} +
                aktaButtons;
     QTest::newRow("personnel file, Inne") << "akta" << false << 4 << QStringList{tabs, "OSOBADOWYP"} + aktaButtons;
-    QTest::newRow("personnel file, Badania i uprawnienia")
-        << "akta" << true << 5
-        << QStringList{tabs, PersonnelColumns::medical, PersonnelColumns::safety, PersonnelColumns::licence,
-                       PersonnelColumns::qualification, "HistoryButton"} +
-               aktaButtons;
+    QTest::newRow("personnel file, Badania i uprawnienia") << "akta" << true << 5
+                                                           << QStringList{tabs,
+                                                                          PersonnelColumns::medical,
+                                                                          PersonnelColumns::safety,
+                                                                          PersonnelColumns::licence,
+                                                                          PersonnelColumns::qualification,
+                                                                          "HistoryButton"} +
+                                                                  aktaButtons;
     const QStringList kontrButtons{"AdvGlowButton2", "AdvGlowButton1"};
     QTest::newRow("contractor, Dane kontrahenta")
         << "dkontr" << false << -1
@@ -694,8 +674,8 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << "dauta" << true << 5 << insurance + QStringList{"HistoryButton"} + cardButtons;
     // The documents below the inputs, with the extended features.
     QTest::newRow("policy") << "dpolisa" << true << -1
-                            << QStringList{"EditWazna", "EditUbezp", "EditNr",   "EditWartosc", "ListaZalacznikow",
-                                           "DodajPlik", "Skanuj",    "ButtonOk", "ButtonAnuluj"};
+                            << QStringList{"EditWazna", "EditUbezp", "EditNr", "EditWartosc", "ListaZalacznikow",
+                                           "DodajPlik", "Skanuj", "HistoryButton", "ButtonOk", "ButtonAnuluj"};
 }
 
 // From where the focus starts, Tab walks every stop once, in the order given, and comes back; Shift+Tab walks

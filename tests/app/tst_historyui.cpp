@@ -2,8 +2,10 @@
 // delete; "Historia zmian" in a record's dialog and for a whole register; the bin on "Ustawienia". On files and on a
 // server; none of it without the extended features.
 #include "binwindow.h"
+#include "fdpolisa.h"
 #include "historywindow.h"
 #include "modalseam.h"
+#include "policylists.h"
 #include "recordingmessages.h"
 #include "registersfixture.h"
 #include "undobar.h"
@@ -83,6 +85,7 @@ private slots:
     void ctrlZInTheRegister();
     void changesShownInTheDialog();
     void registerHistoryNarrowedByPerson();
+    void policyHistoryInItsDialog();
     void binBringsBackAnEmployeeWithHerAbsences();
     void undoRefusedWhenAnotherDeskChangedTheRecord();
     void nothingOfItWithoutTheOption();
@@ -240,6 +243,42 @@ void TestHistoryUi::registerHistoryNarrowedByPerson()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(all.contains(QStringLiteral("Dodano|Nazwa firmy||Omega SA")));
     QCOMPARE(hers, all);
+    QCOMPARE(messages.texts(), QStringList());
+}
+
+// A policy's own dialog, inside the vehicle card, shows that policy's changes.
+void TestHistoryUi::policyHistoryInItsDialog()
+{
+    RecordingMessages messages;
+    Register r = registerOf(QStringLiteral("vehicles"), 3, true);
+    Registers f(r.personnel, r.fleet, true);
+    DBGrid* grid = r.open(f);
+    clickRow(grid, 0); // Fiat WE 111, with its OC
+    const auto inCard = [&](const std::function<void()>& work) {
+        f.whenShown(f.dauta.get(), [&] {
+            f.dauta->PageControl1->setCurrentIndex(5);
+            work();
+        });
+        f.gl->fleet()->AdvGlowButton42->click();
+    };
+    Tdpolisa* policy = f.dauta->policies()->dialog();
+    inCard([&] {
+        clickRow(f.dauta->ocList, 0);
+        f.dauta->findChild<QToolButton*>(QStringLiteral("ocEdit"))->click();
+        retype(policy->EditUbezp, QStringLiteral("TUiR Warta"));
+        policy->okButton()->click();
+        f.dauta->AdvGlowButton25->click();
+    });
+    QStringList shown;
+    ModalSeam<HistoryWindow>::answerer() = [&](HistoryWindow& w) { shown = historyLines(w); };
+    inCard([&] {
+        clickRow(f.dauta->ocList, 0);
+        f.dauta->findChild<QToolButton*>(QStringLiteral("ocEdit"))->click();
+        QTest::mouseClick(policy->findChild<QPushButton*>(QStringLiteral("HistoryButton")), Qt::LeftButton);
+        policy->cancelButton()->click();
+        f.dauta->cancelButton()->click();
+    });
+    QCOMPARE(shown, QStringList{"Zmieniono|Ubezpieczyciel|PZU SA|TUiR Warta"});
     QCOMPARE(messages.texts(), QStringList());
 }
 

@@ -13,6 +13,7 @@
 #include "personnelfilesarea.h"
 #include "recordingmessages.h"
 #include "reportpreview.h"
+#include "toolrun.h"
 #include "userinput.h"
 
 #include <QAction>
@@ -30,33 +31,13 @@
 namespace
 {
 
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return QStringLiteral("%1 failed: %2").arg(program, QString::fromUtf8(process.readAllStandardError()));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-int pdfPages(const QString& path)
-{
-    static const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
-    return pages.match(run(QStringLiteral("pdfinfo"), {path})).captured(1).toInt();
-}
-
-QString pdfText(const QString& path)
-{
-    return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-}
-
 // The text in the order it was drawn: a cell's wrapped lines follow one another.
 QString pdfDrawnText(const QString& path, int page = 0)
 {
     QStringList arguments{QStringLiteral("-raw")};
     if (page > 0)
         arguments << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
-    return run(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
+    return runTool(QStringLiteral("pdftotext"), arguments << path << QStringLiteral("-"));
 }
 
 QString withoutSpaces(QString text)
@@ -69,7 +50,7 @@ QString withoutSpaces(QString text)
 QSizeF pdfPageSize(const QString& path)
 {
     static const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
-    const QRegularExpressionMatch m = size.match(run(QStringLiteral("pdfinfo"), {path}));
+    const QRegularExpressionMatch m = size.match(runTool(QStringLiteral("pdfinfo"), {path}));
     return {m.captured(1).toDouble(), m.captured(2).toDouble()};
 }
 
@@ -824,8 +805,8 @@ void TestPrint::pdfRowsGrowAndPagesFollow()
     static const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>Strona</word>"));
     static const QRegularExpression width(QStringLiteral("<page width=\"([0-9.]+)\""));
     const QString boxes =
-        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                          QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
+        runTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), path, QStringLiteral("-")});
     QVERIFY2(word.match(boxes).captured(1).toDouble() > width.match(boxes).captured(1).toDouble() * 0.7,
              qPrintable(boxes.right(600)));
     preview->close();

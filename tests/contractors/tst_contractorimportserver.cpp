@@ -147,7 +147,6 @@ void TestContractorImportServer::importReachesTheServer()
     QVERIFY(f.fdb->usesServer());
     OtherDesk other(m_server.params(m_database));
     QCOMPARE(other.fdb->adkontr.recordCount(), 3);
-    QSignalSpy heard(&other.fdb->adkontr, &Dataset::reset);
 
     QByteArray file = "Nazwa;Ulica;Kod;Miasto;NIP;Nr rachunku;Uwagi\r\n"
                       "Zakład Usług Leśnych „Bór” Sp. z o.o.;ul. Świętokrzyska 12;00-916;Warszawa;5252248481;;Stały "
@@ -178,9 +177,14 @@ void TestContractorImportServer::importReachesTheServer()
     QCOMPARE(psql("select count(distinct xmin::text) from kontrahenci where _klucz > 3"), QStringLiteral("1"));
     QVERIFY(!f.fdb->adSerwer.backend().inTransaction());
 
-    // The other desk is told once the rows are stored, and reads them.
-    QVERIFY(heard.wait(5000));
-    QCOMPARE(other.fdb->adkontr.recordCount(), 3 + static_cast<int>(added.size()));
+    // The other desk is told once the rows are stored, and reads them (the rows named, or the table when they are
+    // many against what it holds).
+    QTRY_COMPARE_WITH_TIMEOUT(other.fdb->adkontr.recordCount(), 3 + static_cast<int>(added.size()), 5000);
+    QStringList names;
+    Dataset& read = other.fdb->adkontr;
+    for (int r = 0; r < read.recordCount(); ++r)
+        names << read.value(r, read.columnIndex("NAZWA")).toString();
+    QCOMPARE(sorted(names), sorted(psql("select \"NAZWA\" from kontrahenci").split('\n')));
 }
 
 void TestContractorImportServer::refusedImportLeavesTheServerAsItWas_data()

@@ -82,7 +82,7 @@ void TestDataModule::firstStartInAnEmptyFolder()
         QVERIFY(QFile::exists(dir.filePath(file)));
     QCOMPARE(readColumn(dir.filePath("rendo.db"), "select id from id"), QStringList{"1"});
     QCOMPARE(readColumn(dir.filePath("halvik.db"), "select name from sqlite_master where type = 'table' order by name"),
-             QStringList({"akta", "dokumenty", "historia", "historia_zdarzenia", "kontrahenci", "pracownicy",
+             QStringList({"akta", "dokumenty", "dostepy", "historia", "historia_zdarzenia", "kontrahenci", "pracownicy",
                           "spoznienia", "urlopy", "zalaczniki", "zatrudnienie", "zwolnienia"}));
 }
 

@@ -128,6 +128,8 @@ private slots:
     void init() { m_backends.choose(); }
     void everyChangeRecordedOnce_data();
     void everyChangeRecordedOnce();
+    void changeRecordsWhatWasTyped_data();
+    void changeRecordsWhatWasTyped();
     void changeWithPsqlRecordedUnderItsLogin();
     void undoGivesBackExactlyWhatWasThere_data();
     void undoGivesBackExactlyWhatWasThere();
@@ -234,6 +236,45 @@ void TestHistory::everyChangeRecordedOnce()
     QCOMPARE(read[1].after(column).toString(), second.toString().left(10));
     QCOMPARE(read[2].operation, History::Operation::Added);
     QVERIFY(qAbs(read[2].when.secsTo(QDateTime::currentDateTimeUtc())) < 600);
+}
+
+void TestHistory::changeRecordsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("typed");
+    QTest::addColumn<QString>("recorded"); // the change as compact JSON; empty: nothing changed, nothing recorded
+    QTest::newRow("quotes, a backslash, a line break, a tab")
+        << "forma" << QVariant(QStringLiteral("Mag \"A\"\\B\nC\tD"))
+        << R"({"forma":["Magazynier","Mag \"A\"\\B\nC\tD"]})";
+    QTest::newRow("Polish letters and typographic quotes")
+        << "forma" << QVariant(QStringLiteral("Kierownik „żółć” ‘x’"))
+        << QStringLiteral(R"({"forma":["Magazynier","Kierownik „żółć” ‘x’"]})");
+    QTest::newRow("emptied") << "forma" << QVariant() << R"({"forma":["Magazynier",null]})";
+    QTest::newRow("the same text") << "forma" << QVariant(QStringLiteral("Magazynier")) << "";
+    QTest::newRow("a number") << "URLOP" << QVariant(26) << R"({"URLOP":[20,26]})";
+    QTest::newRow("the same number typed as a real") << "URLOP" << QVariant(20.0) << "";
+}
+
+// A change is recorded with the values as they were stored and as they were typed, whatever characters they hold;
+// a value typed again as it was records nothing.
+void TestHistory::changeRecordsWhatWasTyped()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, typed);
+    QFETCH(QString, recorded);
+    auto s = seeded();
+    Dataset& d = s->fdb->adprac;
+    const QStringList before = historyOf(*s, d);
+    change(d, rowWith(d, "NAZWISKOIMIE", "Borek Jan"), column, typed);
+    const QStringList after = historyOf(*s, d);
+    if (recorded.isEmpty()) {
+        QCOMPARE(after, before);
+        return;
+    }
+    QCOMPARE(after.mid(0, before.size()), before);
+    QCOMPARE(after.mid(before.size()), QStringList{"U|2|" + recorded});
+    if (!d.connection().isServer()) // the file's own JSON reader takes it
+        QCOMPARE(s->rows(d, "select json_valid(zmiany) from historia order by _klucz desc limit 1"), QStringList{"1"});
 }
 
 // A change made beside the program, with psql under another login, is in the history under that login; that login

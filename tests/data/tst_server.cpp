@@ -6,6 +6,7 @@
 #include "dataset.h"
 #include "dberror.h"
 #include "ffdb.h"
+#include "history.h"
 #include "pgserver.h"
 #include "registercopy.h"
 #include "schema.h"
@@ -44,6 +45,32 @@ QString employees(Dataset& d)
     return rows.join('\n');
 }
 
+// Every row as its key and each cell's value, in the order of the keys: what a desk shows, cell by cell.
+QStringList cellsByKey(Dataset& d)
+{
+    QMap<qint64, QString> rows;
+    for (int r = 0; r < d.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < d.columnCount(); ++c) {
+            const QVariant v = d.value(r, c);
+            cells << (v.isNull() ? QStringLiteral("∅") : v.toString());
+        }
+        rows.insert(d.rowKey(r), cells.join(QLatin1Char('|')));
+    }
+    QStringList shown;
+    for (auto i = rows.cbegin(); i != rows.cend(); ++i)
+        shown << QString::number(i.key()) + QLatin1Char(':') + i.value();
+    return shown;
+}
+
+int rowOfId(Dataset& d, int id)
+{
+    for (int r = 0; r < d.recordCount(); ++r)
+        if (d.value(r, d.columnIndex("id")).toInt() == id)
+            return r;
+    return -1;
+}
+
 int rowOf(Dataset& d, const QString& name)
 {
     for (int r = 0; r < d.recordCount(); ++r)
@@ -64,6 +91,8 @@ private slots:
     void changedElsewhereIsRefusedAndShown_data();
     void changedElsewhereIsRefusedAndShown();
     void otherDesksSeeTheChange();
+    void partialRefreshEqualsAFullRead_data();
+    void partialRefreshEqualsAFullRead();
     void heldRowStaysAsShown_data();
     void heldRowStaysAsShown();
     void desksAddingAtOnceGetDistinctIds();
@@ -242,6 +271,111 @@ void TestServer::otherDesksSeeTheChange()
     QCOMPARE(onB.applyUpdates(), 0);
     QCOMPARE(onB.recordCount(), 3);
     QCOMPARE(employees(onB), m_server.psql(m_database, "select id, \"NAZWISKOIMIE\" from pracownicy order by id"));
+}
+
+void TestServer::partialRefreshEqualsAFullRead_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char* change : {"insert", "update", "delete", "key given again after a delete", "burst of 1000 changes",
+                               "one statement of 500 rows", "one statement of 3500 rows", "reconnect"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// Desk B reads only what desk A changed, as the announcements name it (or, after a statement of more rows than an
+// announcement names and after B's connection was lost, what the history says changed since B's last read): B's
+// rows are then cell by cell what a complete read on B finds, and B never read the table whole.
+void TestServer::partialRefreshEqualsAFullRead()
+{
+    QFETCH(QString, change);
+    m_server.psql(m_database, "insert into pracownicy (id, \"NAZWISKOIMIE\", forma, \"DATAZAT\", \"URLOP\") select g, "
+                              "'Pracownik ' || g, 'Magazynier', date '2020-01-01' + g % 900, 26 from "
+                              "generate_series(10, 20009) g");
+    Desk a(m_server.params(m_database), "a"), b(m_server.params(m_database), "b");
+    Dataset onA(a.connection, "adprac", "select * from pracownicy", true);
+    Dataset onB(b.connection, "adprac", "select * from pracownicy", true);
+    QObject::connect(&b.connection, &Connection::rowsChanged, &onB, [&onB](const TableChange& c) {
+        if (c.table.isEmpty() || c.table == onB.tableName())
+            onB.refreshChanges(c);
+    });
+    onA.open();
+    onB.open();
+    onB.setCurrentRow(rowOfId(onB, 2));
+    QSignalSpy readWhole(&onB, &Dataset::reset);
+    const auto edit = [&](int id, const QString& forma) {
+        onA.setCurrentRow(rowOfId(onA, id));
+        onA.edit();
+        onA.setFieldValue("forma", forma);
+        onA.post();
+    };
+    const auto add = [&](int id) {
+        onA.insert();
+        onA.setFieldValue("id", id);
+        onA.setFieldValue("NAZWISKOIMIE", QStringLiteral("Nowy Żegota %1").arg(id));
+        onA.setFieldValue("DATAZAT", QDate(2024, 5, 6));
+        onA.post();
+    };
+    const auto drop = [&](int id) {
+        onA.setCurrentRow(rowOfId(onA, id));
+        onA.remove();
+    };
+    if (change == "insert") {
+        add(30001);
+    } else if (change == "update") {
+        edit(3, "Kadrowa główna");
+    } else if (change == "delete") {
+        drop(2);
+    } else if (change == "key given again after a delete") {
+        drop(3);
+        QCOMPARE(onA.applyUpdates(), 0);
+        const QList<History::Change> deleted = History::bin(a.connection);
+        QCOMPARE(deleted.size(), 1);
+        History::restore(a.connection, deleted.first().id);
+        onA.refresh();
+        QCOMPARE(rowOfId(onA, 3) >= 0, true);
+        edit(3, "Kadrowa przywrócona"); // and changed again under the same key
+    } else if (change == "burst of 1000 changes") {
+        for (int i = 0; i < 400; ++i)
+            add(40000 + i);
+        for (int i = 0; i < 400; ++i)
+            edit(100 + i, QStringLiteral("Zmiana %1").arg(i));
+        for (int i = 0; i < 200; ++i)
+            drop(1000 + i);
+    } else if (change == "one statement of 500 rows") {
+        m_server.psql(m_database, "update pracownicy set forma = 'Zmiana ' || id where id % 40 = 0");
+    } else if (change == "one statement of 3500 rows") {
+        m_server.psql(m_database, "update pracownicy set \"URLOPUZAOST\" = id % 26 where id <= 3500");
+    } else if (change == "reconnect") {
+        // Every connection of both desks goes; A's next statement connects again, B hears nothing of what A does.
+        m_server.psql(m_database, "select pg_terminate_backend(pid) from pg_stat_activity where datname = "
+                                  "current_database() and pid <> pg_backend_pid()");
+        add(30002);
+        edit(5000, "Po przerwie");
+        drop(6000);
+    }
+    QCOMPARE(onA.applyUpdates(), 0);
+    if (change == "reconnect") {
+        QTest::qWait(200); // whatever would be heard on the lost connection; nothing is asserted on time
+        b.connection.backend().select("select 1"); // B's next statement, which connects again
+    }
+    Dataset full(b.connection, "full", "select * from pracownicy", true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            full.close();
+            full.open();
+            return cellsByKey(onB) == cellsByKey(full);
+        }(),
+        20000);
+    QCOMPARE(cellsByKey(onB), cellsByKey(full));
+    QCOMPARE(onB.recordCount(), full.recordCount());
+    QCOMPARE(readWhole.count(), 0);
+    // The row B stood on is still the current one, unless it is gone.
+    if (change != "delete")
+        QCOMPARE(onB.fieldValue("id").toInt(), 2);
+    // And B writes against the versions it read: a change of a row A changed is stored, not refused.
+    onB.setCurrentRow(rowOfId(onB, change == "update" || change.startsWith("key") ? 3 : 1));
+    onB.edit();
+    onB.setFieldValue("forma", "Zmienione na B");
+    QCOMPARE(onB.applyUpdates(), 0);
 }
 
 void TestServer::heldRowStaysAsShown_data()

@@ -7,6 +7,7 @@
 #include "fdauta.h"
 #include "fdkoszt.h"
 #include "fleetarea.h"
+#include "fleetcard.h"
 #include "policytables.h"
 #include "recordingmessages.h"
 #include "userinput.h"
@@ -18,9 +19,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QProcess>
 #include <QToolButton>
 
 namespace
@@ -37,41 +38,15 @@ const char* const contractorRows =
     "INSERT INTO kontrahenci (NAZWA, MIASTO, NUP) VALUES ('Orlen SA', 'Płock', '7740001454'),"
     " ('Auto-Serwis Nowak', 'Warszawa', '5252248481');";
 
-struct Fleet : AppFixture {
-    Fleet() : AppFixture(Editions::transport)
-    {
-        Connection c(QStringLiteral("seed"), Connection::Schema::Fleet);
-        c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("auta.db")});
-        c.connect();
-        addExtendedColumns(c);
-        c.exec(QString::fromUtf8(fleetRows));
-        c.disconnect();
-        seed("halvik.db", QString::fromUtf8(contractorRows));
-        card = std::make_unique<Tdauta>(*fdb, gl.get());
-        gl->setFeatures({false, true});
-        Dialogs d;
-        d.dauta = card.get();
-        start(d);
-    }
-    FleetArea& area() { return *gl->fleet(); }
+struct Fleet : FleetCard {
+    Fleet() : FleetCard(fleetRows, contractorRows) {}
     CostList& costs() { return *card->costs(); }
     Tdkoszt& dialog() { return *costs().dialog(); }
 
     // Opens the card on the vehicle ("Edytuj"), on its page "Koszty", and runs work inside it.
-    void withVehicle(qint64 id, std::function<void()> work)
+    void withVehicle(qint64 id, const std::function<void()>& work)
     {
-        Dataset& cars = fdb->adauta;
-        for (int row = 0; row < cars.recordCount(); ++row)
-            if (cars.value(row, cars.columnIndex("id")).toLongLong() == id)
-                clickRow(area().DBGrid6, row);
-        QCOMPARE(fdb->adauta.fieldValue("id").toLongLong(), id);
-        whenShown(card.get(), [this, work] {
-            card->PageControl1->setCurrentIndex(Tdauta::costsPage);
-            work();
-            if (card->isVisible()) // a failed check left it open
-                card->reject();
-        });
-        area().AdvGlowButton42->click();
+        FleetCard::withVehicle(id, Tdauta::costsPage, work);
     }
 
     // Types a cost entry into the open dialog and presses "Ok". Empty fields are left empty; the kind is picked
@@ -125,7 +100,6 @@ struct Fleet : AppFixture {
             "as integer), cast(round(BRUTTO * 100) as integer), cast(round(LITRY * 100) as integer), PELNYBAK, "
             "POMINIETE, DOSTAWCA, NIPDOSTAWCY from koszty order by IDAUTA, DATA");
     }
-    std::unique_ptr<Tdauta> card;
 };
 
 QString fills(const std::vector<VehicleCosts::Span>& spans)
@@ -365,8 +339,7 @@ void TestCosts::olderBackupWithoutTheTablesRestores()
     const QString archive = f.dir.filePath("kopia.zip"), older = f.dir.filePath("starsza.zip");
     QVERIFY(f.gl->dataBackup()->backUpTo(archive));
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral(R"(
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
 import hashlib, json, sqlite3, sys, tempfile, os, zipfile
 src, dst = sys.argv[1], sys.argv[2]
 with zipfile.ZipFile(src) as z, tempfile.TemporaryDirectory() as t:
@@ -384,7 +357,7 @@ with zipfile.ZipFile(src) as z, tempfile.TemporaryDirectory() as t:
         for f in manifest['files']:
             out.write(os.path.join(t, f['name']), f['name'])
 )"),
-                  archive, older});
+                                                      archive, older});
     QVERIFY(python.waitForFinished(60000));
     QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
     QCOMPARE(f.AppFixture::stored(f.fdb->aDConnection4, "select count(*) from koszty"), QStringList{"1"});

@@ -27,6 +27,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableView>
@@ -232,6 +233,9 @@ private slots:
     void oneDeadline_data();
     void oneDeadline();
     void soonestFirst();
+    void carriedLeaveOfLastYear();
+    void saturdayHolidaysReminded_data();
+    void saturdayHolidaysReminded();
     void calendarReadBack();
     void peoplesDeadlinesInTheCalendar();
     void typedTextBecomesCalendarText_data();
@@ -327,6 +331,68 @@ void TestDeadlines::soonestFirst()
     QCOMPARE(Deadlines::read(files.fdb).untiedPolicies, 2);
 }
 
+// "Urlop zaległy" is last year's leave, due by 30 September: Wiśniewski Łukasz (here since 2015, 26 days) took
+// 01.07–04.07.2024 and 01.07–04.07.2025 (4 days each). 2024 leaves 22; the 4 days of 2025 come from them, the
+// oldest first: 18 of 2024 and all 26 of 2025 go into 2026. The 26 of 2025 are the deadline's; the 18 were due by
+// 30.09.2025 and are in the summary with their lapse.
+void TestDeadlines::carriedLeaveOfLastYear()
+{
+    Files files("",
+                "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT) VALUES (5, 'Wiśniewski Łukasz', '2015-01-01');"
+                "INSERT INTO urlopy (idprac, od, do) VALUES (5, '2024-07-01', '2024-07-04'), (5, '2025-07-01', "
+                "'2025-07-04');",
+                true);
+    const QHash<qint64, int> left = LeaveRegister::carriedLeft(files.fdb, today);
+    QCOMPARE(left.value(5), 26);
+}
+
+// Art. 130 § 2: each public holiday on a day other than Sunday lowers the working time by 8 hours, so one on a
+// Saturday owes the staff another day off, which the employer sets. The holidays on a Saturday, from the calendar:
+// 15.08.2026, 26.12.2026, 01.05.2027, 25.12.2027 (1 November 2026 is a Sunday). Each is listed from 60 days ahead,
+// while the register has employees.
+void TestDeadlines::saturdayHolidaysReminded_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<bool>("staff");
+    QTest::addColumn<QStringList>("listed");
+    const auto row = [](const char* name, const char* date, int left) {
+        return QStringLiteral("Święto w sobotę|%1 (%2): wyznacz pracownikom inny dzień wolny w okresie rozliczeniowym "
+                              "(art. 130 § 2)|%3")
+            .arg(QString::fromUtf8(name), QString::fromUtf8(date))
+            .arg(Deadlines::remaining(left));
+    };
+    QTest::newRow("the Assumption, 45 days ahead")
+        << QDate(2026, 7, 1) << true << QStringList{row("Wniebowzięcie Najświętszej Maryi Panny", "15.08.2026", 45)};
+    QTest::newRow("61 days ahead: not yet") << QDate(2026, 6, 15) << true << QStringList{};
+    QTest::newRow("Boxing Day, not 1 November on a Sunday")
+        << QDate(2026, 10, 30) << true << QStringList{row("Drugi dzień Bożego Narodzenia", "26.12.2026", 57)};
+    QTest::newRow("Labour Day 2027") << QDate(2027, 3, 10) << true
+                                     << QStringList{row("Święto Pracy", "01.05.2027", 52)};
+    QTest::newRow("Christmas 2027") << QDate(2027, 10, 27) << true
+                                    << QStringList{row("Boże Narodzenie", "25.12.2027", 59)};
+    QTest::newRow("on the day") << QDate(2026, 8, 15) << true
+                                << QStringList{row("Wniebowzięcie Najświętszej Maryi Panny", "15.08.2026", 0)};
+    QTest::newRow("no staff") << QDate(2026, 7, 1) << false << QStringList{};
+}
+
+void TestDeadlines::saturdayHolidaysReminded()
+{
+    QFETCH(QDate, day);
+    QFETCH(bool, staff);
+    QFETCH(QStringList, listed);
+    Clock::setToday(day);
+    Files files("", staff ? "INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (1, 'Nowak Anna');" : "");
+    QStringList rows;
+    for (const Deadline& d : Deadlines::due(Deadlines::read(files.fdb).all, day)) {
+        if (d.kind != Deadline::Kind::SaturdayHoliday)
+            continue;
+        rows << QStringList{d.what(), d.subject, Deadlines::remaining(d.daysLeft(day))}.join('|');
+        QCOMPARE(d.uid(), QStringLiteral("swieto-w-sobote-firma-%1@rendo2").arg(d.date.toString("yyyyMMdd")));
+        QVERIFY(!d.isVehicle() && !d.isEmployee() && !d.isPersonnelFile());
+    }
+    QCOMPARE(rows, listed);
+}
+
 // The calendar file as an independent reader sees it: one all-day event per deadline with an alarm a week
 // before, the Polish text intact (also where a long line is folded), and the same UIDs after a second export.
 void TestDeadlines::calendarReadBack()
@@ -394,8 +460,11 @@ void TestDeadlines::peoplesDeadlinesInTheCalendar()
                 "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT) VALUES (5, 'Wiśniewski Łukasz', '2015-01-01');"
                 "INSERT INTO urlopy (idprac, od, do) VALUES (5, '2025-07-01', '2025-07-04');"
                 "INSERT INTO akta (id, NAZWISKOIMIE, BADANIADO, BHPDO, PRAWOJAZDYDO, KWALIFIKACJADO) VALUES "
-                "(3, 'Kowalczyk Jan', '" + day(20) + "', '" + day(-2) + "', '2028-11-18', '" + day(45) + "'), "
-                "(4, 'Sikora Marek', '" + day(5) + "', NULL, NULL, NULL), (6, '', NULL, '" + day(9) + "', NULL, NULL);",
+                "(3, 'Kowalczyk Jan', '" +
+                    day(20) + "', '" + day(-2) + "', '2028-11-18', '" + day(45) +
+                    "'), "
+                    "(4, 'Sikora Marek', '" +
+                    day(5) + "', NULL, NULL, NULL), (6, '', NULL, '" + day(9) + "', NULL, NULL);",
                 true);
     Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
     const auto forget = qScopeGuard([] { Deadlines::setCarriedLeave({}); });
@@ -437,8 +506,7 @@ void TestDeadlines::peoplesDeadlinesInTheCalendar()
                                  "INSERT INTO urlopy (idprac, od, do) VALUES (5, '2026-03-02', '2026-03-06');");
     const QStringList second = exportNow(QDateTime(today.addDays(1), QTime(9, 30), Qt::UTC));
     QCOMPARE(second.size(), first.size());
-    QVERIFY2(second.contains(event("badania-lekarskie-akta-4@rendo2", "Badania lekarskie", sikora,
-                                   QDate(2028, 3, 15))),
+    QVERIFY2(second.contains(event("badania-lekarskie-akta-4@rendo2", "Badania lekarskie", sikora, QDate(2028, 3, 15))),
              qPrintable(second.join('\n')));
     QVERIFY2(second.contains(event("urlop-zalegly-pracownik-5@rendo2", "Urlop zaległy",
                                    QString::fromUtf8("Wiśniewski Łukasz – 17 dni z 2025 r."), september)),

@@ -4,9 +4,11 @@
 #include "fdauta.h"
 #include "fkosztyfloty.h"
 #include "fleetarea.h"
+#include "fleetcard.h"
 #include "policytables.h"
 #include "recordingmessages.h"
 #include "reportpreview.h"
+#include "toolrun.h"
 #include "userinput.h"
 
 #include <QAbstractItemModelTester>
@@ -39,32 +41,9 @@ const char* const fleetRows =
     " (13, '2026-01-15', NULL, 'myjnia', NULL, 50, 0, 50, NULL, NULL, NULL),"
     " (13, '2026-01-16', 15000, 'opony', NULL, 975.61, 224.39, 1200, NULL, NULL, NULL);";
 
-struct Fleet : AppFixture {
-    Fleet() : AppFixture(Editions::transport)
-    {
-        Connection c(QStringLiteral("seed"), Connection::Schema::Fleet);
-        c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("auta.db")});
-        c.connect();
-        addExtendedColumns(c);
-        c.exec(QString::fromUtf8(fleetRows));
-        c.disconnect();
-        card = std::make_unique<Tdauta>(*fdb, gl.get());
-        gl->setFeatures({false, true});
-        Dialogs d;
-        d.dauta = card.get();
-        start(d);
-    }
-    std::unique_ptr<Tdauta> card;
+struct Fleet : FleetCard {
+    Fleet() : FleetCard(fleetRows) {}
 };
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000))
-        return QStringLiteral("pdftotext did not finish");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 } // namespace
 

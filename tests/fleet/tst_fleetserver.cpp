@@ -353,26 +353,32 @@ void TestFleetServer::deskWithoutTheRightIsTold()
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"BHPDO\" date;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"PRAWOJAZDYDO\" date;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"KWALIFIKACJADO\" date;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"EWIDENCJAOD\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"URLOPPOPRZEDNI\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"NAZADANIEPOPRZEDNI\" bigint;\n"
+                                   "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"CZASNAUKI\" bigint;\n"
+                                   "ALTER TABLE \"pracownicy\" ADD COLUMN IF NOT EXISTS \"GODZINYPRACY\" text;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"IDPRAC\" bigint;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"ZATRUDNIONY\" date;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"USTANIE\" date;\n"
                                    "ALTER TABLE \"akta\" ADD COLUMN IF NOT EXISTS \"RAPORTZUS\" date;";
-        QCOMPARE(told,
-                 QString::fromUtf8(
-                     "Nie można dodać kolumn auta.BADANIEDO, auta.DATAPRZEBIEGU, oc.IDAUTA, ac.IDAUTA, "
-                     "nw.IDAUTA, wineta.IDAUTA, pracownicy.WYMIARETATU, urlopy.RODZAJ, akta.BADANIADO, "
-                     "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO, akta.IDPRAC, akta.ZATRUDNIONY, akta.USTANIE, "
-                     "akta.RAPORTZUS na serwerze baz danych 127.0.0.1:%1/%2: "
-                     "użytkownik „kasia” nie "
-                     "ma prawa zmieniać tabel bazy „%2” (może to tylko ich właściciel: %3). Administrator "
-                     "serwera powinien raz wykonać w tej bazie, jako właściciel tabel:\n\n%4\n\nalbo nadać "
-                     "użytkownikowi „kasia” prawa właściciela: GRANT \"%3\" TO \"kasia\"; Potem wystarczy "
-                     "uruchomić program ponownie.\n\nDo tego czasu karta pojazdu nie wiąże polis z pojazdami i "
-                     "nie zapisuje przeglądu ani daty odczytu licznika, a kadry nie zapisują wymiaru etatu, "
-                     "rodzaju urlopu ani terminów badań i uprawnień, ani nie wiążą akt osobowych z pracownikami i nie "
-                     "liczą okresu ich przechowywania.")
-                     .arg(m_server.port())
-                     .arg(m_database, owners, statements));
+        QCOMPARE(told, QString::fromUtf8(
+                           "Nie można dodać kolumn auta.BADANIEDO, auta.DATAPRZEBIEGU, oc.IDAUTA, ac.IDAUTA, "
+                           "nw.IDAUTA, wineta.IDAUTA, pracownicy.WYMIARETATU, urlopy.RODZAJ, akta.BADANIADO, "
+                           "akta.BHPDO, akta.PRAWOJAZDYDO, akta.KWALIFIKACJADO, pracownicy.EWIDENCJAOD, "
+                           "pracownicy.URLOPPOPRZEDNI, pracownicy.NAZADANIEPOPRZEDNI, akta.CZASNAUKI, "
+                           "pracownicy.GODZINYPRACY, akta.IDPRAC, akta.ZATRUDNIONY, akta.USTANIE, akta.RAPORTZUS na "
+                           "serwerze baz danych 127.0.0.1:%1/%2: użytkownik „kasia” nie "
+                           "ma prawa zmieniać tabel bazy „%2” (może to tylko ich właściciel: %3). Administrator "
+                           "serwera powinien raz wykonać w tej bazie, jako właściciel tabel:\n\n%4\n\nalbo nadać "
+                           "użytkownikowi „kasia” prawa właściciela: GRANT \"%3\" TO \"kasia\"; Potem wystarczy "
+                           "uruchomić program ponownie.\n\nDo tego czasu karta pojazdu nie wiąże polis z pojazdami i "
+                           "nie zapisuje przeglądu ani daty odczytu licznika, a kadry nie zapisują wymiaru etatu, "
+                           "rodzaju urlopu, roku początku ewidencji urlopów, urlopu u poprzedniego pracodawcy, czasu "
+                           "nauki, dobowego czasu pracy ani terminów badań i uprawnień, ani nie wiążą akt osobowych z "
+                           "pracownikami i nie liczą okresu ich przechowywania.")
+                           .arg(m_server.port())
+                           .arg(m_database, owners, statements));
         QCOMPARE(psql(extendedColumnsSql), QString());
         // The register goes on as before.
         desk.withVehicle(11, [&] {
@@ -386,7 +392,7 @@ void TestFleetServer::deskWithoutTheRightIsTold()
 
     // The administrator runs what the message says, as the tables' owner.
     const QStringList lines = told.split('\n').filter(QRegularExpression("^ALTER TABLE"));
-    QCOMPARE(lines.size(), 16);
+    QCOMPARE(lines.size(), 21);
     psql(lines.join(' '), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(psql(extendedColumnsSql), allExtendedColumns);

@@ -6,10 +6,12 @@
 #include "fdauta.h"
 #include "fdprzejazd.h"
 #include "fleetarea.h"
+#include "fleetcard.h"
 #include "mileagelog.h"
 #include "mileagepage.h"
 #include "policytables.h"
 #include "recordingmessages.h"
+#include "toolrun.h"
 #include "userinput.h"
 
 #include <QCheckBox>
@@ -30,36 +32,12 @@ const char* const fleetRows = "INSERT INTO auta (id, NRREJ, MARKA, TYP) VALUES (
 const char* const staffRows = "INSERT INTO pracownicy (id, NAZWISKOIMIE) VALUES (501, 'Kowalski Jan'), (502, 'Nowak "
                               "Anna');";
 
-struct Fleet : AppFixture {
-    Fleet() : AppFixture(Editions::transport)
-    {
-        Connection c(QStringLiteral("seed"), Connection::Schema::Fleet);
-        c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("auta.db")});
-        c.connect();
-        addExtendedColumns(c);
-        c.exec(QString::fromUtf8(fleetRows));
-        c.disconnect();
-        seed("halvik.db", QString::fromUtf8(staffRows));
-        card = std::make_unique<Tdauta>(*fdb, gl.get());
-        gl->setFeatures({false, true});
-        Dialogs d;
-        d.dauta = card.get();
-        start(d);
-    }
+struct Fleet : FleetCard {
+    Fleet() : FleetCard(fleetRows, staffRows) {}
     MileageLogPage& log() { return *card->mileageLog(); }
-    void withVehicle(qint64 id, std::function<void()> work)
+    void withVehicle(qint64 id, const std::function<void()>& work)
     {
-        Dataset& cars = fdb->adauta;
-        for (int row = 0; row < cars.recordCount(); ++row)
-            if (cars.value(row, cars.columnIndex("id")).toLongLong() == id)
-                clickRow(gl->fleet()->DBGrid6, row);
-        whenShown(card.get(), [this, work] {
-            card->PageControl1->setCurrentIndex(Tdauta::logPage);
-            work();
-            if (card->isVisible())
-                card->reject();
-        });
-        gl->fleet()->AdvGlowButton42->click();
+        FleetCard::withVehicle(id, Tdauta::logPage, work);
     }
     // Types an entry into the open dialog and presses "Ok": a trip, or (with readings) a lent vehicle.
     struct Typed {
@@ -101,18 +79,7 @@ struct Fleet : AppFixture {
                 clickRow(grid, r);
         QCOMPARE(fdb->adprzejazdy.fieldValue("LP").toInt(), number);
     }
-    std::unique_ptr<Tdauta> card;
 };
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    // In the order the text was written: each cell whole, row after row.
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
 
 MileageLog::Entry trip(int number, const QDate& date, qint64 km, int corrects = 0)
 {
@@ -345,7 +312,7 @@ void TestMileageLog::aMonthTypedClosedAndCorrected()
         QCOMPARE(chosen.asked.size(), 1);
         f.card->AdvGlowButton26->click();
     });
-    const QString text = pdfText(pdf);
+    const QString text = pdfWrittenText(pdf);
     if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
         QFile::copy(pdf, QDir(shots).filePath("ewidencja.pdf"));
     const std::pair<const char*, const char*> elements[] = {

@@ -8,6 +8,7 @@
 #include "fleetarea.h"
 #include "privatecars.h"
 #include "recordingmessages.h"
+#include "toolrun.h"
 #include "userinput.h"
 
 #include <QComboBox>
@@ -35,15 +36,6 @@ struct Window : AppFixture {
     }
     std::unique_ptr<Tdauta> card;
 };
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput()).simplified();
-}
 
 // The regulation of 2023, and one more as the next regulation would add it.
 std::vector<PrivateCars::Rates> withANewRegulation()
@@ -202,7 +194,7 @@ void TestPrivateCars::typedAndPrinted()
         ChosenFiles chosen({pdf});
         k->ButtonDrukuj->click();
     }
-    const QString text = pdfText(pdf);
+    const QString text = pdfWrittenText(pdf);
     for (const char* element :
          {"EWIDENCJA PRZEBIEGU POJAZDU NIEBĘDĄCEGO WŁASNOŚCIĄ PRACODAWCY", "za styczeń 2026",
           "Pracownik (używający pojazdu): Kowalski Jan", "WI 12345, samochód, 1598 cm³",

@@ -9,6 +9,7 @@
 #include "fdkoszt.h"
 #include "fdserwis.h"
 #include "fleetarea.h"
+#include "fleetcard.h"
 #include "fterminy.h"
 #include "policytables.h"
 #include "recordingmessages.h"
@@ -40,42 +41,17 @@ const char* const fleetRows =
     "INSERT INTO serwisy (IDAUTA, NAZWA, COMIES, STALY, ODDATA) VALUES (12, 'Przegląd klimatyzacji', 12, 0, "
     "'2025-04-01');";
 
-struct Fleet : AppFixture {
-    Fleet() : AppFixture(Editions::transport)
+struct Fleet : FleetCard {
+    Fleet() : FleetCard(fleetRows) {}
+    void withVehicle(qint64 id, const std::function<void()>& work)
     {
-        Connection c(QStringLiteral("seed"), Connection::Schema::Fleet);
-        c.setParams({QStringLiteral("DriverID=sqlite"), QStringLiteral("Database=") + dir.filePath("auta.db")});
-        c.connect();
-        addExtendedColumns(c);
-        c.exec(QString::fromUtf8(fleetRows));
-        c.disconnect();
-        card = std::make_unique<Tdauta>(*fdb, gl.get());
-        gl->setFeatures({false, true});
-        Dialogs d;
-        d.dauta = card.get();
-        start(d);
-    }
-    FleetArea& area() { return *gl->fleet(); }
-    void withVehicle(qint64 id, std::function<void()> work)
-    {
-        Dataset& cars = fdb->adauta;
-        for (int row = 0; row < cars.recordCount(); ++row)
-            if (cars.value(row, cars.columnIndex("id")).toLongLong() == id)
-                clickRow(area().DBGrid6, row);
-        whenShown(card.get(), [this, work] {
-            card->PageControl1->setCurrentIndex(Tdauta::servicePage);
-            work();
-            if (card->isVisible())
-                card->reject();
-        });
-        area().AdvGlowButton42->click();
+        FleetCard::withVehicle(id, Tdauta::servicePage, work);
     }
     Tterminy* list()
     {
         gl->TerminyButtonClick();
         return gl->findChild<Tterminy*>();
     }
-    std::unique_ptr<Tdauta> card;
 };
 
 QStringList readCalendar(const QString& file)

@@ -1,6 +1,6 @@
 // The personnel registers' extended features: the leave used and left, the length of a sick leave, the
 // identifiers of a personnel file checked as they are typed; and nothing of it with the option off.
-#include "personnelfixture.h"
+#include "chosenfiles.h"
 #include "clock.h"
 #include "dbgrid.h"
 #include "editionprofile.h"
@@ -13,15 +13,21 @@
 #include "furlopy1.h"
 #include "fzatrud.h"
 #include "personnelfilesarea.h"
+#include "personnelfixture.h"
 #include "recordingmessages.h"
+#include "reportpreview.h"
 #include "userinput.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace
 {
@@ -76,6 +82,16 @@ private slots:
     void leaveAsTheCodeCounts();
     void carriedOverUntilSeptember_data();
     void carriedOverUntilSeptember();
+    void leaveFaultsCounted_data();
+    void leaveFaultsCounted();
+    void registerYearAskedOnce();
+    void previousEmployerTyped();
+    void absenceLowersTheAllowance();
+    void programmeTypedInTheFile();
+    void leaveInHours();
+    void otherAbsenceGivesDaysBack();
+    void payableAtTheEnd();
+    void explanationShownAndPrinted();
     void sickLeaveLength_data();
     void sickLeaveLength();
     void personnelFileOk_data();
@@ -94,13 +110,15 @@ void TestPersonnelChecks::leaveUsedAndLeft_data()
     QTest::addColumn<bool>("writable");
     QTest::newRow("over the year's leave, another remainder typed")
         << "Nowak Anna"
-        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 29 dni roboczych\n"
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go "
+           "policzyć)\nWykorzystano: 29 dni roboczych\n"
            "Na żądanie: 0 dni z 4\nZostało: 0 dni (przekroczenie o 3 dni)\n"
            "W polu „Pozostała liczba dni urlopu” wpisano 4"
         << true;
     QTest::newRow("Christmas into the next year, no remainder typed")
         << "Wiśniewski Łukasz"
-        << "Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 7 dni roboczych\n"
+        << "Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go "
+           "policzyć)\nWykorzystano: 7 dni roboczych\n"
            "Na żądanie: 0 dni z 4\nZostało: 13 dni\nPole „Pozostała liczba dni urlopu” jest puste"
         << true;
     QTest::newRow("no entitlement, an entry with its dates reversed")
@@ -111,7 +129,8 @@ void TestPersonnelChecks::leaveUsedAndLeft_data()
         << false;
     QTest::newRow("the remainder typed agrees")
         << "Kowalczyk Jan"
-        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 5 dni roboczych\n"
+        << "Urlop w 2026 r.\nWymiar: 26 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go "
+           "policzyć)\nWykorzystano: 5 dni roboczych\n"
            "Na żądanie: 0 dni z 4\nZostało: 21 dni"
         << false;
 }
@@ -144,7 +163,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
     QCOMPARE(f.rows("select od, do from urlopy where idprac = 2 order by rowid"),
              QStringList({"2026-12-21|2027-01-08", "2026-12-16|2026-12-16"}));
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty "
+                            "zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
                             "Na żądanie: 0 dni z 4\nZostało: 12 dni\nPole „Pozostała liczba dni urlopu” jest puste"));
     QCOMPARE(f.rows("select URLOPUZAOST from pracownicy where id = 2"), QStringList{""});
 
@@ -154,7 +174,8 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
              QStringList({"1|26|4", "2|20|12", "3||", "4|26|21"}));
     QCOMPARE(f.fdb->adprac.fieldValue("URLOPUZAOST").toInt(), 12);
     QCOMPARE(f.area().leaveSummary->text(),
-             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
+             QStringLiteral("Urlop w 2026 r.\nWymiar: 20 dni (wpisany w polu „Liczba dni urlopu”; bez daty "
+                            "zatrudnienia nie można go policzyć)\nWykorzystano: 8 dni roboczych\n"
                             "Na żądanie: 0 dni z 4\nZostało: 12 dni"));
     QVERIFY(!f.area().leaveWriteButton->isEnabled());
     // The employee dialog shows what was written.
@@ -176,14 +197,15 @@ void TestPersonnelChecks::remainderWrittenOnlyWhenAsked()
 void TestPersonnelChecks::leaveAsTheCodeCounts()
 {
     RecordingMessages messages;
-    Personnel f(true, QString::fromUtf8(employees) +
-                          "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT; ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
-                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
-                          "(5, 'Sowa Adam', '2016-09-01', 26, '1/2');"
-                          "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE) VALUES (9, 'Sowa  adam', 'podstawowe');"
-                          "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (5, '2026-03-02', '2026-03-03', 'na żądanie'),"
-                          " (5, '2026-03-09', '2026-03-09', 'na żądanie'), (5, '2026-07-13', '2026-07-17', NULL);"
-                          "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (5, '2026-07-16', '2026-07-17', '2');");
+    Personnel f(
+        true, QString::fromUtf8(employees) +
+                  "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT; ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
+                  "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+                  "(5, 'Sowa Adam', '2016-09-01', 26, '1/2');"
+                  "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE) VALUES (9, 'Sowa  adam', 'podstawowe');"
+                  "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (5, '2026-03-02', '2026-03-03', 'na żądanie'),"
+                  " (5, '2026-03-09', '2026-03-09', 'na żądanie'), (5, '2026-07-13', '2026-07-17', NULL);"
+                  "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (5, '2026-07-16', '2026-07-17', '2');");
     f.showWindow();
     f.area().PageControl2->setCurrentIndex(2);
     f.pickEmployee("Sowa Adam");
@@ -304,6 +326,498 @@ void TestPersonnelChecks::carriedOverUntilSeptember()
     QCOMPARE(shown.mid(2, 2), lines);
     QAccessibleInterface* summary = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
     QVERIFY2(summary->text(QAccessible::Name).contains(lines.join(". ")), qPrintable(summary->text(QAccessible::Name)));
+}
+
+// People the summary counted wrong, worked out by hand from the Code (see tst_leaverules for each rule).
+void TestPersonnelChecks::leaveFaultsCounted_data()
+{
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("employee");
+    QTest::addColumn<QStringList>("summary");
+    // Worked 01.09.2002–31.08.2008, studied 2011–2016, here from 01.07.2016: 6 + 8 (art. 155 § 1 pkt 6) = 14 years
+    // on 01.07.2016. 2016: July–December, 26 × 6/12 = 13 days, nothing taken, carried (joined last year); 2017: 26.
+    QTest::newRow("work before school")
+        << "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (21, 'Lis Marta', '2016-07-01', 26);"
+           "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE, NAZWASZKOLY) VALUES "
+           "(31, 'Lis Marta', 'wyższe', 'Politechnika Łódzka, 2011-2016');"
+           "INSERT INTO zatrudnienie (id, PRACODAWCA, OD, DOZAT) VALUES "
+           "(31, 'Zakłady Włókiennicze „Lodex”', '2002-09-01', '2008-08-31');"
+        << QDate(2017, 3, 1) << "Lis Marta"
+        << QStringList{"Urlop w 2017 r.",
+                       "Wymiar: 26 dni",
+                       "Zaległy z 2016 r.: 13 dni, wykorzystano 0 dni, zostało 13 dni",
+                       "Zaległego urlopu trzeba udzielić do 30.09.2017",
+                       "Wykorzystano: 0 dni roboczych",
+                       "Na żądanie: 0 dni z 4",
+                       "Zostało: 39 dni",
+                       "Pole „Pozostała liczba dni urlopu” jest puste"};
+    // Here since 2020 (20 days): 2023 used 10 (03.07–14.07), 2024 used 3 (03.06–05.06) from the 2023 days.
+    QTest::newRow("a remainder from two years back")
+        << "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (22, 'Kruk Adam', '2020-01-01', 20);"
+           "INSERT INTO urlopy (idprac, od, do) VALUES (22, '2023-07-03', '2023-07-14'), (22, '2024-06-03', "
+           "'2024-06-05');"
+        << QDate(2025, 3, 3) << "Kruk Adam"
+        << QStringList{"Urlop w 2025 r.",
+                       "Wymiar: 20 dni",
+                       "Zaległy z 2023 r.: 7 dni, wykorzystano 0 dni, zostało 7 dni, przedawnia się 30.09.2027",
+                       "Zaległy z 2024 r.: 20 dni, wykorzystano 0 dni, zostało 20 dni",
+                       "Zaległego urlopu trzeba udzielić do 30.09.2025",
+                       "Wykorzystano: 0 dni roboczych",
+                       "Na żądanie: 0 dni z 4",
+                       "Zostało: 47 dni",
+                       "Pole „Pozostała liczba dni urlopu” jest puste"};
+    // 2026: 13 days in July; 21.12.2026–08.01.2027 under a sick leave: its 7 December days stay in 2026's 7 left,
+    // its 4 January days go back in 2027 (art. 166 pkt 1).
+    QTest::newRow("a sick leave over a leave across New Year")
+        << "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES (23, 'Sowiński Jan', '2020-01-01', 20);"
+           "INSERT INTO urlopy (idprac, od, do) VALUES (23, '2026-07-06', '2026-07-22'), (23, '2026-12-21', "
+           "'2027-01-08');"
+           "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (23, '2026-12-21', '2027-01-08', '19');"
+        << QDate(2027, 1, 11) << "Sowiński Jan"
+        << QStringList{"Urlop w 2027 r.",
+                       "Wymiar: 20 dni",
+                       "Zaległy z 2026 r.: 7 dni, wykorzystano 0 dni, zostało 7 dni",
+                       "Zaległego urlopu trzeba udzielić do 30.09.2027",
+                       "Wykorzystano: 0 dni roboczych",
+                       "Na żądanie: 0 dni z 4",
+                       "Zostało: 27 dni",
+                       "Zwolnienie L4 w czasie urlopu: 4 dni robocze wracają do wykorzystania",
+                       "Pole „Pozostała liczba dni urlopu” jest puste"};
+    // "50%" stored by another program: not read as a full time, and not counted.
+    QTest::newRow("a part of a full time that is no fraction")
+        << "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT;"
+           "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+           "(24, 'Wilk Ola', '2015-01-01', 26, '50%');"
+           "INSERT INTO urlopy (idprac, od, do) VALUES (24, '2026-03-02', '2026-03-06');"
+        << QDate(2026, 12, 16) << "Wilk Ola"
+        << QStringList{"Urlop w 2026 r.",
+                       "Wymiar: nieznany (w polu „Wymiar etatu” jest „50%”, a nie część etatu, np. 1/2; popraw je w "
+                       "danych pracownika)",
+                       "Wykorzystano: 5 dni roboczych", "Na żądanie: 0 dni z 4"};
+}
+
+void TestPersonnelChecks::leaveFaultsCounted()
+{
+    QFETCH(QString, seed);
+    QFETCH(QDate, today);
+    QFETCH(QString, employee);
+    QFETCH(QStringList, summary);
+    Personnel f(true, QString::fromUtf8(employees) + seed);
+    Clock::setToday(today);
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee(employee);
+    QCOMPARE(f.area().leaveSummary->text(), summary.join('\n'));
+    QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(f.area().leaveSummary);
+    QCOMPARE(shown->text(QAccessible::Name), summary.join(". ") + '.');
+    const QString how = shown->text(QAccessible::Description);
+    if (employee == "Lis Marta")
+        QVERIFY2(how.contains("zatrudnienie przed szkołą: 6 lat") && how.contains("szkoła wyższa – 8 lat"),
+                 qPrintable(how));
+    if (employee == "Kruk Adam")
+        QVERIFY2(how.contains("Urlop zaległy: z 2023 r.: 7 dni") && how.contains("przedawnia się 30.09.2027"),
+                 qPrintable(how));
+    if (employee == "Wilk Ola") {
+        QVERIFY(!f.area().leaveWriteButton->isEnabled());
+        QVERIFY2(how.contains("„50%”"), qPrintable(how));
+    }
+}
+
+// Nothing entered for the years before the first leave in the register: the summary asks once from which year
+// the register is kept, and the answer goes to every employee without one. Sikora Jan, here since 02.01.2018 (20
+// days a year), took 02.03–06.03.2026: with the register kept from 2025, 2025's 20 days are carried and the 5
+// taken come from them.
+void TestPersonnelChecks::registerYearAskedOnce()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE pracownicy ADD COLUMN EWIDENCJAOD INTEGER;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(25, 'Sikora Jan', '2018-01-02', 20);"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, EWIDENCJAOD) VALUES "
+                          "(26, 'Kos Ewa', '2019-05-06', 20, 2024);"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (25, '2026-03-02', '2026-03-06');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Kos Ewa");
+    QVERIFY(!f.area().registerQuestion->isVisible());
+    f.pickEmployee("Sikora Jan");
+    QVERIFY(f.area().registerQuestion->isVisible());
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(2), QStringLiteral("Zaległy z 2025 r.: 0 dni"));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("pierwszego roku z wpisami"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.area().registerYear)->text(QAccessible::Name),
+             QStringLiteral("Ewidencja urlopów od roku"));
+    // A year to come is refused, and nothing is written.
+    retype(f.area().registerYear, "2027");
+    QTest::keyClick(f.area().registerYear, Qt::Key_Return);
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().contains("od 1950 do 2026"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select count(*) from pracownicy where EWIDENCJAOD is not null"), QStringList{"1"});
+    retype(f.area().registerYear, "2025");
+    QTest::mouseClick(f.area().registerSave, Qt::LeftButton);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(f.rows("select id, EWIDENCJAOD from pracownicy order by id"),
+             QStringList({"1|2025", "2|2025", "3|2025", "4|2025", "25|2025", "26|2024"}));
+    QCOMPARE(f.fdb->adprac.fieldValue("NAZWISKOIMIE").toString(), QStringLiteral("Sikora Jan"));
+    QVERIFY(!f.area().registerQuestion->isVisible());
+    const QStringList lines = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(lines.mid(1, 4),
+             QStringList({"Wymiar: 20 dni", "Zaległy z 2025 r.: 20 dni, wykorzystano 5 dni, zostało 15 dni",
+                          "Termin udzielenia zaległego urlopu (30.09.2026) minął",
+                          "Wykorzystano: 5 dni roboczych (najpierw zaległy)"}));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("ewidencja urlopów od 2025 r."),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    // The employee dialog shows the year on its page "Urlop".
+    f.whenShown(f.dprac.get(), [&] {
+        QCOMPARE(f.dprac->editEwidencjaOd->text(), QStringLiteral("2025"));
+        f.dprac->cancelButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+}
+
+// Mazur Ewa came on 01.04.2026 from an employer she worked for since 2020 (20 days): April–December here, 20 ×
+// 9/12 = 15. Her "świadectwo pracy" says 12 days used there, 3 of them on demand: 12 is 7 beyond that employer's
+// 20 × 3/12 = 5, so 8 here (art. 155¹ § 2), and one day on demand here makes the year's 4 (art. 167³).
+void TestPersonnelChecks::previousEmployerTyped()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE urlopy ADD COLUMN RODZAJ TEXT;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(27, 'Mazur Ewa', '2026-04-01', 20);"
+                          "INSERT INTO akta (id, NAZWISKOIMIE) VALUES (37, 'Mazur Ewa');"
+                          "INSERT INTO zatrudnienie (id, PRACODAWCA, OD, DOZAT) VALUES "
+                          "(37, 'Hurtownia „Pod Lipami”', '2020-01-02', '2026-03-31');"
+                          "INSERT INTO urlopy (idprac, od, do, RODZAJ) VALUES (27, '2026-05-04', '2026-05-04', "
+                          "'na żądanie');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Mazur Ewa");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(1), QStringLiteral("Wymiar: 15 dni"));
+    f.whenShown(f.dprac.get(), [&] {
+        QTRY_VERIFY(f.dprac->isActiveWindow());
+        f.dprac->PageControl1->setCurrentWidget(f.dprac->leavePage);
+        f.dprac->editUrlopPoprzedni->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.dprac->editUrlopPoprzedni, "12");
+        f.dprac->editNaZadaniePoprzedni->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.dprac->editNaZadaniePoprzedni, "7");
+        f.dprac->okButton()->click(); // more than 4 on demand: refused, back to the input
+        QVERIFY(f.dprac->isVisible());
+        QCOMPARE(QApplication::focusWidget(), f.dprac->editNaZadaniePoprzedni);
+        retype(f.dprac->editNaZadaniePoprzedni, "3");
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().contains("od 0 do 4 dni"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select URLOPPOPRZEDNI, NAZADANIEPOPRZEDNI from pracownicy where id = 27"), QStringList{"12|3"});
+    f.pickEmployee("Mazur Ewa");
+    const QStringList lines{"Urlop w 2026 r.",
+                            "Wymiar: 8 dni, o 7 dni mniej za urlop u poprzedniego pracodawcy",
+                            "Zaległy z 2025 r.: 0 dni",
+                            "Wykorzystano: 1 dzień roboczy",
+                            "Na żądanie: 1 dzień z 4 (i 3 dni u poprzedniego pracodawcy)",
+                            "Zostało: 7 dni",
+                            "Pole „Pozostała liczba dni urlopu” jest puste",
+                            "W polu „Liczba dni urlopu” wpisano 20"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    const QString how = f.area().leaveSummary->accessibleDescription();
+    QVERIFY2(how.contains("u poprzedniego pracodawcy w 2026 r. wykorzystano 12 dni, a przysługiwało tam 5 dni") &&
+                 how.contains("tutaj o 7 dni mniej, 15 – 7 = 8 dni (art. 155¹ § 2)"),
+             qPrintable(how));
+    // A second day on demand here would be the fifth of the year.
+    f.whenShown(f.urlopy1.get(), [&] {
+        QTRY_VERIFY(f.urlopy1->isActiveWindow());
+        typeDate(f.urlopy1->dateOd, "06.05.2026");
+        typeDate(f.urlopy1->dateDo, "06.05.2026");
+        f.urlopy1->checkNaZadanie->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(f.urlopy1->checkNaZadanie, Qt::Key_Space);
+        f.urlopy1->okButton()->click();
+        QVERIFY(f.urlopy1->isVisible());
+        f.urlopy1->cancelButton()->click();
+    });
+    f.area().AdvGlowButton31->click();
+    QCOMPARE(messages.shown.size(), 2);
+    QVERIFY2(messages.last().contains("wykorzystano już 4 dni na żądanie (w tym 3 dni u poprzedniego pracodawcy)") &&
+                 messages.last().contains("art. 167², 167³"),
+             qPrintable(messages.last()));
+    QCOMPARE(f.rows("select count(*) from urlopy where idprac = 27"), QStringList{"1"});
+}
+
+// Zięba Iga, here since 2015 (26 days), takes an unpaid leave for March and April 2026: it is no leave used, and
+// the two months wholly away are not counted, 26 × 10/12 = 21⅔, up to 22 (art. 155²).
+void TestPersonnelChecks::absenceLowersTheAllowance()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) + "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                                                     "(28, 'Zięba Iga', '2015-01-01', 26);");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Zięba Iga");
+    bool boxEnabled = true;
+    f.whenShown(f.urlopy1.get(), [&] {
+        QTRY_VERIFY(f.urlopy1->isActiveWindow());
+        typeDate(f.urlopy1->dateOd, "01.03.2026");
+        typeDate(f.urlopy1->dateDo, "30.04.2026");
+        QComboBox* kind = f.urlopy1->comboRodzaj;
+        // A screen reader names a list box by its caption, the label it is related to.
+        const auto labels = QAccessible::queryAccessibleInterface(kind)->relations(QAccessible::Label);
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Rodzaj"));
+        kind->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(kind, Qt::Key_Down);
+        QTest::keyClick(kind, Qt::Key_Down);
+        QCOMPARE(kind->currentText(), QStringLiteral("urlop bezpłatny"));
+        boxEnabled = f.urlopy1->checkNaZadanie->isEnabled();
+        f.urlopy1->okButton()->click();
+    });
+    f.area().AdvGlowButton31->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QVERIFY(!boxEnabled); // an unpaid leave is not on demand
+    QCOMPARE(f.rows("select od, do, RODZAJ from urlopy where idprac = 28"),
+             QStringList{"2026-03-01|2026-04-30|urlop bezpłatny"});
+    QCOMPARE(gridRows(f.area().DBAdvGrid1), QStringList{"01.03.2026|30.04.2026|urlop bezpłatny"});
+    const QString note = f.area().DBAdvGrid1->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(note.startsWith("urlop bezpłatny: nie jest urlopem wypoczynkowym") && note.contains("art. 155² § 1"),
+             qPrintable(note));
+    const QStringList lines{"Urlop w 2026 r.",
+                            "Wymiar: 22 dni, bez 2 mies. nieobecności (art. 155²)",
+                            "Zaległy z 2025 r.: 0 dni",
+                            "Wykorzystano: 0 dni roboczych",
+                            "Na żądanie: 0 dni z 4",
+                            "Zostało: 22 dni",
+                            "Pole „Pozostała liczba dni urlopu” jest puste",
+                            "W polu „Liczba dni urlopu” wpisano 26"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("marzec, kwiecień (2)"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    // Opened again, the dialog shows the kind stored.
+    f.whenShown(f.urlopy1.get(), [&] {
+        QCOMPARE(f.urlopy1->comboRodzaj->currentText(), QStringLiteral("urlop bezpłatny"));
+        QVERIFY(!f.urlopy1->checkNaZadanie->isChecked());
+        f.urlopy1->cancelButton()->click();
+    });
+    f.area().AdvGlowButton32->click();
+}
+
+// Rak Piotr finished a basic vocational school on 30.06.2010 and works here from 01.07.2010. Without its
+// programme the school counts the most, 3 years: 10 years on 01.07.2017. Its programme was 2 years, typed into
+// the personnel file: 10 years on 01.07.2018, so 20 days all of 2017 (art. 155 § 1 pkt 1).
+void TestPersonnelChecks::programmeTypedInTheFile()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(29, 'Rak Piotr', '2010-07-01', 20);"
+                          "INSERT INTO akta (id, NAZWISKOIMIE, WYKSZTAUCENIE, NAZWASZKOLY) VALUES "
+                          "(39, 'Rak Piotr', 'zasadnicze zawodowe', 'ZSZ nr 3 w Radomiu, 2010');");
+    Clock::setToday(QDate(2017, 12, 1));
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Rak Piotr");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(1),
+             QStringLiteral("Wymiar: 26 dni od 01.07.2017 (10 lat stażu), wcześniej 20 dni"));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("przyjęto najwięcej, 3 lata"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    f.gl->showWorkArea(3);
+    DBGrid* files = f.gl->personnelFiles()->DBGrid5;
+    clickRow(files, rowOf(files, "Rak Piotr"));
+    f.whenShown(f.akta.get(), [&] {
+        QTRY_VERIFY(f.akta->isActiveWindow());
+        f.akta->PageControl1->setCurrentWidget(f.akta->educationPages);
+        QVERIFY(f.akta->editCzasNauki->isVisible());
+        f.akta->editCzasNauki->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(f.akta->editCzasNauki, "2");
+        f.akta->okButton()->click();
+    });
+    f.gl->personnelFiles()->AdvGlowButton17->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select CZASNAUKI from akta where id = 39"), QStringList{"2"});
+    f.gl->showWorkArea(1);
+    f.pickEmployee("Rak Piotr");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(1), QStringLiteral("Wymiar: 20 dni"));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains(
+                 "program nauki 2 lata, liczy się najwyżej 3 lata (art. 155 § 1 pkt 1)"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+}
+
+// Czapla Ula works half time, 4 hours a day, since 2015: 26 × 1/2 = 13 days, 104 hours (art. 154 § 2, 154² § 2).
+// Her leave of 02.03–06.03.2026 is 5 working days of 4 hours: 20 hours; 84 hours are left, 10 days and 4 hours,
+// which "Pozostała liczba dni urlopu" cannot hold.
+void TestPersonnelChecks::leaveInHours()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "ALTER TABLE pracownicy ADD COLUMN WYMIARETATU TEXT;"
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP, WYMIARETATU) VALUES "
+                          "(30, 'Czapla Ula', '2015-01-01', 13, '1/2');"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (30, '2026-03-02', '2026-03-06');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Czapla Ula");
+    QCOMPARE(f.area().leaveSummary->text().split('\n').value(5), QStringLiteral("Zostało: 8 dni"));
+    f.whenShown(f.dprac.get(), [&] {
+        QTRY_VERIFY(f.dprac->isActiveWindow());
+        f.dprac->PageControl1->setCurrentWidget(f.dprac->leavePage);
+        f.dprac->editGodzinyPracy->setFocus(Qt::TabFocusReason);
+        typeText(f.dprac->editGodzinyPracy, "pół");
+        f.dprac->okButton()->click(); // no number of hours: refused
+        QVERIFY(f.dprac->isVisible());
+        retype(f.dprac->editGodzinyPracy, "4");
+        f.dprac->okButton()->click();
+    });
+    f.area().AdvGlowButton5->click();
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY2(messages.last().startsWith("„Dobowy wymiar czasu pracy”: „pół”"), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select GODZINYPRACY from pracownicy where id = 30"), QStringList{"4"});
+    f.pickEmployee("Czapla Ula");
+    const QStringList lines{
+        "Urlop w 2026 r.",          "Wymiar: 13 dni (104 godz.), etat 1/2",
+        "Zaległy z 2025 r.: 0 dni", "Wykorzystano: 5 dni roboczych po 4 godz. = 2 dni 4 godz. (20 godz.)",
+        "Na żądanie: 0 dni z 4",    "Zostało: 10 dni 4 godz. (84 godz.)"};
+    QCOMPARE(f.area().leaveSummary->text(), lines.join('\n'));
+    QVERIFY(!f.area().leaveWriteButton->isEnabled());
+    const QString how = f.area().leaveSummary->accessibleDescription();
+    QVERIFY2(how.contains("dzień urlopu to 8 godz. (art. 154² § 2), 13 × 8 godz. = 104 godz.") &&
+                 how.contains("przyjmuje tylko całe dni"),
+             qPrintable(how));
+}
+
+// Gil Olga, here since 2015 (26 days), has a leave of 13.07–24.07.2026 (10 working days); a quarantine of
+// 15.07–17.07 typed as another absence gives its 3 days back (art. 166 pkt 2): 7 used, 19 left.
+void TestPersonnelChecks::otherAbsenceGivesDaysBack()
+{
+    RecordingMessages messages;
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                          "(31, 'Gil Olga', '2015-01-01', 26);"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (31, '2026-07-13', '2026-07-24');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Gil Olga");
+    f.whenShown(f.urlopy1.get(), [&] {
+        QTRY_VERIFY(f.urlopy1->isActiveWindow());
+        typeDate(f.urlopy1->dateOd, "15.07.2026");
+        typeDate(f.urlopy1->dateDo, "17.07.2026");
+        QComboBox* kind = f.urlopy1->comboRodzaj;
+        kind->setFocus(Qt::TabFocusReason);
+        while (kind->currentText() != QStringLiteral("kwarantanna") && kind->currentIndex() < kind->count() - 1)
+            QTest::keyClick(kind, Qt::Key_Down);
+        f.urlopy1->okButton()->click();
+    });
+    f.area().AdvGlowButton31->click();
+    QVERIFY2(messages.shown.isEmpty(), qPrintable(messages.last()));
+    QCOMPARE(f.rows("select od, do, coalesce(RODZAJ, '') from urlopy where idprac = 31 order by od"),
+             QStringList({"2026-07-13|2026-07-24|", "2026-07-15|2026-07-17|kwarantanna"}));
+    const QStringList lines = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(lines.mid(3), QStringList({"Wykorzystano: 7 dni roboczych", "Na żądanie: 0 dni z 4", "Zostało: 19 dni",
+                                        "Inna nieobecność w czasie urlopu (art. 166): 3 dni robocze wracają do "
+                                        "wykorzystania",
+                                        "Pole „Pozostała liczba dni urlopu” jest puste"}));
+    DBGrid* list = f.area().DBAdvGrid1;
+    const QModelIndex leave = list->model()->index(rowOf(list, "13.07.2026"), 0);
+    QCOMPARE(leave.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("W czasie tego urlopu trwa kwarantanna (art. 166 pkt 2): 3 dni robocze urlopu wracają do "
+                            "wykorzystania."));
+    QVERIFY(leave.data(Qt::BackgroundRole).isValid());
+    QVERIFY(list->model()
+                ->index(rowOf(list, "15.07.2026"), 0)
+                .data(Qt::ToolTipRole)
+                .toString()
+                .startsWith("kwarantanna: dni urlopu wypoczynkowego w tym czasie wracają"));
+}
+
+// Wróbel Adam's contract ends on 31.12.2026; here since 2015 (26 days) he took 02.03–13.03 (10 days): 16 days are to
+// be paid if he does not take them (art. 171 § 1).
+void TestPersonnelChecks::payableAtTheEnd()
+{
+    Personnel f(true, QString::fromUtf8(employees) +
+                          "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, DATAKONCAUMOWY, URLOP) VALUES "
+                          "(32, 'Wróbel Adam', '2015-01-01', '2026-12-31', 26), "
+                          "(33, 'Wróbel Ewa', '2015-01-01', '2026-11-30', 26);"
+                          "INSERT INTO urlopy (idprac, od, do) VALUES (32, '2026-03-02', '2026-03-13');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wróbel Adam");
+    const QStringList lines = f.area().leaveSummary->text().split('\n');
+    QCOMPARE(lines.mid(5, 2),
+             QStringList({"Zostało: 16 dni", "Do wypłaty przy końcu umowy 31.12.2026, jeśli nie "
+                                             "zostanie wykorzystany: 16 dni (ekwiwalent, art. 171 § 1)"}));
+    QVERIFY2(f.area().leaveSummary->accessibleDescription().contains("art. 171 § 3"),
+             qPrintable(f.area().leaveSummary->accessibleDescription()));
+    // Wróbel Ewa left on 30.11.2026 with nothing taken: January–November, 26 × 11/12 = 23⅚, up to 24, to be paid.
+    f.pickEmployee("Wróbel Ewa");
+    QCOMPARE(
+        f.area().leaveSummary->text().split('\n').value(6),
+        QStringLiteral("Przy końcu umowy 30.11.2026 do wypłaty ekwiwalent za 24 dni niewykorzystanego urlopu (art. "
+                       "171 § 1)"));
+}
+
+// Wrona Ewa, here since 2014 (26 days): 2025's 26 less 01.07–04.07 (4 days), 22, carried; 13.07–24.07.2026 is 10
+// working days, 20–22 July under a sick leave: 7 used, from the carried days; 26 + 22 – 7 = 41 left. The
+// explanation lists each number, on hover, for a screen reader and printed (read back with pdftotext).
+void TestPersonnelChecks::explanationShownAndPrinted()
+{
+    Personnel f(true,
+                QString::fromUtf8(employees) +
+                    "INSERT INTO pracownicy (id, NAZWISKOIMIE, DATAZAT, URLOP) VALUES "
+                    "(34, 'Wrona Ewa', '2014-01-01', 26);"
+                    "INSERT INTO urlopy (idprac, od, do) VALUES (34, '2025-07-01', '2025-07-04'), "
+                    "(34, '2026-07-13', '2026-07-24');"
+                    "INSERT INTO zwolnienia (id, DATAROZ, DATAZAK, ILEDNI) VALUES (34, '2026-07-20', '2026-07-22', "
+                    "'3');");
+    f.showWindow();
+    f.area().PageControl2->setCurrentIndex(2);
+    f.pickEmployee("Wrona Ewa");
+    const QStringList items{
+        "z 2025 r.: 22 dni niewykorzystanych w 2025 r. i później, do udzielenia do 30.09.2026 (art. 168), przedawnia "
+        "się 30.09.2029 (art. 291 § 1: 3 lata od tego terminu – tak liczy program, nie od końca 2025 r.)",
+        "13.07–24.07.2026 urlop wypoczynkowy: 10 dni roboczych, wykorzystano 7 dni roboczych (z zaległego z 2025 r.: 7 "
+        "dni)",
+        "13.07–24.07.2026: 3 dni robocze wracają do wykorzystania w innym terminie – zwolnienie L4 20.07–22.07.2026 "
+        "(art. 166 pkt 1)",
+        "zostało 41 dni = 26 dni wymiaru + 22 dni zaległego – 7 dni wykorzystanych"};
+    const QString hover = f.area().leaveSummary->toolTip();
+    QVERIFY2(hover.startsWith("Jak policzono wymiar:\n• "), qPrintable(hover));
+    for (const auto& [title, item] : {std::pair{"Urlop zaległy", items[0]},
+                                      {"Wykorzystany urlop", items[1]},
+                                      {"Dni, które wracają", items[2]},
+                                      {"Zostało", items[3]}})
+        QVERIFY2(hover.contains(QStringLiteral("\n%1:\n• %2").arg(QString::fromUtf8(title), item)), qPrintable(hover));
+    const QString spoken = QAccessible::queryAccessibleInterface(f.area().leaveSummary)->text(QAccessible::Description);
+    QVERIFY2(spoken.contains("Wykorzystany urlop: " + items[1] + "; Dni, które wracają: " + items[2]) &&
+                 spoken.contains("; Zostało: " + items[3]),
+             qPrintable(spoken));
+    QCOMPARE(hover.count("\n• "), spoken.count("; ") + 1);
+
+    // Printed: the same lines in the report, and in its PDF as a reader of PDF files sees them.
+    QVERIFY(f.area().leavePrintButton->isEnabled());
+    QTest::mouseClick(f.area().leavePrintButton, Qt::LeftButton);
+    ReportPreview* preview = f.gl->findChild<ReportPreview*>();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->isVisible());
+    const GridReport& report = preview->report();
+    QCOMPARE(report.title(), QStringLiteral("Urlop w 2026 r. – Wrona Ewa: jak policzono"));
+    QCOMPARE(report.rowCount(), f.area().leaveLedger().size());
+    QStringList rows;
+    for (int r = 0; r < report.rowCount(); ++r)
+        rows << report.text(r, 0) + '|' + report.text(r, 1) + '|' + report.text(r, 2);
+    QVERIFY2(rows.contains("Wykorzystany urlop|" + items[1] + "|−7 dni"), qPrintable(rows.join('\n')));
+    QVERIFY2(rows.contains("Urlop zaległy|" + items[0] + "|+22 dni"), qPrintable(rows.join('\n')));
+    QTemporaryDir out;
+    const QString path = out.filePath("urlop.pdf");
+    ChosenFiles files({path});
+    preview->pdfAction->trigger();
+    QProcess text;
+    text.start("pdftotext", {"-raw", path, "-"});
+    QVERIFY(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    QVERIFY2(printed.contains("Urlop w 2026 r. – Wrona Ewa: jak policzono") &&
+                 printed.contains("zostało 41 dni = 26 dni wymiaru + 22 dni zaległego – 7 dni wykorzystanych"),
+             qPrintable(printed));
+    preview->close();
 }
 
 void TestPersonnelChecks::sickLeaveLength_data()

@@ -10,27 +10,16 @@
 #include "fspozn.h"
 #include "furlopy1.h"
 #include "fzatrud.h"
+#include "registerdialogs.h"
 
 // The full edition over personnel registers seeded with rows, every personnel dialog attached, "today" fixed at
 // Wednesday 16 December 2026.
-struct PersonnelFixture : AppFixture {
+struct PersonnelFixture : AppFixture, RegisterDialogs {
     PersonnelFixture(const QString& rows, bool extended) : AppFixture(Editions::halvik)
     {
         Clock::setToday(QDate(2026, 12, 16));
         seed(QStringLiteral("halvik.db"), rows);
-        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
-        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
-        l44 = std::make_unique<Tl44>(*fdb, gl.get());
-        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
-        akta = std::make_unique<Takta>(*fdb, gl.get());
-        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
-        Dialogs d;
-        d.dprac = dprac.get();
-        d.spozn = spozn.get();
-        d.l44 = l44.get();
-        d.urlopy1 = urlopy1.get();
-        d.akta = akta.get();
-        d.zatrud = zatrud.get();
+        Dialogs d = makeDialogs(*fdb, gl.get(), RegisterDialogs::Personnel);
         gl->setFeatures({true, extended});
         start(d);
     }
@@ -42,11 +31,4 @@ struct PersonnelFixture : AppFixture {
         gl->show();
         QVERIFY(QTest::qWaitForWindowExposed(gl.get()));
     }
-
-    std::unique_ptr<Tdprac> dprac;
-    std::unique_ptr<Tspozn> spozn;
-    std::unique_ptr<Tl44> l44;
-    std::unique_ptr<Turlopy1> urlopy1;
-    std::unique_ptr<Takta> akta;
-    std::unique_ptr<Tzatrud> zatrud;
 };

@@ -18,13 +18,14 @@
 #include "fzatrud.h"
 #include "personnelfilesarea.h"
 #include "policytables.h"
+#include "registerdialogs.h"
 #include "userinput.h"
 
 #include <QPushButton>
 #include <QTabWidget>
 
 // The full edition with every register and every dialog of them.
-struct Registers : AppFixture {
+struct Registers : AppFixture, RegisterDialogs {
     Registers(const QString& personnel, const QString& fleet, bool extended) : AppFixture(Editions::mirvos)
     {
         Clock::setToday(QDate(2026, 12, 16));
@@ -36,23 +37,7 @@ struct Registers : AppFixture {
             qFatal("the fleet's extended columns were not added");
         c.exec(fleet);
         c.disconnect();
-        dprac = std::make_unique<Tdprac>(*fdb, gl.get());
-        spozn = std::make_unique<Tspozn>(*fdb, gl.get());
-        l44 = std::make_unique<Tl44>(*fdb, gl.get());
-        urlopy1 = std::make_unique<Turlopy1>(*fdb, gl.get());
-        akta = std::make_unique<Takta>(*fdb, gl.get());
-        zatrud = std::make_unique<Tzatrud>(*fdb, gl.get());
-        dkontr = std::make_unique<Tdkontr>(*fdb, gl.get());
-        dauta = std::make_unique<Tdauta>(*fdb, gl.get());
-        Dialogs d;
-        d.dprac = dprac.get();
-        d.spozn = spozn.get();
-        d.l44 = l44.get();
-        d.urlopy1 = urlopy1.get();
-        d.akta = akta.get();
-        d.zatrud = zatrud.get();
-        d.dkontr = dkontr.get();
-        d.dauta = dauta.get();
+        Dialogs d = makeDialogs(*fdb, gl.get());
         gl->setFeatures({true, extended});
         start(d);
         setCounter(50);
@@ -62,14 +47,6 @@ struct Registers : AppFixture {
             qFatal("the main window was not shown");
     }
     ~Registers() { Clock::setToday({}); }
-    std::unique_ptr<Tdprac> dprac;
-    std::unique_ptr<Tspozn> spozn;
-    std::unique_ptr<Tl44> l44;
-    std::unique_ptr<Turlopy1> urlopy1;
-    std::unique_ptr<Takta> akta;
-    std::unique_ptr<Tzatrud> zatrud;
-    std::unique_ptr<Tdkontr> dkontr;
-    std::unique_ptr<Tdauta> dauta;
 };
 
 // One register as the test drives it: where its rows are, how its grid is reached and how a row is deleted.

@@ -1,5 +1,11 @@
 #include "demoinstallation.h"
 
+#include "dberror.h"
+
+#include "dataset.h"
+
+#include "history.h"
+
 #include "clock.h"
 #include "connection.h"
 #include "policytables.h"
@@ -32,17 +38,19 @@ QSet<QString> dateColumns(Connection& c, const QString& table)
 }
 
 // A date of the demo relative to the day it is built: "+7" and "-3" are days from then, "eom" the last day of
-// that month, and either may be followed by steps of days or years ("eom-3y", "-1y+4"); anything else is a date as
-// written.
+// that month, "soy" the first day of that year, and each may be followed by steps of days or years ("eom-3y",
+// "-1y+4", "soy+186"); anything else is a date as written.
 QString demoDate(const QString& written)
 {
-    static const QRegularExpression relative(QStringLiteral("^(eom)?((?:[+-]\\d+y?)*)$"));
+    static const QRegularExpression relative(QStringLiteral("^(eom|soy)?((?:[+-]\\d+y?)*)$"));
     static const QRegularExpression step(QStringLiteral("([+-]\\d+)(y?)"));
     const QDate today = Clock::today();
     const QRegularExpressionMatch m = relative.match(written);
     if (written.isEmpty() || !m.hasMatch() || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
         return written;
-    QDate day = m.captured(1).isEmpty() ? today : QDate(today.year(), today.month(), today.daysInMonth());
+    QDate day = m.captured(1).isEmpty()                 ? today
+                : m.captured(1) == QLatin1String("soy") ? QDate(today.year(), 1, 1)
+                                                        : QDate(today.year(), today.month(), today.daysInMonth());
     for (auto it = step.globalMatch(m.captured(2)); it.hasNext();) {
         const QRegularExpressionMatch s = it.next();
         day = s.captured(2).isEmpty() ? day.addDays(s.captured(1).toInt()) : day.addYears(s.captured(1).toInt());
@@ -156,6 +164,36 @@ QStringList demoColumns(const QString& file)
     return first.mid(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// A few changes made as a user makes them, so that "Historia zmian" and "Kosz" have something to show: an
+// employee's position changed, and a contractor added and deleted again (it waits in the bin).
+void recordDemoChanges(Connection& c)
+{
+    History::recordChanges(c);
+    Dataset staff(c, QStringLiteral("demoprac"), QStringLiteral("select * from pracownicy"), true);
+    staff.open();
+    if (!staff.isEmpty()) {
+        staff.first();
+        staff.edit();
+        QString position = staff.fieldValue(QStringLiteral("forma")).toString();
+        position = position.contains(QStringLiteral("księgowa"))
+                       ? position.replace(QStringLiteral("księgowa"), QStringLiteral("główna księgowa"))
+                       : QStringLiteral("umowa o pracę – specjalista");
+        staff.setFieldValue(QStringLiteral("forma"), position);
+        if (staff.applyUpdates() != 0)
+            throw DbError(staff.pendingErrors().value(0));
+    }
+    Dataset firms(c, QStringLiteral("demokontr"), QStringLiteral("select * from kontrahenci"), true);
+    firms.open();
+    firms.insert();
+    firms.setFieldValue(QStringLiteral("NAZWA"), QStringLiteral("Hurtownia „Dawna” sp. z o.o."));
+    firms.setFieldValue(QStringLiteral("MIASTO"), QStringLiteral("Kielce"));
+    if (firms.applyUpdates() != 0)
+        throw DbError(firms.pendingErrors().value(0));
+    firms.remove();
+    if (firms.applyUpdates() != 0)
+        throw DbError(firms.pendingErrors().value(0));
+}
+
 void buildDemoInstallation(const QString& source, const QString& target)
 {
     const QDir from(source), to(target);
@@ -173,6 +211,7 @@ void buildDemoInstallation(const QString& source, const QString& target)
                 const QString file = from.filePath(QLatin1String(table) + QStringLiteral(".tsv"));
                 insertRows(c, QLatin1String(table), demoColumns(file), readDemoTable(file));
             }
+            recordDemoChanges(c);
         });
     makeDatabase(to.filePath(QStringLiteral("deklaracje.db")), Connection::Schema::Declarations, [&](Connection& c) {
         insertRows(c, QStringLiteral("dokumenty"), {QStringLiteral("nazwa"), QStringLiteral("patch")},
