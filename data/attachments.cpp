@@ -326,9 +326,11 @@ void Store::storeContent(Backend& content, const Incoming& incoming)
                             {{incoming.sha256}});
     if (present.value(0).value(0).toLongLong() > 0)
         return; // the same content is kept once
+    // On a server the same content may be there already, a document of a register this login does not see.
     const QString insert =
-        placed(server, QStringLiteral("insert into %1 (\"SHA256\", \"NR\", \"DANE\") values (?, ?, ?)")
-                           .arg(QLatin1String(ContentTables::blocks)));
+        placed(server, QStringLiteral("insert into %1 (\"SHA256\", \"NR\", \"DANE\") values (?, ?, ?)%2")
+                           .arg(QLatin1String(ContentTables::blocks),
+                                server ? QStringLiteral(" on conflict do nothing") : QString()));
     qint64 number = 0;
     for (qsizetype at = 0; at < incoming.bytes.size(); at += blockBytes, ++number) {
         if (!server)

@@ -191,7 +191,8 @@ void Connection::connectServer()
             QStringList made;
             for (const QString& table :
                  names + QStringList{QStringLiteral("historia"), QStringLiteral("historia_zdarzenia"),
-                                     QStringLiteral("dostepy")})
+                                     QStringLiteral("dostepy"), QLatin1String(ContentTables::blocks),
+                                     QLatin1String(ContentTables::texts)})
                 if (!before.contains(table))
                     made << table;
             for (const QString& statement : Rights::serverStatements(made, schema.value(0).value(0)))

@@ -142,6 +142,8 @@ void Tfdb::connectServer()
     QStringList tables;
     for (Dataset* d : registers())
         tables << d->tableName();
+    // The documents kept with the records: their rows are filtered by the server to this login's registers.
+    tables << QLatin1String(Tables::attachments) << QLatin1String(FleetTables::attachments);
     auto& server = dynamic_cast<ServerBackend&>(adSerwer.backend());
     m_rights = Rights::ofServer(server, tables, server.describe());
     for (Dataset* d : registers()) {
@@ -192,8 +194,9 @@ void Tfdb::setUpConnection(Connection& connection, const QString& file)
 
 void Tfdb::openDatasets()
 {
-    for (Dataset* d : {&addok, &addekl, &adprac, &adid, &adauta, &adac, &adoc, &adnw, &adwin, &adspoz, &adl4, &adurlopy,
-                       &adakta, &adzatr, &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
+    for (Dataset* d : {&addok,   &addekl,   &adprac,    &adid,   &adauta,      &adac,     &adoc,
+                       &adnw,    &adwin,    &adspoz,    &adl4,   &adurlopy,    &adakta,   &adzatr,
+                       &adkontr, &adkoszty, &adserwisy, &adewid, &adprzejazdy, &adokresy, &adkilom})
         if (&d->connection() != &adSerwer || m_rights.mayRead(d->tableName()))
             d->open(); // a register the login may not read stays closed, and says why
 }

@@ -53,6 +53,20 @@ QString quoted(const QString& name)
 
 } // namespace
 
+QStringList healthKinds()
+{
+    return {QLatin1String(fitForWork), QLatin1String(periodicExamination)};
+}
+
+QStringList rolesOfDocuments(const QString& table)
+{
+    if (table == QLatin1String("zalaczniki"))
+        return {QLatin1String(kadry), QLatin1String(sekretariat)};
+    if (table == QLatin1String("zalaczniki_pojazdow"))
+        return {QLatin1String(flota)};
+    return {};
+}
+
 QString sqlName(const QString& name)
 {
     static const QRegularExpression plain(QStringLiteral("^[a-z_][a-z0-9_]*$"));

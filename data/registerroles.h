@@ -16,8 +16,8 @@
 //   rendo_uzytkownicy  every register at once, as before the group roles
 //
 // The catalogues (documents, declaration forms) stay in each desk's own files: every desk reads them.
-// Attachments, when they come, belong to the register of the record they are attached to (one of a health kind to
-// the sick leave's): their rows are filtered as the history's are.
+// Documents belong to the register of the record they are attached to, and one of a kind about health also to the
+// sick leave's: a login sees a document (its row, its content, its history) only where it reads all of them.
 namespace RegisterRoles
 {
 
@@ -36,6 +36,15 @@ QString roleOf(const QString& table);
 QString registerWords(const QString& table);
 // The tables of a role's registers, of those given.
 QStringList tablesOf(const QString& role, const QStringList& tables);
+
+// The kinds of documents that are data about health (art. 22¹b k.p.): a physician's certificates of a personnel file.
+// A document kept with a sick leave is the sick leave's already.
+inline constexpr const char* fitForWork = "Orzeczenie lekarskie o braku przeciwwskazań do pracy";
+inline constexpr const char* periodicExamination = "Orzeczenie lekarskie z badań okresowych lub kontrolnych";
+QStringList healthKinds();
+
+// The roles whose registers keep their documents in this table of documents; empty for another table.
+QStringList rolesOfDocuments(const QString& table);
 
 enum class Operation { Read, Add, Change, Delete };
 

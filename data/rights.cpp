@@ -3,6 +3,7 @@
 #include "accesslog.h"
 #include "backend.h"
 #include "dberror.h"
+#include "registerroles.h"
 
 namespace
 {
@@ -17,6 +18,69 @@ QString literal(const QString& text)
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The tables of the documents' rows, as a list of SQL literals.
+QString documentTables()
+{
+    return QStringLiteral("'zalaczniki', 'zalaczniki_pojazdow'");
+}
+
+// Whether the login of the query sees a document of the register `registerExpr` (its record's table) and of the
+// kinds `kindsExpr` (an array of text): it reads the register, and for a kind about health the sick leave too
+// (art. 22¹b k.p.). The sub-selects have no outer reference, so that a query asks them once.
+QString documentVisible(const QString& registerExpr, const QString& kindsExpr)
+{
+    QStringList kinds;
+    for (const QString& k : RegisterRoles::healthKinds())
+        kinds << literal(k);
+    return QStringLiteral("(%1 in (select rendo_czytelne_tabele()) and (not coalesce(%2 && array[%3]::text[], false) "
+                          "or 'zwolnienia' in (select rendo_czytelne_tabele())))")
+        .arg(registerExpr, kindsExpr, kinds.join(QStringLiteral(", ")));
+}
+
+// Row-level security of the documents, where their tables are: a row is seen and written by the logins that see
+// its document; the content and the words of a document are read by those who see a row naming it, added by any
+// desk, and taken away only by the owner (for whom none of it applies), when no row names them any more.
+QStringList documentStatements()
+{
+    const QString rowVisible = documentVisible(QStringLiteral("\"REJESTR\""), QStringLiteral("array[\"RODZAJ\"]"));
+    const auto where = [](const QStringList& tables, const QStringList& body) {
+        QStringList exist;
+        for (const QString& t : tables)
+            exist << QStringLiteral("to_regclass(%1) is not null").arg(literal(t));
+        QStringList run;
+        for (const QString& b : body)
+            run << QStringLiteral("execute $s$ %1 $s$;").arg(b);
+        return QStringLiteral("do $d$ begin if %1 then %2 end if; end $d$")
+            .arg(exist.join(QStringLiteral(" and ")), run.join(QLatin1Char(' ')));
+    };
+    QStringList statements;
+    for (const QString& table : {QStringLiteral("zalaczniki"), QStringLiteral("zalaczniki_pojazdow")})
+        statements << where(
+            {table}, {QStringLiteral("alter table %1 enable row level security").arg(table),
+                      QStringLiteral("drop policy if exists %1_rejestru on %1").arg(table),
+                      QStringLiteral("create policy %1_rejestru on %1 using %2 with check %2").arg(table, rowVisible)});
+    const QStringList all{QStringLiteral("zalaczniki"), QStringLiteral("zalaczniki_pojazdow"),
+                          QStringLiteral("zalaczniki_tresci"), QStringLiteral("zalaczniki_teksty")};
+    for (const QString& content : {QStringLiteral("zalaczniki_tresci"), QStringLiteral("zalaczniki_teksty")}) {
+        const QString named = QStringLiteral("(exists (select 1 from zalaczniki z where z.\"SHA256\" = "
+                                             "%1.\"SHA256\") or exists (select 1 from zalaczniki_pojazdow z where "
+                                             "z.\"SHA256\" = %1.\"SHA256\"))")
+                                  .arg(content);
+        statements << where(
+            all,
+            {QStringLiteral("alter table %1 enable row level security").arg(content),
+             QStringLiteral("drop policy if exists %1_odczyt on %1").arg(content),
+             QStringLiteral("create policy %1_odczyt on %1 for select using %2").arg(content, named),
+             QStringLiteral("drop policy if exists %1_dodanie on %1").arg(content),
+             QStringLiteral("create policy %1_dodanie on %1 for insert with check (true)").arg(content),
+             QStringLiteral("drop policy if exists %1_zmiana on %1").arg(content),
+             QStringLiteral("create policy %1_zmiana on %1 for update using %2 with check (true)").arg(content, named),
+             QStringLiteral("drop policy if exists %1_usuniecie on %1").arg(content),
+             QStringLiteral("create policy %1_usuniecie on %1 for delete using (false)").arg(content)});
+    }
+    return statements;
 }
 
 } // namespace
@@ -136,18 +200,28 @@ QStringList Rights::serverStatements(const QStringList& made, const QString& sch
         // whatever they ask (also select * in psql). The owner, who writes it through the triggers, sees all.
         QStringLiteral("alter table historia enable row level security"),
         QStringLiteral("drop policy if exists historia_odczyt on historia"),
+        // Of a document, the register of its record and its kind decide, as for the document's own row.
+        QStringLiteral("create or replace function rendo_historia_dokumentu(tabela text, klucz bigint, zmiany jsonb) "
+                       "returns boolean language plpgsql stable set search_path = %1 as $f$ declare rejestr text; "
+                       "rodzaje text[]; teraz text; begin rejestr := case jsonb_typeof(zmiany->'REJESTR') when "
+                       "'string' then zmiany->>'REJESTR' when 'array' then zmiany->'REJESTR'->>1 end; rodzaje := "
+                       "case jsonb_typeof(zmiany->'RODZAJ') when 'array' then array[zmiany->'RODZAJ'->>0, "
+                       "zmiany->'RODZAJ'->>1] else array[zmiany->>'RODZAJ'] end; if rejestr is null then execute "
+                       "format('select \"REJESTR\", \"RODZAJ\" from %I where _klucz = $1', tabela) into rejestr, "
+                       "teraz using klucz; rodzaje := rodzaje || teraz; end if; return %2; end $f$")
+            .arg(path, documentVisible(QStringLiteral("rejestr"), QStringLiteral("rodzaje"))),
         QStringLiteral("create policy historia_odczyt on historia for select using (tabela in (select "
-                       "rendo_czytelne_tabele()))"),
+                       "rendo_czytelne_tabele()) and case when tabela in (%1) then rendo_historia_dokumentu(tabela, "
+                       "klucz, zmiany) else true end)")
+            .arg(documentTables()),
         // An event: its login's own, one that changed a record the login may see, or one that changed none.
         QStringLiteral("alter table historia_zdarzenia enable row level security"),
         QStringLiteral("drop policy if exists historia_zdarzenia_odczyt on historia_zdarzenia"),
         QStringLiteral("create policy historia_zdarzenia_odczyt on historia_zdarzenia for select using (kto = "
                        "session_user or exists (select 1 from historia h where h.zdarzenie = "
                        "historia_zdarzenia._klucz) or rendo_zdarzenie_bez_wierszy(historia_zdarzenia._klucz))"),
-        // Attachments join in here: their table names the register of its record (a health kind the sick leave's),
-        // and a policy "using (tabela in (select rendo_czytelne_tabele()))" shows each row to the logins of that
-        // register, as the history's.
     };
+    statements << documentStatements();
     statements << AccessLog::serverStatements(schema);
 
     // The desks' roles get their registers' rights to the tables this start made, where the server has them; a
@@ -161,7 +235,17 @@ QStringList Rights::serverStatements(const QStringList& made, const QString& sch
             grants << QStringLiteral("if exists (select 1 from pg_roles where rolname = %1) then %2; end if;")
                           .arg(literal(r), statement);
         };
-        if (!role.isEmpty()) {
+        if (const QStringList documentRoles = RegisterRoles::rolesOfDocuments(table); !documentRoles.isEmpty()) {
+            for (const QString& r : documentRoles) {
+                ifRole(r, QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(t, r));
+                ifRole(r, QStringLiteral("execute format('grant usage, select on sequence %s to %I', "
+                                         "pg_get_serial_sequence(%1, '_klucz'), %2)")
+                              .arg(literal(t), literal(r)));
+            }
+        } else if (table == QLatin1String("zalaczniki_tresci") || table == QLatin1String("zalaczniki_teksty")) {
+            for (const QString& r : roles)
+                ifRole(r, QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(t, r));
+        } else if (!role.isEmpty()) {
             ifRole(role, QStringLiteral("grant select, insert, update, delete on %1 to %2").arg(t, role));
             ifRole(role, QStringLiteral("execute format('grant usage, select on sequence %s to %I', "
                                         "pg_get_serial_sequence(%1, '_klucz'), %2)")
@@ -196,8 +280,17 @@ QStringList Rights::serverStatements(const QStringList& made, const QString& sch
 
 QString Rights::serverPreparedCheck()
 {
+    QStringList documents;
+    for (const char* policy : {"zalaczniki_rejestru", "zalaczniki_pojazdow_rejestru", "zalaczniki_tresci_odczyt",
+                               "zalaczniki_teksty_odczyt"}) {
+        const QString table = QLatin1String(policy).left(QLatin1String(policy).lastIndexOf(QLatin1Char('_')));
+        documents << QStringLiteral("(to_regclass('%1') is null or exists (select 1 from pg_policy p where p.polname = "
+                                    "'%2' and p.polrelid = to_regclass('%1')))")
+                         .arg(table, QLatin1String(policy));
+    }
     return QStringLiteral("exists (select 1 from pg_policy p where p.polname = 'historia_odczyt' and p.polrelid = "
                           "to_regclass('historia')) and exists (select 1 from pg_policy p where p.polname = "
-                          "'historia_zdarzenia_odczyt' and p.polrelid = to_regclass('historia_zdarzenia')) and ") +
-           AccessLog::serverPreparedCheck();
+                          "'historia_zdarzenia_odczyt' and p.polrelid = to_regclass('historia_zdarzenia')) and "
+                          "to_regprocedure('rendo_historia_dokumentu(text, bigint, jsonb)') is not null and ") +
+           documents.join(QStringLiteral(" and ")) + QStringLiteral(" and ") + AccessLog::serverPreparedCheck();
 }

@@ -196,6 +196,11 @@ QStringList serverContentStatements()
             .arg(QLatin1String(ContentTables::blocks)),
         QStringLiteral("create table if not exists %1 (\"SHA256\" text primary key, \"TEKST\" text)")
             .arg(QLatin1String(ContentTables::texts)),
+        // A content is read by those who see a row naming it: the rows are found by their hash.
+        QStringLiteral("create index if not exists zalaczniki_tresc on %1 (\"SHA256\")")
+            .arg(QLatin1String(Tables::attachments)),
+        QStringLiteral("create index if not exists zalaczniki_pojazdow_tresc on %1 (\"SHA256\")")
+            .arg(QLatin1String(FleetTables::attachments)),
     };
 }
 

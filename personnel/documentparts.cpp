@@ -4,6 +4,7 @@
 #include "dateinput.h"
 #include "formlayout.h"
 #include "messages.h"
+#include "registerroles.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -40,15 +41,14 @@ QStringList types(const QString& part)
     if (part == QLatin1String("A"))
         return {QStringLiteral("Kwestionariusz osobowy osoby ubiegającej się o zatrudnienie"),
                 QStringLiteral("Świadectwo pracy z poprzedniego zatrudnienia"),
-                QStringLiteral("Dokument potwierdzający kwalifikacje"),
-                QStringLiteral("Orzeczenie lekarskie o braku przeciwwskazań do pracy"),
+                QStringLiteral("Dokument potwierdzający kwalifikacje"), QLatin1String(RegisterRoles::fitForWork),
                 QStringLiteral("Inny dokument związany z ubieganiem się o zatrudnienie")};
     if (part == QLatin1String("B"))
         return {QStringLiteral("Umowa o pracę"),
                 QStringLiteral("Informacja o warunkach zatrudnienia"),
                 QStringLiteral("Kwestionariusz osobowy pracownika"),
                 QStringLiteral("Potwierdzenie zapoznania się z regulaminem i przepisami BHP"),
-                QStringLiteral("Orzeczenie lekarskie z badań okresowych lub kontrolnych"),
+                QLatin1String(RegisterRoles::periodicExamination),
                 QStringLiteral("Porozumienie lub aneks zmieniający warunki zatrudnienia"),
                 QStringLiteral("Wniosek dotyczący urlopu związanego z rodzicielstwem"),
                 QStringLiteral("Inny dokument dotyczący przebiegu zatrudnienia")};
