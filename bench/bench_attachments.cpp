@@ -161,14 +161,19 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
     Attachments::Store store = fdb.attachments(Tables::employees);
     const QString source = QDir(folder).filePath(QStringLiteral("skan.pdf"));
     const QString copy = QDir(folder).filePath(QStringLiteral("kopia.pdf"));
-    std::vector<double> ours, baseline;
+    std::vector<double> ours, baseline, reads;
     double peak = 0;
     for (int round = 0; round < 5; ++round) {
         writeFile(source, bigPdf(round + (fdb.usesServer() ? 100 : 0)));
         QElapsedTimer t;
         t.start();
-        const double grown = peakGrowthMiB(
-            [&] { store.add(Tables::employees, 1, Attachments::readFile(source, QStringLiteral("skan.pdf"))); });
+        const double grown = peakGrowthMiB([&] {
+            QElapsedTimer read;
+            read.start();
+            const Attachments::Incoming incoming = Attachments::readFile(source, QStringLiteral("skan.pdf"));
+            reads.push_back(read.nsecsElapsed() / 1e6);
+            store.add(Tables::employees, 1, incoming);
+        });
         ours.push_back(t.nsecsElapsed() / 1e6);
         peak = std::max(peak, grown);
         t.restart();
@@ -185,6 +190,10 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
         out,
         QStringLiteral("%1: a 20 MB PDF added (read, hashed, stored, synced, its row) vs cp and sync of it").arg(what),
         ours[ours.size() / 2], baseline[baseline.size() / 2], 1.5);
+    std::sort(reads.begin(), reads.end());
+    out << QStringLiteral("%1: of which the file read and hashed %2 ms\n")
+               .arg(what)
+               .arg(reads[reads.size() / 2], 0, 'f', 2);
     const double file = 20.0;
     out << QStringLiteral("%1: peak memory growth adding a 20 MB PDF: %2 MiB, %3× the file (target ≤ 2×)%4\n")
                .arg(what)
