@@ -287,6 +287,10 @@ void benchOpen(QTextStream& out, const QString& folder)
     fillEmployees(a->adConnection1, records);
     fillEmployees(b->adConnection1, records);
     fillDocuments(*a, records, documents / records, false);
+    for (Tfdb* fdb : {a.get(), b.get()}) {
+        fdb->adprac.close();
+        fdb->adprac.open();
+    }
     DBGrid gridA(QStringLiteral("DBGrid1")), gridB(QStringLiteral("DBGrid1"));
     gridA.bind(a->Dataprac);
     gridB.bind(b->Dataprac);
