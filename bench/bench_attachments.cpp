@@ -163,19 +163,20 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
     const QString copy = QDir(folder).filePath(QStringLiteral("kopia.pdf"));
     std::vector<double> ours, baseline, reads;
     double peak = 0;
+    const auto add = [&] {
+        QElapsedTimer read;
+        read.start();
+        const Attachments::Incoming incoming = Attachments::readFile(source, QStringLiteral("skan.pdf"));
+        reads.push_back(read.nsecsElapsed() / 1e6);
+        store.add(Tables::employees, 1, incoming);
+    };
+    const int first = fdb.usesServer() ? 100 : 0;
     for (int round = 0; round < 5; ++round) {
-        writeFile(source, bigPdf(round + (fdb.usesServer() ? 100 : 0)));
+        writeFile(source, bigPdf(first + round));
         QElapsedTimer t;
         t.start();
-        const double grown = peakGrowthMiB([&] {
-            QElapsedTimer read;
-            read.start();
-            const Attachments::Incoming incoming = Attachments::readFile(source, QStringLiteral("skan.pdf"));
-            reads.push_back(read.nsecsElapsed() / 1e6);
-            store.add(Tables::employees, 1, incoming);
-        });
+        add();
         ours.push_back(t.nsecsElapsed() / 1e6);
-        peak = std::max(peak, grown);
         t.restart();
         if (!run(QStringLiteral("sh"),
                  {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), source, copy}))
@@ -183,6 +184,11 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
         baseline.push_back(t.nsecsElapsed() / 1e6);
         QFile::remove(copy);
     }
+    // The peak of one more add, above what is resident once the memory freed by the earlier adds went back to the
+    // system: its own, not hidden in a heap they left.
+    writeFile(source, bigPdf(first + 5));
+    malloc_trim(0);
+    peak = peakGrowthMiB(add);
     QFile::remove(source);
     std::sort(ours.begin(), ours.end());
     std::sort(baseline.begin(), baseline.end());
@@ -402,10 +408,6 @@ int main(int argc, char** argv)
             return;
         fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     });
-    // Large buffers mapped and given back when freed, so that each add's peak is its own, not hidden in a heap that
-    // an earlier add left resident.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;
