@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 #include <malloc.h>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -142,10 +143,12 @@ QByteArray bigPdf(int run)
     return bytes + body + "\n%%EOF\n";
 }
 
+// On the disk before anything is timed: neither side pays for writing the other's source.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush() ||
+        ::fsync(f.handle()) != 0)
         qFatal("cannot write %s", qPrintable(path));
 }
 
