@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 #include <malloc.h>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -142,10 +143,12 @@ QByteArray bigPdf(int run)
     return bytes + body + "\n%%EOF\n";
 }
 
+// On the disk before anything is timed: neither side pays for writing the other's source.
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush() ||
+        ::fsync(f.handle()) != 0)
         qFatal("cannot write %s", qPrintable(path));
 }
 
@@ -161,16 +164,22 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
     Attachments::Store store = fdb.attachments(Tables::employees);
     const QString source = QDir(folder).filePath(QStringLiteral("skan.pdf"));
     const QString copy = QDir(folder).filePath(QStringLiteral("kopia.pdf"));
-    std::vector<double> ours, baseline;
+    std::vector<double> ours, baseline, reads;
     double peak = 0;
+    const auto add = [&] {
+        QElapsedTimer read;
+        read.start();
+        const Attachments::Incoming incoming = Attachments::readFile(source, QStringLiteral("skan.pdf"));
+        reads.push_back(read.nsecsElapsed() / 1e6);
+        store.add(Tables::employees, 1, incoming);
+    };
+    const int first = fdb.usesServer() ? 100 : 0;
     for (int round = 0; round < 5; ++round) {
-        writeFile(source, bigPdf(round + (fdb.usesServer() ? 100 : 0)));
+        writeFile(source, bigPdf(first + round));
         QElapsedTimer t;
         t.start();
-        const double grown = peakGrowthMiB(
-            [&] { store.add(Tables::employees, 1, Attachments::readFile(source, QStringLiteral("skan.pdf"))); });
+        add();
         ours.push_back(t.nsecsElapsed() / 1e6);
-        peak = std::max(peak, grown);
         t.restart();
         if (!run(QStringLiteral("sh"),
                  {QStringLiteral("-c"), QStringLiteral("cp \"$0\" \"$1\" && sync \"$1\""), source, copy}))
@@ -178,6 +187,11 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
         baseline.push_back(t.nsecsElapsed() / 1e6);
         QFile::remove(copy);
     }
+    // The peak of one more add, above what is resident once the memory freed by the earlier adds went back to the
+    // system: its own, not hidden in a heap they left.
+    writeFile(source, bigPdf(first + 5));
+    malloc_trim(0);
+    peak = peakGrowthMiB(add);
     QFile::remove(source);
     std::sort(ours.begin(), ours.end());
     std::sort(baseline.begin(), baseline.end());
@@ -185,6 +199,10 @@ void benchAdd(QTextStream& out, const QString& what, Tfdb& fdb, const QString& f
         out,
         QStringLiteral("%1: a 20 MB PDF added (read, hashed, stored, synced, its row) vs cp and sync of it").arg(what),
         ours[ours.size() / 2], baseline[baseline.size() / 2], 1.5);
+    std::sort(reads.begin(), reads.end());
+    out << QStringLiteral("%1: of which the file read and hashed %2 ms\n")
+               .arg(what)
+               .arg(reads[reads.size() / 2], 0, 'f', 2);
     const double file = 20.0;
     out << QStringLiteral("%1: peak memory growth adding a 20 MB PDF: %2 MiB, %3× the file (target ≤ 2×)%4\n")
                .arg(what)
@@ -278,6 +296,10 @@ void benchOpen(QTextStream& out, const QString& folder)
     fillEmployees(a->adConnection1, records);
     fillEmployees(b->adConnection1, records);
     fillDocuments(*a, records, documents / records, false);
+    for (Tfdb* fdb : {a.get(), b.get()}) {
+        fdb->adprac.close();
+        fdb->adprac.open();
+    }
     DBGrid gridA(QStringLiteral("DBGrid1")), gridB(QStringLiteral("DBGrid1"));
     gridA.bind(a->Dataprac);
     gridB.bind(b->Dataprac);
@@ -389,10 +411,6 @@ int main(int argc, char** argv)
             return;
         fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
     });
-    // Large buffers mapped and given back when freed, so that each add's peak is its own, not hidden in a heap that
-    // an earlier add left resident.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 20);
     QApplication app(argc, argv);
     QTextStream out(stdout);
     QTemporaryDir dir;

@@ -311,6 +311,7 @@ QSet<qint64> Store::recordsWith(const QString& table) const
         placed(onServer(),
                QStringLiteral("select distinct \"KLUCZ\" from %1 where \"REJESTR\" = ?").arg(rowsTable(table))),
         {table});
+    records.reserve(rows.size());
     for (const QStringList& r : rows)
         records.insert(r.value(0).toLongLong());
     return records;

@@ -43,6 +43,13 @@ void AttachmentMarks::reload()
     Dataset* d = m_grid->datasetModel()->dataset();
     if (!d || !m_fdb.keepsAttachments() || !Attachments::attachable(d->tableName()))
         return;
+    if (!d->isActive() || d->recordCount() == 0) {
+        // Closed (as when it is read again) or empty: no record to mark, nothing to ask.
+        m_records.clear();
+        m_read = true; // asked again once it has rows
+        m_grid->datasetModel()->marksChanged();
+        return;
+    }
     try {
         m_records = m_fdb.attachments(d->tableName()).recordsWith(d->tableName());
         m_read = true;

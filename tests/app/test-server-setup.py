@@ -240,11 +240,16 @@ try:
     anna_settings = settings.replace('User_Name=kadry', 'User_Name=anna').replace('Server=localhost',
                                                                                    'Server=127.0.0.1')
     anna_desk = installation('anna-biuro', anna_settings, files=('halvik.db', 'deklaracje.db', 'tree.txt'))
+    # How often the register has been read whole before the window starts.
+    scans = "select coalesce(sum(seq_scan), 0) from pg_stat_user_tables where relname = 'pracownicy'"
+    scanned = psql(scans).stdout.strip()
     window = subprocess.Popen([os.path.join(anna_desk, 'Rendo2')], cwd=anna_desk, env=clean_environment(anna_home),
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    # The window has read a register over TLS when its session has run a COPY and waits again.
+    # The window has read a register over TLS when its session waits again after a COPY: the COPY is its last query,
+    # or (when the window went on to read what "Terminy" needs) the register was read once more than before.
     read = "select count(*) from pg_stat_activity a join pg_stat_ssl s using (pid) where a.usename = 'anna' and " \
-           "a.application_name like 'Rendo2%' and s.ssl and a.state = 'idle' and a.query like '%to stdout (format binary)%'"
+           "a.application_name like 'Rendo2%%' and s.ssl and a.state = 'idle' and (a.query like " \
+           "'%%to stdout (format binary)%%' or (%s) > %s)" % (scans, scanned)
     deadline = time.monotonic() + 120
     while psql(read).stdout.strip() != '1':
         if window.poll() is not None or time.monotonic() > deadline:

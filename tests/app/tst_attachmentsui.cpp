@@ -599,6 +599,8 @@ void TestAttachmentsUi::filesTiedToEmployeesOnce()
     PersonnelFilesArea& area = *f.gl->personnelFiles();
     QVERIFY(area.keysBar && area.keysBar->isVisible());
     QVERIFY(messages.shown.isEmpty());
+    if (const QString shots = qEnvironmentVariable("RENDO_SHOTS"); !shots.isEmpty())
+        f.gl->grab().save(shots + "/akta-powiazanie.png");
     area.keysButton->setFocus(Qt::TabFocusReason);
     QTest::keyClick(area.keysButton, Qt::Key_Space);
     QCOMPARE(messages.shown.size(), 1);
