@@ -5,6 +5,7 @@
 #include "dberror.h"
 #include "durablefiles.h"
 #include "history.h"
+#include "registerroles.h"
 #include "schema.h"
 #include "serverbackend.h"
 
@@ -367,6 +368,16 @@ Document Store::add(const QString& table, qint64 record, const Incoming& incomin
     d.part = incoming.part;
     d.date = incoming.date;
     d.who = server ? rows.select(QStringLiteral("select session_user")).value(0).value(0) : History::currentLogin();
+    // A physician's certificate is data about health: the server would refuse its row to a login that may not read
+    // the sick leave (art. 22¹b k.p.); it is told so before anything is stored.
+    if (server && RegisterRoles::healthKinds().contains(d.kind) &&
+        rows.select(QStringLiteral("select has_table_privilege('%1', 'SELECT')").arg(QLatin1String(Tables::sickLeave)))
+                .value(0)
+                .value(0) != QLatin1String("t"))
+        throw Error(QStringLiteral("Nie dodano pliku „%1”: „%2” to dane o zdrowiu (art. 22¹b Kodeksu pracy), które "
+                                   "widzi i dodaje tylko osoba z pisemnym upoważnieniem pracodawcy, na serwerze z rolą "
+                                   "%3. Administrator nadaje ją poleceniem: GRANT %3 TO %4;")
+                        .arg(d.name, d.kind, QLatin1String(RegisterRoles::zdrowie), RegisterRoles::sqlName(d.who)));
 
     const QByteArray tableUtf8 = table.toUtf8(), kind = d.kind.toUtf8(), name = d.name.toUtf8(), type = d.type.toUtf8(),
                      added = d.added.toString(Qt::ISODate).toUtf8(), who = d.who.toUtf8(), part = d.part.toUtf8(),

@@ -42,7 +42,7 @@ QString documentVisible(const QString& registerExpr, const QString& kindsExpr)
 // Row-level security of the documents, where their tables are: a row is seen and written by the logins that see
 // its document; the content and the words of a document are read by those who see a row naming it, added by any
 // desk, and taken away only by the owner (for whom none of it applies), when no row names them any more.
-QStringList documentStatements()
+QStringList documentStatements(const QString& path)
 {
     const QString rowVisible = documentVisible(QStringLiteral("\"REJESTR\""), QStringLiteral("array[\"RODZAJ\"]"));
     const auto where = [](const QStringList& tables, const QStringList& body) {
@@ -63,11 +63,19 @@ QStringList documentStatements()
                       QStringLiteral("create policy %1_rejestru on %1 using %2 with check %2").arg(table, rowVisible)});
     const QStringList all{QStringLiteral("zalaczniki"), QStringLiteral("zalaczniki_pojazdow"),
                           QStringLiteral("zalaczniki_tresci"), QStringLiteral("zalaczniki_teksty")};
+    // Whether a row the caller sees names the content. A policy's sub-select runs with the caller's rights, and a
+    // desk may lack every right to the other desks' table of documents: it is asked only where the caller may.
+    statements << where(
+        all, {QStringLiteral("create or replace function rendo_tresc_widoczna(sha text) returns boolean language "
+                             "plpgsql stable set search_path = %1 as $f$ begin if has_table_privilege("
+                             "'zalaczniki', 'SELECT') then if exists (select 1 from zalaczniki z where "
+                             "z.\"SHA256\" = sha) then return true; end if; end if; if has_table_privilege("
+                             "'zalaczniki_pojazdow', 'SELECT') then if exists (select 1 from "
+                             "zalaczniki_pojazdow z where z.\"SHA256\" = sha) then return true; end if; end if; "
+                             "return false; end $f$")
+                  .arg(path)});
     for (const QString& content : {QStringLiteral("zalaczniki_tresci"), QStringLiteral("zalaczniki_teksty")}) {
-        const QString named = QStringLiteral("(exists (select 1 from zalaczniki z where z.\"SHA256\" = "
-                                             "%1.\"SHA256\") or exists (select 1 from zalaczniki_pojazdow z where "
-                                             "z.\"SHA256\" = %1.\"SHA256\"))")
-                                  .arg(content);
+        const QString named = QStringLiteral("(rendo_tresc_widoczna(\"SHA256\"))");
         statements << where(
             all,
             {QStringLiteral("alter table %1 enable row level security").arg(content),
@@ -221,7 +229,7 @@ QStringList Rights::serverStatements(const QStringList& made, const QString& sch
                        "session_user or exists (select 1 from historia h where h.zdarzenie = "
                        "historia_zdarzenia._klucz) or rendo_zdarzenie_bez_wierszy(historia_zdarzenia._klucz))"),
     };
-    statements << documentStatements();
+    statements << documentStatements(path);
     statements << AccessLog::serverStatements(schema);
 
     // The desks' roles get their registers' rights to the tables this start made, where the server has them; a

@@ -8,6 +8,7 @@
 #include "accesslog.h"
 #include "accesslogwindow.h"
 #include "appfixture.h"
+#include "attachments.h"
 #include "calendarexport.h"
 #include "chosenfiles.h"
 #include "clock.h"
@@ -40,6 +41,7 @@
 #include "recordingmessages.h"
 #include "registercopy.h"
 #include "registerdialogs.h"
+#include "registerroles.h"
 #include "ribbon.h"
 #include "userinput.h"
 
@@ -269,6 +271,8 @@ private slots:
     void aRefusedWriteNamesTheMissingRole();
     void historyOfOtherRegistersIsInvisible_data();
     void historyOfOtherRegistersIsInvisible();
+    void documentsFollowTheRoles_data();
+    void documentsFollowTheRoles();
     void leaveIsCountedWithoutTheSickLeave();
     void deadlinesAndCalendarListWhatTheLoginReads_data();
     void deadlinesAndCalendarListWhatTheLoginReads();
@@ -562,6 +566,112 @@ void TestRights::historyOfOtherRegistersIsInvisible()
             program << c.table;
     program.sort();
     QCOMPARE(program, expected);
+}
+
+void TestRights::documentsFollowTheRoles_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QStringList>("seen"); // the names of the documents the login sees, in order
+    QTest::newRow("marta: personnel") << "marta" << QStringList{"umowa-adamska.pdf"};
+    QTest::newRow("ewa: personnel with health data")
+        << "ewa" << QStringList{"l4-adamska.pdf", "orzeczenie-adamska.pdf", "umowa-adamska.pdf"};
+    QTest::newRow("piotr: fleet") << "piotr" << QStringList{"dowod-we111.pdf"};
+    QTest::newRow("basia: secretary") << "basia" << QStringList{"umowa-motoexpert.pdf"};
+    QTest::newRow("iod: every role") << "iod"
+                                     << QStringList{"dowod-we111.pdf", "l4-adamska.pdf", "orzeczenie-adamska.pdf",
+                                                    "umowa-adamska.pdf", "umowa-motoexpert.pdf"};
+}
+
+// The documents kept with the records follow the registers: a login sees (also with "select *" in psql) the rows,
+// the content and the history of the documents of the registers it reads, a physician's certificate only with the
+// sick leave's rights; a certificate added without them is refused before anything is stored, and a login cannot
+// take content away.
+void TestRights::documentsFollowTheRoles()
+{
+    QFETCH(QString, login);
+    QFETCH(QStringList, seen);
+    static bool added = false;
+    if (!added) {
+        added = true;
+        Desk owner(QStringLiteral("rendo"));
+        Attachments::Store store(owner.fdb->adSerwer, owner.fdb->adSerwer);
+        const auto key = [](const QString& sql) { return firm().psql(sql).toLongLong(); };
+        const qint64 file = key("select _klucz from akta where id = 10");
+        const qint64 sick = key("select _klucz from zwolnienia where id = 1 order by _klucz limit 1");
+        const qint64 contractor = key("select _klucz from kontrahenci where \"NAZWA\" = 'Serwis Motoexpert'");
+        const qint64 vehicle = key("select _klucz from auta where id = 21");
+        const auto document = [](const char* name, const QString& kind) {
+            Attachments::Incoming in = Attachments::fromBytes(QByteArray("%PDF-1.4 ") + name, QString::fromUtf8(name));
+            in.kind = kind;
+            return in;
+        };
+        store.add(QStringLiteral("akta"), file, document("umowa-adamska.pdf", QStringLiteral("Umowa o pracę")));
+        store.add(QStringLiteral("akta"), file,
+                  document("orzeczenie-adamska.pdf", QLatin1String(RegisterRoles::periodicExamination)));
+        store.add(QStringLiteral("zwolnienia"), sick, document("l4-adamska.pdf", QStringLiteral("Skan")));
+        store.add(QStringLiteral("kontrahenci"), contractor, document("umowa-motoexpert.pdf", QStringLiteral("Umowa")));
+        store.add(QStringLiteral("auta"), vehicle, document("dowod-we111.pdf", QStringLiteral("Dowód rejestracyjny")));
+    }
+    // What psql shows the login: a table it has no grant for shows nothing either.
+    const auto rows = [&](const QString& sql) {
+        const QStringList r = asLogin(login, sql);
+        return refused(r) ? QStringList{} : r;
+    };
+    QStringList names = rows("select * from zalaczniki") + rows("select * from zalaczniki_pojazdow");
+    for (QString& row : names) {
+        QVERIFY2(row.count('|') >= 5, qPrintable(row));
+        row = row.section('|', 4, 4); // the columns: the key, REJESTR, KLUCZ, RODZAJ, NAZWA, …
+    }
+    names.sort();
+    QCOMPARE(names, seen);
+    QCOMPARE(rows("select count(distinct \"SHA256\") from zalaczniki_tresci").value(0).toInt(), seen.size());
+    QCOMPARE(
+        rows("select count(*) from historia where tabela in ('zalaczniki', 'zalaczniki_pojazdow')").value(0).toInt(),
+        seen.size());
+    // Nothing of the content goes, whatever the login asks.
+    const QString contents = firm().psql("select count(*) from zalaczniki_tresci");
+    rows("delete from zalaczniki_tresci");
+    QCOMPARE(firm().psql("select count(*) from zalaczniki_tresci"), contents);
+
+    // The program lists the same, and refuses a certificate to a login without the sick leave before storing it.
+    RecordingMessages messages;
+    Desk desk(login);
+    QStringList listed;
+    for (const char* table : {"akta", "zwolnienia", "kontrahenci", "auta"}) {
+        if (!desk.fdb->rights().mayRead(QLatin1String(table)))
+            continue; // its dialogs do not open
+        for (const QString& r : firm()
+                                    .psql(QStringLiteral("select _klucz from %1").arg(QLatin1String(table)))
+                                    .split('\n', Qt::SkipEmptyParts))
+            for (const Attachments::Document& d : Attachments::Store(desk.fdb->adSerwer, desk.fdb->adSerwer)
+                                                      .documents(QLatin1String(table), r.toLongLong()))
+                listed << d.name;
+    }
+    listed.sort();
+    QCOMPARE(listed, seen);
+    if (login != QLatin1String("marta"))
+        return;
+    const QString before = firm().psql("select count(*) from zalaczniki") + firm().psql("select count(*) from "
+                                                                                        "zalaczniki_tresci");
+    Attachments::Incoming in = Attachments::fromBytes("%PDF-1.4 nowe orzeczenie", QStringLiteral("orzeczenie.pdf"));
+    in.kind = QLatin1String(RegisterRoles::fitForWork);
+    try {
+        Attachments::Store(desk.fdb->adSerwer, desk.fdb->adSerwer)
+            .add(QStringLiteral("akta"), firm().psql("select _klucz from akta where id = 11").toLongLong(), in);
+        QFAIL("a certificate was stored for a login without the sick leave");
+    } catch (const Error& e) {
+        QVERIFY2(e.text().contains(QLatin1String("dane o zdrowiu")) &&
+                     e.text().contains("GRANT rendo_zdrowie TO marta;"),
+                 qPrintable(e.text()));
+    }
+    QCOMPARE(firm().psql("select count(*) from zalaczniki") + firm().psql("select count(*) from zalaczniki_tresci"),
+             before);
+    // psql under the same login is refused by the server itself.
+    QVERIFY(asLogin(login, QStringLiteral("insert into zalaczniki (\"REJESTR\", \"KLUCZ\", \"RODZAJ\", \"NAZWA\") "
+                                          "values ('akta', 10, '%1', 'x')")
+                               .arg(QLatin1String(RegisterRoles::fitForWork)))
+                .value(0)
+                .contains(QLatin1String("row-level security")));
 }
 
 // Without the sick leave the employees' page has no L4 tab, and the leave summary counts without it, says so and
