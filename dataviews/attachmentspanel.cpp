@@ -1,12 +1,15 @@
 #include "attachmentspanel.h"
 
+#include "accesslog.h"
 #include "appearance.h"
 #include "dataset.h"
+#include "dberror.h"
 #include "documentpreview.h"
 #include "ffdb.h"
 #include "filechooser.h"
 #include "messages.h"
 #include "okcanceldialog.h"
+#include "schema.h"
 #include "shell.h"
 
 #include <QApplication>
@@ -210,6 +213,8 @@ void AttachmentsPanel::reload()
     m_documents.clear();
     m_list->clear();
     m_preview->clear();
+    if (record != m_shownRecord)
+        m_looked.clear();
     m_shownRecord = record;
     if (record <= 0) {
         m_note->setText(QStringLiteral("Załączniki można dodać po zapisaniu nowego rekordu („Ok”)."));
@@ -305,9 +310,39 @@ void AttachmentsPanel::showSelected()
         return;
     }
     const Attachments::Document document = *d;
+    try {
+        recordLooking(document, QStringLiteral("podgląd"));
+    } catch (const DbError& e) {
+        m_preview->clear();
+        Messages::warning(this, QStringLiteral("Podgląd dokumentu „%1” nie jest dostępny: nie udało się zapisać, kto "
+                                               "go przegląda.\n\n%2")
+                                    .arg(document.name, e.text()));
+        return;
+    }
     m_preview->showDocument(document.name, document.type, document.size, [this, document](QString* why) {
         return m_fdb.attachments(document.table).bytes(document, DocumentPreview::maxBytes, why);
     });
+}
+
+void AttachmentsPanel::recordLooking(const Attachments::Document& document, const QString& what)
+{
+    static const QStringList personnel{QLatin1String(Tables::employees),      QLatin1String(Tables::lateness),
+                                       QLatin1String(Tables::sickLeave),      QLatin1String(Tables::vacations),
+                                       QLatin1String(Tables::personnelFiles), QLatin1String(Tables::employment)};
+    Connection& connection = m_records->connection();
+    if (!personnel.contains(document.table) || !AccessLog::kept(connection))
+        return;
+    const QString done = QString::number(document.key) + QLatin1Char(' ') + what;
+    if (m_looked.contains(done))
+        return;
+    // Whose it is: the personnel file's or the employee's name; an absence is the current employee's.
+    const Dataset& named = m_records->columnIndex(QStringLiteral("NAZWISKOIMIE")) >= 0 ? *m_records : m_fdb.adprac;
+    const QString person = named.isEmpty() || named.columnIndex(QStringLiteral("NAZWISKOIMIE")) < 0
+                               ? QString()
+                               : named.fieldValue(QStringLiteral("NAZWISKOIMIE")).toString().simplified();
+    AccessLog::opened(connection, document.table, document.record, person,
+                      QStringLiteral("dokument „%1” (%2)").arg(document.name, what));
+    m_looked.insert(done);
 }
 
 void AttachmentsPanel::addIncoming(Attachments::Incoming incoming)
@@ -379,6 +414,7 @@ void AttachmentsPanel::openClick()
     const Attachments::Document* d = selected();
     if (!d)
         return;
+    recordLooking(*d, QStringLiteral("otwarcie"));
     const QString folder = openedFolder();
     if (folder.isEmpty())
         throw Error(QStringLiteral("Nie można przygotować folderu tymczasowego dla otwieranego dokumentu."));
@@ -421,6 +457,7 @@ void AttachmentsPanel::saveClick()
         QStringLiteral("Wszystkie pliki (*)"), dot > 0 ? document.name.mid(dot + 1) : QString());
     if (path.isEmpty())
         return;
+    recordLooking(document, QStringLiteral("zapis kopii"));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         throw Error(

@@ -86,6 +86,9 @@ private:
     void paste();
     void updateButtons();
     void showSelected();
+    // Writes the access row of a document of the personnel registers before its content is shown, opened or saved,
+    // once a document while the list shows the record; raises DbError when the row cannot be written.
+    void recordLooking(const Attachments::Document& document, const QString& what);
 
     Tfdb& m_fdb;
     Dataset* m_records;
@@ -95,6 +98,7 @@ private:
     QLabel* m_note;
     DocumentPreview* m_preview;
     QList<Attachments::Document> m_documents;
+    QSet<QString> m_looked; // "key what": the lookings of the record shown that are recorded already
     Details m_details;
     std::function<Dataset*()> m_follow;
     std::function<QString(const QString&)> m_groups;

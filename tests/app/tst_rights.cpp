@@ -9,6 +9,7 @@
 #include "accesslogwindow.h"
 #include "appfixture.h"
 #include "attachments.h"
+#include "attachmentspanel.h"
 #include "calendarexport.h"
 #include "chosenfiles.h"
 #include "clock.h"
@@ -51,10 +52,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace
 {
@@ -828,9 +832,29 @@ void TestRights::openingsAreRecordedAndKeptFromTheLogins()
         PersonnelFilesArea& files = *desk.gl->personnelFiles();
         clickRow(files.DBGrid5, rowOf(files.DBGrid5, QStringLiteral("Adamska Anna")));
         AppFixture::whenShown(desk.akta.get(), [&] {
+            const auto closed = qScopeGuard([&] { // also after a failed check
+                if (desk.akta->isVisible())
+                    desk.akta->cancelButton()->click();
+            });
             // Not for this login: the access log is not its to read.
             QVERIFY(desk.akta->accessButton);
             QVERIFY(desk.akta->accessButton->isHidden());
+            // The file's documents: each looked at is recorded once, a certificate seen by the health desk only.
+            auto* panel = desk.akta->findChild<AttachmentsPanel*>();
+            QVERIFY(panel);
+            desk.akta->PageControl1->setCurrentWidget(panel);
+            QStringList shown;
+            for (QTreeWidgetItemIterator it(panel->list()); *it; ++it)
+                if ((*it)->childCount() == 0)
+                    shown << (*it)->text(0);
+            shown.sort();
+            const QStringList documents =
+                health ? QStringList{"orzeczenie-adamska.pdf", "umowa-adamska.pdf"} : QStringList{"umowa-adamska.pdf"};
+            QCOMPARE(shown, documents);
+            for (const QString& name : shown + shown)
+                for (QTreeWidgetItemIterator it(panel->list()); *it; ++it)
+                    if ((*it)->text(0) == name)
+                        panel->list()->setCurrentItem(*it);
             desk.akta->cancelButton()->click();
         });
         files.AdvGlowButton17->click();
@@ -839,9 +863,14 @@ void TestRights::openingsAreRecordedAndKeptFromTheLogins()
                                  "ewa|pracownicy|Borek Jan|zwolnienia lekarskie (L4)",
                                  "ewa|pracownicy|Adamska Anna|zwolnienia lekarskie (L4)",
                                  "ewa|zwolnienia|Adamska Anna|zwolnienie lekarskie (L4)",
+                                 // the L4's dialog shows its first document at once
+                                 "ewa|zwolnienia|Adamska Anna|dokument „l4-adamska.pdf” (podgląd)",
                                  "ewa|zwolnienia||plan urlopów ze zwolnieniami lekarskimi (L4) wszystkich pracowników",
-                                 "ewa|akta|Adamska Anna|akta osobowe"}
-                   : QStringList{"marta|akta|Adamska Anna|akta osobowe"};
+                                 "ewa|akta|Adamska Anna|akta osobowe",
+                                 "ewa|akta|Adamska Anna|dokument „umowa-adamska.pdf” (podgląd)",
+                                 "ewa|akta|Adamska Anna|dokument „orzeczenie-adamska.pdf” (podgląd)"}
+                   : QStringList{"marta|akta|Adamska Anna|akta osobowe",
+                                 "marta|akta|Adamska Anna|dokument „umowa-adamska.pdf” (podgląd)"};
         QCOMPARE(accessesAfter(before), expected);
         // The rows are the owner's: the login neither reads nor changes them, not even with psql.
         for (const char* statement :
