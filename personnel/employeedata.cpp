@@ -1,6 +1,7 @@
 #include "employeedata.h"
 
 #include "accesslog.h"
+#include "attachments.h"
 #include "backup.h"
 #include "dataset.h"
 #include "error.h"
@@ -212,10 +213,36 @@ QString operationWords(History::Operation operation)
     return {};
 }
 
-Extra& extra()
+// The documents kept with the person's records, register by register, as the store lists them. Without the file
+// of documents (an installation that never kept any) there are none.
+std::vector<Attachments::Document> documentsOf(Tfdb& fdb, const Records& records)
 {
-    static Extra hook;
-    return hook;
+    std::vector<Attachments::Document> all;
+    for (const QString& table : tables()) {
+        if (!Attachments::attachable(table) || !records.keys.contains(table))
+            continue;
+        Attachments::Store store = fdb.attachments(table);
+        for (int64_t key : records.keys.value(table))
+            for (const Attachments::Document& d : store.documents(table, key))
+                all.push_back(d);
+    }
+    return all;
+}
+
+// Where a document lies in the archive: in the folder of its register, under its cleaned name, a second of the
+// same name numbered.
+QString archivedName(const Attachments::Document& d, QSet<QString>& taken)
+{
+    QString folder = RegisterWords::table(d.table);
+    folder.replace(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N} -]")), QStringLiteral(" "));
+    const QString base = QStringLiteral("dokumenty/%1/").arg(folder.simplified());
+    const qsizetype dot = d.name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? d.name.left(dot) : d.name, suffix = dot > 0 ? d.name.mid(dot) : QString();
+    QString name = base + d.name;
+    for (int n = 2; taken.contains(name); ++n)
+        name = base + QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+    taken.insert(name);
+    return name;
 }
 
 } // namespace
@@ -533,7 +560,28 @@ QByteArray pdf(Tfdb& fdb, const Records& records, const QString& madeBy, const Q
         }
     }
 
-    heading(2, QStringLiteral("9. Kto przeglądał te dane"));
+    heading(2, QStringLiteral("9. Dokumenty przechowywane przy tych danych"));
+    {
+        const std::vector<Attachments::Document> documents = documentsOf(fdb, records);
+        if (documents.empty()) {
+            body += QStringLiteral("<p>Brak dokumentów.</p>");
+        } else {
+            body += QStringLiteral("<p>Kopie dokumentów są w tym samym archiwum, w folderze „dokumenty”.</p><table "
+                                   "border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"><tr><th "
+                                   "align=\"left\">Rejestr</th><th align=\"left\">Nazwa</th><th "
+                                   "align=\"left\">Rodzaj</th><th align=\"left\">Część akt</th><th "
+                                   "align=\"left\">Data dokumentu</th><th align=\"left\">Dodano</th></tr>");
+            QSet<QString> taken;
+            for (const Attachments::Document& d : documents)
+                body += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td></tr>")
+                            .arg(html(RegisterWords::table(d.table)), html(archivedName(d, taken)), html(d.kind),
+                                 html(d.part), html(d.date.toString(QStringLiteral("dd.MM.yyyy"))),
+                                 html(localTime(d.added) + QStringLiteral(", ") + d.who));
+            body += QStringLiteral("</table>");
+        }
+    }
+
+    heading(2, QStringLiteral("10. Kto przeglądał te dane"));
     {
         const QList<AccessLog::Entry> seen = AccessLog::of(fdb.adprac.connection(), records.all(), true);
         if (seen.isEmpty()) {
@@ -573,11 +621,6 @@ QByteArray pdf(Tfdb& fdb, const Records& records, const QString& madeBy, const Q
     return bytes;
 }
 
-void setExtra(Extra hook)
-{
-    extra() = std::move(hook);
-}
-
 QString suggestedName(const QString& name, const QDate& day)
 {
     // Only what a file name holds anywhere: letters, digits, spaces and dashes.
@@ -597,10 +640,17 @@ void exportTo(Tfdb& fdb, int64_t employeeKey, const QString& zipPath)
     const QString madeBy = fdb.usesServer() ? fdb.rights().login() : History::currentLogin();
     std::vector<std::pair<QString, QByteArray>> files{
         {QStringLiteral("dane-pracownika.pdf"), pdf(fdb, records, madeBy, QDateTime::currentDateTimeUtc())}};
-    // The attachments of the personnel registers join here, once they are kept.
-    if (extra())
-        for (auto& file : extra()(fdb, records))
-            files.push_back(std::move(file));
+    // The documents themselves, whole (their hash checked): a copy without one of them is no copy.
+    QSet<QString> taken;
+    for (const Attachments::Document& d : documentsOf(fdb, records)) {
+        QString why;
+        QByteArray bytes = fdb.attachments(d.table).bytes(d, Attachments::maxBytes, &why);
+        if (bytes.isEmpty() && d.size > 0)
+            throw Error(QStringLiteral("Nie zapisano danych pracownika: dokumentu „%1” nie można odczytać w całości "
+                                       "(%2).")
+                            .arg(d.name, why));
+        files.emplace_back(archivedName(d, taken), std::move(bytes));
+    }
     Backup::writeFiles(zipPath, files);
 }
 

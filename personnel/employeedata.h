@@ -16,7 +16,8 @@ class Tfdb;
 // An employee's data on request (art. 15 GDPR: the person's right to a copy of their data): everything the
 // registers hold about one employee — the employee's record, lateness, sick leave, leave, the personnel file by
 // part with its employment history, the mileage log's trips they drove and their trips in their own car, the history
-// of changes to those records and who looked at them — in one PDF, packed with what belongs to it in one ZIP file.
+// of changes to those records, the documents kept with them and who looked at them — in one PDF, packed with the
+// documents themselves in one ZIP file.
 namespace EmployeeData
 {
 
@@ -51,12 +52,8 @@ QList<std::pair<QString, qint64>> recordsOfFile(Tfdb& fdb, int64_t fileKey);
 // `when` head it.
 QByteArray pdf(Tfdb& fdb, const Records& records, const QString& madeBy, const QDateTime& when);
 
-// What goes into the ZIP beside the PDF, by the records (the attachments of the personnel registers when they come):
-// names inside the archive and their contents.
-using Extra = std::function<std::vector<std::pair<QString, QByteArray>>(Tfdb& fdb, const Records& records)>;
-void setExtra(Extra extra);
-
-// Records the export in the access log, then writes the ZIP (the PDF and what setExtra adds), its owner's alone.
+// Records the export in the access log, then writes the ZIP (the PDF and the documents kept with the person's
+// records, in the folder "dokumenty"), its owner's alone.
 // Raises Error (nothing is written when the export cannot be recorded).
 void exportTo(Tfdb& fdb, int64_t employeeKey, const QString& zipPath);
 

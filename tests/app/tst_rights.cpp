@@ -1008,7 +1008,21 @@ void TestRights::employeeDataOnRequest()
     QVERIFY2(messages.last().startsWith("Zapisano dane pracownika Adamska Anna w pliku"), qPrintable(messages.last()));
     QCOMPARE(QFile(zip).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     const Exported e = readExport(zip, out.path());
-    QCOMPARE(e.names, QStringList{"dane-pracownika.pdf"});
+    // On the server her file and her L4 have documents (those of the roles' case), each whole in the archive.
+    const QStringList documents = login.isEmpty() ? QStringList{}
+                                                  : QStringList{"dokumenty/Zwolnienia lekarskie L4/l4-adamska.pdf",
+                                                                "dokumenty/Akta osobowe/umowa-adamska.pdf",
+                                                                "dokumenty/Akta osobowe/orzeczenie-adamska.pdf"};
+    QCOMPARE(e.names, QStringList{"dane-pracownika.pdf"} + documents);
+    for (const QString& name : documents) {
+        QCOMPARE(run(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2])"
+                                     ".decode())"),
+                      zip, name}),
+                 QStringLiteral("%PDF-1.4 ") + name.section('/', -1) + '\n');
+        QVERIFY2(e.text.contains(name.section('/', -1)), qPrintable(name + " in " + e.text));
+    }
     for (const char* hers : {"Dane pracownika: Adamska Anna",
                              "Korek na moście",
                              "08.07.2026",
@@ -1032,8 +1046,9 @@ void TestRights::employeeDataOnRequest()
                              "dane pracownika (RODO): eksport do pliku anna.zip",
                              "Kto przeglądał te dane"})
         QVERIFY2(e.text.contains(QString::fromUtf8(hers)), qPrintable(QString::fromUtf8(hers) + " in " + e.text));
-    for (const char* others : {"Borek", "Cichy", "Zaspał na pociąg", "79020254321", "Kielce, ul. Długa 7",
-                               "Hurtownia Zorza", "Odbiór", "Targi", "WR 6666", "01.09.2026", "Serwis Motoexpert"})
+    for (const char* others :
+         {"Borek", "Cichy", "Zaspał na pociąg", "79020254321", "Kielce, ul. Długa 7", "Hurtownia Zorza", "Odbiór",
+          "Targi", "WR 6666", "01.09.2026", "Serwis Motoexpert", "umowa-motoexpert.pdf", "dowod-we111.pdf"})
         QVERIFY2(!e.text.contains(QString::fromUtf8(others)), qPrintable(QString::fromUtf8(others) + " in " + e.text));
     // The export is in the access log, with the L4 look before it.
     const QStringList recorded =
