@@ -1,14 +1,15 @@
-#include "history.h"
-#include "undobar.h"
-#include "registerwords.h"
-#include "historywindow.h"
-#include "binwindow.h"
-#include "modalseam.h"
 #include "fgl.h"
+#include "binwindow.h"
+#include "history.h"
+#include "historywindow.h"
+#include "modalseam.h"
+#include "registerwords.h"
+#include "undobar.h"
 
 #include "accessibletabs.h"
 #include "appearance.h"
 #include "browserplugin.h"
+#include "clock.h"
 #include "connectioncheck.h"
 #include "contractorsarea.h"
 #include "databackup.h"
@@ -35,10 +36,9 @@
 #include "fzatrud.h"
 #include "gridfilter.h"
 #include "icons.h"
+#include "leaveregister.h"
 #include "messages.h"
 #include "personnelfilesarea.h"
-#include "clock.h"
-#include "leaveregister.h"
 #include "policytables.h"
 #include "ribbon.h"
 #include "ribbonlayout.h"
@@ -152,8 +152,8 @@ void Tgl::attachDataModule(Tfdb& fdb)
     connect(&fdb, &Tfdb::refreshFailed, this, [this](const QString& text) { Messages::warning(this, text); });
     connect(m_backup, &DataBackup::restored, this, [this] {
         if (m_features.extended && m_fdb->adauta.connection().isConnected() && addExtendedColumns(*m_fdb))
-            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin,
-                               &m_fdb->adprac, &m_fdb->adurlopy, &m_fdb->adakta}) {
+            for (Dataset* d : {&m_fdb->adauta, &m_fdb->adoc, &m_fdb->adac, &m_fdb->adnw, &m_fdb->adwin, &m_fdb->adprac,
+                               &m_fdb->adurlopy, &m_fdb->adakta}) {
                 d->close(); // a restored older file gained the columns after the datasets read it
                 d->open();
             }
@@ -394,7 +394,9 @@ void Tgl::FormShow()
         m_dialogs.urlopy1.whenMade(inWords);
         m_dialogs.zatrud.whenMade(inWords);
         m_dialogs.szukdok.whenMade([](Tszukdok& szukdok) { szukdok.setTitledInWords(true); });
-        Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
+        Deadlines::setCarriedLeave([](const Deadlines::Sources& s, const QDate& today) {
+            return LeaveRegister::carriedLeft({s.employees, s.files, s.leave, s.sick, s.employment}, today);
+        });
         if (!m_searchLines) {
             m_searchLines = true;
             setUpHistory({GridFilter::addAbove(m_employees->DBGrid1, QStringLiteral("pracownicy")),
@@ -483,11 +485,21 @@ void Tgl::FormShow()
     });
     step(12, [this] { PageControl1->setCurrentIndex(m_profile.firstWorkArea); });
     step(lastStartUpStep, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
-    // What is overdue or close shows itself, beside the window, without stopping anyone.
+    // What is overdue or close shows itself, beside the window, without stopping anyone: counted on another thread
+    // once the registers are read, while the window shows and takes the user's keys.
     if (m_features.extended && m_stepsDone == lastStartUpStep && deadlines()) {
-        m_deadlines->refresh();
-        if (m_deadlines->anyUrgent())
-            m_deadlines->show();
+        connect(
+            m_deadlines, &Tterminy::refreshed, this,
+            [this] {
+                if (!m_deadlines->anyUrgent())
+                    return;
+                // It comes while the user may be typing: the keys stay where they go.
+                m_deadlines->setAttribute(Qt::WA_ShowWithoutActivating);
+                m_deadlines->show();
+                m_deadlines->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            },
+            Qt::SingleShotConnection);
+        m_deadlines->refreshInBackground();
     }
 }
 
@@ -714,11 +726,12 @@ void Tgl::setUpHistory(const std::array<GridFilter*, 4>& searchLines)
         line->addButton(button);
         connectGuarded(button, &QPushButton::clicked, button, [this, &shown, tables] {
             Connection& connection = shown.connection();
-            HistoryWindow window({{&connection, tables}},
-                                 [&connection](const QString& table, qint64 key) {
-                                     return RegisterWords::record(table, History::lastValues(connection, table, key));
-                                 },
-                                 this);
+            HistoryWindow window(
+                {{&connection, tables}},
+                [&connection](const QString& table, qint64 key) {
+                    return RegisterWords::record(table, History::lastValues(connection, table, key));
+                },
+                this);
             ModalSeam<HistoryWindow>::run(window);
         });
     };
@@ -766,7 +779,8 @@ void Tgl::KoszButtonClick()
     for (Connection* c : {&m_fdb->adprac.connection(), &m_fdb->adauta.connection()})
         if (c->isConnected() && std::find(stores.begin(), stores.end(), c) == stores.end())
             stores.push_back(c);
-    BinWindow bin(stores, [this](Connection& c, const QStringList& tables) { m_fdb->reread(c, tables); }, this);
+    BinWindow bin(
+        stores, [this](Connection& c, const QStringList& tables) { m_fdb->reread(c, tables); }, this);
     ModalSeam<BinWindow>::run(bin);
 }
 
@@ -791,6 +805,12 @@ Tterminy* Tgl::deadlines()
         });
     }
     return m_deadlines;
+}
+
+void Tgl::finishDeadlineCount()
+{
+    if (m_deadlines)
+        m_deadlines->finishRefresh();
 }
 
 void Tgl::TerminyButtonClick()

@@ -5,7 +5,6 @@
 #include "clock.h"
 #include "dberror.h"
 #include "dbgrid.h"
-#include "undobar.h"
 #include "fdprac.h"
 #include "ffdb.h"
 #include "fl44.h"
@@ -17,6 +16,7 @@
 #include "reportpreview.h"
 #include "schema.h"
 #include "screenfit.h"
+#include "undobar.h"
 #include "workingdays.h"
 
 #include <QCheckBox>
@@ -447,10 +447,13 @@ void EmployeesArea::setExtended(bool on)
         planRow->addStretch(1);
         column->addLayout(planRow);
         connectGuarded(planButton, &QPushButton::clicked, m_sheet, [this] { showLeavePlan(Clock::today()); });
-        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { undoable([this] { writeLeaveLeft(); }); });
+        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet,
+                       [this] { undoable([this] { writeLeaveLeft(); }); });
         connectGuarded(leavePrintButton, &QPushButton::clicked, m_sheet, [this] { printLeaveLedger(); });
-        connectGuarded(registerSave, &QPushButton::clicked, m_sheet, [this] { undoable([this] { writeRegisterYear(); }); });
-        connectGuarded(registerYear, &QLineEdit::returnPressed, m_sheet, [this] { undoable([this] { writeRegisterYear(); }); });
+        connectGuarded(registerSave, &QPushButton::clicked, m_sheet,
+                       [this] { undoable([this] { writeRegisterYear(); }); });
+        connectGuarded(registerYear, &QLineEdit::returnPressed, m_sheet,
+                       [this] { undoable([this] { writeRegisterYear(); }); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
         DBAdvGrid1->datasetModel()->appendColumn(
             {QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
@@ -631,7 +634,7 @@ QList<LeaveRules::Span> EmployeesArea::sickLeaves() const
 LeaveRules::Employee EmployeesArea::employeeRecord(QString* note) const
 {
     if (!m_historyRead) {
-        m_history = LeaveRegister::readHistory(m_fdb.adzatr.connection());
+        m_history = LeaveRegister::historyOf(m_fdb.adzatr.heldOrStoredRows());
         m_historyRead = true;
     }
     return LeaveRegister::employee(m_fdb.adprac, m_fdb.adprac.currentRow(), m_fdb.adakta, m_history, note);

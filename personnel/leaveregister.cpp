@@ -5,6 +5,10 @@
 #include "ffdb.h"
 #include "schema.h"
 
+#include <algorithm>
+#include <system_error>
+#include <thread>
+
 namespace LeaveRegister
 {
 
@@ -17,17 +21,19 @@ QString sameName(const QString& name)
     return DatasetModel::fold(name.simplified());
 }
 
-// A table read apart from the data module's datasets, whose rows a window may have narrowed.
-std::unique_ptr<Dataset> wholeTable(Connection& connection, const char* table)
+// The personnel files by the name they are known under, in one pass over the files.
+template <typename Rows> QMultiHash<QString, int> namesOf(const Rows& files, int nameColumn)
 {
-    auto rows = std::make_unique<Dataset>(connection, QStringLiteral("urlopy-licz"),
-                                          QStringLiteral("select * from %1").arg(QLatin1String(table)), false);
-    rows->open();
+    QMultiHash<QString, int> rows;
+    rows.reserve(files.recordCount());
+    for (int r = 0; nameColumn >= 0 && r < files.recordCount(); ++r)
+        if (const QString name = sameName(files.value(r, nameColumn).toString()); !name.isEmpty())
+            rows.insert(name, r);
     return rows;
 }
 
-// The personnel files by the name they are known under, made in one pass over the files and kept until their rows
-// change: an employee is then found in one step, not by comparing with every file.
+// The personnel files of a dataset by name, made in one pass over the files and kept until their rows change: an
+// employee is then found in one step, not by comparing with every file.
 const QMultiHash<QString, int>& filesNamed(const Dataset& files, int nameColumn)
 {
     struct Index {
@@ -50,60 +56,20 @@ const QMultiHash<QString, int>& filesNamed(const Dataset& files, int nameColumn)
         QObject::connect(watched, &Dataset::rowChanged, drop);
     }
     if (!index.valid) {
-        index.rows.clear();
-        for (int r = 0; r < files.recordCount(); ++r)
-            if (const QString name = sameName(files.value(r, nameColumn).toString()); !name.isEmpty())
-                index.rows.insert(name, r);
+        index.rows = namesOf(files, nameColumn);
         index.valid = true;
     }
     return index.rows;
 }
 
-} // namespace
-
-QDate dateOf(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QDate)
-        return value.toDate();
-    const QString text = value.toString().trimmed();
-    const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
-    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-}
-
-bool isOnDemand(const QVariant& kind)
-{
-    return kind.toString().trimmed().compare(QString::fromUtf8(PersonnelColumns::onDemand), Qt::CaseInsensitive) == 0;
-}
-
-LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVariant& kind)
-{
-    LeaveRules::Entry e{dateOf(first), dateOf(last)};
-    bool known = true;
-    e.absence = LeaveRules::absenceOf(kind.toString(), &known);
-    if (!known)
-        e.unknownKind = kind.toString().simplified();
-    e.onDemand = e.absence == LeaveRules::Absence::OnDemand;
-    if (e.onDemand)
-        e.absence = LeaveRules::Absence::Leave;
-    return e;
-}
-
-QHash<qint64, QList<LeaveRules::Span>> readHistory(Connection& connection)
-{
-    QHash<qint64, QList<LeaveRules::Span>> history;
-    const auto rows = wholeTable(connection, Tables::employment);
-    const int id = rows->columnIndex(QStringLiteral("id")), from = rows->columnIndex(QStringLiteral("OD")),
-              to = rows->columnIndex(QStringLiteral("DOZAT"));
-    for (int r = 0; id >= 0 && from >= 0 && to >= 0 && r < rows->recordCount(); ++r)
-        history[rows->value(r, id).toLongLong()].append({dateOf(rows->value(r, from)), dateOf(rows->value(r, to))});
-    return history;
-}
-
-LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& files,
-                              const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note)
+// The employee of a staff row with the one personnel file of the same name, which `named` finds (the files' rows of
+// a folded name, in their order).
+template <typename Rows, typename Named>
+LeaveRules::Employee employeeOf(const Rows& staff, int row, const Rows& files, const Named& named,
+                                const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note)
 {
     LeaveRules::Employee e;
-    const auto cell = [&](const Dataset& d, int r, const QString& column) {
+    const auto cell = [&](const Rows& d, int r, const QString& column) {
         const int c = d.columnIndex(column);
         return c < 0 ? QVariant() : d.value(r, c);
     };
@@ -135,18 +101,8 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     const QString name = cell(staff, row, QStringLiteral("NAZWISKOIMIE")).toString();
     const int nameColumn = files.isActive() ? files.columnIndex(QStringLiteral("NAZWISKOIMIE")) : -1;
     QList<int> found;
-    if (const QString wanted = sameName(name); nameColumn >= 0 && !wanted.isEmpty()) {
-        // While the files' rows change (a view asking in the middle of it), they are compared one by one.
-        const auto named = [&](int r) { return sameName(files.value(r, nameColumn).toString()) == wanted; };
-        if (files.isChanging()) {
-            for (int r = 0; r < files.recordCount(); ++r)
-                if (named(r))
-                    found << r;
-        } else {
-            found = filesNamed(files, nameColumn).values(wanted);
-            std::sort(found.begin(), found.end());
-        }
-    }
+    if (const QString wanted = sameName(name); nameColumn >= 0 && !wanted.isEmpty())
+        found = named(wanted, nameColumn);
     if (found.size() != 1) {
         if (note)
             *note = found.isEmpty() ? QStringLiteral("brak akt osobowych o nazwisku „%1”, więc staż liczy się od daty "
@@ -171,36 +127,98 @@ LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& file
     return e;
 }
 
-std::vector<Staff> readStaff(Tfdb& fdb)
+} // namespace
+
+QDate dateOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    const QString text = value.toString().trimmed();
+    const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
+    return iso.isValid() ? iso : QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
+}
+
+bool isOnDemand(const QVariant& kind)
+{
+    return kind.toString().trimmed().compare(QString::fromUtf8(PersonnelColumns::onDemand), Qt::CaseInsensitive) == 0;
+}
+
+LeaveRules::Entry entryOf(const QVariant& first, const QVariant& last, const QVariant& kind)
+{
+    LeaveRules::Entry e{dateOf(first), dateOf(last)};
+    bool known = true;
+    e.absence = LeaveRules::absenceOf(kind.toString(), &known);
+    if (!known)
+        e.unknownKind = kind.toString().simplified();
+    e.onDemand = e.absence == LeaveRules::Absence::OnDemand;
+    if (e.onDemand)
+        e.absence = LeaveRules::Absence::Leave;
+    return e;
+}
+
+QHash<qint64, QList<LeaveRules::Span>> historyOf(const TableRows& rows)
+{
+    QHash<qint64, QList<LeaveRules::Span>> history;
+    const int id = rows.columnIndex(QStringLiteral("id")), from = rows.columnIndex(QStringLiteral("OD")),
+              to = rows.columnIndex(QStringLiteral("DOZAT"));
+    for (int r = 0; id >= 0 && from >= 0 && to >= 0 && r < rows.recordCount(); ++r)
+        history[rows.value(r, id).toLongLong()].append({dateOf(rows.value(r, from)), dateOf(rows.value(r, to))});
+    return history;
+}
+
+LeaveRules::Employee employee(const Dataset& staff, int row, const Dataset& files,
+                              const QHash<qint64, QList<LeaveRules::Span>>& history, QString* note)
+{
+    const auto named = [&files](const QString& wanted, int nameColumn) {
+        QList<int> found;
+        // While the files' rows change (a view asking in the middle of it), they are compared one by one.
+        if (files.isChanging()) {
+            for (int r = 0; r < files.recordCount(); ++r)
+                if (sameName(files.value(r, nameColumn).toString()) == wanted)
+                    found << r;
+        } else {
+            found = filesNamed(files, nameColumn).values(wanted);
+            std::sort(found.begin(), found.end());
+        }
+        return found;
+    };
+    return employeeOf(staff, row, files, named, history, note);
+}
+
+std::vector<Staff> staffOf(const Registers& registers)
 {
     std::vector<Staff> out;
-    const auto staff = wholeTable(fdb.adprac.connection(), Tables::employees);
-    const auto files = wholeTable(fdb.adakta.connection(), Tables::personnelFiles);
-    const auto leave = wholeTable(fdb.adurlopy.connection(), Tables::vacations);
-    const auto sick = wholeTable(fdb.adl4.connection(), Tables::sickLeave);
-    const auto history = readHistory(fdb.adzatr.connection());
+    const TableRows &staff = registers.staff, &files = registers.files, &leave = registers.leave,
+                    &sick = registers.sick;
+    const auto history = historyOf(registers.employment);
+    const QMultiHash<QString, int> byName = namesOf(files, files.columnIndex(QStringLiteral("NAZWISKOIMIE")));
+    const auto named = [&byName](const QString& wanted, int) {
+        QList<int> found = byName.values(wanted);
+        std::sort(found.begin(), found.end());
+        return found;
+    };
     QHash<qint64, QList<LeaveRules::Entry>> entries;
-    const int who = leave->columnIndex(QStringLiteral("idprac")), from = leave->columnIndex(QStringLiteral("od")),
-              to = leave->columnIndex(QStringLiteral("do")),
-              kind = leave->columnIndex(QLatin1String(PersonnelColumns::kind));
-    for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave->recordCount(); ++r)
-        entries[leave->value(r, who).toLongLong()].append(
-            entryOf(leave->value(r, from), leave->value(r, to), kind >= 0 ? leave->value(r, kind) : QVariant()));
+    const int who = leave.columnIndex(QStringLiteral("idprac")), from = leave.columnIndex(QStringLiteral("od")),
+              to = leave.columnIndex(QStringLiteral("do")),
+              kind = leave.columnIndex(QLatin1String(PersonnelColumns::kind));
+    for (int r = 0; who >= 0 && from >= 0 && to >= 0 && r < leave.recordCount(); ++r)
+        entries[leave.value(r, who).toLongLong()].append(
+            entryOf(leave.value(r, from), leave.value(r, to), kind >= 0 ? leave.value(r, kind) : QVariant()));
     QHash<qint64, QList<LeaveRules::Span>> ill;
-    const int sickWho = sick->columnIndex(QStringLiteral("id")),
-              sickFrom = sick->columnIndex(QStringLiteral("DATAROZ")),
-              sickTo = sick->columnIndex(QStringLiteral("DATAZAK"));
-    for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick->recordCount(); ++r)
-        ill[sick->value(r, sickWho).toLongLong()].append(
-            {dateOf(sick->value(r, sickFrom)), dateOf(sick->value(r, sickTo))});
-    const int id = staff->columnIndex(QStringLiteral("id")), name = staff->columnIndex(QStringLiteral("NAZWISKOIMIE"));
-    for (int r = 0; id >= 0 && r < staff->recordCount(); ++r) {
-        if (staff->value(r, id).isNull())
+    const int sickWho = sick.columnIndex(QStringLiteral("id")), sickFrom = sick.columnIndex(QStringLiteral("DATAROZ")),
+              sickTo = sick.columnIndex(QStringLiteral("DATAZAK"));
+    for (int r = 0; sickWho >= 0 && sickFrom >= 0 && sickTo >= 0 && r < sick.recordCount(); ++r)
+        ill[sick.value(r, sickWho).toLongLong()].append(
+            {dateOf(sick.value(r, sickFrom)), dateOf(sick.value(r, sickTo))});
+    const int id = staff.columnIndex(QStringLiteral("id")), name = staff.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+    out.reserve(static_cast<size_t>(staff.recordCount()));
+    for (int r = 0; id >= 0 && r < staff.recordCount(); ++r) {
+        if (staff.value(r, id).isNull())
             continue;
         Staff person;
-        person.id = staff->value(r, id).toLongLong();
-        person.name = name < 0 ? QString() : staff->value(r, name).toString().simplified();
-        person.employee = employee(*staff, r, *files, history, nullptr);
+        person.id = staff.value(r, id).toLongLong();
+        person.name = name < 0 ? QString() : staff.value(r, name).toString().simplified();
+        person.employee = employeeOf(staff, r, files, named, history, nullptr);
         person.entries = entries.value(person.id);
         person.sick = ill.value(person.id);
         out.push_back(std::move(person));
@@ -208,22 +226,66 @@ std::vector<Staff> readStaff(Tfdb& fdb)
     return out;
 }
 
+namespace
+{
+// Calls with the registers of the data module as its datasets hold them.
+template <typename Work> auto withRegisters(Tfdb& fdb, const Work& work)
+{
+    const TableRows staff = fdb.adprac.heldOrStoredRows(), files = fdb.adakta.heldOrStoredRows(),
+                    leave = fdb.adurlopy.heldOrStoredRows(), sick = fdb.adl4.heldOrStoredRows(),
+                    employment = fdb.adzatr.heldOrStoredRows();
+    return work(Registers{staff, files, leave, sick, employment});
+}
+} // namespace
+
+std::vector<Staff> readStaff(Tfdb& fdb)
+{
+    return withRegisters(fdb, [](const Registers& r) { return staffOf(r); });
+}
+
+QHash<qint64, int> carriedLeft(const Registers& registers, const QDate& today)
+{
+    const std::vector<Staff> staff = staffOf(registers);
+    // Each employee's year is counted on its own: a share of the staff for each core.
+    const size_t parts = staff.size() < 2000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::vector<std::pair<qint64, int>>> found(parts);
+    const auto work = [&](size_t part) {
+        for (size_t i = staff.size() * part / parts; i < staff.size() * (part + 1) / parts; ++i) {
+            const Staff& person = staff[i];
+            if (!person.employee.joined.isValid())
+                continue;
+            const LeaveRules::Year y =
+                LeaveRules::year(person.employee, person.entries, person.sick, today.year(), today);
+            // Last year's days, due by 30 September (art. 168); older ones were due before and are in the summary.
+            int days = 0;
+            for (const LeaveRules::Remainder& r : y.remainders)
+                if (r.fromYear == today.year() - 1)
+                    days += std::max(0, r.leftMinutes()) / y.unit;
+            if (days > 0)
+                found[part].emplace_back(person.id, days);
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            work(part); // no thread to be had: this one counts that share too
+        }
+    }
+    work(0);
+    for (std::thread& t : helpers)
+        t.join();
+    QHash<qint64, int> left;
+    for (const auto& part : found)
+        for (const auto& [id, days] : part)
+            left.insert(id, days);
+    return left;
+}
+
 QHash<qint64, int> carriedLeft(Tfdb& fdb, const QDate& today)
 {
-    QHash<qint64, int> left;
-    for (const Staff& person : readStaff(fdb)) {
-        if (!person.employee.joined.isValid())
-            continue;
-        const LeaveRules::Year y = LeaveRules::year(person.employee, person.entries, person.sick, today.year(), today);
-        // Last year's days, due by 30 September (art. 168); older ones were due before and are in the summary.
-        int days = 0;
-        for (const LeaveRules::Remainder& r : y.remainders)
-            if (r.fromYear == today.year() - 1)
-                days += std::max(0, r.leftMinutes()) / y.unit;
-        if (days > 0)
-            left.insert(person.id, days);
-    }
-    return left;
+    return withRegisters(fdb, [&today](const Registers& r) { return carriedLeft(r, today); });
 }
 
 } // namespace LeaveRegister
