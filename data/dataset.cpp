@@ -785,6 +785,16 @@ int64_t Dataset::rowKey(int row) const
     return m_rowids.at(m_visible.at(static_cast<size_t>(row)));
 }
 
+std::optional<std::string_view> Dataset::storedText(int row, int column) const
+{
+    const size_t i =
+        static_cast<size_t>(m_visible.at(static_cast<size_t>(row))) * m_columns.size() + static_cast<size_t>(column);
+    const RowStorage& s = store();
+    if (s.tags[i] != TagText)
+        return std::nullopt;
+    return std::string_view(s.arena.data() + (s.cells[i] >> 32), s.cells[i] & 0xFFFFFFFFu);
+}
+
 size_t Dataset::storedLength(int row, int column) const
 {
     const Value v = cellValue(m_visible.at(static_cast<size_t>(row)), column);

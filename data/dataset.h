@@ -121,6 +121,9 @@ public:
     // How long a cell's stored value is, in bytes of its text (digits of a number; 0 for NULL), without making
     // its text: to find the few cells of a column that may be its widest.
     size_t storedLength(int row, int column) const;
+    // A cell's text as stored, in UTF-8, without a copy; none when the cell holds no text (NULL, a number). Valid
+    // until the rows change; may be read from several threads while nothing changes them.
+    std::optional<std::string_view> storedText(int row, int column) const;
     // The key a row is stored under (SQLite's rowid, the server's key); 0 for a row not stored yet. It names the
     // row whatever its place, also to another dataset over the same table.
     int64_t rowKey(int row) const;

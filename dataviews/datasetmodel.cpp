@@ -8,6 +8,7 @@
 #include <array>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -386,10 +387,46 @@ void DatasetModel::dropMapping()
     m_keysColumn = -1;
 }
 
-QString DatasetModel::computeKey(int row)
+namespace
+{
+// Whether a text holds nothing but spaces, as QString::trimmed() sees them.
+bool isBlank(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            if (c != ' ' && (c < '\t' || c > '\r'))
+                return false;
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const QString one =
+            QString::fromUtf8(utf8.data() + i, static_cast<qsizetype>(std::min(length, utf8.size() - i)));
+        if (!one.trimmed().isEmpty())
+            return false;
+        i += length;
+    }
+    return true;
+}
+} // namespace
+
+std::string_view DatasetModel::computeKey(int row, std::string& spare)
 {
     const auto r = static_cast<size_t>(row);
     const int field = fieldIndex(m_sortColumn);
+    if (m_textMode) {
+        // The stored text itself, not a copy of it.
+        if (const auto text = field < 0 ? std::nullopt : m_dataset->storedText(row, field)) {
+            m_empty[r] = isBlank(*text);
+            return m_empty[r] ? std::string_view() : *text;
+        }
+        // NULL, or a number kept in a text column: its digits.
+        const QVariant v = field < 0 ? QVariant() : m_dataset->value(row, field);
+        m_empty[r] = v.isNull() || v.toString().trimmed().isEmpty();
+        spare = m_empty[r] ? std::string() : v.toString().toStdString();
+        return spare;
+    }
     const QVariant v = field < 0 ? QVariant() : m_dataset->value(row, field);
     m_empty[r] = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
     m_numberKeys[r] = 0;
@@ -405,8 +442,6 @@ QString DatasetModel::computeKey(int row)
         m_numberKeys[r] = v.toDouble();
         break;
     default:
-        if (m_textMode)
-            return v.toString();
         break;
     }
     return {};
@@ -478,14 +513,30 @@ void DatasetModel::rebuild()
             const int field = fieldIndex(m_sortColumn);
             m_textMode = field >= 0 && m_dataset->columnType(field) == FieldType::Text;
             m_empty.assign(rows, 0);
-            m_numberKeys.assign(rows, 0);
             m_textKeys.clear();
-            // Text keys are made all at once, on the machine's cores.
-            std::vector<QString> texts(rows);
-            for (int r = 0; r < n; ++r)
-                texts[static_cast<size_t>(r)] = computeKey(r);
-            if (m_textMode)
-                m_textKeys.assign(texts);
+            if (m_textMode) {
+                m_numberKeys = {};
+                // Text keys are made all at once, on the machine's cores, each from its row's stored text; only a
+                // cell that holds no text has its digits kept aside for it.
+                std::unordered_map<size_t, std::string> spares;
+                std::string spare;
+                for (int r = 0; r < n; ++r)
+                    if (const std::string_view text = computeKey(r, spare);
+                        !spare.empty() && text.data() == spare.data())
+                        spares.emplace(static_cast<size_t>(r), std::move(spare));
+                m_textKeys.assign(rows, [this, field, &spares](size_t r) -> std::string_view {
+                    if (m_empty[r])
+                        return {};
+                    if (const auto found = spares.find(r); found != spares.end())
+                        return found->second;
+                    return m_dataset->storedText(static_cast<int>(r), field).value_or(std::string_view());
+                });
+            } else {
+                m_numberKeys.assign(rows, 0);
+                std::string unused;
+                for (int r = 0; r < n; ++r)
+                    computeKey(r, unused);
+            }
             m_keysColumn = m_sortColumn;
             m_sortedValid = false;
         }
@@ -538,10 +589,12 @@ void DatasetModel::placeInserted(int inserted)
             ++row;
     if (sorted()) {
         m_empty.insert(m_empty.begin() + static_cast<std::ptrdiff_t>(at), 0);
-        m_numberKeys.insert(m_numberKeys.begin() + static_cast<std::ptrdiff_t>(at), 0);
         if (m_textMode)
             m_textKeys.insert(at);
-        if (const QString text = computeKey(inserted); m_textMode && !m_empty[at])
+        else
+            m_numberKeys.insert(m_numberKeys.begin() + static_cast<std::ptrdiff_t>(at), 0);
+        std::string spare;
+        if (const std::string_view text = computeKey(inserted, spare); m_textMode && !m_empty[at])
             m_textKeys.set(at, text);
         if (m_sortedValid && m_sortedAll.size() + 1 == rows) {
             for (int& row : m_sortedAll)
@@ -583,7 +636,8 @@ void DatasetModel::replace(int row)
         return;
     }
     if (sorted()) {
-        if (const QString text = computeKey(row); m_textMode && !m_empty[static_cast<size_t>(row)])
+        std::string spare;
+        if (const std::string_view text = computeKey(row, spare); m_textMode && !m_empty[static_cast<size_t>(row)])
             m_textKeys.set(static_cast<size_t>(row), text);
         m_sortedValid = false; // its place among all rows may have changed
     }

@@ -103,8 +103,9 @@ private:
     void moveRows(const std::function<void()>& reorder);
     // One row's value changed: it moves to its place among the others, shows or hides.
     void replace(int datasetRow);
-    // A row's empty mark and number key; in text mode the text its key is to be made of.
-    QString computeKey(int datasetRow);
+    // A row's empty mark and number key; in text mode the text its key is to be made of, as stored (valid until the
+    // rows change), or in `spare` where the cell holds no text.
+    std::string_view computeKey(int datasetRow, std::string& spare);
     // The shown cells of every row, folded, for the search.
     void buildHaystacks();
     void computeHaystack(int datasetRow);

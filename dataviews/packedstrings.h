@@ -18,8 +18,17 @@ public:
         m_places.assign(rows, {0, 0});
         m_stale = 0;
     }
-    void clear() { assign(0); }
+    void clear() // and give the memory back
+    {
+        m_bytes = {};
+        m_places = {};
+        m_stale = 0;
+    }
     size_t size() const { return m_places.size(); }
+    size_t storageBytes() const
+    {
+        return m_bytes.capacity() + m_places.capacity() * sizeof(std::pair<uint32_t, uint32_t>);
+    }
     std::string_view at(size_t row) const
     {
         const auto& [offset, length] = m_places[row];

@@ -722,8 +722,11 @@ void TestDatasetViews::polishKeysOrderAsTheCollator()
         if (many)
             while (texts.size() < 25000)
                 texts.push_back(QStringLiteral("Rząd %1").arg(texts.size()));
+        std::vector<std::string> utf8;
+        for (const QString& t : texts)
+            utf8.push_back(t.toStdString());
         PolishSortKeys keys;
-        keys.assign(texts);
+        keys.assign(utf8.size(), [&utf8](size_t r) { return std::string_view(utf8[r]); });
         std::vector<size_t> ours(texts.size()), qts(texts.size());
         std::iota(ours.begin(), ours.end(), 0);
         std::iota(qts.begin(), qts.end(), 0);
@@ -737,7 +740,7 @@ void TestDatasetViews::polishKeysOrderAsTheCollator()
         }
         QCOMPARE(a, b);
         // One key made again after a change compares as it would have been made with the rest.
-        keys.set(0, QStringLiteral("aaa"));
+        keys.set(0, "aaa");
         QVERIFY(keys.compare(0, 1) < 0); // "aaa" before "Zebra"
     }
 }
