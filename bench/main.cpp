@@ -18,6 +18,7 @@ void benchPrint(QTextStream& out, const QString& folder, int rows);
 void benchPdfAgainstLibreOffice(QTextStream& out, const QString& folder, int rows);
 void benchStartUp(QTextStream& out, int rows, int treeLines);
 void benchStartUpRegisters(QTextStream& out);
+void benchSortAndSearch(QTextStream& out, const QString& folder, const std::vector<int>& sizes);
 int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
 void benchFleet(QTextStream& out, const QString& folder);
@@ -114,6 +115,10 @@ int main(int argc, char** argv)
         benchStartUpRegisters(out);
         return 0;
     }
+    if (args.contains(QStringLiteral("--sort-only"))) {
+        benchSortAndSearch(out, dir.path(), {10000, 100000, 1000000});
+        return 0;
+    }
     if (args.contains(QStringLiteral("--registers-only"))) {
         benchStartUpRegisters(out);
         return 0;
@@ -129,6 +134,7 @@ int main(int argc, char** argv)
     benchDataLayer(out, dir.path(), rows);
     QTemporaryDir catalogue;
     benchCatalogue(out, catalogue.path(), rows);
+    benchSortAndSearch(out, catalogue.path(), {10000, 100000, 1000000});
     QTemporaryDir scanned;
     benchDownloadsScan(out, scanned.path());
     benchIdleMemory(out, rows);

@@ -71,6 +71,16 @@ public:
     // no key press waits for it. The text is then kept up to date with the rows until they are read again.
     void prepareTextFilter();
     int sortColumn() const { return m_sortColumn; }
+    // Memory kept for measurements: what the sort holds beside the rows (keys, empty marks, every row in order),
+    // and what the search does (the rows' folded text).
+    size_t sortBytes() const
+    {
+        return m_textKeys.storageBytes() + m_numberKeys.capacity() * sizeof(double) + m_empty.capacity() +
+               m_sortedAll.capacity() * sizeof(int);
+    }
+    size_t searchBytes() const { return m_hay.storageBytes(); }
+    // And what either keeps to show the rows in their order: each shown row's place, and back.
+    size_t orderBytes() const { return (m_order.capacity() + m_position.capacity()) * sizeof(int); }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The dataset's row shown in a row of the model, and back (-1: not shown); the same number when neither sorted
     // nor filtered.
