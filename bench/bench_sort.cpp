@@ -129,9 +129,14 @@ void benchSortAndSearch(QTextStream& out, const QString& folder, const std::vect
                 perKey[static_cast<size_t>(k)].push_back(double(key.nsecsElapsed()) / 1e6);
             }
         double slowest = 0;
-        for (std::vector<double>& runs : perKey) {
+        QStringList each;
+        for (size_t k = 0; k < perKey.size(); ++k) {
+            std::vector<double>& runs = perKey[k];
             std::sort(runs.begin(), runs.end());
             slowest = std::max(slowest, runs[runs.size() / 2]);
+            each << QStringLiteral("„%1” %2")
+                        .arg(typed[static_cast<qsizetype>(k)])
+                        .arg(runs[runs.size() / 2], 0, 'f', 1);
         }
         out << QStringLiteral("the search line over %1 sorted rows: taking the focus %2 ms (target ≤ 100)%3; the "
                               "slowest key %4 ms vs a frame at 60 Hz 16.67 ms → ratio %5 (target ≤ 1)%6; its text "
@@ -144,6 +149,7 @@ void benchSortAndSearch(QTextStream& out, const QString& folder, const std::vect
                    .arg(verdict(slowest <= 1000.0 / 60.0))
                    .arg(searchPerRow, 0, 'f', 1)
                    .arg(verdict(searchPerRow <= 64));
+        out << QStringLiteral("  each key, ms (median of five rounds): %1\n").arg(each.join(QStringLiteral(", ")));
         out.flush();
         view.setModel(nullptr);
         dataset.close();

@@ -116,7 +116,9 @@ int main(int argc, char** argv)
         return 0;
     }
     if (args.contains(QStringLiteral("--sort-only"))) {
-        benchSortAndSearch(out, dir.path(), {10000, 100000, 1000000});
+        const int only = args.value(args.indexOf(QStringLiteral("--sort-only")) + 1).toInt();
+        benchSortAndSearch(out, dir.path(),
+                           only > 0 ? std::vector<int>{only} : std::vector<int>{10000, 100000, 1000000});
         return 0;
     }
     if (args.contains(QStringLiteral("--registers-only"))) {

@@ -6,8 +6,12 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 #include <numeric>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 namespace
@@ -331,11 +335,8 @@ void DatasetModel::setTextFilter(const QString& text)
     m_needleUtf8.clear();
     appendUtf8(m_needleUtf8, m_needle);
     if (narrowing) {
-        std::vector<int> kept;
-        for (int row : m_order)
-            if (matches(row))
-                kept.push_back(row);
-        m_order = std::move(kept);
+        const std::vector<int> shown = std::move(m_order);
+        m_order = sift(shown.size(), [&shown](size_t i) { return shown[i]; });
         rebuildPositions();
     } else if (mapped()) {
         rebuild();
@@ -479,8 +480,46 @@ bool DatasetModel::matches(int row) const
 {
     if (m_needle.isEmpty())
         return true;
-    // A first byte found by memchr, then compared: no set-up per row, which a general search would repeat.
-    return m_hay.at(static_cast<size_t>(row)).find(m_needleUtf8) != std::string_view::npos;
+    // The C library's own search of bytes: no set-up per row, and no call for every place the first byte is at.
+    const std::string_view hay = m_hay.at(static_cast<size_t>(row));
+    return memmem(hay.data(), hay.size(), m_needleUtf8.data(), m_needleUtf8.size()) != nullptr;
+}
+
+std::vector<int> DatasetModel::sift(size_t count, const std::function<int(size_t)>& rowAt) const
+{
+    // Many rows are looked at on the machine's cores, a share each, and the shares joined in their order.
+    const size_t parts =
+        m_needle.isEmpty() || count < 100000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::vector<int>> found(parts);
+    const auto work = [&](size_t part) {
+        const size_t from = count * part / parts, to = count * (part + 1) / parts;
+        std::vector<int>& kept = found[part];
+        kept.reserve(m_needle.isEmpty() ? to - from : (to - from) / 4);
+        for (size_t i = from; i < to; ++i)
+            if (const int row = rowAt(i); matches(row))
+                kept.push_back(row);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            work(part); // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (std::thread& t : helpers)
+        t.join();
+    if (parts == 1)
+        return std::move(found.front());
+    size_t total = 0;
+    for (const std::vector<int>& f : found)
+        total += f.size();
+    std::vector<int> all;
+    all.reserve(total);
+    for (const std::vector<int>& f : found)
+        all.insert(all.end(), f.begin(), f.end());
+    return all;
 }
 
 bool DatasetModel::before(int a, int b) const
@@ -556,17 +595,10 @@ void DatasetModel::rebuild()
     }
     if (!m_needle.isEmpty() && (!m_hayBuilt || m_hay.size() != rows))
         buildHaystacks();
-    m_order.clear();
-    m_order.reserve(rows);
-    if (sorted()) {
-        for (int r : m_sortedAll)
-            if (matches(r))
-                m_order.push_back(r);
-    } else {
-        for (int r = 0; r < n; ++r)
-            if (matches(r))
-                m_order.push_back(r);
-    }
+    if (sorted())
+        m_order = sift(rows, [this](size_t i) { return m_sortedAll[i]; });
+    else
+        m_order = sift(rows, [](size_t i) { return static_cast<int>(i); });
     rebuildPositions();
 }
 

@@ -120,6 +120,8 @@ private:
     void buildHaystacks();
     void computeHaystack(int datasetRow);
     bool matches(int datasetRow) const;
+    // Of `count` dataset rows (rowAt gives each, on any thread), those that hold the text looked for, in their order.
+    std::vector<int> sift(size_t count, const std::function<int(size_t)>& rowAt) const;
     bool before(int a, int b) const; // dataset rows, in the chosen order
     void rebuildPositions();
     // A row the dataset inserted while the rows are sorted or sought: placed among them, only its own key made.

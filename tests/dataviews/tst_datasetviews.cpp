@@ -43,6 +43,8 @@ private slots:
     void titleClicksSort_data();
     void titleClicksSort();
     void sortedGridKeepsItsOrder();
+    void aLargeRegisterIsSoughtAsASmallOne_data();
+    void aLargeRegisterIsSoughtAsASmallOne();
     void searchLineShowsTheRowsHoldingTheText_data();
     void searchLineShowsTheRowsHoldingTheText();
     void searchedGridFollowsChanges();
@@ -519,6 +521,55 @@ struct SearchedGrid {
 };
 
 } // namespace
+
+void TestDatasetViews::aLargeRegisterIsSoughtAsASmallOne_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("in the register's order") << false;
+    QTest::newRow("sorted by name") << true;
+}
+
+// Enough rows for the search to share them among the cores: letter by letter, and back, the rows shown are those
+// holding the text, in the order of the grid without it; the file holds as many.
+void TestDatasetViews::aLargeRegisterIsSoughtAsASmallOne()
+{
+    QFETCH(bool, sorted);
+    m_connection->exec(QStringLiteral(
+        "CREATE TABLE big (name TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+        "INSERT INTO big SELECT CASE WHEN i % 7 = 0 THEN 'Żółw nr ' || i WHEN i % 11 = 0 THEN 'żona ' || i "
+        "ELSE 'Wiersz ' || (i * 7919 % 150000) END FROM n;"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from big"), false);
+    d.open();
+    DatasetModel model(d);
+    if (sorted)
+        model.sortBy(0, Qt::AscendingOrder);
+    std::vector<int> whole(static_cast<size_t>(model.rowCount()));
+    for (int r = 0; r < model.rowCount(); ++r)
+        whole[static_cast<size_t>(r)] = model.datasetRow(r);
+    QCOMPARE(whole.size(), size_t(150000));
+    const auto inGridOrder = [&](const QString& folded) {
+        QStringList names;
+        for (const int row : whole)
+            if (DatasetModel::fold(d.value(row, 0).toString()).contains(folded))
+                names << d.value(row, 0).toString();
+        return names;
+    };
+    for (const QString& typed : {QStringLiteral("ż"), QStringLiteral("żo"), QStringLiteral("żoł"),
+                                 QStringLiteral("żołw"), QStringLiteral("żoł"), QStringLiteral("żo")}) {
+        model.setTextFilter(typed);
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.index(r, 0).data().toString();
+        const QString folded = DatasetModel::fold(typed);
+        QCOMPARE(shown, inGridOrder(folded));
+        if (typed == QStringLiteral("żołw"))
+            QCOMPARE(fileRows(*m_connection, "select count(*) from big where name like 'Żółw%'"),
+                     QStringList{QString::number(shown.size())});
+    }
+    model.setTextFilter({});
+    QCOMPARE(model.rowCount(), 150000);
+}
 
 void TestDatasetViews::searchLineShowsTheRowsHoldingTheText_data()
 {
