@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <functional>
 #include <numeric>
 #include <string_view>
@@ -336,7 +339,7 @@ void DatasetModel::setTextFilter(const QString& text)
     appendUtf8(m_needleUtf8, m_needle);
     if (narrowing) {
         const std::vector<int> shown = std::move(m_order);
-        m_order = sift(shown.size(), [&shown](size_t i) { return shown[i]; });
+        m_order = sift(&shown);
         rebuildPositions();
     } else if (mapped()) {
         rebuild();
@@ -456,48 +459,20 @@ void DatasetModel::prepareTextFilter()
 
 void DatasetModel::buildHaystacks()
 {
-    const int n = datasetRowCount();
-    m_hay.assign(static_cast<size_t>(n), 48);
-    m_hayBuilt = true;
-    for (int r = 0; r < n; ++r)
-        computeHaystack(r);
-}
-
-void DatasetModel::computeHaystack(int row)
-{
-    m_scratch.clear();
-    for (int c = 0; c < columnCount(); ++c)
-        if (const int field = fieldIndex(c); field >= 0) {
-            m_scratch += m_dataset->displayText(row, field);
-            m_scratch += QLatin1Char('\n'); // a text found across two cells is not there
-        }
-    for (QChar& c : m_scratch)
-        c = foldChar(c);
-    m_hay.set(static_cast<size_t>(row), [this](std::string& out) { appendUtf8(out, m_scratch); });
-}
-
-bool DatasetModel::matches(int row) const
-{
-    if (m_needle.isEmpty())
-        return true;
-    // The C library's own search of bytes: no set-up per row, and no call for every place the first byte is at.
-    const std::string_view hay = m_hay.at(static_cast<size_t>(row));
-    return memmem(hay.data(), hay.size(), m_needleUtf8.data(), m_needleUtf8.size()) != nullptr;
-}
-
-std::vector<int> DatasetModel::sift(size_t count, const std::function<int(size_t)>& rowAt) const
-{
-    // Many rows are looked at on the machine's cores, a share each, and the shares joined in their order.
-    const size_t parts =
-        m_needle.isEmpty() || count < 100000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<std::vector<int>> found(parts);
+    const auto n = static_cast<size_t>(datasetRowCount());
+    // A share of the rows for each core, each share's text end to end, then joined in the rows' order.
+    const size_t parts = n < 50000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::string> bytes(parts);
+    std::vector<std::vector<uint32_t>> ends(parts);
     const auto work = [&](size_t part) {
-        const size_t from = count * part / parts, to = count * (part + 1) / parts;
-        std::vector<int>& kept = found[part];
-        kept.reserve(m_needle.isEmpty() ? to - from : (to - from) / 4);
-        for (size_t i = from; i < to; ++i)
-            if (const int row = rowAt(i); matches(row))
-                kept.push_back(row);
+        const size_t from = n * part / parts, to = n * (part + 1) / parts;
+        QString scratch;
+        bytes[part].reserve((to - from) * 48);
+        ends[part].reserve(to - from);
+        for (size_t r = from; r < to; ++r) {
+            appendHaystack(static_cast<int>(r), scratch, bytes[part]);
+            ends[part].push_back(static_cast<uint32_t>(bytes[part].size()));
+        }
     };
     std::vector<std::thread> helpers;
     for (size_t part = 1; part < parts; ++part) {
@@ -510,16 +485,118 @@ std::vector<int> DatasetModel::sift(size_t count, const std::function<int(size_t
     work(0);
     for (std::thread& t : helpers)
         t.join();
-    if (parts == 1)
-        return std::move(found.front());
-    size_t total = 0;
-    for (const std::vector<int>& f : found)
-        total += f.size();
-    std::vector<int> all;
-    all.reserve(total);
-    for (const std::vector<int>& f : found)
-        all.insert(all.end(), f.begin(), f.end());
-    return all;
+    m_hay.assignShares(bytes, ends);
+    m_hayBuilt = true;
+}
+
+void DatasetModel::appendHaystack(int row, QString& scratch, std::string& out) const
+{
+    scratch.clear();
+    for (int c = 0; c < columnCount(); ++c)
+        if (const int field = fieldIndex(c); field >= 0) {
+            scratch += m_dataset->displayText(row, field);
+            scratch += QLatin1Char('\n'); // a text found across two cells is not there
+        }
+    for (QChar& c : scratch)
+        c = foldChar(c);
+    appendUtf8(out, scratch);
+}
+
+void DatasetModel::computeHaystack(int row)
+{
+    m_hay.set(static_cast<size_t>(row), [this, row](std::string& out) { appendHaystack(row, m_scratch, out); });
+}
+
+namespace
+{
+// Whether the bytes hold the needle. Sixteen places at a time are tried by the needle's first and last bytes, and
+// only where both are found is the rest compared: fewer calls than a search from each first byte.
+bool holds(std::string_view hay, std::string_view needle)
+{
+    const size_t m = needle.size(), n = hay.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    if (m == 1)
+        return std::memchr(hay.data(), needle[0], n) != nullptr;
+    const char* h = hay.data();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const auto at = static_cast<size_t>(__builtin_ctz(mask));
+            if (m == 2 || std::memcmp(h + i + at + 1, needle.data() + 1, m - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + m <= n; ++i)
+        if (h[i] == needle[0] && h[i + m - 1] == needle[m - 1] && std::memcmp(h + i, needle.data(), m) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+bool DatasetModel::matches(int row) const
+{
+    if (m_needle.isEmpty())
+        return true;
+    return holds(m_hay.at(static_cast<size_t>(row)), m_needleUtf8);
+}
+
+std::vector<int> DatasetModel::sift(const std::vector<int>* among) const
+{
+    const auto n = static_cast<size_t>(datasetRowCount());
+    const std::vector<int>* order = among ? among : sorted() ? &m_sortedAll : nullptr;
+    std::vector<int> out;
+    if (m_needle.isEmpty()) {
+        if (order)
+            return *order;
+        out.resize(n);
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    }
+    // The rows' text is looked through in the order it is stored, which the memory reads fastest, on the machine's
+    // cores for many rows; then the rows found are taken in the order shown.
+    std::vector<char> hit(n, among ? 0 : 1);
+    if (among)
+        for (const int r : *among)
+            if (static_cast<size_t>(r) < n)
+                hit[static_cast<size_t>(r)] = 1;
+    const size_t parts = n < 100000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const auto work = [&](size_t part) {
+        for (size_t r = n * part / parts, to = n * (part + 1) / parts; r < to; ++r)
+            if (hit[r])
+                hit[r] = matches(static_cast<int>(r)) ? 1 : 0;
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            work(part); // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (std::thread& t : helpers)
+        t.join();
+    if (order) {
+        for (const int r : *order)
+            if (static_cast<size_t>(r) < n && hit[static_cast<size_t>(r)])
+                out.push_back(r);
+    } else {
+        for (size_t r = 0; r < n; ++r)
+            if (hit[r])
+                out.push_back(static_cast<int>(r));
+    }
+    return out;
 }
 
 bool DatasetModel::before(int a, int b) const
@@ -595,10 +672,7 @@ void DatasetModel::rebuild()
     }
     if (!m_needle.isEmpty() && (!m_hayBuilt || m_hay.size() != rows))
         buildHaystacks();
-    if (sorted())
-        m_order = sift(rows, [this](size_t i) { return m_sortedAll[i]; });
-    else
-        m_order = sift(rows, [](size_t i) { return static_cast<int>(i); });
+    m_order = sift(nullptr);
     rebuildPositions();
 }
 

@@ -119,9 +119,12 @@ private:
     // The shown cells of every row, folded, for the search.
     void buildHaystacks();
     void computeHaystack(int datasetRow);
+    // A row's shown cells, folded, appended to `out` as UTF-8 (`scratch` is room to fold them in); any thread.
+    void appendHaystack(int datasetRow, QString& scratch, std::string& out) const;
     bool matches(int datasetRow) const;
-    // Of `count` dataset rows (rowAt gives each, on any thread), those that hold the text looked for, in their order.
-    std::vector<int> sift(size_t count, const std::function<int(size_t)>& rowAt) const;
+    // The dataset rows that hold the text looked for, of those given in the order shown (none given: of every row,
+    // in the order of the sort or the dataset's own), in the same order.
+    std::vector<int> sift(const std::vector<int>* among) const;
     bool before(int a, int b) const; // dataset rows, in the chosen order
     void rebuildPositions();
     // A row the dataset inserted while the rows are sorted or sought: placed among them, only its own key made.

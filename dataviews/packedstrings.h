@@ -44,6 +44,34 @@ public:
         if (m_stale > (1u << 16) && m_stale > m_bytes.size() / 2)
             pack();
     }
+    // Every row's string at once, from shares of the rows in their order: each share's strings end to end in
+    // `bytes`, and where each of its rows' ends in `ends`. The shares are emptied as they are taken.
+    void assignShares(std::vector<std::string>& bytes, const std::vector<std::vector<uint32_t>>& ends)
+    {
+        size_t total = 0, rows = 0;
+        for (size_t part = 0; part < bytes.size(); ++part) {
+            total += bytes[part].size();
+            rows += ends[part].size();
+        }
+        m_bytes = bytes.empty() ? std::string() : std::move(bytes.front());
+        m_bytes.reserve(total);
+        m_places.clear();
+        m_places.reserve(rows);
+        m_stale = 0;
+        uint32_t base = 0;
+        for (size_t part = 0; part < bytes.size(); ++part) {
+            if (part > 0) {
+                m_bytes += bytes[part];
+                bytes[part] = {};
+            }
+            uint32_t start = 0;
+            for (const uint32_t end : ends[part]) {
+                m_places.emplace_back(base + start, end - start);
+                start = end;
+            }
+            base = static_cast<uint32_t>(m_bytes.size());
+        }
+    }
     void insert(size_t row) { m_places.insert(m_places.begin() + static_cast<std::ptrdiff_t>(row), {0, 0}); }
     void erase(size_t row)
     {
