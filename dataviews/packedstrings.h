@@ -71,6 +71,8 @@ public:
             }
             base = static_cast<uint32_t>(m_bytes.size());
         }
+        if (m_bytes.capacity() > m_bytes.size() + m_bytes.size() / 4 + 4096)
+            m_bytes.shrink_to_fit(); // what a share reserved and did not fill
     }
     void insert(size_t row) { m_places.insert(m_places.begin() + static_cast<std::ptrdiff_t>(row), {0, 0}); }
     void erase(size_t row)
