@@ -53,6 +53,58 @@ void appendUtf8(std::string& out, QStringView text)
     out.resize(static_cast<size_t>(end - out.data()));
 }
 
+// Appends a stored text folded as fold() folds it, as UTF-8, straight from its own UTF-8; false, and nothing
+// appended, for bytes that are not UTF-8 (they are folded as they show, through QString).
+bool appendFoldedUtf8(std::string& out, std::string_view text)
+{
+    const size_t start = out.size();
+    const auto continuation = [&text](size_t i) { return i < text.size() && (uchar(text[i]) & 0xC0) == 0x80; };
+    const auto put = [&out](char16_t u) {
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<uchar>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(foldChar(QChar(c)).unicode()); // ASCII folds to ASCII
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
+            put(foldChar(QChar(char16_t(((c & 0x1F) << 6) | (uchar(text[i + 1]) & 0x3F)))).unicode());
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+            const auto u =
+                char16_t(((c & 0x0F) << 12) | ((uchar(text[i + 1]) & 0x3F) << 6) | (uchar(text[i + 2]) & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                break;
+            put(foldChar(QChar(u)).unicode());
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+            const uint32_t u = ((c & 0x07u) << 18) | ((uchar(text[i + 1]) & 0x3Fu) << 12) |
+                               ((uchar(text[i + 2]) & 0x3Fu) << 6) | (uchar(text[i + 3]) & 0x3Fu);
+            if (u < 0x10000 || u > 0x10FFFF)
+                break;
+            out.append(text.substr(i, 4)); // beyond the letters folded: as it is
+            i += 4;
+        } else {
+            break;
+        }
+        if (i == text.size())
+            return true;
+    }
+    if (text.empty())
+        return true;
+    out.resize(start);
+    return false;
+}
+
 } // namespace
 
 QString DatasetModel::fold(const QString& text)
@@ -467,7 +519,13 @@ void DatasetModel::buildHaystacks()
     const auto work = [&](size_t part) {
         const size_t from = n * part / parts, to = n * (part + 1) / parts;
         QString scratch;
-        bytes[part].reserve((to - from) * 48);
+        // Room for the text as stored (folded, it is hardly ever longer), so that it is not moved as it grows.
+        size_t room = 0;
+        for (size_t r = from; r < to; ++r)
+            for (int c = 0; c < columnCount(); ++c)
+                if (const int field = fieldIndex(c); field >= 0)
+                    room += m_dataset->storedLength(static_cast<int>(r), field) + 1;
+        bytes[part].reserve(room + room / 16 + 64);
         ends[part].reserve(to - from);
         for (size_t r = from; r < to; ++r) {
             appendHaystack(static_cast<int>(r), scratch, bytes[part]);
@@ -491,15 +549,19 @@ void DatasetModel::buildHaystacks()
 
 void DatasetModel::appendHaystack(int row, QString& scratch, std::string& out) const
 {
-    scratch.clear();
     for (int c = 0; c < columnCount(); ++c)
         if (const int field = fieldIndex(c); field >= 0) {
-            scratch += m_dataset->displayText(row, field);
-            scratch += QLatin1Char('\n'); // a text found across two cells is not there
+            // A text shows as it is stored: folded from its own bytes. A date or a number as it shows.
+            const auto stored =
+                m_dataset->columnType(field) == FieldType::Date ? std::nullopt : m_dataset->storedText(row, field);
+            if (!stored || !appendFoldedUtf8(out, *stored)) {
+                scratch = m_dataset->displayText(row, field);
+                for (QChar& ch : scratch)
+                    ch = foldChar(ch);
+                appendUtf8(out, scratch);
+            }
+            out += '\n'; // a text found across two cells is not there
         }
-    for (QChar& c : scratch)
-        c = foldChar(c);
-    appendUtf8(out, scratch);
 }
 
 void DatasetModel::computeHaystack(int row)
