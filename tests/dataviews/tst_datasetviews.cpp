@@ -43,6 +43,8 @@ private slots:
     void titleClicksSort_data();
     void titleClicksSort();
     void sortedGridKeepsItsOrder();
+    void searchFindsEveryKindOfLetter_data();
+    void searchFindsEveryKindOfLetter();
     void aLargeRegisterIsSoughtAsASmallOne_data();
     void aLargeRegisterIsSoughtAsASmallOne();
     void searchLineShowsTheRowsHoldingTheText_data();
@@ -521,6 +523,36 @@ struct SearchedGrid {
 };
 
 } // namespace
+
+void TestDatasetViews::searchFindsEveryKindOfLetter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("Polish capitals, typed plain") << "zolw" << QStringList{"ŻÓŁW", "żółw 😀 ŁÓDŹ"};
+    QTest::newRow("a letter of three bytes") << "€uro" << QStringList{"€URO"};
+    QTest::newRow("beside a letter of four") << "😀 lodz" << QStringList{"żółw 😀 ŁÓDŹ"};
+    QTest::newRow("a cell that is not UTF-8, as it shows") << "abc" << QStringList{"\uFFFDabc"};
+    QTest::newRow("a number kept in a text column") << "4711" << QStringList{"4711"};
+}
+
+// The search folds each cell as the line folds what is typed, whatever its letters, and a cell whose bytes are not
+// UTF-8 as the grid shows it.
+void TestDatasetViews::searchFindsEveryKindOfLetter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    m_connection->exec(QStringLiteral("CREATE TABLE w (name TEXT);"
+                                      "INSERT INTO w VALUES ('ŻÓŁW'), ('żółw 😀 ŁÓDŹ'), ('€URO'), ('Zebra'), (4711), "
+                                      "(CAST(X'C3616263' AS TEXT)), (NULL);"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from w"), false);
+    d.open();
+    DatasetModel model(d);
+    model.setTextFilter(typed);
+    QStringList shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.index(r, 0).data().toString();
+    QCOMPARE(shown, found);
+}
 
 void TestDatasetViews::aLargeRegisterIsSoughtAsASmallOne_data()
 {
