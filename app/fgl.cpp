@@ -1,11 +1,3 @@
-#include "history.h"
-#include "undobar.h"
-#include "registerwords.h"
-#include "historywindow.h"
-#include "binwindow.h"
-#include "policylists.h"
-#include "fdpolisa.h"
-#include "modalseam.h"
 #include "fgl.h"
 #include "attachmentmarks.h"
 #include "attachmentsearch.h"
@@ -434,7 +426,9 @@ void Tgl::FormShow()
         m_dialogs.urlopy1.whenMade(inWords);
         m_dialogs.zatrud.whenMade(inWords);
         m_dialogs.szukdok.whenMade([](Tszukdok& szukdok) { szukdok.setTitledInWords(true); });
-        Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
+        Deadlines::setCarriedLeave([](const Deadlines::Sources& s, const QDate& today) {
+            return LeaveRegister::carriedLeft({s.employees, s.files, s.leave, s.sick, s.employment}, today);
+        });
         Deadlines::setFileKeeping([](Tfdb& fdb) {
             std::vector<Deadline> found;
             for (const FileKeeping::Due& d : FileKeeping::due(fdb)) {
@@ -552,11 +546,21 @@ void Tgl::FormShow()
         PageControl1->setCurrentIndex(mayShowWorkArea(m_profile.firstWorkArea) ? m_profile.firstWorkArea : 8);
     });
     step(lastStartUpStep, [this] { m_documents->loadCategoryTree(m_profile.treeFile); });
-    // What is overdue or close shows itself, beside the window, without stopping anyone.
+    // What is overdue or close shows itself, beside the window, without stopping anyone: counted on another thread
+    // once the registers are read, while the window shows and takes the user's keys.
     if (m_features.extended && m_stepsDone == lastStartUpStep && deadlines()) {
-        m_deadlines->refresh();
-        if (m_deadlines->anyUrgent())
-            m_deadlines->show();
+        connect(
+            m_deadlines, &Tterminy::refreshed, this,
+            [this] {
+                if (!m_deadlines->anyUrgent())
+                    return;
+                // It comes while the user may be typing: the keys stay where they go.
+                m_deadlines->setAttribute(Qt::WA_ShowWithoutActivating);
+                m_deadlines->show();
+                m_deadlines->setAttribute(Qt::WA_ShowWithoutActivating, false);
+            },
+            Qt::SingleShotConnection);
+        m_deadlines->refreshInBackground();
     }
 }
 
@@ -991,6 +995,12 @@ Tterminy* Tgl::deadlines()
         });
     }
     return m_deadlines;
+}
+
+void Tgl::finishDeadlineCount()
+{
+    if (m_deadlines)
+        m_deadlines->finishRefresh();
 }
 
 void Tgl::TerminyButtonClick()

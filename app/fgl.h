@@ -183,10 +183,13 @@ public:
     DataBackup* dataBackup() const { return m_backup; }
 
     // Extended features: the deadlines window ("Terminy"), made on first use; it shows itself at start-up when
-    // anything is overdue or due within 14 days.
+    // anything is overdue or due within 14 days, once they are counted on another thread after the window shows.
     void TerminyButtonClick();
     void KoszButtonClick();
     Tterminy* deadlines();
+    // Waits for that count and does what it does now, rather than when it tells the window (nothing when none is
+    // under way).
+    void finishDeadlineCount();
     void openDeadline(const Deadline& deadline);
 
 protected:

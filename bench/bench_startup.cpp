@@ -98,3 +98,61 @@ void benchStartUp(QTextStream& out, int rows, int treeLines)
                .arg(list(ours), list(bare), list(oursFirst));
     out.flush();
 }
+
+// The registers filled: the program reads every register once and shows its window, what "Terminy" needs counted
+// after that; the baseline reads the same tables whole, each into a Qt model of its own, and shows one of them.
+void benchStartUpRegisters(QTextStream& out)
+{
+    const auto run = [](RegisterSizes sizes, std::vector<double>* bareTimes) {
+        QTemporaryDir dir;
+        writeRegisters(dir.path(), sizes);
+        writeCategoryTree(dir.filePath(QStringLiteral("tree.txt")), 100);
+        const QString program = installProgram(dir.path());
+        const QStringList files{dir.filePath(QStringLiteral("halvik.db")), dir.filePath(QStringLiteral("auta.db"))};
+        const QString tree = QStringLiteral("TreeView2");
+        // Unmeasured first: the program makes its other files (the counter's, the declarations', the history's).
+        timeToPaint(program, {}, dir.path(), tree);
+        std::vector<double> ours;
+        for (int i = 0; i < 5; ++i) {
+            ours.push_back(timeToPaint(program, {}, dir.path(), tree).working);
+            if (bareTimes)
+                bareTimes->push_back(timeToPaint(QStringLiteral(RENDO_BARE_WINDOW),
+                                                 QStringList{QStringLiteral("--all")} + files, dir.path(), {})
+                                         .working);
+        }
+        return ours;
+    };
+    {
+        std::vector<double> bare;
+        const std::vector<double> ours = run({100000, 100000}, &bare);
+        const double ratio = median(ours) / median(bare);
+        out << QStringLiteral("start-up to the first paint of the working window, 100000 rows in every register "
+                              "(employees and personnel files too): program %1 ms vs bare Qt table window reading the "
+                              "same tables %2 ms → ratio %3 (target ≤ 1.5)%4\n")
+                   .arg(median(ours), 0, 'f', 0)
+                   .arg(median(bare), 0, 'f', 0)
+                   .arg(ratio, 0, 'f', 2)
+                   .arg(verdict(ratio <= 1.5));
+        out.flush();
+    }
+    // The staff alone grows: the other registers keep a thousand rows.
+    double previous = 0;
+    int previousStaff = 0;
+    for (const int staff : {1000, 10000, 100000}) {
+        const double ms = median(run({staff, 1000}, nullptr));
+        if (previous > 0) {
+            const double growth = ms / previous;
+            out << QStringLiteral("start-up with %1 employees and personnel files vs with %2: %3 ms vs %4 ms → "
+                                  "ratio %5 (target ≤ 12)%6\n")
+                       .arg(staff)
+                       .arg(previousStaff)
+                       .arg(ms, 0, 'f', 0)
+                       .arg(previous, 0, 'f', 0)
+                       .arg(growth, 0, 'f', 2)
+                       .arg(verdict(growth <= 12));
+            out.flush();
+        }
+        previous = ms;
+        previousStaff = staff;
+    }
+}

@@ -1,4 +1,5 @@
 #include "bench.h"
+#include "generator.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,6 +17,8 @@ int measureReport(const QString& file, int rows, const QString& out);
 void benchPrint(QTextStream& out, const QString& folder, int rows);
 void benchPdfAgainstLibreOffice(QTextStream& out, const QString& folder, int rows);
 void benchStartUp(QTextStream& out, int rows, int treeLines);
+void benchStartUpRegisters(QTextStream& out);
+void benchSortAndSearch(QTextStream& out, const QString& folder, const std::vector<int>& sizes);
 int measureImport(const QString& file, const QString& db);
 void benchImport(QTextStream& out, const QString& folder, int rows, int runs);
 void benchFleet(QTextStream& out, const QString& folder);
@@ -35,6 +38,11 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--measure-import"))
         return measureImport(args[2], args[3]);
+    // An installation's registers for a look by hand (a profiler, the program itself): FOLDER STAFF OTHERS.
+    if (args.size() == 5 && args[1] == QLatin1String("--write-registers")) {
+        writeRegisters(args[2], {args[3].toInt(), args[4].toInt()});
+        return 0;
+    }
     if (args.size() == 3 && args[1] == QLatin1String("--measure-open"))
         return measureOpen(args[2]);
     if (args.size() == 5 && (args[1] == QLatin1String("--measure-pdf") || args[1] == QLatin1String("--measure-xlsx")))
@@ -73,6 +81,17 @@ int main(int argc, char** argv)
     }
     if (args.contains(QStringLiteral("--startup-only"))) {
         benchStartUp(out, rows, 20000);
+        benchStartUpRegisters(out);
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--sort-only"))) {
+        const int only = args.value(args.indexOf(QStringLiteral("--sort-only")) + 1).toInt();
+        benchSortAndSearch(out, dir.path(),
+                           only > 0 ? std::vector<int>{only} : std::vector<int>{10000, 100000, 1000000});
+        return 0;
+    }
+    if (args.contains(QStringLiteral("--registers-only"))) {
+        benchStartUpRegisters(out);
         return 0;
     }
     {
@@ -86,10 +105,12 @@ int main(int argc, char** argv)
     benchDataLayer(out, dir.path(), rows);
     QTemporaryDir catalogue;
     benchCatalogue(out, catalogue.path(), rows);
+    benchSortAndSearch(out, catalogue.path(), {10000, 100000, 1000000});
     QTemporaryDir scanned;
     benchDownloadsScan(out, scanned.path());
     benchIdleMemory(out, rows);
     benchStartUp(out, rows, 20000);
+    benchStartUpRegisters(out);
     benchPrint(out, dir.path(), 10000);
     for (const int n : {10000, 100000})
         benchPdfAgainstLibreOffice(out, dir.path(), n);

@@ -6,6 +6,7 @@
 #include "fieldformat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -25,7 +26,100 @@ double bitsDouble(uint64_t u)
     return d;
 }
 
+Value cellOf(const RowStorage& store, size_t i)
+{
+    switch (store.tags[i]) {
+    case RowStorage::TagInt:
+        return Value::integer(static_cast<int64_t>(store.cells[i]));
+    case RowStorage::TagReal:
+        return Value::real(bitsDouble(store.cells[i]));
+    case RowStorage::TagText:
+        return Value::text(std::string_view(store.arena.data() + (store.cells[i] >> 32), store.cells[i] & 0xFFFFFFFFu));
+    default:
+        return Value::null();
+    }
+}
+
+// A cell as the column's declared type holds it: QDate for a date column's valid dates, null for NULL.
+QVariant variantOf(const Value& v, FieldType type)
+{
+    switch (v.kind) {
+    case Value::Kind::Int:
+        return QVariant(static_cast<qlonglong>(v.i));
+    case Value::Kind::Real:
+        return QVariant(v.d);
+    case Value::Kind::Text: {
+        const QString text = QString::fromUtf8(v.s.data(), static_cast<qsizetype>(v.s.size()));
+        if (type == FieldType::Date) {
+            const QDate d = parseStoredDate(text);
+            if (d.isValid())
+                return QVariant(d);
+        }
+        return QVariant(text);
+    }
+    default:
+        return {};
+    }
+}
+
 } // namespace
+
+int TableRows::columnIndex(const QString& name) const
+{
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].name.compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(c);
+    return -1;
+}
+
+QVariant TableRows::value(int row, int column) const
+{
+    if (column < 0 || static_cast<size_t>(column) >= m_columns.size())
+        return {}; // a column the table lacks holds nothing
+    const size_t physical = m_rows.at(static_cast<size_t>(row));
+    const auto c = static_cast<size_t>(column);
+    return variantOf(cellOf(*m_store, physical * m_columns.size() + c), m_columns[c].type);
+}
+
+TableRows Dataset::rows() const
+{
+    TableRows rows;
+    if (!isActive())
+        return rows;
+    rows.m_store = m_shared;
+    for (const Column& c : m_columns)
+        rows.m_columns.push_back({c.name, c.type});
+    rows.m_rows.reserve(m_rows.size());
+    rows.m_keys.reserve(m_rows.size());
+    for (const uint32_t r : m_rows)
+        if (m_status[r] != Status::Dead) {
+            rows.m_rows.push_back(r);
+            rows.m_keys.push_back(m_rowids[r]);
+        }
+    return rows;
+}
+
+TableRows Dataset::heldOrStoredRows()
+{
+    if (isActive())
+        return rows();
+    if (!m_unavailable.isEmpty())
+        throw DbError(m_unavailable);
+    Dataset aside(*m_connection, m_name + QStringLiteral("-odczyt"), m_sql, false);
+    aside.open();
+    return aside.rows(); // the rows outlive the dataset that read them
+}
+
+RowStorage& Dataset::writable()
+{
+    if (m_shared.use_count() > 1) {
+        m_shared = std::make_shared<RowStorage>(*m_shared);
+    } else {
+        // The last snapshot was let go, maybe on another thread: what it read is done before anything is written.
+        std::atomic_thread_fence(std::memory_order_acquire);
+    }
+    return *m_shared;
+}
 
 // Marks the rows as being changed for the life of the scope; nests.
 class Dataset::Changing
@@ -256,22 +350,23 @@ bool Dataset::readChanged(std::vector<int64_t> keys)
     int64_t key = 0, version = 0;
     while (reader->next(key, version, fresh))
         read.emplace_back(key, version);
-    if (m_store.arena.size() + fresh.arena.size() > UINT32_MAX)
+    if (store().arena.size() + fresh.arena.size() > UINT32_MAX)
         return false;
 
     // Nothing below raises: the rows are in, and the views are told row by row.
     const size_t n = m_columns.size();
+    RowStorage& kept = writable();
     const auto copyRow = [&](uint32_t row, size_t from) {
         for (size_t c = 0; c < n; ++c) {
             const size_t src = from * n + c, dst = static_cast<size_t>(row) * n + c;
             if (fresh.tags[src] == TagText) {
                 const uint64_t cell = fresh.cells[src];
-                m_store.cells[dst] = (static_cast<uint64_t>(m_store.arena.size()) << 32) | (cell & 0xFFFFFFFFu);
-                m_store.arena.append(fresh.arena.data() + (cell >> 32), cell & 0xFFFFFFFFu);
+                kept.cells[dst] = (static_cast<uint64_t>(kept.arena.size()) << 32) | (cell & 0xFFFFFFFFu);
+                kept.arena.append(fresh.arena.data() + (cell >> 32), cell & 0xFFFFFFFFu);
             } else {
-                m_store.cells[dst] = fresh.cells[src];
+                kept.cells[dst] = fresh.cells[src];
             }
-            m_store.tags[dst] = fresh.tags[src];
+            kept.tags[dst] = fresh.tags[src];
         }
     };
     std::vector<uint32_t> changed, added, gone;
@@ -295,8 +390,8 @@ bool Dataset::readChanged(std::vector<int64_t> keys)
             continue;
         }
         const auto fresh = static_cast<uint32_t>(m_rowids.size());
-        m_store.cells.resize(m_store.cells.size() + n, 0);
-        m_store.tags.resize(m_store.tags.size() + n, TagNull);
+        kept.cells.resize(kept.cells.size() + n, 0);
+        kept.tags.resize(kept.tags.size() + n, TagNull);
         m_rowids.push_back(wanted);
         m_versions.push_back(stored);
         m_status.push_back(Status::Clean);
@@ -445,14 +540,14 @@ void Dataset::load()
         emit aboutToReset();
         m_columns = std::move(columns);
         dropFolded();
-        m_store = std::move(store);
         // Give back what the estimate over-reserved, unless it is little.
-        if (m_store.arena.capacity() > m_store.arena.size() + m_store.arena.size() / 2 + 4096)
-            m_store.arena.shrink_to_fit();
-        if (m_store.cells.capacity() > m_store.cells.size() + m_store.cells.size() / 2 + 512) {
-            m_store.cells.shrink_to_fit();
-            m_store.tags.shrink_to_fit();
+        if (store.arena.capacity() > store.arena.size() + store.arena.size() / 2 + 4096)
+            store.arena.shrink_to_fit();
+        if (store.cells.capacity() > store.cells.size() + store.cells.size() / 2 + 512) {
+            store.cells.shrink_to_fit();
+            store.tags.shrink_to_fit();
         }
+        m_shared = std::make_shared<RowStorage>(std::move(store)); // a snapshot keeps the rows it was taken of
         m_rowids = std::move(rowids);
         m_versions = std::move(versions);
         m_status.assign(m_rowids.size(), Status::Clean);
@@ -495,9 +590,7 @@ void Dataset::close()
         m_state = State::Inactive;
         m_columns.clear();
         dropFolded();
-        m_store.cells = {};
-        m_store.tags = {};
-        m_store.arena = {};
+        m_shared = std::make_shared<RowStorage>();
         m_rowids = {};
         m_versions = {};
         m_status = {};
@@ -573,12 +666,12 @@ bool Dataset::foldInto(FoldedColumn& f, uint32_t row) const
     if (f.cells.size() <= row)
         f.cells.resize(static_cast<size_t>(row) + 1, UINT64_MAX);
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(f.column);
-    if (m_store.tags[i] != TagText) {
+    if (store().tags[i] != TagText) {
         f.cells[row] = UINT64_MAX;
         return true;
     }
-    const QString text = QString::fromUtf8(m_store.arena.data() + (m_store.cells[i] >> 32),
-                                           static_cast<qsizetype>(m_store.cells[i] & 0xFFFFFFFFu));
+    const QString text = QString::fromUtf8(store().arena.data() + (store().cells[i] >> 32),
+                                           static_cast<qsizetype>(store().cells[i] & 0xFFFFFFFFu));
     const QByteArray folded = (f.lower ? text.toLower() : text.toUpper()).toUtf8();
     if (f.text.size() + static_cast<size_t>(folded.size()) > UINT32_MAX)
         return false;
@@ -661,18 +754,7 @@ uint32_t Dataset::physical() const
 
 Value Dataset::cellValue(uint32_t row, int column) const
 {
-    const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
-    switch (m_store.tags[i]) {
-    case TagInt:
-        return Value::integer(static_cast<int64_t>(m_store.cells[i]));
-    case TagReal:
-        return Value::real(bitsDouble(m_store.cells[i]));
-    case TagText:
-        return Value::text(
-            std::string_view(m_store.arena.data() + (m_store.cells[i] >> 32), m_store.cells[i] & 0xFFFFFFFFu));
-    default:
-        return Value::null();
-    }
+    return cellOf(store(), static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column));
 }
 
 std::string_view Dataset::cellText(uint32_t row, int column) const
@@ -682,24 +764,7 @@ std::string_view Dataset::cellText(uint32_t row, int column) const
 
 QVariant Dataset::toVariant(uint32_t row, int column) const
 {
-    const Value v = cellValue(row, column);
-    switch (v.kind) {
-    case Value::Kind::Int:
-        return QVariant(static_cast<qlonglong>(v.i));
-    case Value::Kind::Real:
-        return QVariant(v.d);
-    case Value::Kind::Text: {
-        const QString text = QString::fromUtf8(v.s.data(), static_cast<qsizetype>(v.s.size()));
-        if (m_columns[static_cast<size_t>(column)].type == FieldType::Date) {
-            const QDate d = parseStoredDate(text);
-            if (d.isValid())
-                return QVariant(d);
-        }
-        return QVariant(text);
-    }
-    default:
-        return {};
-    }
+    return variantOf(cellValue(row, column), m_columns[static_cast<size_t>(column)].type);
 }
 
 QVariant Dataset::fieldValue(const QString& name) const
@@ -718,6 +783,16 @@ QVariant Dataset::value(int row, int column) const
 int64_t Dataset::rowKey(int row) const
 {
     return m_rowids.at(m_visible.at(static_cast<size_t>(row)));
+}
+
+std::optional<std::string_view> Dataset::storedText(int row, int column) const
+{
+    const size_t i =
+        static_cast<size_t>(m_visible.at(static_cast<size_t>(row))) * m_columns.size() + static_cast<size_t>(column);
+    const RowStorage& s = store();
+    if (s.tags[i] != TagText)
+        return std::nullopt;
+    return std::string_view(s.arena.data() + (s.cells[i] >> 32), s.cells[i] & 0xFFFFFFFFu);
 }
 
 size_t Dataset::storedLength(int row, int column) const
@@ -745,19 +820,21 @@ QString Dataset::displayText(int row, int column) const
 
 void Dataset::storeText(uint32_t row, int column, std::string_view text)
 {
-    if (m_store.arena.size() + text.size() > UINT32_MAX)
+    if (store().arena.size() + text.size() > UINT32_MAX)
         throw DbError(QStringLiteral("Tabela „%1” jest zbyt duża, by zmieścić ją w pamięci.").arg(m_table));
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
-    m_store.cells[i] = (static_cast<uint64_t>(m_store.arena.size()) << 32) | text.size();
-    m_store.tags[i] = TagText;
-    m_store.arena.append(text);
+    RowStorage& s = writable();
+    s.cells[i] = (static_cast<uint64_t>(s.arena.size()) << 32) | text.size();
+    s.tags[i] = TagText;
+    s.arena.append(text);
 }
 
 void Dataset::storeNull(uint32_t row, int column)
 {
     const size_t i = static_cast<size_t>(row) * m_columns.size() + static_cast<size_t>(column);
-    m_store.cells[i] = 0;
-    m_store.tags[i] = TagNull;
+    RowStorage& s = writable();
+    s.cells[i] = 0;
+    s.tags[i] = TagNull;
 }
 
 void Dataset::setFieldValue(const QString& name, const QVariant& value, const QString& caption)
@@ -794,8 +871,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
             if (!ok || (!isString && value.typeId() == QMetaType::Double && value.toDouble() != double(n)))
                 throw DbError(QStringLiteral("„%1” nie jest poprawną liczbą całkowitą dla pola %2.")
                                   .arg(value.toString(), field));
-            m_store.cells[i] = static_cast<uint64_t>(n);
-            m_store.tags[i] = TagInt;
+            writable().cells[i] = static_cast<uint64_t>(n);
+            writable().tags[i] = TagInt;
             break;
         }
         case FieldType::Real: {
@@ -806,8 +883,8 @@ void Dataset::setFieldValue(const QString& name, const QVariant& value, const QS
             if (!ok)
                 throw DbError(
                     QStringLiteral("„%1” nie jest poprawną liczbą dla pola %2.").arg(value.toString(), field));
-            m_store.cells[i] = doubleBits(d);
-            m_store.tags[i] = TagReal;
+            writable().cells[i] = doubleBits(d);
+            writable().tags[i] = TagReal;
             break;
         }
         case FieldType::Date: {
@@ -834,8 +911,9 @@ uint32_t Dataset::appendPhysicalRow()
 {
     const auto row = static_cast<uint32_t>(m_rowids.size());
     dropFolded();
-    m_store.cells.resize(m_store.cells.size() + m_columns.size(), 0);
-    m_store.tags.resize(m_store.tags.size() + m_columns.size(), TagNull);
+    RowStorage& s = writable();
+    s.cells.resize(s.cells.size() + m_columns.size(), 0);
+    s.tags.resize(s.tags.size() + m_columns.size(), TagNull);
     m_rowids.push_back(0);
     m_versions.push_back(0);
     m_status.push_back(Status::Dead);
@@ -884,10 +962,11 @@ void Dataset::edit()
         return;
     }
     const size_t base = static_cast<size_t>(physical()) * m_columns.size();
-    m_backupCells.assign(m_store.cells.begin() + static_cast<ptrdiff_t>(base),
-                         m_store.cells.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
-    m_backupTags.assign(m_store.tags.begin() + static_cast<ptrdiff_t>(base),
-                        m_store.tags.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
+    const RowStorage& s = store();
+    m_backupCells.assign(s.cells.begin() + static_cast<ptrdiff_t>(base),
+                         s.cells.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
+    m_backupTags.assign(s.tags.begin() + static_cast<ptrdiff_t>(base),
+                        s.tags.begin() + static_cast<ptrdiff_t>(base + m_columns.size()));
     m_modified = false;
     setState(State::Edit);
 }
@@ -895,17 +974,18 @@ void Dataset::edit()
 bool Dataset::rowEqualsBackup(uint32_t row) const
 {
     const size_t base = static_cast<size_t>(row) * m_columns.size();
+    const RowStorage& s = store();
     for (size_t c = 0; c < m_columns.size(); ++c) {
-        const uint8_t tag = m_store.tags[base + c];
+        const uint8_t tag = s.tags[base + c];
         if (tag != m_backupTags[c])
             return false;
         if (tag == TagText) {
-            const uint64_t now = m_store.cells[base + c], before = m_backupCells[c];
-            const std::string_view a(m_store.arena.data() + (now >> 32), now & 0xFFFFFFFFu);
-            const std::string_view b(m_store.arena.data() + (before >> 32), before & 0xFFFFFFFFu);
+            const uint64_t now = s.cells[base + c], before = m_backupCells[c];
+            const std::string_view a(s.arena.data() + (now >> 32), now & 0xFFFFFFFFu);
+            const std::string_view b(s.arena.data() + (before >> 32), before & 0xFFFFFFFFu);
             if (a != b)
                 return false;
-        } else if (m_store.cells[base + c] != m_backupCells[c]) {
+        } else if (s.cells[base + c] != m_backupCells[c]) {
             return false;
         }
     }
@@ -1010,8 +1090,9 @@ void Dataset::cancel()
     } else if (m_state == State::Edit) {
         const size_t base = static_cast<size_t>(physical()) * m_columns.size();
         dropFolded();
-        std::copy(m_backupCells.begin(), m_backupCells.end(), m_store.cells.begin() + static_cast<ptrdiff_t>(base));
-        std::copy(m_backupTags.begin(), m_backupTags.end(), m_store.tags.begin() + static_cast<ptrdiff_t>(base));
+        RowStorage& s = writable();
+        std::copy(m_backupCells.begin(), m_backupCells.end(), s.cells.begin() + static_cast<ptrdiff_t>(base));
+        std::copy(m_backupTags.begin(), m_backupTags.end(), s.tags.begin() + static_cast<ptrdiff_t>(base));
         setState(State::Browse);
         emit rowChanged(m_current);
     }
@@ -1301,7 +1382,7 @@ bool Dataset::reloadRow(uint32_t row)
         return true;
     int64_t key = 0, version = 0;
     try {
-        if (!reader->next(key, version, m_store, static_cast<size_t>(row) * m_columns.size()))
+        if (!reader->next(key, version, writable(), static_cast<size_t>(row) * m_columns.size()))
             return false;
     } catch (const DbError&) {
         return true;
@@ -1536,7 +1617,8 @@ void Dataset::unregisterEditor(FieldEditor* editor)
 
 size_t Dataset::storageBytes() const
 {
-    return m_store.cells.capacity() * sizeof(uint64_t) + m_store.tags.capacity() + m_store.arena.capacity() +
+    const RowStorage& s = store();
+    return s.cells.capacity() * sizeof(uint64_t) + s.tags.capacity() + s.arena.capacity() +
            m_rowids.capacity() * sizeof(int64_t) + m_status.capacity() + m_rows.capacity() * sizeof(uint32_t) +
            m_visible.capacity() * sizeof(uint32_t);
 }

@@ -8,12 +8,36 @@
 #include <QString>
 #include <QVariant>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class Connection;
+class Dataset;
+
+// The rows of a dataset as they were when they were taken (Dataset::rows()): every row it holds, whatever its filter,
+// in its order, with the values as Dataset::value gives them. Taking them copies no cell, and the dataset goes on
+// changing its own; they may be read on another thread.
+class TableRows
+{
+public:
+    TableRows() = default;
+    bool isActive() const { return m_store != nullptr; }
+    bool isChanging() const { return false; }
+    int recordCount() const { return static_cast<int>(m_rows.size()); }
+    int columnIndex(const QString& name) const; // -1 when absent; case-insensitive
+    QVariant value(int row, int column) const;
+    int64_t rowKey(int row) const { return m_keys.at(static_cast<size_t>(row)); }
+
+private:
+    friend class Dataset;
+    std::shared_ptr<const RowStorage> m_store;
+    std::vector<TableColumn> m_columns;
+    std::vector<uint32_t> m_rows; // physical rows
+    std::vector<int64_t> m_keys;  // by row
+};
 
 // A control bound to a field of the current row; the dataset asks it to write its value before posting.
 class FieldEditor
@@ -97,6 +121,9 @@ public:
     // How long a cell's stored value is, in bytes of its text (digits of a number; 0 for NULL), without making
     // its text: to find the few cells of a column that may be its widest.
     size_t storedLength(int row, int column) const;
+    // A cell's text as stored, in UTF-8, without a copy; none when the cell holds no text (NULL, a number). Valid
+    // until the rows change; may be read from several threads while nothing changes them.
+    std::optional<std::string_view> storedText(int row, int column) const;
     // The key a row is stored under (SQLite's rowid, the server's key); 0 for a row not stored yet. It names the
     // row whatever its place, also to another dataset over the same table.
     int64_t rowKey(int row) const;
@@ -133,6 +160,14 @@ public:
 
     void registerEditor(FieldEditor* editor);
     void unregisterEditor(FieldEditor* editor);
+
+    // Every row held now, for reading elsewhere (another thread) while this dataset goes on (see TableRows); a row
+    // being inserted is not among them until it is posted.
+    TableRows rows() const;
+
+    // What rows() gives when open; closed, the table as the store holds it now, read aside (this dataset stays
+    // closed). Raises DbError as open() does.
+    TableRows heldOrStoredRows();
 
     // Memory the rows take, for measurements.
     size_t storageBytes() const;
@@ -240,8 +275,11 @@ private:
     State m_state = State::Inactive;
 
     std::vector<Column> m_columns;
-    // Cells of physical row r live at [r * columns, (r + 1) * columns); text is kept in the arena as UTF-8.
-    RowStorage m_store;
+    // Cells of physical row r live at [r * columns, (r + 1) * columns); text is kept in the arena as UTF-8. Shared
+    // with the snapshots taken of the rows (rows()): a change while one is held copies them first.
+    std::shared_ptr<RowStorage> m_shared = std::make_shared<RowStorage>();
+    const RowStorage& store() const { return *m_shared; }
+    RowStorage& writable();
     std::vector<int64_t> m_rowids;   // each row's key
     std::vector<int64_t> m_versions; // and the version it was read at
     std::vector<Status> m_status;

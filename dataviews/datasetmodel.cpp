@@ -6,8 +6,16 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <array>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <functional>
 #include <numeric>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -43,6 +51,58 @@ void appendUtf8(std::string& out, QStringView text)
     out.resize(at + static_cast<size_t>(utf8.requiredSpace(text.size())));
     char* end = utf8.appendToBuffer(out.data() + at, text);
     out.resize(static_cast<size_t>(end - out.data()));
+}
+
+// Appends a stored text folded as fold() folds it, as UTF-8, straight from its own UTF-8; false, and nothing
+// appended, for bytes that are not UTF-8 (they are folded as they show, through QString).
+bool appendFoldedUtf8(std::string& out, std::string_view text)
+{
+    const size_t start = out.size();
+    const auto continuation = [&text](size_t i) { return i < text.size() && (uchar(text[i]) & 0xC0) == 0x80; };
+    const auto put = [&out](char16_t u) {
+        if (u < 0x80) {
+            out += static_cast<char>(u);
+        } else if (u < 0x800) {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<uchar>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(foldChar(QChar(c)).unicode()); // ASCII folds to ASCII
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && continuation(i + 1)) {
+            put(foldChar(QChar(char16_t(((c & 0x1F) << 6) | (uchar(text[i + 1]) & 0x3F)))).unicode());
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF && continuation(i + 1) && continuation(i + 2)) {
+            const auto u =
+                char16_t(((c & 0x0F) << 12) | ((uchar(text[i + 1]) & 0x3F) << 6) | (uchar(text[i + 2]) & 0x3F));
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF))
+                break;
+            put(foldChar(QChar(u)).unicode());
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3)) {
+            const uint32_t u = ((c & 0x07u) << 18) | ((uchar(text[i + 1]) & 0x3Fu) << 12) |
+                               ((uchar(text[i + 2]) & 0x3Fu) << 6) | (uchar(text[i + 3]) & 0x3Fu);
+            if (u < 0x10000 || u > 0x10FFFF)
+                break;
+            out.append(text.substr(i, 4)); // beyond the letters folded: as it is
+            i += 4;
+        } else {
+            break;
+        }
+        if (i == text.size())
+            return true;
+    }
+    if (text.empty())
+        return true;
+    out.resize(start);
+    return false;
 }
 
 } // namespace
@@ -352,11 +412,8 @@ void DatasetModel::setTextFilter(const QString& text)
     appendUtf8(m_needleUtf8, m_needle);
     m_extra = m_extraMatch && !m_needle.isEmpty() ? m_extraMatch(m_needle) : std::vector<char>();
     if (narrowing) {
-        std::vector<int> kept;
-        for (int row : m_order)
-            if (matches(row))
-                kept.push_back(row);
-        m_order = std::move(kept);
+        const std::vector<int> shown = std::move(m_order);
+        m_order = sift(&shown);
         rebuildPositions();
     } else if (mapped()) {
         rebuild();
@@ -408,10 +465,46 @@ void DatasetModel::dropMapping()
     m_keysColumn = -1;
 }
 
-QString DatasetModel::computeKey(int row)
+namespace
+{
+// Whether a text holds nothing but spaces, as QString::trimmed() sees them.
+bool isBlank(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            if (c != ' ' && (c < '\t' || c > '\r'))
+                return false;
+            ++i;
+            continue;
+        }
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const QString one =
+            QString::fromUtf8(utf8.data() + i, static_cast<qsizetype>(std::min(length, utf8.size() - i)));
+        if (!one.trimmed().isEmpty())
+            return false;
+        i += length;
+    }
+    return true;
+}
+} // namespace
+
+std::string_view DatasetModel::computeKey(int row, std::string& spare)
 {
     const auto r = static_cast<size_t>(row);
     const int field = fieldIndex(m_sortColumn);
+    if (m_textMode) {
+        // The stored text itself, not a copy of it.
+        if (const auto text = field < 0 ? std::nullopt : m_dataset->storedText(row, field)) {
+            m_empty[r] = isBlank(*text);
+            return m_empty[r] ? std::string_view() : *text;
+        }
+        // NULL, or a number kept in a text column: its digits.
+        const QVariant v = field < 0 ? QVariant() : m_dataset->value(row, field);
+        m_empty[r] = v.isNull() || v.toString().trimmed().isEmpty();
+        spare = m_empty[r] ? std::string() : v.toString().toStdString();
+        return spare;
+    }
     const QVariant v = field < 0 ? QVariant() : m_dataset->value(row, field);
     m_empty[r] = v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
     m_numberKeys[r] = 0;
@@ -427,8 +520,6 @@ QString DatasetModel::computeKey(int row)
         m_numberKeys[r] = v.toDouble();
         break;
     default:
-        if (m_textMode)
-            return v.toString();
         break;
     }
     return {};
@@ -442,33 +533,156 @@ void DatasetModel::prepareTextFilter()
 
 void DatasetModel::buildHaystacks()
 {
-    const int n = datasetRowCount();
-    m_hay.assign(static_cast<size_t>(n), 48);
+    const auto n = static_cast<size_t>(datasetRowCount());
+    // A share of the rows for each core, each share's text end to end, then joined in the rows' order.
+    const size_t parts = n < 50000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<std::string> bytes(parts);
+    std::vector<std::vector<uint32_t>> ends(parts);
+    const auto work = [&](size_t part) {
+        const size_t from = n * part / parts, to = n * (part + 1) / parts;
+        QString scratch;
+        // Room for the text as stored (folded, it is hardly ever longer), so that it is not moved as it grows.
+        size_t room = 0;
+        for (size_t r = from; r < to; ++r)
+            for (int c = 0; c < columnCount(); ++c)
+                if (const int field = fieldIndex(c); field >= 0)
+                    room += m_dataset->storedLength(static_cast<int>(r), field) + 1;
+        bytes[part].reserve(room + room / 16 + 64);
+        ends[part].reserve(to - from);
+        for (size_t r = from; r < to; ++r) {
+            appendHaystack(static_cast<int>(r), scratch, bytes[part]);
+            ends[part].push_back(static_cast<uint32_t>(bytes[part].size()));
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            work(part); // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (std::thread& t : helpers)
+        t.join();
+    m_hay.assignShares(bytes, ends);
     m_hayBuilt = true;
-    for (int r = 0; r < n; ++r)
-        computeHaystack(r);
+}
+
+void DatasetModel::appendHaystack(int row, QString& scratch, std::string& out) const
+{
+    for (int c = 0; c < columnCount(); ++c)
+        if (const int field = fieldIndex(c); field >= 0) {
+            // A text shows as it is stored: folded from its own bytes. A date or a number as it shows.
+            const auto stored =
+                m_dataset->columnType(field) == FieldType::Date ? std::nullopt : m_dataset->storedText(row, field);
+            if (!stored || !appendFoldedUtf8(out, *stored)) {
+                scratch = m_dataset->displayText(row, field);
+                for (QChar& ch : scratch)
+                    ch = foldChar(ch);
+                appendUtf8(out, scratch);
+            }
+            out += '\n'; // a text found across two cells is not there
+        }
 }
 
 void DatasetModel::computeHaystack(int row)
 {
-    m_scratch.clear();
-    for (int c = 0; c < columnCount(); ++c)
-        if (const int field = fieldIndex(c); field >= 0) {
-            m_scratch += m_dataset->displayText(row, field);
-            m_scratch += QLatin1Char('\n'); // a text found across two cells is not there
-        }
-    for (QChar& c : m_scratch)
-        c = foldChar(c);
-    m_hay.set(static_cast<size_t>(row), [this](std::string& out) { appendUtf8(out, m_scratch); });
+    m_hay.set(static_cast<size_t>(row), [this, row](std::string& out) { appendHaystack(row, m_scratch, out); });
 }
+
+namespace
+{
+// Whether the bytes hold the needle. Sixteen places at a time are tried by the needle's first and last bytes, and
+// only where both are found is the rest compared: fewer calls than a search from each first byte.
+bool holds(std::string_view hay, std::string_view needle)
+{
+    const size_t m = needle.size(), n = hay.size();
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    if (m == 1)
+        return std::memchr(hay.data(), needle[0], n) != nullptr;
+    const char* h = hay.data();
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[0]), last = _mm_set1_epi8(needle[m - 1]);
+    for (; i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+        auto mask =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const auto at = static_cast<size_t>(__builtin_ctz(mask));
+            if (m == 2 || std::memcmp(h + i + at + 1, needle.data() + 1, m - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + m <= n; ++i)
+        if (h[i] == needle[0] && h[i + m - 1] == needle[m - 1] && std::memcmp(h + i, needle.data(), m) == 0)
+            return true;
+    return false;
+}
+} // namespace
 
 bool DatasetModel::matches(int row) const
 {
     if (m_needle.isEmpty())
         return true;
-    // A first byte found by memchr, then compared: no set-up per row, which a general search would repeat.
-    return m_hay.at(static_cast<size_t>(row)).find(m_needleUtf8) != std::string_view::npos ||
+    // Found by its own text, or by the words of its documents.
+    return holds(m_hay.at(static_cast<size_t>(row)), m_needleUtf8) ||
            (static_cast<size_t>(row) < m_extra.size() && m_extra[static_cast<size_t>(row)]);
+}
+
+std::vector<int> DatasetModel::sift(const std::vector<int>* among) const
+{
+    const auto n = static_cast<size_t>(datasetRowCount());
+    const std::vector<int>* order = among ? among : sorted() ? &m_sortedAll : nullptr;
+    std::vector<int> out;
+    if (m_needle.isEmpty()) {
+        if (order)
+            return *order;
+        out.resize(n);
+        std::iota(out.begin(), out.end(), 0);
+        return out;
+    }
+    // The rows' text is looked through in the order it is stored, which the memory reads fastest, on the machine's
+    // cores for many rows; then the rows found are taken in the order shown.
+    std::vector<char> hit(n, among ? 0 : 1);
+    if (among)
+        for (const int r : *among)
+            if (static_cast<size_t>(r) < n)
+                hit[static_cast<size_t>(r)] = 1;
+    const size_t parts = n < 100000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const auto work = [&](size_t part) {
+        for (size_t r = n * part / parts, to = n * (part + 1) / parts; r < to; ++r)
+            if (hit[r])
+                hit[r] = matches(static_cast<int>(r)) ? 1 : 0;
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part) {
+        try {
+            helpers.emplace_back(work, part);
+        } catch (const std::system_error&) {
+            work(part); // no thread to be had: this one does it
+        }
+    }
+    work(0);
+    for (std::thread& t : helpers)
+        t.join();
+    if (order) {
+        for (const int r : *order)
+            if (static_cast<size_t>(r) < n && hit[static_cast<size_t>(r)])
+                out.push_back(r);
+    } else {
+        for (size_t r = 0; r < n; ++r)
+            if (hit[r])
+                out.push_back(static_cast<int>(r));
+    }
+    return out;
 }
 
 bool DatasetModel::before(int a, int b) const
@@ -501,14 +715,30 @@ void DatasetModel::rebuild()
             const int field = fieldIndex(m_sortColumn);
             m_textMode = field >= 0 && m_dataset->columnType(field) == FieldType::Text;
             m_empty.assign(rows, 0);
-            m_numberKeys.assign(rows, 0);
             m_textKeys.clear();
-            // Text keys are made all at once, on the machine's cores.
-            std::vector<QString> texts(rows);
-            for (int r = 0; r < n; ++r)
-                texts[static_cast<size_t>(r)] = computeKey(r);
-            if (m_textMode)
-                m_textKeys.assign(texts);
+            if (m_textMode) {
+                m_numberKeys = {};
+                // Text keys are made all at once, on the machine's cores, each from its row's stored text; only a
+                // cell that holds no text has its digits kept aside for it.
+                std::unordered_map<size_t, std::string> spares;
+                std::string spare;
+                for (int r = 0; r < n; ++r)
+                    if (const std::string_view text = computeKey(r, spare);
+                        !spare.empty() && text.data() == spare.data())
+                        spares.emplace(static_cast<size_t>(r), std::move(spare));
+                m_textKeys.assign(rows, [this, field, &spares](size_t r) -> std::string_view {
+                    if (m_empty[r])
+                        return {};
+                    if (const auto found = spares.find(r); found != spares.end())
+                        return found->second;
+                    return m_dataset->storedText(static_cast<int>(r), field).value_or(std::string_view());
+                });
+            } else {
+                m_numberKeys.assign(rows, 0);
+                std::string unused;
+                for (int r = 0; r < n; ++r)
+                    computeKey(r, unused);
+            }
             m_keysColumn = m_sortColumn;
             m_sortedValid = false;
         }
@@ -528,17 +758,7 @@ void DatasetModel::rebuild()
     }
     if (!m_needle.isEmpty() && (!m_hayBuilt || m_hay.size() != rows))
         buildHaystacks();
-    m_order.clear();
-    m_order.reserve(rows);
-    if (sorted()) {
-        for (int r : m_sortedAll)
-            if (matches(r))
-                m_order.push_back(r);
-    } else {
-        for (int r = 0; r < n; ++r)
-            if (matches(r))
-                m_order.push_back(r);
-    }
+    m_order = sift(nullptr);
     rebuildPositions();
 }
 
@@ -561,10 +781,12 @@ void DatasetModel::placeInserted(int inserted)
             ++row;
     if (sorted()) {
         m_empty.insert(m_empty.begin() + static_cast<std::ptrdiff_t>(at), 0);
-        m_numberKeys.insert(m_numberKeys.begin() + static_cast<std::ptrdiff_t>(at), 0);
         if (m_textMode)
             m_textKeys.insert(at);
-        if (const QString text = computeKey(inserted); m_textMode && !m_empty[at])
+        else
+            m_numberKeys.insert(m_numberKeys.begin() + static_cast<std::ptrdiff_t>(at), 0);
+        std::string spare;
+        if (const std::string_view text = computeKey(inserted, spare); m_textMode && !m_empty[at])
             m_textKeys.set(at, text);
         if (m_sortedValid && m_sortedAll.size() + 1 == rows) {
             for (int& row : m_sortedAll)
@@ -606,7 +828,8 @@ void DatasetModel::replace(int row)
         return;
     }
     if (sorted()) {
-        if (const QString text = computeKey(row); m_textMode && !m_empty[static_cast<size_t>(row)])
+        std::string spare;
+        if (const std::string_view text = computeKey(row, spare); m_textMode && !m_empty[static_cast<size_t>(row)])
             m_textKeys.set(static_cast<size_t>(row), text);
         m_sortedValid = false; // its place among all rows may have changed
     }

@@ -81,6 +81,16 @@ public:
     // no key press waits for it. The text is then kept up to date with the rows until they are read again.
     void prepareTextFilter();
     int sortColumn() const { return m_sortColumn; }
+    // Memory kept for measurements: what the sort holds beside the rows (keys, empty marks, every row in order),
+    // and what the search does (the rows' folded text).
+    size_t sortBytes() const
+    {
+        return m_textKeys.storageBytes() + m_numberKeys.capacity() * sizeof(double) + m_empty.capacity() +
+               m_sortedAll.capacity() * sizeof(int);
+    }
+    size_t searchBytes() const { return m_hay.storageBytes(); }
+    // And what either keeps to show the rows in their order: each shown row's place, and back.
+    size_t orderBytes() const { return (m_order.capacity() + m_position.capacity()) * sizeof(int); }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The dataset's row shown in a row of the model, and back (-1: not shown); the same number when neither sorted
     // nor filtered.
@@ -113,12 +123,18 @@ private:
     void moveRows(const std::function<void()>& reorder);
     // One row's value changed: it moves to its place among the others, shows or hides.
     void replace(int datasetRow);
-    // A row's empty mark and number key; in text mode the text its key is to be made of.
-    QString computeKey(int datasetRow);
+    // A row's empty mark and number key; in text mode the text its key is to be made of, as stored (valid until the
+    // rows change), or in `spare` where the cell holds no text.
+    std::string_view computeKey(int datasetRow, std::string& spare);
     // The shown cells of every row, folded, for the search.
     void buildHaystacks();
     void computeHaystack(int datasetRow);
+    // A row's shown cells, folded, appended to `out` as UTF-8 (`scratch` is room to fold them in); any thread.
+    void appendHaystack(int datasetRow, QString& scratch, std::string& out) const;
     bool matches(int datasetRow) const;
+    // The dataset rows that hold the text looked for, of those given in the order shown (none given: of every row,
+    // in the order of the sort or the dataset's own), in the same order.
+    std::vector<int> sift(const std::vector<int>* among) const;
     bool before(int a, int b) const; // dataset rows, in the chosen order
     void rebuildPositions();
     // A row the dataset inserted while the rows are sorted or sought: placed among them, only its own key made.

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 namespace
 {
@@ -24,15 +25,44 @@ UCollator* openPolish()
     return collator;
 }
 
-uint64_t prefixOf(const char* key, size_t length)
+uint64_t prefixOf(std::string_view key)
 {
     uint64_t prefix = 0;
     for (size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0);
+        prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
     return prefix;
 }
 
 } // namespace
+
+struct PolishSortKeys::Maker {
+    UCollator* collator;
+    std::vector<UChar> text; // the cell's text in UTF-16, one cell at a time
+    std::string key;
+
+    // The key of a text without its closing zero: ICU's keys hold no other zero byte, so a shorter key padded with
+    // zeros compares as the key itself does.
+    std::string_view make(std::string_view utf8)
+    {
+        if (text.size() < utf8.size() + 1)
+            text.resize(utf8.size() + 1); // UTF-16 never takes more units than UTF-8 bytes
+        UErrorCode status = U_ZERO_ERROR;
+        int32_t length = 0;
+        u_strFromUTF8WithSub(text.data(), static_cast<int32_t>(text.size()), &length, utf8.data(),
+                             static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+        if (U_FAILURE(status))
+            length = 0;
+        key.resize(std::max<size_t>(key.capacity(), 64));
+        int32_t needed =
+            ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+        if (needed > static_cast<int32_t>(key.size())) {
+            key.resize(static_cast<size_t>(needed));
+            needed = ucol_getSortKey(collator, text.data(), length, reinterpret_cast<uint8_t*>(key.data()), needed);
+        }
+        const auto size = static_cast<size_t>(std::max(needed, 1) - 1); // less the closing zero
+        return {key.data(), size};
+    }
+};
 
 PolishSortKeys::PolishSortKeys() = default;
 
@@ -50,24 +80,8 @@ UCollator* PolishSortKeys::collator()
     return m_collator;
 }
 
-void PolishSortKeys::make(UCollator* collator, QStringView text, std::string& out)
+void PolishSortKeys::assign(size_t rows, const std::function<std::string_view(size_t row)>& textOf)
 {
-    static_assert(sizeof(UChar) == sizeof(char16_t));
-    const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
-    const auto length = static_cast<int32_t>(text.size());
-    out.resize(std::max<size_t>(out.capacity(), 64));
-    int32_t needed = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(out.data()),
-                                     static_cast<int32_t>(out.size()));
-    if (needed > static_cast<int32_t>(out.size())) {
-        out.resize(static_cast<size_t>(needed));
-        needed = ucol_getSortKey(collator, chars, length, reinterpret_cast<uint8_t*>(out.data()), needed);
-    }
-    out.resize(static_cast<size_t>(std::max(needed, 0)));
-}
-
-void PolishSortKeys::assign(const std::vector<QString>& texts)
-{
-    const size_t rows = texts.size();
     // A share of the rows for each core, each with a collator of its own: ICU's are not used by two threads.
     const size_t wanted = rows < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
     std::vector<UCollator*> collators{collator()};
@@ -81,17 +95,20 @@ void PolishSortKeys::assign(const std::vector<QString>& texts)
         collators.push_back(copy);
     }
     const size_t parts = collators.size();
-    std::vector<std::string> bytes(parts);
-    std::vector<std::vector<uint32_t>> ends(parts);
+    m_prefix.assign(rows, 0);
+    std::vector<std::string> rests(parts);          // each share's bytes after the first eight, row after row
+    std::vector<std::vector<uint32_t>> ends(parts); // where each row's end there
     const auto work = [&](size_t part) {
-        std::string key;
+        Maker maker{collators[part], {}, {}};
         const size_t from = rows * part / parts, to = rows * (part + 1) / parts;
-        bytes[part].reserve((to - from) * 24);
+        rests[part].reserve((to - from) * 16);
         ends[part].reserve(to - from);
         for (size_t r = from; r < to; ++r) {
-            make(collators[part], texts[r], key);
-            bytes[part] += key;
-            ends[part].push_back(static_cast<uint32_t>(bytes[part].size()));
+            const std::string_view key = maker.make(textOf(r));
+            m_prefix[r] = prefixOf(key);
+            if (key.size() > 8)
+                rests[part].append(key.substr(8));
+            ends[part].push_back(static_cast<uint32_t>(rests[part].size()));
         }
     };
     std::vector<std::thread> helpers;
@@ -108,31 +125,37 @@ void PolishSortKeys::assign(const std::vector<QString>& texts)
     for (size_t part = 1; part < parts; ++part)
         ucol_close(collators[part]);
 
-    m_keys.assign(rows, 24);
-    m_prefix.assign(rows, 0);
+    size_t total = 0;
+    for (const std::string& r : rests)
+        total += r.size();
+    m_keys.assign(rows, rows ? total / rows + 1 : 0);
     size_t row = 0;
     for (size_t part = 0; part < parts; ++part) {
         uint32_t start = 0;
         for (const uint32_t end : ends[part]) {
-            const std::string_view key(bytes[part].data() + start, end - start);
-            m_keys.set(row, [key](std::string& out) { out += key; });
-            m_prefix[row] = prefixOf(key.data(), key.size());
+            const std::string_view rest(rests[part].data() + start, end - start);
+            if (!rest.empty())
+                m_keys.set(row, [rest](std::string& out) { out += rest; });
             start = end;
             ++row;
         }
+        rests[part] = {}; // given back as soon as it is copied
     }
 }
 
-void PolishSortKeys::set(size_t row, QStringView text)
+void PolishSortKeys::set(size_t row, std::string_view utf8)
 {
     while (m_keys.size() <= row) {
         m_keys.insert(m_keys.size());
         m_prefix.push_back(0);
     }
-    std::string key;
-    make(collator(), text, key);
-    m_keys.set(row, [&key](std::string& out) { out += key; });
-    m_prefix[row] = prefixOf(key.data(), key.size());
+    Maker maker{collator(), {}, {}};
+    const std::string_view key = maker.make(utf8);
+    m_keys.set(row, [key](std::string& out) {
+        if (key.size() > 8)
+            out += key.substr(8);
+    });
+    m_prefix[row] = prefixOf(key);
 }
 
 void PolishSortKeys::erase(size_t row)
@@ -155,9 +178,11 @@ void PolishSortKeys::clear()
 {
     m_keys.clear();
     m_prefix.clear();
+    m_prefix.shrink_to_fit();
 }
 
 int PolishSortKeys::compareRest(size_t a, size_t b) const
 {
-    return m_keys.at(a).compare(m_keys.at(b)); // as bytes: ICU's keys compare so
+    // The first eight bytes are equal: the rest as bytes, as ICU's keys compare (a shorter key first).
+    return m_keys.at(a).compare(m_keys.at(b));
 }

@@ -6,15 +6,16 @@
 #include "ffdb.h"
 #include "fieldformat.h"
 #include "policytables.h"
+#include "registerroles.h"
+#include "rights.h"
 #include "schema.h"
 #include "serviceplan.h"
 
+#include "workingdays.h"
 #include <QCryptographicHash>
 #include <QLocale>
-#include "workingdays.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <algorithm>
 
 namespace
@@ -26,19 +27,6 @@ QDate dateOf(const QVariant& v)
         return v.toDate();
     return v.isNull() ? QDate() : parseStoredDate(v.toString().trimmed()); // a date kept in a text column
 }
-
-// A table as the file or the server holds it now, read aside from the data module's datasets, whose rows a window may
-// have narrowed. One the login may not read stays closed: it has no rows, so it gives no deadlines.
-struct Table {
-    Table(Tfdb& fdb, Connection& c, const QString& name)
-        : rows(c, QStringLiteral("deadlines"), QStringLiteral("select * from \"%1\"").arg(name), false)
-    {
-        if (fdb.rights().mayRead(name))
-            rows.open();
-    }
-    int column(const char* name) const { return rows.columnIndex(QLatin1String(name)); }
-    Dataset rows;
-};
 
 constexpr Deadline::Kind policyKinds[] = {Deadline::Kind::Oc, Deadline::Kind::Ac, Deadline::Kind::Nw,
                                           Deadline::Kind::Vignette};
@@ -145,9 +133,11 @@ void setFileKeeping(FileKeeping keeping)
 
 QString vehicleName(const QString& make, const QString& type, const QString& plate, qint64 id)
 {
-    const QString model = QStringList{make.trimmed(), type.trimmed()}
-                              .filter(QRegularExpression(QStringLiteral("\\S")))
-                              .join(QLatin1Char(' '));
+    QStringList words;
+    for (const QString& word : {make.trimmed(), type.trimmed()})
+        if (!word.isEmpty())
+            words << word;
+    const QString model = words.join(QLatin1Char(' '));
     if (!plate.trimmed().isEmpty())
         return model.isEmpty() ? plate.trimmed() : QStringLiteral("%1 (%2)").arg(model, plate.trimmed());
     return model.isEmpty() ? QStringLiteral("pojazd nr %1").arg(id) : model;
@@ -155,23 +145,16 @@ QString vehicleName(const QString& make, const QString& type, const QString& pla
 
 // Each service interval's next due point, whichever comes first of its kilometres (the day expected from the
 // recent distance a day) and its date. The cost entries are read only where an interval is kept.
-static void addServices(Tfdb& fdb, Connection& fleet, const QHash<qint64, QString>& vehicles,
-                        const QHash<qint64, std::vector<VehicleCosts::Reading>>& cards, Found& found)
+static void addServices(const Sources& sources, const QHash<qint64, QString>& vehicles,
+                        const QHash<qint64, std::vector<VehicleCosts::Reading>>& cards, const QDate& today,
+                        Found& found)
 {
-    std::vector<ServicePlan::Interval> intervals;
+    const std::vector<ServicePlan::Interval> intervals = ServicePlan::intervals(sources.services);
+    if (intervals.empty())
+        return;
     QHash<qint64, std::vector<VehicleCosts::Entry>> entries;
-    try {
-        Table services(fdb, fleet, QLatin1String(FleetTables::services));
-        intervals = ServicePlan::intervals(services.rows);
-        if (intervals.empty())
-            return;
-        Table costs(fdb, fleet, QLatin1String(FleetTables::costs));
-        for (VehicleCosts::Entry& e : VehicleCosts::entries(costs.rows))
-            entries[e.vehicle].push_back(std::move(e));
-    } catch (const DbError&) {
-        return; // a store that has not the tables yet has no intervals either
-    }
-    const QDate today = Clock::today();
+    for (VehicleCosts::Entry& e : VehicleCosts::entries(sources.costs))
+        entries[e.vehicle].push_back(std::move(e));
     const QLocale polish(QLocale::Polish, QLocale::Poland);
     for (const ServicePlan::Interval& interval : intervals) {
         if (!vehicles.contains(interval.vehicle))
@@ -214,124 +197,45 @@ static void addServices(Tfdb& fdb, Connection& fleet, const QHash<qint64, QStrin
     }
 }
 
-Found read(Tfdb& fdb)
+Sources sources(Tfdb& fdb)
 {
-    Found found;
-    // Where the registers are kept: the files, or the server that holds them instead.
-    Connection& fleet = fdb.adauta.connection();
-    Connection& staffRegister = fdb.adprac.connection();
-    if (fleet.isConnected()) {
-        Table cars(fdb, fleet, QStringLiteral("auta"));
-        const int id = cars.column("id"), make = cars.column("MARKA"), type = cars.column("TYP"),
-                  plate = cars.column("NRREJ"), inspection = cars.column(FleetColumns::inspection);
-        QHash<qint64, QString> vehicles;
-        for (int r = 0; r < cars.rows.recordCount() && id >= 0; ++r) {
-            const QVariant key = cars.rows.value(r, id);
-            if (key.isNull())
-                continue; // nothing can be tied to a vehicle without a number
-            const auto text = [&](int column) {
-                return column < 0 ? QString() : cars.rows.value(r, column).toString();
-            };
-            const QString name = vehicleName(text(make), text(type), text(plate), key.toLongLong());
-            vehicles.insert(key.toLongLong(), name);
-            if (inspection >= 0)
-                if (const QDate until = dateOf(cars.rows.value(r, inspection)); until.isValid())
-                    found.all.push_back({Deadline::Kind::Inspection, key.toLongLong(), name, until});
-        }
-        for (size_t k = 0; k < policyTables().size(); ++k) {
-            const PolicyTable& t = policyTables()[k];
-            Table policies(fdb, fleet, QLatin1String(t.table));
-            const int vehicle = policies.column(FleetColumns::vehicle), until = policies.column(t.until);
-            if (until < 0)
-                continue;
-            QHash<qint64, std::pair<QDate, qint64>> latest; // vehicle → the date and the key of its row
-            for (int r = 0; r < policies.rows.recordCount(); ++r) {
-                const QVariant owner = vehicle < 0 ? QVariant() : policies.rows.value(r, vehicle);
-                if (owner.isNull()) {
-                    ++found.untiedPolicies;
-                    continue;
-                }
-                const QDate date = dateOf(policies.rows.value(r, until));
-                if (!vehicles.contains(owner.toLongLong()) || !date.isValid())
-                    continue; // a deleted vehicle's policy, or one without a date
-                auto& known = latest[owner.toLongLong()];
-                if (!known.first.isValid() || date > known.first)
-                    known = {date, policies.rows.rowKey(r)}; // a renewed policy replaces the one before it
-            }
-            for (auto it = latest.cbegin(); it != latest.cend(); ++it)
-                found.all.push_back(
-                    {policyKinds[k], it.key(), vehicles.value(it.key()), it.value().first, it.value().second});
-        }
-        const int mileage = cars.column(FleetColumns::mileage), read = cars.column(FleetColumns::reading);
-        QHash<qint64, std::vector<VehicleCosts::Reading>> cards;
-        for (int r = 0; r < cars.rows.recordCount() && id >= 0 && mileage >= 0 && read >= 0; ++r) {
-            const std::optional<qint64> km = parseKilometres(cars.rows.value(r, mileage).toString());
-            const QDate day = dateOf(cars.rows.value(r, read));
-            if (km && *km >= 0 && day.isValid() && !cars.rows.value(r, id).isNull())
-                cards[cars.rows.value(r, id).toLongLong()].push_back({day, *km});
-        }
-        addServices(fdb, fleet, vehicles, cards, found);
-    }
-    if (staffRegister.isConnected()) {
-        Table staff(fdb, staffRegister, QLatin1String(Tables::employees));
-        const int id = staff.column("id"), name = staff.column("NAZWISKOIMIE"), end = staff.column("DATAKONCAUMOWY");
-        for (int r = 0; r < staff.rows.recordCount() && id >= 0 && end >= 0; ++r) {
-            const QDate date = dateOf(staff.rows.value(r, end));
-            if (!date.isValid() || staff.rows.value(r, id).isNull())
-                continue;
-            const QString who = name < 0 ? QString() : staff.rows.value(r, name).toString().trimmed();
-            const qint64 key = staff.rows.value(r, id).toLongLong();
-            found.all.push_back({Deadline::Kind::ContractEnd, key,
-                                 who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who, date});
-        }
-        const QDate today = Clock::today();
-        const QHash<qint64, int> carried = carriedLeave() ? carriedLeave()(fdb) : QHash<qint64, int>();
-        for (int r = 0; r < staff.rows.recordCount() && id >= 0 && !carried.isEmpty(); ++r) {
-            if (staff.rows.value(r, id).isNull())
-                continue;
-            const qint64 key = staff.rows.value(r, id).toLongLong();
-            const int left = carried.value(key);
-            if (left <= 0)
-                continue;
-            const QString who = name < 0 ? QString() : staff.rows.value(r, name).toString().trimmed();
-            found.all.push_back({Deadline::Kind::CarriedLeave, key,
-                                 QStringLiteral("%1 – %2 z %3 r.")
-                                     .arg(who.isEmpty() ? QStringLiteral("pracownik nr %1").arg(key) : who,
-                                          left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
-                                     .arg(today.year() - 1),
-                                 QDate(today.year(), 9, 30)});
-        }
-        // A holiday on a Saturday lowers the working time by 8 hours: the staff is owed another day off, which
-        // the employer sets; a reminder from 60 days ahead, while there is staff.
-        if (staff.rows.recordCount() > 0)
-            for (const Deadline& d : saturdayHolidays(today))
-                found.all.push_back(d);
-        Table files(fdb, staffRegister, QLatin1String(Tables::personnelFiles));
-        const int fileId = files.column("id"), fileName = files.column("NAZWISKOIMIE");
-        const std::pair<Deadline::Kind, const char*> dated[] = {
-            {Deadline::Kind::Medical, PersonnelColumns::medical},
-            {Deadline::Kind::Safety, PersonnelColumns::safety},
-            {Deadline::Kind::Licence, PersonnelColumns::licence},
-            {Deadline::Kind::Qualification, PersonnelColumns::qualification}};
-        for (const auto& [kind, columnName] : dated) {
-            const int column = files.column(columnName);
-            for (int r = 0; r < files.rows.recordCount() && fileId >= 0 && column >= 0; ++r) {
-                const QDate date = dateOf(files.rows.value(r, column));
-                if (!date.isValid() || files.rows.value(r, fileId).isNull())
-                    continue;
-                const qint64 key = files.rows.value(r, fileId).toLongLong();
-                const QString who = fileName < 0 ? QString() : files.rows.value(r, fileName).toString().trimmed();
-                found.all.push_back({kind, key, who.isEmpty() ? QStringLiteral("akta nr %1").arg(key) : who, date});
-            }
-        }
-    }
-    if (fileKeeping() && fdb.adakta.connection().isConnected() &&
-        fdb.rights().mayRead(QLatin1String(Tables::personnelFiles))) {
-        std::vector<Deadline> keeping = fileKeeping()(fdb);
-        found.all.insert(found.all.end(), keeping.begin(), keeping.end());
-    }
-    // The registers of other desks give none: the list says whose deadlines it leaves out.
+    Sources s;
+    s.carriedLeave = carriedLeave();
+    // Where the registers are kept: the files, or the server that holds them instead. The registers of other desks
+    // give none, and the list says whose deadlines it leaves out.
     const Rights& rights = fdb.rights();
+    const auto rows = [&rights](Dataset& d) {
+        return rights.mayRead(d.tableName()) ? d.heldOrStoredRows() : TableRows();
+    };
+    s.fleet = fdb.adauta.connection().isConnected() && rights.mayRead(QStringLiteral("auta"));
+    s.staff = fdb.adprac.connection().isConnected() && rights.mayRead(QLatin1String(Tables::employees));
+    if (s.fleet) {
+        s.cars = fdb.adauta.heldOrStoredRows();
+        Dataset* policies[] = {&fdb.adoc, &fdb.adac, &fdb.adnw, &fdb.adwin};
+        static_assert(std::size(policies) == std::tuple_size_v<decltype(s.policies)>);
+        for (size_t k = 0; k < s.policies.size(); ++k) {
+            Q_ASSERT(policies[k]->tableName() == QLatin1String(policyTables()[k].table));
+            s.policies[k] = rows(*policies[k]);
+        }
+        try {
+            s.services = rows(fdb.adserwisy);
+            if (s.services.recordCount() > 0) // the costs count only where an interval is kept
+                s.costs = rows(fdb.adkoszty);
+        } catch (const DbError&) {
+            s.services = {}; // a store that has not the tables yet has no intervals either
+        }
+    }
+    if (s.staff) {
+        s.employees = fdb.adprac.heldOrStoredRows();
+        s.files = rows(fdb.adakta);
+        if (s.carriedLeave) {
+            s.leave = rows(fdb.adurlopy);
+            s.sick = rows(fdb.adl4);
+            s.employment = rows(fdb.adzatr);
+        }
+    }
+    if (fileKeeping() && fdb.adakta.connection().isConnected() && rights.mayRead(QLatin1String(Tables::personnelFiles)))
+        s.keeping = fileKeeping()(fdb);
     QStringList unread;
     if (!rights.mayRead(QStringLiteral("auta")))
         unread << QStringLiteral("pojazdów (rola %1)").arg(QLatin1String(RegisterRoles::flota));
@@ -345,7 +249,134 @@ Found read(Tfdb& fdb)
         said << QStringLiteral("Urlop zaległy policzono bez zwolnień lekarskich (L4): użytkownik „%1” nie ma prawa "
                                "ich odczytu (rola %2).")
                     .arg(rights.login(), QLatin1String(RegisterRoles::zdrowie));
-    found.unread = said.join(QLatin1Char(' '));
+    s.unread = said.join(QLatin1Char(' '));
+    return s;
+}
+
+Found read(Tfdb& fdb)
+{
+    return compute(sources(fdb), Clock::today());
+}
+
+Found compute(const Sources& s, const QDate& today)
+{
+    Found found;
+    if (s.fleet) {
+        const TableRows& cars = s.cars;
+        const int id = cars.columnIndex(QStringLiteral("id")), make = cars.columnIndex(QStringLiteral("MARKA")),
+                  type = cars.columnIndex(QStringLiteral("TYP")), plate = cars.columnIndex(QStringLiteral("NRREJ")),
+                  inspection = cars.columnIndex(QLatin1String(FleetColumns::inspection)),
+                  mileage = cars.columnIndex(QLatin1String(FleetColumns::mileage)),
+                  read = cars.columnIndex(QLatin1String(FleetColumns::reading));
+        QHash<qint64, QString> vehicles;
+        QHash<qint64, std::vector<VehicleCosts::Reading>> cards;
+        vehicles.reserve(cars.recordCount());
+        for (int r = 0; r < cars.recordCount() && id >= 0; ++r) {
+            const QVariant key = cars.value(r, id);
+            if (key.isNull())
+                continue; // nothing can be tied to a vehicle without a number
+            const auto text = [&](int column) { return column < 0 ? QString() : cars.value(r, column).toString(); };
+            const QString name = vehicleName(text(make), text(type), text(plate), key.toLongLong());
+            vehicles.insert(key.toLongLong(), name);
+            if (inspection >= 0)
+                if (const QDate until = dateOf(cars.value(r, inspection)); until.isValid())
+                    found.all.push_back({Deadline::Kind::Inspection, key.toLongLong(), name, until});
+            if (mileage >= 0 && read >= 0) {
+                const std::optional<qint64> km = parseKilometres(cars.value(r, mileage).toString());
+                const QDate day = dateOf(cars.value(r, read));
+                if (km && *km >= 0 && day.isValid())
+                    cards[key.toLongLong()].push_back({day, *km});
+            }
+        }
+        for (size_t k = 0; k < policyTables().size(); ++k) {
+            const PolicyTable& t = policyTables()[k];
+            const TableRows& policies = s.policies[k];
+            const int vehicle = policies.columnIndex(QLatin1String(FleetColumns::vehicle)),
+                      until = policies.columnIndex(QLatin1String(t.until));
+            if (until < 0)
+                continue;
+            QHash<qint64, std::pair<QDate, qint64>> latest; // vehicle → the date and the key of its row
+            for (int r = 0; r < policies.recordCount(); ++r) {
+                const QVariant owner = vehicle < 0 ? QVariant() : policies.value(r, vehicle);
+                if (owner.isNull()) {
+                    ++found.untiedPolicies;
+                    continue;
+                }
+                const QDate date = dateOf(policies.value(r, until));
+                if (!vehicles.contains(owner.toLongLong()) || !date.isValid())
+                    continue; // a deleted vehicle's policy, or one without a date
+                auto& known = latest[owner.toLongLong()];
+                if (!known.first.isValid() || date > known.first)
+                    known = {date, policies.rowKey(r)}; // a renewed policy replaces the one before it
+            }
+            for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+                found.all.push_back(
+                    {policyKinds[k], it.key(), vehicles.value(it.key()), it.value().first, it.value().second});
+        }
+        addServices(s, vehicles, cards, today, found);
+    }
+    if (s.staff) {
+        const TableRows& staff = s.employees;
+        const QHash<qint64, int> carried = s.carriedLeave ? s.carriedLeave(s, today) : QHash<qint64, int>();
+        const int id = staff.columnIndex(QStringLiteral("id")),
+                  name = staff.columnIndex(QStringLiteral("NAZWISKOIMIE")),
+                  end = staff.columnIndex(QStringLiteral("DATAKONCAUMOWY"));
+        for (int r = 0; r < staff.recordCount() && id >= 0; ++r) {
+            if (staff.value(r, id).isNull())
+                continue;
+            const qint64 key = staff.value(r, id).toLongLong();
+            const QDate date = end < 0 ? QDate() : dateOf(staff.value(r, end));
+            const int left = carried.value(key);
+            if (!date.isValid() && left <= 0)
+                continue;
+            QString who = name < 0 ? QString() : staff.value(r, name).toString().trimmed();
+            if (who.isEmpty())
+                who = QStringLiteral("pracownik nr %1").arg(key);
+            if (date.isValid())
+                found.all.push_back({Deadline::Kind::ContractEnd, key, who, date});
+            if (left > 0)
+                found.all.push_back(
+                    {Deadline::Kind::CarriedLeave, key,
+                     QStringLiteral("%1 – %2 z %3 r.")
+                         .arg(who, left == 1 ? QStringLiteral("1 dzień") : QStringLiteral("%1 dni").arg(left))
+                         .arg(today.year() - 1),
+                     QDate(today.year(), 9, 30)});
+        }
+        // A holiday on a Saturday lowers the working time by 8 hours: the staff is owed another day off, which
+        // the employer sets; a reminder from 60 days ahead, while there is staff.
+        if (staff.recordCount() > 0)
+            for (const Deadline& d : saturdayHolidays(today))
+                found.all.push_back(d);
+        const TableRows& files = s.files;
+        const int fileId = files.columnIndex(QStringLiteral("id")),
+                  fileName = files.columnIndex(QStringLiteral("NAZWISKOIMIE"));
+        std::vector<std::pair<Deadline::Kind, int>> dated;
+        for (const auto& [kind, column] : {std::pair{Deadline::Kind::Medical, PersonnelColumns::medical},
+                                           {Deadline::Kind::Safety, PersonnelColumns::safety},
+                                           {Deadline::Kind::Licence, PersonnelColumns::licence},
+                                           {Deadline::Kind::Qualification, PersonnelColumns::qualification}})
+            if (const int c = files.columnIndex(QLatin1String(column)); c >= 0)
+                dated.emplace_back(kind, c);
+        for (int r = 0; r < files.recordCount() && fileId >= 0 && !dated.empty(); ++r) {
+            if (files.value(r, fileId).isNull())
+                continue;
+            const qint64 key = files.value(r, fileId).toLongLong();
+            QString who;
+            for (const auto& [kind, column] : dated) {
+                const QDate date = dateOf(files.value(r, column));
+                if (!date.isValid())
+                    continue;
+                if (who.isEmpty()) {
+                    who = fileName < 0 ? QString() : files.value(r, fileName).toString().trimmed();
+                    if (who.isEmpty())
+                        who = QStringLiteral("akta nr %1").arg(key);
+                }
+                found.all.push_back({kind, key, who, date});
+            }
+        }
+    }
+    found.all.insert(found.all.end(), s.keeping.begin(), s.keeping.end());
+    found.unread = s.unread;
     return found;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "dataset.h"
+
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <array>
 #include <functional>
 #include <vector>
 
-class Dataset;
 class Tfdb;
 
 // A date the firm must act on: a vehicle's policy, vignette or inspection running out, an employee's contract
@@ -72,17 +74,37 @@ struct Found {
     QString unread;
 };
 
-// Read from the database files, or the server that keeps the registers: each vehicle's latest policy of each of the
-// four kinds and its inspection, each employee's contract end and the leave left over from last year while some
-// is (a function of `carriedLeave`, given the employee's row of the register), and the dated fields of each
-// personnel file. Columns an older file lacks give no deadlines.
-Found read(Tfdb& fdb);
-// How many of last year's leave days each employee (by id) has left this year; set where the leave is counted.
-using CarriedLeave = std::function<QHash<qint64, int>(Tfdb& fdb)>;
+struct Sources;
+// How many of last year's leave days each employee (by id) has left this year; set where the leave is counted. Called
+// on the thread that computes the deadlines.
+using CarriedLeave = std::function<QHash<qint64, int>(const Sources& sources, const QDate& today)>;
 void setCarriedLeave(CarriedLeave count);
-// The personnel files' keeping and their part E records; set where the rules of keeping are.
+// The personnel files' keeping and their part E records; set where the rules of keeping are. Called on the window's
+// thread when the sources are taken.
 using FileKeeping = std::function<std::vector<Deadline>(Tfdb& fdb)>;
 void setFileKeeping(FileKeeping keeping);
+
+// The registers the deadlines come from, as they were at one moment (every row, whatever a window's filter).
+struct Sources {
+    bool fleet = false; // the fleet's store is connected
+    bool staff = false; // the staff's store
+    TableRows cars, services, costs;
+    std::array<TableRows, 4> policies; // in the order of policyTables()
+    TableRows employees, files, leave, sick, employment;
+    CarriedLeave carriedLeave;     // as set when they were taken
+    std::vector<Deadline> keeping; // the personnel files' keeping, as FileKeeping gave it
+    QString unread;                // what the login may not read, in words
+};
+// Taken on the window's thread: the rows the data module's datasets hold, nothing read again (a dataset that is not
+// open has its table read from the store); a register the login may not read gives none. Raises DbError as a reading
+// does.
+Sources sources(Tfdb& fdb);
+// Each vehicle's latest policy of each of the four kinds and its inspection, each employee's contract end and the
+// leave left over from last year while some is, and the dated fields of each personnel file; each register gone
+// through once. Columns an older file lacks give no deadlines. On any thread: nothing a window shows is touched.
+Found compute(const Sources& sources, const QDate& today);
+// Both at once, for today.
+Found read(Tfdb& fdb);
 
 // The public holidays falling on a Saturday from today to `days` ahead (art. 130 § 2), as deadlines.
 std::vector<Deadline> saturdayHolidays(const QDate& today, int days = listedDays);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -208,10 +209,65 @@ void Tterminy::ButtonWykonanoClick()
     refresh();
 }
 
+Tterminy::~Tterminy()
+{
+    if (m_pending.valid())
+        m_pending.wait(); // it tells this window when it is done
+}
+
 void Tterminy::refresh()
 {
-    m_found = Deadlines::read(m_fdb);
+    if (m_pending.valid()) {
+        try {
+            m_pending.get(); // what it counted is older than what is read now
+        } catch (const std::exception&) {
+            // and so is what kept it from counting: the registers are read again just below
+        }
+    }
+    m_countAgain = false;
     const QDate today = Clock::today();
+    showFound(Deadlines::compute(Deadlines::sources(m_fdb), today), today);
+    emit refreshed();
+}
+
+void Tterminy::refreshInBackground()
+{
+    if (m_pending.valid()) {
+        m_countAgain = true; // the registers changed since it began
+        return;
+    }
+    startCounting();
+}
+
+void Tterminy::startCounting()
+{
+    m_countAgain = false;
+    m_pendingDay = Clock::today();
+    // Taken here, on the window's thread; counted on another, which tells this window when it is done.
+    m_pending = std::async(std::launch::async, [this, sources = Deadlines::sources(m_fdb), today = m_pendingDay] {
+        // Told also when the count failed: finishing it raises the error here, in the window's thread.
+        const auto tell = qScopeGuard([this] {
+            QMetaObject::invokeMethod(
+                this, [this] { runGuarded(this, [this] { finishRefresh(); }); }, Qt::QueuedConnection);
+        });
+        return Deadlines::compute(sources, today);
+    });
+}
+
+void Tterminy::finishRefresh()
+{
+    if (!m_pending.valid())
+        return; // shown already (a refresh, or this called before the count told it was done)
+    Deadlines::Found found = m_pending.get();
+    showFound(std::move(found), m_pendingDay);
+    if (m_countAgain)
+        startCounting();
+    emit refreshed();
+}
+
+void Tterminy::showFound(Deadlines::Found found, const QDate& today)
+{
+    m_found = std::move(found);
     std::vector<Deadline> listed = Deadlines::due(m_found.all, today);
     // Unchanged, the rows stay as they are: a click that brings the window to the front is not lost to a reset.
     if (listed != m_listed || today != m_today) {
@@ -284,6 +340,6 @@ void Tterminy::ButtonKalendarzClick()
 bool Tterminy::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate)
-        runGuarded(this, [this] { refresh(); });
+        runGuarded(this, [this] { refreshInBackground(); });
     return QDialog::event(event);
 }

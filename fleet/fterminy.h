@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <future>
 
 class QLabel;
 class QPushButton;
@@ -19,6 +20,7 @@ class Tterminy : public QDialog
     Q_OBJECT
 public:
     Tterminy(Tfdb& fdb, QWidget* parent);
+    ~Tterminy() override;
 
     QLabel* LabelOpis;
     QTableView* GridTerminy;
@@ -28,8 +30,14 @@ public:
     QPushButton* ButtonZamknij;
     QPushButton* ButtonWykonano; // "Wykonano", on a due service
 
-    // Reads the deadlines from the files again; the selected deadline stays selected.
+    // Reads the deadlines from the registers again; the selected deadline stays selected.
     void refresh();
+    // The same on another thread, the registers as they are now: the window goes on meanwhile, and the list follows
+    // once they are counted (refreshed()). Asked again while counting, it counts once more after that.
+    void refreshInBackground();
+    bool isRefreshing() const { return m_pending.valid(); }
+    // Waits for a count under way and shows it at once (refreshed() is emitted); nothing when none is.
+    void finishRefresh();
     const std::vector<Deadline>& listed() const { return m_listed; }
     bool anyUrgent() const;
     // What a double-click on a deadline does; the list is read again afterwards.
@@ -41,6 +49,10 @@ public:
 
     ReportPreview* ButtonDrukujClick();
     void ButtonKalendarzClick();
+
+signals:
+    // The list shows what was counted last.
+    void refreshed();
 
 protected:
     bool event(QEvent* event) override; // read again whenever the window comes back to the front
@@ -55,4 +67,9 @@ private:
     std::function<void(const Deadline&)> m_opener;
     std::function<void(const Deadline&)> m_doneOpener;
     void updateDone();
+    void showFound(Deadlines::Found found, const QDate& today);
+    void startCounting();
+    std::future<Deadlines::Found> m_pending;
+    QDate m_pendingDay;
+    bool m_countAgain = false;
 };

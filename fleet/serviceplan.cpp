@@ -109,9 +109,8 @@ QDate dateOf(const QVariant& v)
         return v.toDate();
     return v.isNull() ? QDate() : parseStoredDate(v.toString().trimmed());
 }
-} // namespace
 
-std::vector<Interval> intervals(const Dataset& services)
+template <typename Rows> std::vector<Interval> intervalsOf(const Rows& services)
 {
     std::vector<Interval> all;
     const auto column = [&](const char* name) { return services.columnIndex(QLatin1String(name)); };
@@ -134,6 +133,17 @@ std::vector<Interval> intervals(const Dataset& services)
         all.push_back(std::move(i));
     }
     return all;
+}
+} // namespace
+
+std::vector<Interval> intervals(const Dataset& services)
+{
+    return intervalsOf(services);
+}
+
+std::vector<Interval> intervals(const TableRows& services)
+{
+    return intervalsOf(services);
 }
 
 std::vector<Done> doneOf(const std::vector<VehicleCosts::Entry>& vehicleEntries, const QString& name)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Dataset;
+class TableRows;
 
 // Service by kilometres or by date, whichever comes first: a vehicle's intervals ("olej co 15 000 km lub
 // 12 mies."), the next due point of each from the last service entry of its name, and the day it is expected.
@@ -58,6 +59,7 @@ QString describe(const Interval& interval);
 // The intervals of the table as its dataset shows them, and the services done of the cost entries (by vehicle
 // and name, case and spaces aside).
 std::vector<Interval> intervals(const Dataset& services);
+std::vector<Interval> intervals(const TableRows& services);
 std::vector<Done> doneOf(const std::vector<VehicleCosts::Entry>& vehicleEntries, const QString& name);
 
 } // namespace ServicePlan

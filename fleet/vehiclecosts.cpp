@@ -21,9 +21,18 @@ const QStringList& kinds()
     return all;
 }
 
+namespace
+{
+// Spaces of any kind, as thousands are typed apart ("184 200", "184\u00A0200").
+void removeSpaces(QString& text)
+{
+    text.removeIf([](QChar c) { return c.isSpace() || c == QChar(0x00A0) || c == QChar(0x202F); });
+}
+} // namespace
+
 std::optional<qint64> parseKilometresText(QString text)
 {
-    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
+    removeSpaces(text);
     if (text.endsWith(QStringLiteral("km"), Qt::CaseInsensitive))
         text.chop(2);
     if (text.isEmpty())
@@ -35,7 +44,7 @@ std::optional<qint64> parseKilometresText(QString text)
 
 std::optional<QVariant> parseDecimalText(QString text)
 {
-    text.remove(QRegularExpression(QStringLiteral("\\s|\\x{00A0}|\\x{202F}")));
+    removeSpaces(text);
     if (text.isEmpty())
         return QVariant();
     text.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -65,9 +74,8 @@ QDate dateOf(const QVariant& v)
     return v.isNull() ? QDate() : parseStoredDate(v.toString().trimmed());
 }
 
-} // namespace
-
-std::vector<Entry> entries(const Dataset& costs)
+// The entries of a cost table's rows, in the rows' order.
+template <typename Rows> std::vector<Entry> entriesOf(const Rows& costs)
 {
     std::vector<Entry> all;
     const auto column = [&](const char* name) { return costs.columnIndex(QLatin1String(name)); };
@@ -97,6 +105,17 @@ std::vector<Entry> entries(const Dataset& costs)
         all.push_back(std::move(e));
     }
     return all;
+}
+} // namespace
+
+std::vector<Entry> entries(const Dataset& costs)
+{
+    return entriesOf(costs);
+}
+
+std::vector<Entry> entries(const TableRows& costs)
+{
+    return entriesOf(costs);
 }
 
 std::vector<Entry> premiums(const std::array<const Dataset*, 4>& policies)

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Dataset;
+class TableRows;
 
 // What a vehicle costs and how much fuel it burns: the reckoning behind the card's page "Koszty" and the fleet's
 // figures. Amounts are kept in grosze, so that sums of many entries come out to the grosz.
@@ -42,6 +43,7 @@ struct Entry {
 
 // The entries of the cost table as its dataset holds them (every row it shows), in no particular order.
 std::vector<Entry> entries(const Dataset& costs);
+std::vector<Entry> entries(const TableRows& costs);
 
 // The premiums of the policies and vignettes tied to vehicles, each a cost of the day its policy starts (a year
 // before the day it is valid until): insurance for OC, AC and NW, a fee for a vignette. The value is gross and,

@@ -7,10 +7,9 @@
 #include "dberror.h"
 #include "dbgrid.h"
 #include "employeedata.h"
-#include "filechooser.h"
-#include "undobar.h"
 #include "fdprac.h"
 #include "ffdb.h"
+#include "filechooser.h"
 #include "fl44.h"
 #include "fspozn.h"
 #include "furlopy1.h"
@@ -20,6 +19,7 @@
 #include "reportpreview.h"
 #include "schema.h"
 #include "screenfit.h"
+#include "undobar.h"
 #include "workingdays.h"
 
 #include <QCheckBox>
@@ -549,10 +549,13 @@ void EmployeesArea::setExtended(bool on)
         planRow->addStretch(1);
         column->addLayout(planRow);
         connectGuarded(planButton, &QPushButton::clicked, m_sheet, [this] { showLeavePlan(Clock::today()); });
-        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet, [this] { undoable([this] { writeLeaveLeft(); }); });
+        connectGuarded(leaveWriteButton, &QPushButton::clicked, m_sheet,
+                       [this] { undoable([this] { writeLeaveLeft(); }); });
         connectGuarded(leavePrintButton, &QPushButton::clicked, m_sheet, [this] { printLeaveLedger(); });
-        connectGuarded(registerSave, &QPushButton::clicked, m_sheet, [this] { undoable([this] { writeRegisterYear(); }); });
-        connectGuarded(registerYear, &QLineEdit::returnPressed, m_sheet, [this] { undoable([this] { writeRegisterYear(); }); });
+        connectGuarded(registerSave, &QPushButton::clicked, m_sheet,
+                       [this] { undoable([this] { writeRegisterYear(); }); });
+        connectGuarded(registerYear, &QLineEdit::returnPressed, m_sheet,
+                       [this] { undoable([this] { writeRegisterYear(); }); });
         // The vacation list shows the kind; both lists mark a sick leave during a leave.
         DBAdvGrid1->datasetModel()->appendColumn(
             {QLatin1String(PersonnelColumns::kind), QStringLiteral("RODZAJ"), 100});
@@ -741,7 +744,10 @@ QList<LeaveRules::Span> EmployeesArea::sickLeaves() const
 LeaveRules::Employee EmployeesArea::employeeRecord(QString* note) const
 {
     if (!m_historyRead) {
-        m_history = LeaveRegister::readHistory(m_fdb);
+        // None where the login may not read the employment histories.
+        m_history = m_fdb.rights().mayRead(QLatin1String(Tables::employment))
+                        ? LeaveRegister::historyOf(m_fdb.adzatr.heldOrStoredRows())
+                        : QHash<qint64, QList<LeaveRules::Span>>();
         m_historyRead = true;
     }
     return LeaveRegister::employee(m_fdb.adprac, m_fdb.adprac.currentRow(), m_fdb.adakta, m_history, note);

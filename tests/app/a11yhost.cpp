@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     gl.attachDataModule(fdb);
     gl.resize(1280, 760);
     runGuarded(&gl, [&] { gl.FormShow(); });
+    gl.finishDeadlineCount(); // the list it shows comes before the window, as the reader reads it
     gl.showWorkArea(1);
     gl.show();
     if (plan) {

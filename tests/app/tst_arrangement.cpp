@@ -45,6 +45,7 @@ struct Program {
         if (!restored)
             gl.setGeometry(0, 30, 800, 560);
         gl.FormShow();
+        gl.finishDeadlineCount(); // the list it shows comes before the window, as this test reads it
         gl.show();
         if (!QTest::qWaitForWindowExposed(&gl))
             qWarning("the window was not shown");

@@ -46,6 +46,7 @@ struct Program {
         gl.setMinimumSize(gl.minimumSizeHint());
         gl.setGeometry(gl.screen()->availableGeometry());
         gl.FormShow();
+        gl.finishDeadlineCount(); // the list it shows comes before the window, as this test reads it
         gl.showMaximized();
         if (!QTest::qWaitForWindowExposed(&gl))
             qWarning("the window was not shown");

@@ -1,19 +1,19 @@
 #include "connection.h"
 #include "dberror.h"
+#include "dbgrid.h"
 #include "editionprofile.h"
 #include "ffdb.h"
 #include "fgl.h"
-#include "recordingmessages.h"
-#include "reportpreview.h"
 #include "fleetarea.h"
-#include "dbgrid.h"
+#include "recordingmessages.h"
 #include "recordingshell.h"
+#include "reportpreview.h"
 #include "ribbon.h"
 
+#include "employeesarea.h"
 #include "fakta.h"
 #include "fdauta.h"
 #include "fdkontr.h"
-#include "employeesarea.h"
 #include "fdprac.h"
 #include "finstr.h"
 #include "fl44.h"
@@ -340,6 +340,7 @@ void TestMainWindow::accessibleNames()
     Tszukdok szukdok(f.fdb, &f.gl);
     f.gl.attachDialogs({&dprac, &dkontr, nullptr, &szukdok, &akta, &dauta, &spozn, &l44, &urlopy1, &zatrud});
     f.gl.FormShow();
+    f.gl.finishDeadlineCount(); // the list it shows comes before the window, as this test reads it
     f.gl.resize(1280, 800);
     f.gl.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.gl));

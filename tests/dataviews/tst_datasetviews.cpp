@@ -43,6 +43,10 @@ private slots:
     void titleClicksSort_data();
     void titleClicksSort();
     void sortedGridKeepsItsOrder();
+    void searchFindsEveryKindOfLetter_data();
+    void searchFindsEveryKindOfLetter();
+    void aLargeRegisterIsSoughtAsASmallOne_data();
+    void aLargeRegisterIsSoughtAsASmallOne();
     void searchLineShowsTheRowsHoldingTheText_data();
     void searchLineShowsTheRowsHoldingTheText();
     void searchedGridFollowsChanges();
@@ -520,6 +524,85 @@ struct SearchedGrid {
 
 } // namespace
 
+void TestDatasetViews::searchFindsEveryKindOfLetter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("Polish capitals, typed plain") << "zolw" << QStringList{"ŻÓŁW", "żółw 😀 ŁÓDŹ"};
+    QTest::newRow("a letter of three bytes") << "€uro" << QStringList{"€URO"};
+    QTest::newRow("beside a letter of four") << "😀 lodz" << QStringList{"żółw 😀 ŁÓDŹ"};
+    QTest::newRow("a cell that is not UTF-8, as it shows") << "abc" << QStringList{"\uFFFDabc"};
+    QTest::newRow("a number kept in a text column") << "4711" << QStringList{"4711"};
+}
+
+// The search folds each cell as the line folds what is typed, whatever its letters, and a cell whose bytes are not
+// UTF-8 as the grid shows it.
+void TestDatasetViews::searchFindsEveryKindOfLetter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    m_connection->exec(QStringLiteral("CREATE TABLE w (name TEXT);"
+                                      "INSERT INTO w VALUES ('ŻÓŁW'), ('żółw 😀 ŁÓDŹ'), ('€URO'), ('Zebra'), (4711), "
+                                      "(CAST(X'C3616263' AS TEXT)), (NULL);"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from w"), false);
+    d.open();
+    DatasetModel model(d);
+    model.setTextFilter(typed);
+    QStringList shown;
+    for (int r = 0; r < model.rowCount(); ++r)
+        shown << model.index(r, 0).data().toString();
+    QCOMPARE(shown, found);
+}
+
+void TestDatasetViews::aLargeRegisterIsSoughtAsASmallOne_data()
+{
+    QTest::addColumn<bool>("sorted");
+    QTest::newRow("in the register's order") << false;
+    QTest::newRow("sorted by name") << true;
+}
+
+// Enough rows for the search to share them among the cores: letter by letter, and back, the rows shown are those
+// holding the text, in the order of the grid without it; the file holds as many.
+void TestDatasetViews::aLargeRegisterIsSoughtAsASmallOne()
+{
+    QFETCH(bool, sorted);
+    m_connection->exec(QStringLiteral(
+        "CREATE TABLE big (name TEXT);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+        "INSERT INTO big SELECT CASE WHEN i % 7 = 0 THEN 'Żółw nr ' || i WHEN i % 11 = 0 THEN 'żona ' || i "
+        "ELSE 'Wiersz ' || (i * 7919 % 150000) END FROM n;"));
+    Dataset d(*m_connection, QStringLiteral("d"), QStringLiteral("select * from big"), false);
+    d.open();
+    DatasetModel model(d);
+    if (sorted)
+        model.sortBy(0, Qt::AscendingOrder);
+    std::vector<int> whole(static_cast<size_t>(model.rowCount()));
+    for (int r = 0; r < model.rowCount(); ++r)
+        whole[static_cast<size_t>(r)] = model.datasetRow(r);
+    QCOMPARE(whole.size(), size_t(150000));
+    const auto inGridOrder = [&](const QString& folded) {
+        QStringList names;
+        for (const int row : whole)
+            if (DatasetModel::fold(d.value(row, 0).toString()).contains(folded))
+                names << d.value(row, 0).toString();
+        return names;
+    };
+    for (const QString& typed : {QStringLiteral("ż"), QStringLiteral("żo"), QStringLiteral("żoł"),
+                                 QStringLiteral("żołw"), QStringLiteral("żoł"), QStringLiteral("żo")}) {
+        model.setTextFilter(typed);
+        QStringList shown;
+        for (int r = 0; r < model.rowCount(); ++r)
+            shown << model.index(r, 0).data().toString();
+        const QString folded = DatasetModel::fold(typed);
+        QCOMPARE(shown, inGridOrder(folded));
+        if (typed == QStringLiteral("żołw"))
+            QCOMPARE(fileRows(*m_connection, "select count(*) from big where name like 'Żółw%'"),
+                     QStringList{QString::number(shown.size())});
+    }
+    model.setTextFilter({});
+    QCOMPARE(model.rowCount(), 150000);
+}
+
 void TestDatasetViews::searchLineShowsTheRowsHoldingTheText_data()
 {
     QTest::addColumn<QString>("typed");
@@ -722,8 +805,11 @@ void TestDatasetViews::polishKeysOrderAsTheCollator()
         if (many)
             while (texts.size() < 25000)
                 texts.push_back(QStringLiteral("Rząd %1").arg(texts.size()));
+        std::vector<std::string> utf8;
+        for (const QString& t : texts)
+            utf8.push_back(t.toStdString());
         PolishSortKeys keys;
-        keys.assign(texts);
+        keys.assign(utf8.size(), [&utf8](size_t r) { return std::string_view(utf8[r]); });
         std::vector<size_t> ours(texts.size()), qts(texts.size());
         std::iota(ours.begin(), ours.end(), 0);
         std::iota(qts.begin(), qts.end(), 0);
@@ -737,7 +823,7 @@ void TestDatasetViews::polishKeysOrderAsTheCollator()
         }
         QCOMPARE(a, b);
         // One key made again after a change compares as it would have been made with the rest.
-        keys.set(0, QStringLiteral("aaa"));
+        keys.set(0, "aaa");
         QVERIFY(keys.compare(0, 1) < 0); // "aaa" before "Zebra"
     }
 }

@@ -24,10 +24,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QScopeGuard>
-#include <QScrollArea>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QStringDecoder>
 #include <QTabWidget>
 #include <QTableView>
@@ -180,7 +179,12 @@ struct Window : AppFixture {
         Dialogs d;
         d.dauta = card.get();
         d.dprac = dprac.get();
-        start(d);
+        // The list is counted on another thread once the window's start-up is done: the window is not kept waiting
+        // for it, and the test waits for that count.
+        startCounting(d);
+        if (Tterminy* counted = list())
+            QVERIFY(counted->isRefreshing() && !counted->isVisible());
+        finishCounting();
     }
     Tterminy* list() { return gl->findChild<Tterminy*>(); }
     // The fleet's rows as a program of its own reads them from the store: psql from the server, sqlite3 from the
@@ -466,7 +470,9 @@ void TestDeadlines::peoplesDeadlinesInTheCalendar()
                     "(4, 'Sikora Marek', '" +
                     day(5) + "', NULL, NULL, NULL), (6, '', NULL, '" + day(9) + "', NULL, NULL);",
                 true);
-    Deadlines::setCarriedLeave([](Tfdb& fdb) { return LeaveRegister::carriedLeft(fdb, Clock::today()); });
+    Deadlines::setCarriedLeave([](const Deadlines::Sources& s, const QDate& day) {
+        return LeaveRegister::carriedLeft({s.employees, s.files, s.leave, s.sick, s.employment}, day);
+    });
     const auto forget = qScopeGuard([] { Deadlines::setCarriedLeave({}); });
     const QString path = files.dir.filePath("terminy.ics");
     const auto exportNow = [&](const QDateTime& stamp) {

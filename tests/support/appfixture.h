@@ -39,11 +39,19 @@ struct AppFixture {
     }
     void start(const Dialogs& dialogs)
     {
+        startCounting(dialogs);
+        finishCounting();
+    }
+    // The first show, the deadlines still being counted on another thread, as the window has them then.
+    void startCounting(const Dialogs& dialogs)
+    {
         if (store == Store::Server)
             putRegistersOnServer();
         gl->attachDialogs(dialogs);
         gl->FormShow();
     }
+    // Waits for the count of the deadlines the first show began, and shows it as the window does (see Tterminy).
+    void finishCounting() { gl->finishDeadlineCount(); }
 
     // Puts rows into a database file of the executable folder before the first show.
     void seed(const QString& file, const QString& sql, Connection::Schema schema = Connection::Schema::Documents)
