@@ -368,12 +368,15 @@ void benchSearch(QTextStream& out, const QString& folder)
     QElapsedTimer prepared;
     prepared.start();
     grid->datasetModel()->prepareTextFilter();
+    const double cells = prepared.nsecsElapsed() / 1e6;
+    prepared.restart();
     search->input()->setText(QStringLiteral("x"));
     search->input()->setText(QString());
-    out << QStringLiteral("the search line's first use over %1 rows with the words of %2 documents (read once, "
-                          "indexed): %3 ms\n")
+    out << QStringLiteral("the search line's first use over %1 rows with the words of %2 documents: the rows' text "
+                          "read %3 ms, the documents' words read and indexed at the first key %4 ms\n")
                .arg(records)
                .arg(withDocuments * perRecord)
+               .arg(cells, 0, 'f', 1)
                .arg(prepared.nsecsElapsed() / 1e6, 0, 'f', 1);
     const QStringList typed{QStringLiteral("ś"),        QStringLiteral("św"),    QStringLiteral("świ"),
                             QStringLiteral("świa"),     QStringLiteral("świad"), QStringLiteral("świad p"),

@@ -307,14 +307,14 @@ QList<Document> Store::documentsOf(const QString& table) const
 
 QSet<qint64> Store::recordsWith(const QString& table) const
 {
-    QSet<qint64> records;
-    const QList<QStringList> rows = m_rows.backend().select(
+    const std::vector<int64_t> keys = m_rows.backend().selectIntegers(
         placed(onServer(),
                QStringLiteral("select distinct \"KLUCZ\" from %1 where \"REJESTR\" = ?").arg(rowsTable(table))),
         {table});
-    records.reserve(rows.size());
-    for (const QStringList& r : rows)
-        records.insert(r.value(0).toLongLong());
+    QSet<qint64> records;
+    records.reserve(static_cast<qsizetype>(keys.size()));
+    for (const int64_t key : keys)
+        records.insert(key);
     return records;
 }
 

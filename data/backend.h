@@ -112,6 +112,16 @@ public:
     // The rows of a query, each value as text (a null QString for NULL); the parameters are bound as text, in order
     // ("?" in a file, "$1"… on a server). Raises DbError with the engine's text.
     virtual QList<QStringList> select(const QString& sql, const QStringList& params = {}) = 0;
+    // The first column of a query's rows as whole numbers (0 for NULL): a register's keys without a text for each.
+    virtual std::vector<int64_t> selectIntegers(const QString& sql, const QStringList& params = {})
+    {
+        std::vector<int64_t> values;
+        const QList<QStringList> rows = select(sql, params);
+        values.reserve(static_cast<size_t>(rows.size()));
+        for (const QStringList& r : rows)
+            values.push_back(r.value(0).toLongLong());
+        return values;
+    }
     // The same with parameters and cells as bytes, for documents' content: a parameter marked `blob` is bound as a
     // BLOB (bytea on a server), any other as text; a BLOB's or bytea's cell comes back as its bytes, any other as its
     // text, NULL as a null QByteArray. Raises DbError with the engine's text.

@@ -751,6 +751,30 @@ QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& 
     return rows;
 }
 
+std::vector<int64_t> SqliteBackend::selectIntegers(const QString& sql, const QStringList& params)
+{
+    Statement s;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (params[i].isNull()) {
+            sqlite3_bind_null(s.stmt, static_cast<int>(i) + 1);
+        } else {
+            const QByteArray text = params[i].toUtf8();
+            sqlite3_bind_text(s.stmt, static_cast<int>(i) + 1, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+    std::vector<int64_t> values;
+    int rc;
+    while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
+        values.push_back(sqlite3_column_int64(s.stmt, 0));
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return values;
+}
+
 Backend::Written SqliteBackend::updateRow(const QString& table, int64_t key, int64_t, const QStringList& columns,
                                           const std::vector<Value>& values)
 {

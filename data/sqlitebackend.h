@@ -24,6 +24,7 @@ public:
     Written insertKeyed(const QString& table, int64_t key, const QStringList& columns,
                         const std::vector<Value>& values) override;
     QList<QStringList> select(const QString& sql, const QStringList& params = {}) override;
+    std::vector<int64_t> selectIntegers(const QString& sql, const QStringList& params = {}) override;
     QList<QList<QByteArray>> selectBytes(const QString& sql, const std::vector<Bytes>& params) override;
     void beginAction(const QString& token, const QString& description, const QString& kind, int64_t undoes) override;
     int64_t endAction(const QString& token) override;
