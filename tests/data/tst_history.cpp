@@ -139,7 +139,8 @@ private slots:
     void moveAndBackupCarryTheHistory();
 
 private:
-    // A store seeded through the program (so that the seed is in the history too) on files or the server.
+    // A store seeded with SQL through the program's connection, on files or the server (where its triggers record the
+    // seed; in a file nothing does, as with the sqlite3 shell).
     std::unique_ptr<Store> seeded(const QString& folder = {});
     RegisterBackends m_backends;
 };
@@ -421,9 +422,9 @@ namespace
 {
 
 // What the history says a record holds now: its adding with each change after it; nothing once deleted.
-QMap<qint64, QJsonObject> replayed(const QStringList& history)
+// The records as the history replays them over `records`, the rows as they were before it began.
+QMap<qint64, QJsonObject> replayed(const QStringList& history, QMap<qint64, QJsonObject> records = {})
 {
-    QMap<qint64, QJsonObject> records;
     for (const QString& line : history) {
         const QString op = line.section('|', 0, 0);
         const qint64 key = line.section('|', 1, 1).toLongLong();
@@ -477,6 +478,12 @@ void TestHistory::changeAndHistoryBothOrNeitherWhenKilled()
     const QString folder = place.path();
     auto s = seeded(folder);
     const QStringList params = s->params;
+    // The seed, written as SQL: on a server its triggers record it, in a file nothing does (as with the sqlite3
+    // shell). The history replays over it.
+    QMap<qint64, QJsonObject> seed;
+    for (const QString& row : s->rows(s->fdb->adprac, "select rowid, NAZWISKOIMIE, forma from pracownicy"))
+        seed.insert(row.section('|', 0, 0).toLongLong(),
+                    QJsonObject{{"NAZWISKOIMIE", row.section('|', 1, 1)}, {"forma", row.section('|', 2, 2)}});
     s.reset(); // the file is one process's at a time
     QRandomGenerator random(20270103);
     for (int round = 0; round < 12; ++round) {
@@ -491,7 +498,7 @@ void TestHistory::changeAndHistoryBothOrNeitherWhenKilled()
 
         Store after(params, folder);
         Dataset& d = after.fdb->adprac;
-        const QMap<qint64, QJsonObject> history = replayed(historyOf(after, d));
+        const QMap<qint64, QJsonObject> history = replayed(historyOf(after, d), seed);
         const QStringList rows = after.rows(d, "select rowid, NAZWISKOIMIE, forma from pracownicy order by rowid");
         QStringList replay;
         for (auto r = history.cbegin(); r != history.cend(); ++r)
