@@ -101,6 +101,23 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
+// The statement of `sql` with its parameters bound as text (a null string as NULL); raises DbError.
+void prepareBound(sqlite3* db, Statement& s, const QString& sql, const QStringList& params)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (params[i].isNull()) {
+            sqlite3_bind_null(s.stmt, static_cast<int>(i) + 1);
+        } else {
+            const QByteArray text = params[i].toUtf8();
+            sqlite3_bind_text(s.stmt, static_cast<int>(i) + 1, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+}
+
 void bind(sqlite3_stmt* stmt, int slot, const Value& v)
 {
     switch (v.kind) {
@@ -718,18 +735,7 @@ QList<QList<QByteArray>> SqliteBackend::selectBytes(const QString& sql, const st
 QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& params)
 {
     Statement s;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        if (params[i].isNull()) {
-            sqlite3_bind_null(s.stmt, static_cast<int>(i) + 1);
-        } else {
-            const QByteArray text = params[i].toUtf8();
-            sqlite3_bind_text(s.stmt, static_cast<int>(i) + 1, text.constData(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT);
-        }
-    }
+    prepareBound(m_db, s, sql, params);
     QList<QStringList> rows;
     const int columns = sqlite3_column_count(s.stmt);
     int rc;
@@ -754,18 +760,7 @@ QList<QStringList> SqliteBackend::select(const QString& sql, const QStringList& 
 std::vector<int64_t> SqliteBackend::selectIntegers(const QString& sql, const QStringList& params)
 {
     Statement s;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()), &s.stmt, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    for (qsizetype i = 0; i < params.size(); ++i) {
-        if (params[i].isNull()) {
-            sqlite3_bind_null(s.stmt, static_cast<int>(i) + 1);
-        } else {
-            const QByteArray text = params[i].toUtf8();
-            sqlite3_bind_text(s.stmt, static_cast<int>(i) + 1, text.constData(), static_cast<int>(text.size()),
-                              SQLITE_TRANSIENT);
-        }
-    }
+    prepareBound(m_db, s, sql, params);
     std::vector<int64_t> values;
     int rc;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW)
