@@ -1,6 +1,7 @@
 #include "datasetmodel.h"
 
 #include "dataset.h"
+#include "inparts.h"
 
 #include <QColor>
 #include <QStringEncoder>
@@ -13,8 +14,6 @@
 #include <functional>
 #include <numeric>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace
@@ -535,7 +534,7 @@ void DatasetModel::buildHaystacks()
 {
     const auto n = static_cast<size_t>(datasetRowCount());
     // A share of the rows for each core, each share's text end to end, then joined in the rows' order.
-    const size_t parts = n < 50000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t parts = partsFor(n, 50000);
     std::vector<std::string> bytes(parts);
     std::vector<std::vector<uint32_t>> ends(parts);
     const auto work = [&](size_t part) {
@@ -554,17 +553,7 @@ void DatasetModel::buildHaystacks()
             ends[part].push_back(static_cast<uint32_t>(bytes[part].size()));
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            work(part); // no thread to be had: this one does it
-        }
-    }
-    work(0);
-    for (std::thread& t : helpers)
-        t.join();
+    inParts(parts, work);
     m_hay.assignShares(bytes, ends);
     m_hayBuilt = true;
 }
@@ -656,23 +645,13 @@ std::vector<int> DatasetModel::sift(const std::vector<int>* among) const
         for (const int r : *among)
             if (static_cast<size_t>(r) < n)
                 hit[static_cast<size_t>(r)] = 1;
-    const size_t parts = n < 100000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t parts = partsFor(n, 100000);
     const auto work = [&](size_t part) {
         for (size_t r = n * part / parts, to = n * (part + 1) / parts; r < to; ++r)
             if (hit[r])
                 hit[r] = matches(static_cast<int>(r)) ? 1 : 0;
     };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            work(part); // no thread to be had: this one does it
-        }
-    }
-    work(0);
-    for (std::thread& t : helpers)
-        t.join();
+    inParts(parts, work);
     if (order) {
         for (const int r : *order)
             if (static_cast<size_t>(r) < n && hit[static_cast<size_t>(r)])

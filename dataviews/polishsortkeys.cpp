@@ -1,11 +1,10 @@
 #include "polishsortkeys.h"
 
 #include "error.h"
+#include "inparts.h"
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
-#include <thread>
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
@@ -83,7 +82,7 @@ UCollator* PolishSortKeys::collator()
 void PolishSortKeys::assign(size_t rows, const std::function<std::string_view(size_t row)>& textOf)
 {
     // A share of the rows for each core, each with a collator of its own: ICU's are not used by two threads.
-    const size_t wanted = rows < 20000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t wanted = partsFor(rows, 20000);
     std::vector<UCollator*> collators{collator()};
     while (collators.size() < wanted) {
         UErrorCode status = U_ZERO_ERROR;
@@ -111,17 +110,7 @@ void PolishSortKeys::assign(size_t rows, const std::function<std::string_view(si
             ends[part].push_back(static_cast<uint32_t>(rests[part].size()));
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            work(part); // no thread to be had: this one does it
-        }
-    }
-    work(0);
-    for (std::thread& t : helpers)
-        t.join();
+    inParts(parts, work);
     for (size_t part = 1; part < parts; ++part)
         ucol_close(collators[part]);
 

@@ -3,12 +3,11 @@
 #include "dataset.h"
 #include "datasetmodel.h"
 #include "ffdb.h"
+#include "inparts.h"
 #include "schema.h"
 
 #include <algorithm>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace LeaveRegister
 {
@@ -300,7 +299,7 @@ QHash<qint64, int> carriedLeft(const Registers& registers, const QDate& today)
 {
     const std::vector<Staff> staff = staffOf(registers);
     // Each employee's year is counted on its own: a share of the staff for each core.
-    const size_t parts = staff.size() < 2000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const size_t parts = partsFor(staff.size(), 2000);
     std::vector<std::vector<std::pair<qint64, int>>> found(parts);
     const auto work = [&](size_t part) {
         for (size_t i = staff.size() * part / parts; i < staff.size() * (part + 1) / parts; ++i) {
@@ -318,17 +317,7 @@ QHash<qint64, int> carriedLeft(const Registers& registers, const QDate& today)
                 found[part].emplace_back(person.id, days);
         }
     };
-    std::vector<std::thread> helpers;
-    for (size_t part = 1; part < parts; ++part) {
-        try {
-            helpers.emplace_back(work, part);
-        } catch (const std::system_error&) {
-            work(part); // no thread to be had: this one counts that share too
-        }
-    }
-    work(0);
-    for (std::thread& t : helpers)
-        t.join();
+    inParts(parts, work);
     QHash<qint64, int> left;
     for (const auto& part : found)
         for (const auto& [id, days] : part)
