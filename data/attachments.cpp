@@ -53,35 +53,12 @@ bool onFleet(const QString& registerTable)
 // The statement in the words of the store: "?" in a file, "$1"… on a server.
 QString placed(bool server, const QString& sql)
 {
-    if (!server)
-        return sql;
-    QString out;
-    int n = 0;
-    for (const QChar c : sql)
-        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
-    return out;
+    return server ? numberedParameters(sql) : sql;
 }
 
 QString shownSize(qint64 bytes)
 {
     return QLocale(QLocale::Polish, QLocale::Poland).formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
-}
-
-// Runs `work` in one transaction: all of it stands, or none.
-template <typename Work> void inTransaction(Backend& backend, Work work)
-{
-    if (const auto failed = backend.run("BEGIN"))
-        throw DbError(*failed);
-    try {
-        work();
-    } catch (...) {
-        backend.run("ROLLBACK");
-        throw;
-    }
-    if (const auto failed = backend.run("COMMIT")) {
-        backend.run("ROLLBACK");
-        throw DbError(*failed);
-    }
 }
 
 void injected(const QString& path, DurableFiles::Stage stage)

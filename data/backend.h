@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dberror.h"
 #include "value.h"
 
 #include <QString>
@@ -163,6 +164,34 @@ public:
         return Stored::No;
     }
 };
+
+// Runs `work` in one transaction of `backend`: all of it stands, or none. Raises DbError.
+template <typename Work> void inTransaction(Backend& backend, const Work& work)
+{
+    if (const auto failed = backend.run("BEGIN"))
+        throw DbError(*failed);
+    try {
+        work();
+    } catch (...) {
+        backend.run("ROLLBACK");
+        throw;
+    }
+    if (const auto failed = backend.run("COMMIT")) {
+        backend.run("ROLLBACK");
+        throw DbError(*failed);
+    }
+}
+
+// A statement written with "?" for its parameters, as a server numbers them ("$1", "$2"…).
+inline QString numberedParameters(const QString& sql)
+{
+    QString out;
+    out.reserve(sql.size() + 8);
+    int n = 0;
+    for (const QChar c : sql)
+        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
+    return out;
+}
 
 inline QString quotedIdentifier(const QString& identifier)
 {

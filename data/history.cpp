@@ -29,13 +29,7 @@ bool onServer(Connection& connection)
 // Statements are written with "?" for their parameters; a server numbers them.
 QString dialect(Connection& connection, const QString& sql)
 {
-    if (!onServer(connection))
-        return sql;
-    QString out;
-    int n = 0;
-    for (const QChar c : sql)
-        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
-    return out;
+    return onServer(connection) ? numberedParameters(sql) : sql;
 }
 
 QString literal(const QString& text)
@@ -667,13 +661,7 @@ bool serverBackend(Backend& backend)
 
 QString numbered(Backend& backend, const QString& sql)
 {
-    if (!serverBackend(backend))
-        return sql;
-    QString out;
-    int n = 0;
-    for (const QChar c : sql)
-        out += c == QLatin1Char('?') ? QStringLiteral("$%1").arg(++n) : QString(c);
-    return out;
+    return serverBackend(backend) ? numberedParameters(sql) : sql;
 }
 
 qint64 highest(Backend& backend, const char* table)

@@ -1,7 +1,7 @@
 #include "registercopy.h"
 
-#include "attachments.h"
 #include "accesslog.h"
+#include "attachments.h"
 #include "backend.h"
 #include "dberror.h"
 #include "history.h"
@@ -30,23 +30,6 @@ Value valueAt(const RowStorage& store, size_t i)
         return Value::text(std::string_view(store.arena.data() + (store.cells[i] >> 32), store.cells[i] & 0xFFFFFFFFu));
     default:
         return Value::null();
-    }
-}
-
-// Runs `work` in one transaction of `backend`: all of it stands, or none.
-template <typename Work> void inTransaction(Backend& backend, Work work)
-{
-    if (const auto failed = backend.run("BEGIN"))
-        throw DbError(*failed);
-    try {
-        work();
-    } catch (...) {
-        backend.run("ROLLBACK");
-        throw;
-    }
-    if (const auto failed = backend.run("COMMIT")) {
-        backend.run("ROLLBACK");
-        throw DbError(*failed);
     }
 }
 
