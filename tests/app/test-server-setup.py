@@ -30,6 +30,8 @@ FLEET = {'auta', 'oc', 'ac', 'nw', 'wineta', 'koszty', 'serwisy', 'ewidencje', '
 DESKS = {'marta': PERSONNEL | {'id'}, 'ewa': PERSONNEL | {'zwolnienia', 'id'}, 'piotr': FLEET | {'id'},
          'basia': {'kontrahenci', 'id'}}
 EVERY_REGISTER = PERSONNEL | FLEET | {'zwolnienia', 'kontrahenci', 'id'}
+# The tables of the documents each desk has rows of (row-level security shows it those of its registers).
+DOCUMENTS = {'marta': {'zalaczniki'}, 'ewa': {'zalaczniki'}, 'piotr': {'zalaczniki_pojazdow'}, 'basia': {'zalaczniki'}}
 
 
 def fail(message):
@@ -274,7 +276,9 @@ try:
                    'where _klucz = (select min(_klucz) from auta); update kontrahenci set "NOTATKI" = '
                    'coalesce("NOTATKI", \'\') || \'.\' where _klucz = (select min(_klucz) from kontrahenci); select '
                    'string_agg(distinct tabela, \',\' order by tabela) from historia')
-    if changed.stdout.strip().splitlines()[-1:] != ['auta,kontrahenci,pracownicy,zwolnienia']:
+    # (the demo's documents came with the move, their history with them)
+    if changed.stdout.strip().splitlines()[-1:] != ['auta,kontrahenci,pracownicy,zalaczniki,zalaczniki_pojazdow,'
+                                                   'zwolnienia']:
         fail('the changes are not in the history: ' + changed.stdout + changed.stderr)
 
     def as_desk(login, home, sql):
@@ -319,7 +323,7 @@ try:
         # The history's rows of other registers are not there, whatever is asked (row-level security).
         rows = as_desk(login, home, 'select * from historia')
         tables = {line.split('|')[2] for line in rows.stdout.splitlines() if line.count('|') >= 5}
-        if rows.returncode != 0 or not tables or not tables <= readable:
+        if rows.returncode != 0 or not tables or not tables <= readable | DOCUMENTS[login]:
             fail('%s sees the history of %s (may read %s): %s' % (login, sorted(tables), sorted(readable),
                                                                   rows.stderr))
         # The access log: written through the server's function for what the login reads, never read or changed.

@@ -1,7 +1,8 @@
 #include "appfixture.h"
-#include "deadlines.h"
+#include "attachments.h"
 #include "clock.h"
 #include "contractorimport.h"
+#include "deadlines.h"
 #include "demoinstallation.h"
 #include "documentsarea.h"
 #include "editionprofile.h"
@@ -12,8 +13,8 @@
 #include "furlopy1.h"
 #include "identifiers.h"
 #include "readmepictures.h"
-#include "ribbon.h"
 #include "recordingmessages.h"
+#include "ribbon.h"
 #include "webcopy.h"
 
 #include <QImage>
@@ -105,8 +106,13 @@ void TestDemo::wholeProgramWithRowsInEveryRegister()
         QVERIFY2(ribbon.isPageVisible(page), qPrintable(ribbon.page(page)->caption()));
     QCOMPARE(ribbon.page(0)->caption(), QStringLiteral("Bazy danych"));
 
-    for (const auto& [table, least] : {std::pair{"pracownicy", 5}, {"spoznienia", 3}, {"zwolnienia", 3},
-                                       {"urlopy", 4}, {"akta", 4}, {"zatrudnienie", 4}, {"kontrahenci", 6}}) {
+    for (const auto& [table, least] : {std::pair{"pracownicy", 5},
+                                       {"spoznienia", 3},
+                                       {"zwolnienia", 3},
+                                       {"urlopy", 4},
+                                       {"akta", 4},
+                                       {"zatrudnienie", 4},
+                                       {"kontrahenci", 6}}) {
         const QString count =
             AppFixture::fileRows(f.fdb->adConnection1, QStringLiteral("select count(*) from %1").arg(table)).value(0);
         QVERIFY2(count.toInt() >= least, table);
@@ -179,9 +185,12 @@ void TestDemo::registersShowTheExtendedFeatures()
     QStringList deadlines;
     for (const Deadline& d : Deadlines::read(*f.fdb).all)
         deadlines << d.what() + '|' + d.subject + '|' + d.date.toString(Qt::ISODate);
-    QVERIFY2(deadlines.contains(QStringLiteral("Badania lekarskie|Nowak Anna|2027-01-05")), qPrintable(deadlines.join('\n')));
-    QVERIFY2(deadlines.filter(QRegularExpression("^Urlop zaległy\\|Pawlak Ewa – 9 dni z 2025 r\\.\\|2026-09-30$")).size() == 1,
+    QVERIFY2(deadlines.contains(QStringLiteral("Badania lekarskie|Nowak Anna|2027-01-05")),
              qPrintable(deadlines.join('\n')));
+    QVERIFY2(
+        deadlines.filter(QRegularExpression("^Urlop zaległy\\|Pawlak Ewa – 9 dni z 2025 r\\.\\|2026-09-30$")).size() ==
+            1,
+        qPrintable(deadlines.join('\n')));
 
     QStringList wrong;
     for (const QString& row : AppFixture::fileRows(f.fdb->adConnection1, "select NAZWISKOIMIE, PESEL, DATAURODZ, NIP, "
@@ -202,6 +211,22 @@ void TestDemo::registersShowTheExtendedFeatures()
                      Identifiers::bankAccountProblem(v[3]).isEmpty(),
                  qPrintable(row));
         known.append({v[1], v[0]});
+    }
+
+    // Documents kept with a personnel file (in its part B), a sick leave, a vehicle and a contractor, the files
+    // tied to their employees by key; each opens whole and is found by its words.
+    QCOMPARE(AppFixture::fileRows(f.fdb->adConnection1,
+                                  "select REJESTR, NAZWA, coalesce(CZESC, '') from zalaczniki order by REJESTR"),
+             QStringList({"akta|Umowa o pracę – Nowak Anna.pdf|B", "kontrahenci|Umowa serwisowa.pdf|",
+                          "zwolnienia|e-ZLA.pdf|"}));
+    QCOMPARE(AppFixture::fileRows(f.fdb->aDConnection4, "select REJESTR, NAZWA from zalaczniki_pojazdow"),
+             QStringList{"auta|Dowód rejestracyjny.pdf"});
+    QCOMPARE(AppFixture::fileRows(f.fdb->adConnection1, "select count(*) from akta where IDPRAC is null"),
+             QStringList{"0"});
+    for (const Attachments::Document& d : f.fdb->attachments(QStringLiteral("akta")).documentsOf("akta")) {
+        QString why;
+        QVERIFY2(!f.fdb->attachments(QStringLiteral("akta")).bytes(d, 1 << 20, &why).isEmpty(), qPrintable(why));
+        QVERIFY(f.fdb->attachments(QStringLiteral("akta")).text(d.sha256).contains(QStringLiteral("Umowa o prace")));
     }
 
     ContractorImport sample;

@@ -1,6 +1,8 @@
 #include "demoinstallation.h"
 
+#include "attachments.h"
 #include "dberror.h"
+#include "ffdb.h"
 
 #include "dataset.h"
 
@@ -194,6 +196,110 @@ void recordDemoChanges(Connection& c)
         throw DbError(firms.pendingErrors().value(0));
 }
 
+// A one-page PDF with these lines, in the plain Latin letters its standard font has: what the preview shows and
+// pdftotext reads.
+QByteArray demoPdf(const QStringList& lines)
+{
+    QByteArray text = "BT /F1 16 Tf 72 770 Td";
+    for (const QString& line : lines) {
+        QByteArray l = line.toLatin1();
+        l.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        text += " (" + l + ") Tj 0 -24 Td /F1 11 Tf";
+    }
+    text += " ET";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+        ">> >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype at : offsets)
+        pdf += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// Documents kept with a few records, so that "Załączniki", the paper clip and the search by a document's words have
+// something to show: a personnel file's contract in its part B, a sick leave's printout, a vehicle's registration
+// certificate, a contractor's contract. The personnel files are tied to their employees by key, with the first day
+// of their employment, as the page of their keeping shows them.
+void addDemoDocuments(const QString& target)
+{
+    Tfdb fdb(target);
+    fdb.setUpConnection(fdb.adConnection1, QStringLiteral("halvik.db"));
+    fdb.setUpConnection(fdb.adConnection2, QStringLiteral("rendo.db"));
+    fdb.setUpConnection(fdb.aDConnection3, QStringLiteral("deklaracje.db"));
+    fdb.setUpConnection(fdb.aDConnection4, QStringLiteral("auta.db"));
+    fdb.setUpConnection(fdb.adZalaczniki, Tfdb::attachmentsFile());
+    Connection& staff = fdb.adConnection1;
+    staff.exec(QStringLiteral(
+        "UPDATE akta SET IDPRAC = (SELECT p.id FROM pracownicy p WHERE p.NAZWISKOIMIE = akta.NAZWISKOIMIE), "
+        "ZATRUDNIONY = (SELECT p.DATAZAT FROM pracownicy p WHERE p.NAZWISKOIMIE = akta.NAZWISKOIMIE)"));
+    const auto first = [](Connection& c, const QString& sql) {
+        return c.backend().select(sql).value(0).value(0).toLongLong();
+    };
+    struct Paper {
+        Connection* rows;
+        const char* table;
+        QString recordSql, name, kind, part;
+        QStringList lines;
+    };
+    const QList<Paper> papers{
+        {&staff,
+         "akta",
+         QStringLiteral("SELECT rowid FROM akta WHERE NAZWISKOIMIE = 'Nowak Anna'"),
+         QStringLiteral("Umowa o pracę – Nowak Anna.pdf"),
+         QStringLiteral("Umowa o pracę"),
+         QStringLiteral("B"),
+         {QStringLiteral("Umowa o prace"), QStringLiteral("Pracodawca: Biuro Rachunkowe Demo sp. z o.o."),
+          QStringLiteral("Pracownik: Nowak Anna, stanowisko: ksiegowa"),
+          QStringLiteral("Wymiar czasu pracy: pelny etat, od 01.02.2019")}},
+        {&staff,
+         "zwolnienia",
+         QStringLiteral("SELECT rowid FROM zwolnienia ORDER BY rowid LIMIT 1"),
+         QStringLiteral("e-ZLA.pdf"),
+         QStringLiteral("Wydruk zaświadczenia e-ZLA"),
+         QString(),
+         {QStringLiteral("Zaswiadczenie lekarskie e-ZLA (wydruk)"), QStringLiteral("Niezdolnosc do pracy")}},
+        {&fdb.aDConnection4,
+         "auta",
+         QStringLiteral("SELECT rowid FROM auta ORDER BY rowid LIMIT 1"),
+         QStringLiteral("Dowód rejestracyjny.pdf"),
+         QStringLiteral("Dowód rejestracyjny"),
+         QString(),
+         {QStringLiteral("Dowod rejestracyjny (skan)"), QStringLiteral("Wlasciciel: Biuro Rachunkowe Demo")}},
+        {&staff,
+         "kontrahenci",
+         QStringLiteral("SELECT rowid FROM kontrahenci ORDER BY rowid LIMIT 1"),
+         QStringLiteral("Umowa serwisowa.pdf"),
+         QStringLiteral("Umowa"),
+         QString(),
+         {QStringLiteral("Umowa serwisowa"), QStringLiteral("Przeglady i naprawy sprzetu biurowego")}},
+    };
+    for (const Paper& p : papers) {
+        const qint64 record = first(*p.rows, p.recordSql);
+        if (record <= 0)
+            continue;
+        Attachments::Incoming in = Attachments::fromBytes(demoPdf(p.lines), p.name);
+        in.kind = p.kind;
+        in.part = p.part;
+        if (!p.part.isEmpty())
+            in.date = QDate(2019, 2, 1);
+        Attachments::Store store = fdb.attachments(QLatin1String(p.table));
+        const Attachments::Document added = store.add(QLatin1String(p.table), record, in);
+        store.setText(added.sha256, p.lines.join(QLatin1Char(' ')));
+    }
+}
+
 void buildDemoInstallation(const QString& source, const QString& target)
 {
     const QDir from(source), to(target);
@@ -245,6 +351,8 @@ void buildDemoInstallation(const QString& source, const QString& target)
     }
     writeImportSample(from.filePath(QStringLiteral("kontrahenci-import.tsv")),
                       to.filePath(QStringLiteral("kontrahenci-do-importu.csv")));
+    QFile::remove(to.filePath(Tfdb::attachmentsFile()));
+    addDemoDocuments(target);
 }
 
 struct DemoServer::Impl {
