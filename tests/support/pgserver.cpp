@@ -33,8 +33,8 @@ bool PgServer::run(const QStringList& command, QString* output) const
     QStringList arguments = command;
     QString program = arguments.takeFirst();
     if (asRoot()) {
-        arguments = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
-                    arguments;
+        arguments =
+            QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + arguments;
         program = QStringLiteral("/usr/sbin/runuser");
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -51,7 +51,8 @@ bool PgServer::run(const QStringList& command, QString* output) const
         return false;
     }
     if (output)
-        *output = QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
+        *output =
+            QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -80,6 +81,7 @@ bool PgServer::start(QString* error)
         }
     }
     const QString data = m_dir->filePath(QStringLiteral("data"));
+    watchForTheEnd();
     QString output;
     if (!run({bin + QStringLiteral("initdb"), QStringLiteral("-D"), data, QStringLiteral("-U"), QStringLiteral("rendo"),
               QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
@@ -103,6 +105,28 @@ bool PgServer::start(QString* error)
         *error = QStringLiteral("pg_ctl start failed: ") + output + QString::fromUtf8(log.readAll());
     }
     return m_running;
+}
+
+// A test killed, or ended by a failed check's abort, does not stop its server, and pg_ctl detaches the server from
+// it: a watcher of its own (its output nowhere, so that nothing waits for it) stops the server and takes its folder
+// away once the test's process is gone.
+void PgServer::watchForTheEnd() const
+{
+    const QString data = m_dir->filePath(QStringLiteral("data"));
+    const QString stop = (asRoot() ? QStringLiteral("/usr/sbin/runuser -u postgres -- ") : QString()) + bin +
+                         QStringLiteral("pg_ctl -D \"$1\" -m immediate -w stop");
+    QProcess watcher;
+    watcher.setProgram(QStringLiteral("/bin/sh"));
+    watcher.setArguments({QStringLiteral("-c"),
+                          QStringLiteral("exec </dev/null >/dev/null 2>&1; while kill -0 %1; do sleep 2; done; "
+                                         "if [ -d \"$1\" ]; then %2; rm -rf \"$2\"; fi")
+                              .arg(getpid())
+                              .arg(stop),
+                          QStringLiteral("rendo-pg-watcher"), data, m_dir->path()});
+    watcher.setStandardInputFile(QProcess::nullDevice());
+    watcher.setStandardOutputFile(QProcess::nullDevice());
+    watcher.setStandardErrorFile(QProcess::nullDevice());
+    watcher.startDetached();
 }
 
 bool PgServer::launch(QString* output)
@@ -164,10 +188,10 @@ QStringList PgServer::params(const QString& database) const
 bool PgServer::createDatabase(const QString& database, QString* error)
 {
     QString output;
-    const bool ok = run({bin + QStringLiteral("createdb"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"), QStringLiteral("rendo"),
-                         database},
-                        &output);
+    const bool ok =
+        run({bin + QStringLiteral("createdb"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+             QString::number(m_port), QStringLiteral("-U"), QStringLiteral("rendo"), database},
+            &output);
     if (!ok && error)
         *error = output;
     return ok;
@@ -176,12 +200,12 @@ bool PgServer::createDatabase(const QString& database, QString* error)
 QString PgServer::psql(const QString& database, const QString& sql, QString* error) const
 {
     QString output;
-    const bool ok = run({bin + QStringLiteral("psql"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"), QStringLiteral("rendo"),
-                         QStringLiteral("-d"), database, QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"),
-                         QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                         QStringLiteral("-c"), sql},
-                        &output);
+    const bool ok =
+        run({bin + QStringLiteral("psql"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+             QString::number(m_port), QStringLiteral("-U"), QStringLiteral("rendo"), QStringLiteral("-d"), database,
+             QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-q"),
+             QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-c"), sql},
+            &output);
     if (!ok && error)
         *error = output;
     return output.trimmed();

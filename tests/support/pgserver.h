@@ -37,6 +37,7 @@ public:
 private:
     bool run(const QStringList& command, QString* output) const;
     bool launch(QString* output);
+    void watchForTheEnd() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_port = 0;
