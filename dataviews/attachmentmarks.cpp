@@ -63,27 +63,30 @@ QIcon AttachmentMarks::paperClip()
 {
     static const QIcon icon = [] {
         QIcon made;
-        for (int size : {16, 32}) {
-            QPixmap p(size, size);
-            p.fill(Qt::transparent);
-            QPainter g(&p);
-            g.setRenderHint(QPainter::Antialiasing);
-            g.scale(size / 16.0, size / 16.0);
-            QPainterPath clip;
-            // A wire bent twice: the outer loop, the inner loop and the free end.
-            clip.moveTo(10.5, 5);
-            clip.lineTo(10.5, 11.5);
-            clip.arcTo(QRectF(6.5, 9.5, 4, 4), 0, -180);
-            clip.lineTo(6.5, 3.5);
-            clip.arcTo(QRectF(6.5, 1.5, 6, 4), 180, -180);
-            clip.lineTo(12.5, 12);
-            clip.arcTo(QRectF(4.5, 8, 8, 7), 0, -180);
-            clip.lineTo(4.5, 5);
-            g.setPen(QPen(QColor(0x4a, 0x55, 0x66), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            g.drawPath(clip);
-            g.end();
-            made.addPixmap(p);
-        }
+        // Dark on a plain row, white on a selected one (the selection's colour would swallow the dark wire).
+        for (const auto& [mode, colour] :
+             {std::pair{QIcon::Normal, QColor(0x4a, 0x55, 0x66)}, std::pair{QIcon::Selected, QColor(Qt::white)}})
+            for (int size : {16, 32}) {
+                QPixmap p(size, size);
+                p.fill(Qt::transparent);
+                QPainter g(&p);
+                g.setRenderHint(QPainter::Antialiasing);
+                g.scale(size / 16.0, size / 16.0);
+                QPainterPath clip;
+                // A wire bent twice: the outer loop, the inner loop and the free end.
+                clip.moveTo(10.5, 5);
+                clip.lineTo(10.5, 11.5);
+                clip.arcTo(QRectF(6.5, 9.5, 4, 4), 0, -180);
+                clip.lineTo(6.5, 3.5);
+                clip.arcTo(QRectF(6.5, 1.5, 6, 4), 180, -180);
+                clip.lineTo(12.5, 12);
+                clip.arcTo(QRectF(4.5, 8, 8, 7), 0, -180);
+                clip.lineTo(4.5, 5);
+                g.setPen(QPen(colour, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                g.drawPath(clip);
+                g.end();
+                made.addPixmap(p, mode);
+            }
         return made;
     }();
     return icon;
