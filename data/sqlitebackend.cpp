@@ -183,20 +183,17 @@ QJsonValue jsonOfColumn(sqlite3_stmt* s, int column)
     }
 }
 
-// JSON as the history keeps it, written by hand: an apply of thousands of rows writes one of these per row.
-void appendJson(QByteArray& out, const QString& text)
+// JSON as the history keeps it, written by hand: an apply of thousands of rows writes one of these per row. The
+// text is UTF-8; only the quote, the backslash and the control characters are escaped.
+void appendEscaped(QByteArray& out, const char* text, qsizetype size)
 {
     out += '"';
-    qsizetype plain = 0; // the text since the last character that needed escaping goes in as UTF-8 at once
-    const auto flush = [&](qsizetype upTo) {
-        if (upTo > plain)
-            out += QStringView(text).mid(plain, upTo - plain).toUtf8();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
+    qsizetype plain = 0; // the text since the last character that needed escaping goes in at once
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
         if (u != '"' && u != '\\' && u >= 0x20)
             continue;
-        flush(i);
+        out.append(text + plain, i - plain);
         if (u == '"' || u == '\\') {
             out += '\\';
             out += static_cast<char>(u);
@@ -207,8 +204,23 @@ void appendJson(QByteArray& out, const QString& text)
         }
         plain = i + 1;
     }
-    flush(text.size());
+    out.append(text + plain, size - plain);
     out += '"';
+}
+
+void appendJson(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    appendEscaped(out, utf8.constData(), utf8.size());
+}
+
+void appendJsonReal(QByteArray& out, double d)
+{
+    // A double keeps its point, so that it reads back as one.
+    QByteArray n = QByteArray::number(d, 'g', 17);
+    if (!n.contains('.') && !n.contains('e') && !n.contains('n') && !n.contains('i'))
+        n += ".0";
+    out += n;
 }
 
 void appendJson(QByteArray& out, const QJsonValue& v)
@@ -222,11 +234,7 @@ void appendJson(QByteArray& out, const QJsonValue& v)
         if (n.typeId() == QMetaType::LongLong || n.typeId() == QMetaType::Int) {
             out += QByteArray::number(n.toLongLong());
         } else {
-            // A double keeps its point, so that it reads back as one.
-            QByteArray d = QByteArray::number(v.toDouble(), 'g', 17);
-            if (!d.contains('.') && !d.contains('e') && !d.contains('n') && !d.contains('i'))
-                d += ".0";
-            out += d;
+            appendJsonReal(out, v.toDouble());
         }
         break;
     }
@@ -275,38 +283,10 @@ bool sameValue(sqlite3_stmt* s, int column, const Value& v)
 // UTF-8 text as a JSON string; text that is not UTF-8 goes through QString, as a value read into one would.
 void appendJsonUtf8(QByteArray& out, const char* text, qsizetype size)
 {
-    if (!QUtf8StringView(text, size).isValidUtf8()) {
+    if (QUtf8StringView(text, size).isValidUtf8())
+        appendEscaped(out, text, size);
+    else
         appendJson(out, QString::fromUtf8(text, size));
-        return;
-    }
-    out += '"';
-    qsizetype plain = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u != '"' && u != '\\' && u >= 0x20)
-            continue;
-        out.append(text + plain, i - plain);
-        if (u == '"' || u == '\\') {
-            out += '\\';
-            out += static_cast<char>(u);
-        } else {
-            out += "\\u00";
-            out += "0123456789abcdef"[u >> 4];
-            out += "0123456789abcdef"[u & 15];
-        }
-        plain = i + 1;
-    }
-    out.append(text + plain, size - plain);
-    out += '"';
-}
-
-void appendJsonReal(QByteArray& out, double d)
-{
-    // A double keeps its point, so that it reads back as one.
-    QByteArray n = QByteArray::number(d, 'g', 17);
-    if (!n.contains('.') && !n.contains('e') && !n.contains('n') && !n.contains('i'))
-        n += ".0";
-    out += n;
 }
 
 void appendJsonColumn(QByteArray& out, sqlite3_stmt* s, int column)
