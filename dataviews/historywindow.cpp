@@ -4,9 +4,9 @@
 #include "connection.h"
 #include "dateinput.h"
 #include "dberror.h"
+#include "liststrip.h"
 #include "messages.h"
 #include "registerwords.h"
-#include "reportpreview.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>
@@ -209,24 +209,10 @@ void HistoryWindow::build(bool filtered)
         m_list->setColumnHidden(Model::Record, true);
     }
     column->addWidget(m_list, 1);
-    auto* strip = new QHBoxLayout;
-    m_count = new QLabel(this);
-    m_count->setObjectName(QStringLiteral("historyCount"));
-    strip->addWidget(m_count, 1);
-    m_print = new QPushButton(QStringLiteral("&Drukuj…"), this);
-    m_print->setObjectName(QStringLiteral("historyPrint"));
-    m_print->setAccessibleName(QStringLiteral("Drukuj historię zmian"));
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
-    close->setObjectName(QStringLiteral("historyClose"));
-    strip->addWidget(m_print);
-    strip->addWidget(close);
-    column->addLayout(strip);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_print, &QPushButton::clicked, this, [this] {
-        auto* preview = new ReportPreview(std::make_unique<GridReport>(*m_list, windowTitle()), this);
-        preview->setAttribute(Qt::WA_DeleteOnClose);
-        preview->open();
-    });
+    const ListStrip strip =
+        addListStrip(this, column, m_list, QStringLiteral("history"), QStringLiteral("Drukuj historię zmian"));
+    m_count = strip.count;
+    m_print = strip.print;
     resize(1000, 560);
 }
 

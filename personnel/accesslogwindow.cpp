@@ -1,8 +1,7 @@
 #include "accesslogwindow.h"
 
-#include "gridreport.h"
+#include "liststrip.h"
 #include "registerwords.h"
-#include "reportpreview.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,27 +41,13 @@ AccessLogWindow::AccessLogWindow(const QString& person, const QList<AccessLog::E
     m_list->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     column->addWidget(m_list, 1);
-    auto* strip = new QHBoxLayout;
-    m_count = new QLabel(entries.isEmpty() ? QStringLiteral("Nikt jeszcze nie przeglądał tych danych.")
-                                           : QStringLiteral("Wierszy: %1").arg(entries.size()),
-                         this);
-    m_count->setObjectName(QStringLiteral("accessCount"));
+    const ListStrip strip =
+        addListStrip(this, column, m_list, QStringLiteral("access"), QStringLiteral("Drukuj listę dostępów"));
+    m_count = strip.count;
+    m_print = strip.print;
+    m_count->setText(entries.isEmpty() ? QStringLiteral("Nikt jeszcze nie przeglądał tych danych.")
+                                       : QStringLiteral("Wierszy: %1").arg(entries.size()));
     m_count->setAccessibleName(m_count->text());
-    strip->addWidget(m_count, 1);
-    m_print = new QPushButton(QStringLiteral("&Drukuj…"), this);
-    m_print->setObjectName(QStringLiteral("accessPrint"));
-    m_print->setAccessibleName(QStringLiteral("Drukuj listę dostępów"));
-    auto* close = new QPushButton(QStringLiteral("&Zamknij"), this);
-    close->setObjectName(QStringLiteral("accessClose"));
-    strip->addWidget(m_print);
-    strip->addWidget(close);
-    column->addLayout(strip);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_print, &QPushButton::clicked, this, [this] {
-        auto* preview = new ReportPreview(std::make_unique<GridReport>(*m_list, windowTitle()), this);
-        preview->setAttribute(Qt::WA_DeleteOnClose);
-        preview->open();
-    });
     if (model->rowCount() > 0)
         m_list->setCurrentIndex(model->index(0, 0));
     resize(860, 420);
