@@ -9,44 +9,12 @@ import tempfile
 import time
 
 import pyatspi
-from gi.repository import GLib
+from a11y_common import failures, fail, pump, find_app
 
 HOST, DEMO = sys.argv[1], sys.argv[2]
 EDITIONS = sys.argv[3:] or ["MIRVOS 2015 - CENTRUM DOKUMENTACJI", "MIRVOS 2015 - PRZETARGI", "MIRVOS 2015-DEKLARACJE",
             "MIRVOS 2015 - TRANSPORT", "MIRVOS 2015 - WYCENY I KOSZTORYSY", "MIRVOS 2015 - DODATKI", "MIRVOS 2015",
             "Rendo QZ", "Halvik QZ"]
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL: " + text, flush=True)
-
-
-def pump(seconds):
-    context = GLib.MainContext.default()
-    end = time.time() + seconds
-    while time.time() < end:
-        while context.pending():
-            context.iteration(False)
-        time.sleep(0.02)
-
-
-def find_app(pid, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.2)
-    return None
-
-
 def window_of(node):
     while node.parent is not None and node.parent.getRole() != pyatspi.ROLE_APPLICATION:
         node = node.parent

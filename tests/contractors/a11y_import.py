@@ -9,6 +9,9 @@ import tempfile
 import time
 
 import pyatspi
+# The helpers shared with the other scripts of the bus.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
+from a11y_common import failures, fail, find_app
 
 HOST = sys.argv[1]
 HEADINGS = ["Nazwa firmy", "Ulica", "Kod pocztowy", "Miejscowość", "NIP", "REGON", "Nr rachunku", "Telefon", "Fax"]
@@ -19,29 +22,6 @@ NOTES = ["",
          "Za mało pól (4 z 9): brak kolumn „NIP”, „REGON”, „Nr rachunku”, „Telefon”, „Fax”.",
          "Cyfra kontrolna numeru NIP się nie zgadza: literówka lub zamienione cyfry. REGON ma 9 albo 14 cyfr, a "
          "wpisano 8 cyfr. Numer rachunku (NRB) ma 26 cyfr, a wpisano 25 cyfr."]
-failures = []
-
-
-def fail(text):
-    failures.append(text)
-    print("FAIL: " + text, flush=True)
-
-
-def find_app(pid, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for i in range(desktop.childCount):
-            app = desktop.getChildAtIndex(i)
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.2)
-    return None
-
-
 def walk(node, found):
     try:
         count = node.childCount
