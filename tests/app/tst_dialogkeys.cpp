@@ -348,6 +348,21 @@ void addMemoRows()
 
 } // namespace
 
+// Shows the page of the dialog that holds the input, and types the text over what the input holds; null when the
+// dialog has no such input.
+QLineEdit* typedInto(OkCancelDialog& d, const QString& input, const QString& text)
+{
+    auto* in = d.findChild<QLineEdit*>(input);
+    if (!in)
+        return nullptr;
+    if (auto* pages = d.findChild<QTabWidget*>(QStringLiteral("PageControl1")))
+        for (int i = 0; i < pages->count(); ++i)
+            if (pages->widget(i)->isAncestorOf(in))
+                pages->setCurrentIndex(i);
+    retype(in, text);
+    return in;
+}
+
 class TestDialogKeys : public QObject
 {
     Q_OBJECT
@@ -385,14 +400,8 @@ void TestDialogKeys::enterStoresLikeOk()
     QVERIFY(f.rows(select) != QStringList{stored});
     bool closed = false;
     f.inDialog(dialog, [&](OkCancelDialog& d) {
-        if (auto* pages = d.findChild<QTabWidget*>(QStringLiteral("PageControl1")))
-            if (QWidget* in = d.findChild<QWidget*>(input))
-                for (int i = 0; i < pages->count(); ++i)
-                    if (pages->widget(i)->isAncestorOf(in))
-                        pages->setCurrentIndex(i);
-        auto* in = d.findChild<QLineEdit*>(input);
+        QLineEdit* in = typedInto(d, input, text);
         QVERIFY(in);
-        retype(in, text);
         QVERIFY(in->hasFocus());
         QTest::keyClick(in, Qt::Key_Return);
         closed = !d.isVisible();
@@ -418,14 +427,8 @@ void TestDialogKeys::escapeDropsLikeAnuluj()
     const QStringList before = f.rows(select);
     bool closed = false;
     f.inDialog(dialog, [&](OkCancelDialog& d) {
-        if (auto* pages = d.findChild<QTabWidget*>(QStringLiteral("PageControl1")))
-            if (QWidget* in = d.findChild<QWidget*>(input))
-                for (int i = 0; i < pages->count(); ++i)
-                    if (pages->widget(i)->isAncestorOf(in))
-                        pages->setCurrentIndex(i);
-        auto* in = d.findChild<QLineEdit*>(input);
+        QLineEdit* in = typedInto(d, input, text);
         QVERIFY(in);
-        retype(in, text);
         QTest::keyClick(in, Qt::Key_Escape);
         closed = !d.isVisible();
     });
@@ -604,13 +607,13 @@ void TestDialogKeys::tabWalksTheLayout_data()
                                 << QStringList{"DATAROZ", "DATAZAK", "ILEDNI", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("sick leave, extended")
         << "l44" << true << -1
-        << QStringList{"DATAROZ",  "DATAZAK",       "ILEDNI",         "ListaZalacznikow", "DodajPlik",
-                       "Skanuj",   "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
+        << QStringList{"DATAROZ", "DATAZAK",       "ILEDNI",         "ListaZalacznikow", "DodajPlik",
+                       "Skanuj",  "HistoryButton", "AdvGlowButton1", "AdvGlowButton2"};
     QTest::newRow("leave") << "urlopy1" << false << -1 << QStringList{"od", "do", "AdvGlowButton1", "AdvGlowButton2"};
-    QTest::newRow("leave, extended") << "urlopy1" << true << -1
-                                     << QStringList{"od", "do", "RODZAJ", "RODZAJNIEOBECNOSCI", "ListaZalacznikow",
-                                                    "DodajPlik", "Skanuj", "HistoryButton", "AdvGlowButton1",
-                                                    "AdvGlowButton2"};
+    QTest::newRow("leave, extended")
+        << "urlopy1" << true << -1
+        << QStringList{"od",        "do",     "RODZAJ",        "RODZAJNIEOBECNOSCI", "ListaZalacznikow",
+                       "DodajPlik", "Skanuj", "HistoryButton", "AdvGlowButton1",     "AdvGlowButton2"};
     QTest::newRow("employment") << "zatrud" << false << -1
                                 << QStringList{"PRACODAWCA", "STANOWISKO",     "OD",
                                                "DOZAT",      "AdvGlowButton1", "AdvGlowButton2"};
@@ -674,8 +677,8 @@ void TestDialogKeys::tabWalksTheLayout_data()
         << "dauta" << true << 5 << insurance + QStringList{"HistoryButton"} + cardButtons;
     // The documents below the inputs, with the extended features.
     QTest::newRow("policy") << "dpolisa" << true << -1
-                            << QStringList{"EditWazna", "EditUbezp", "EditNr", "EditWartosc", "ListaZalacznikow",
-                                           "DodajPlik", "Skanuj", "HistoryButton", "ButtonOk", "ButtonAnuluj"};
+                            << QStringList{"EditWazna", "EditUbezp", "EditNr",        "EditWartosc", "ListaZalacznikow",
+                                           "DodajPlik", "Skanuj",    "HistoryButton", "ButtonOk",    "ButtonAnuluj"};
 }
 
 // From where the focus starts, Tab walks every stop once, in the order given, and comes back; Shift+Tab walks
